@@ -1,0 +1,21 @@
+#pragma once
+// Where camsd keeps its own files: the settings, the fetched day index and the preview files.
+#include <QString>
+
+namespace camsd {
+
+// The program folder, with a trailing '/': the override when one is given (created when missing),
+// else the executable's folder when it is writable, else $XDG_DATA_HOME/camsd/ (created).
+QString programFolder(const QString& overrideDir = {});
+
+// The rule behind programFolder() without an override, for a given executable folder.
+QString programFolderFor(const QString& executableFolder);
+
+// programFolder + "camsd.ini".
+QString settingsFilePath(const QString& programFolder);
+
+// Appends '/' unless the text ends with one. An empty text stays empty: completing it would
+// turn "no folder" into the root folder.
+QString withTrailingSeparator(const QString& folderText);
+
+} // namespace camsd
