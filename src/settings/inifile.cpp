@@ -1,0 +1,187 @@
+#include "settings/inifile.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+using namespace Qt::StringLiterals;
+
+namespace camsd {
+
+namespace {
+
+bool isComment(QStringView trimmedLine)
+{
+    return trimmedLine.startsWith(u';') || trimmedLine.startsWith(u'#');
+}
+
+// The section name of a header line, or nullopt for any other line.
+std::optional<QStringView> sectionName(QStringView line)
+{
+    const QStringView trimmed = line.trimmed();
+    if (!trimmed.startsWith(u'[')) {
+        return std::nullopt;
+    }
+    const QStringView inner = trimmed.sliced(1);
+    const qsizetype close = inner.indexOf(u']');
+    return (close < 0 ? inner : inner.first(close)).trimmed();
+}
+
+// The key name of a key line, or nullopt for any other line.
+std::optional<QStringView> keyName(QStringView line)
+{
+    const QStringView trimmed = line.trimmed();
+    const qsizetype eq = line.indexOf(u'=');
+    if (eq < 0 || isComment(trimmed)) {
+        return std::nullopt;
+    }
+    return line.first(eq).trimmed();
+}
+
+bool sameName(QStringView a, QStringView b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+bool IniFile::load(const QString& path)
+{
+    m_lines.clear();
+    QFile file(path);
+    if (!file.exists()) {
+        return true;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        return false;
+    }
+    QStringDecoder decode(QStringDecoder::Utf8);
+    QString content = decode(bytes);
+    if (content.isEmpty()) {
+        return true;
+    }
+    if (content.endsWith(u'\n')) {
+        content.chop(1);
+    }
+    m_lines = content.split(u'\n');
+    for (QString& line : m_lines) {
+        if (line.endsWith(u'\r')) {
+            line.chop(1);
+        }
+    }
+    return true;
+}
+
+IniFile::Range IniFile::findSection(QStringView section) const
+{
+    Range range;
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        const auto name = sectionName(m_lines.at(i));
+        if (!name) {
+            continue;
+        }
+        if (range.header >= 0) {
+            range.end = i;
+            return range;
+        }
+        if (sameName(*name, section)) {
+            range.header = i;
+        }
+    }
+    range.end = m_lines.size();
+    return range;
+}
+
+qsizetype IniFile::findKey(const Range& range, QStringView key) const
+{
+    for (qsizetype i = range.header + 1; i < range.end; ++i) {
+        const auto name = keyName(m_lines.at(i));
+        if (name && sameName(*name, key)) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+std::optional<QString> IniFile::value(QStringView section, QStringView key) const
+{
+    const Range range = findSection(section);
+    if (range.header < 0) {
+        return std::nullopt;
+    }
+    const qsizetype at = findKey(range, key);
+    if (at < 0) {
+        return std::nullopt;
+    }
+    const QString& line = m_lines.at(at);
+    QStringView text = QStringView(line).sliced(line.indexOf(u'=') + 1).trimmed();
+    if (text.size() >= 2 && (text.front() == u'"' || text.front() == u'\'') && text.back() == text.front()) {
+        text = text.sliced(1, text.size() - 2);
+    }
+    return text.first(std::min(text.size(), MaxValueLength)).toString();
+}
+
+void IniFile::setValue(QStringView section, QStringView key, const QString& value)
+{
+    Range range = findSection(section);
+    if (range.header < 0) {
+        if (!m_lines.isEmpty() && !m_lines.constLast().trimmed().isEmpty()) {
+            m_lines.append(QString());
+        }
+        m_lines.append(u'[' + section.toString() + u']');
+        range.header = m_lines.size() - 1;
+        range.end = m_lines.size();
+    }
+    const qsizetype at = findKey(range, key);
+    if (at >= 0) {
+        // Keep the key as it was spelled; only the value changes.
+        QString& line = m_lines[at];
+        line = line.first(line.indexOf(u'=') + 1) + value;
+        return;
+    }
+    // After the section's last entry, so that blank lines and comments that lead into the next
+    // section stay with it.
+    qsizetype insertAt = range.header + 1;
+    for (qsizetype i = range.header + 1; i < range.end; ++i) {
+        const QStringView trimmed = QStringView(m_lines.at(i)).trimmed();
+        if (!trimmed.isEmpty() && !isComment(trimmed)) {
+            insertAt = i + 1;
+        }
+    }
+    m_lines.insert(insertAt, key.toString() + u'=' + value);
+}
+
+QString IniFile::text() const
+{
+    QString all;
+    for (const QString& line : m_lines) {
+        all += line;
+        all += u'\n';
+    }
+    return all;
+}
+
+bool IniFile::save(const QString& path) const
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    // Before any byte is written: the file holds the password.
+    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        file.cancelWriting();
+        return false;
+    }
+    const QByteArray bytes = text().toUtf8();
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+} // namespace camsd

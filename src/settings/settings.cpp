@@ -1,0 +1,146 @@
+#include "settings/settings.h"
+
+#include "settings/inifile.h"
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace camsd {
+
+namespace {
+
+constexpr auto Section = u"IP_Cam";
+
+int digitValue(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9') {
+        return u - u'0';
+    }
+    if (u >= u'a' && u <= u'f') {
+        return u - u'a' + 10;
+    }
+    if (u >= u'A' && u <= u'F') {
+        return u - u'A' + 10;
+    }
+    return 99;
+}
+
+// Decimal text with an optional sign, or hexadecimal after "$" (a leading "0x" counts as "$").
+// Anything else, a value beyond 32 bits included, gives nullopt.
+std::optional<int> toInteger(QStringView text)
+{
+    int base = 10;
+    bool negative = false;
+    if (text.startsWith(u"0x", Qt::CaseInsensitive)) {
+        base = 16;
+        text = text.sliced(2);
+    } else if (text.startsWith(u'$')) {
+        base = 16;
+        text = text.sliced(1);
+    } else if (text.startsWith(u'+') || text.startsWith(u'-')) {
+        negative = text.front() == u'-';
+        text = text.sliced(1);
+    }
+    if (text.isEmpty()) {
+        return std::nullopt;
+    }
+    constexpr qint64 limit = qint64{std::numeric_limits<int>::max()} + 1;
+    qint64 value = 0;
+    for (const QChar c : text) {
+        const int digit = digitValue(c);
+        if (digit >= base) {
+            return std::nullopt;
+        }
+        value = value * base + digit;
+        if (value > limit) {
+            return std::nullopt;
+        }
+    }
+    value = negative ? -value : value;
+    if (value > std::numeric_limits<int>::max()) {
+        return std::nullopt;
+    }
+    return static_cast<int>(value);
+}
+
+QString readString(const IniFile& ini, QStringView key, const QString& fallback)
+{
+    return ini.value(Section, key).value_or(fallback);
+}
+
+int readInteger(const IniFile& ini, QStringView key, int fallback)
+{
+    const auto text = ini.value(Section, key);
+    return text ? toInteger(*text).value_or(fallback) : fallback;
+}
+
+bool readBool(const IniFile& ini, QStringView key, bool fallback)
+{
+    return readInteger(ini, key, fallback ? 1 : 0) != 0;
+}
+
+QString boolText(bool value)
+{
+    return value ? u"1"_s : u"0"_s;
+}
+
+} // namespace
+
+Settings defaultSettings(const QString& programFolder)
+{
+    Settings s;
+    s.password = u"1234"_s;
+    s.url = u"192.168.0.100"_s;
+    s.userName = u"admin"_s;
+    s.directory = programFolder;
+    return s;
+}
+
+int clampDays(int days)
+{
+    return std::clamp(days, 1, 365);
+}
+
+bool readSettings(const QString& file, const QString& programFolder, Settings& s)
+{
+    IniFile ini;
+    if (!ini.load(file)) {
+        return false;
+    }
+    const Settings d = defaultSettings(programFolder);
+    s.password = readString(ini, u"Version", d.password);
+    s.url = readString(ini, u"URL", d.url);
+    s.userName = readString(ini, u"UserName", d.userName);
+    s.directory = readString(ini, u"Directory", d.directory);
+    s.lastDay = readBool(ini, u"Last_Day", d.lastDay);
+    s.autoClose = readBool(ini, u"Auto_Close", d.autoClose);
+    s.autoClear = readBool(ini, u"Auto_Clear", d.autoClear);
+    s.clearDays = readInteger(ini, u"Clear", d.clearDays);
+    s.aviJpg = readBool(ini, u"AVIJPG", d.aviJpg);
+    return true;
+}
+
+bool writeSettings(const QString& file, const Settings& s)
+{
+    IniFile ini;
+    // A file that cannot be read is not replaced: its other sections would be lost.
+    if (!ini.load(file)) {
+        return false;
+    }
+    ini.setValue(Section, u"URL", s.url);
+    ini.setValue(Section, u"UserName", s.userName);
+    ini.setValue(Section, u"Version", s.password);
+    ini.setValue(Section, u"Directory", s.directory);
+    ini.setValue(Section, u"Last_Day", boolText(s.lastDay));
+    ini.setValue(Section, u"Auto_Close", boolText(s.autoClose));
+    ini.setValue(Section, u"Auto_Clear", boolText(s.autoClear));
+    ini.setValue(Section, u"Clear", QString::number(s.clearDays));
+    ini.setValue(Section, u"AVIJPG", boolText(s.aviJpg));
+    return ini.save(file);
+}
+
+} // namespace camsd

@@ -1,0 +1,36 @@
+#pragma once
+// The settings file: one section "IP_Cam" with the nine keys of the window's fields.
+#include <QString>
+
+namespace camsd {
+
+struct Settings
+{
+    QString password;       // key "Version"
+    QString url;            // "URL"
+    QString userName;       // "UserName"
+    QString directory;      // "Directory"
+    bool lastDay = false;   // "Last_Day"
+    bool autoClose = false; // "Auto_Close"
+    bool autoClear = false; // "Auto_Clear"
+    int clearDays = 5;      // "Clear", as read (the window's spin field clamps to 1..365)
+    bool aviJpg = false;    // "AVIJPG"
+
+    friend bool operator==(const Settings&, const Settings&) = default;
+};
+
+Settings defaultSettings(const QString& programFolder);
+
+// 1..365, the range of the days field.
+int clampDays(int days);
+
+// Reads the keys in their order; each key replaces the field with the stored value or the key's
+// default. A missing file reads as all defaults. A failure ends the read silently, keeping what
+// came before; returns false then.
+bool readSettings(const QString& file, const QString& programFolder, Settings& s);
+
+// Writes the nine keys in the write order, keeping other sections and keys; atomic, owner-only.
+// False, with the old file untouched, when the file cannot be read or written.
+bool writeSettings(const QString& file, const Settings& s);
+
+} // namespace camsd
