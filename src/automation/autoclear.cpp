@@ -1,0 +1,174 @@
+#include "automation/autoclear.h"
+
+#include "settings/folders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace camsd {
+
+namespace {
+
+[[noreturn]] void fail(const QString& text)
+{
+    throw AutoClearError(text.toStdString());
+}
+
+QString reason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+class OpenDir
+{
+public:
+    explicit OpenDir(DIR* dir) : m_dir(dir) {}
+    ~OpenDir()
+    {
+        if (m_dir != nullptr) {
+            closedir(m_dir);
+        }
+    }
+    OpenDir(const OpenDir&) = delete;
+    OpenDir& operator=(const OpenDir&) = delete;
+
+    int fd() const { return dirfd(m_dir); }
+
+    // Every name but "." and "..", taken whole before anything is removed. False on a read error.
+    bool names(std::vector<std::string>& out) const
+    {
+        errno = 0;
+        while (const dirent* entry = readdir(m_dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..") {
+                out.push_back(name);
+            }
+            errno = 0;
+        }
+        return errno == 0;
+    }
+
+private:
+    DIR* m_dir;
+};
+
+bool isDayName(const std::string& name)
+{
+    return name.size() == 8 &&
+           std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Without following links: a link is never a day folder and never anything but a file to remove.
+bool lstatAt(int dirFd, const std::string& name, struct stat& st)
+{
+    return fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// Empties one old day folder and removes it; false when it stays.
+bool clearDayFolder(int parentFd, const std::string& name, bool dryRun)
+{
+    const int fd = openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    DIR* dir = fdopendir(fd);
+    if (dir == nullptr) {
+        close(fd);
+        return false;
+    }
+    const OpenDir day(dir);
+    struct stat st
+    {
+    };
+    if (lstatAt(day.fd(), ".keep", st)) {
+        return false;
+    }
+    std::vector<std::string> entries;
+    bool left = !day.names(entries);
+    for (const std::string& entry : entries) {
+        if (!lstatAt(day.fd(), entry, st)) {
+            left = left || errno != ENOENT;
+        } else if (S_ISDIR(st.st_mode)) {
+            left = true;
+        } else if (!dryRun && unlinkat(day.fd(), entry.c_str(), 0) != 0) {
+            left = true;
+        }
+    }
+    if (left) {
+        return false;
+    }
+    return dryRun || unlinkat(parentFd, name.c_str(), AT_REMOVEDIR) == 0;
+}
+
+} // namespace
+
+AutoClearReport autoClear(const QString& directoryText, int days, const QDate& today, bool dryRun)
+{
+    AutoClearReport report;
+    report.directory = withTrailingSeparator(directoryText);
+    // An empty field must never become the root folder.
+    if (directoryText.trimmed().isEmpty()) {
+        fail(u"Auto-clear: no download folder is set."_s);
+    }
+    if (days < 0) {
+        fail(u"Auto-clear: the number of days to keep (%1) must not be negative."_s.arg(days));
+    }
+    if (!today.isValid()) {
+        fail(u"Auto-clear: today's date is not valid."_s);
+    }
+    const QDate cutOff = today.addDays(-qint64{days} - 1);
+    const qint64 cutOffNumber = qint64{cutOff.year()} * 10000 + cutOff.month() * 100 + cutOff.day();
+
+    const QString absolute = QDir::cleanPath(QFileInfo(directoryText).absoluteFilePath());
+    const QByteArray path = QFile::encodeName(absolute);
+    struct stat st
+    {
+    };
+    if (stat(path.constData(), &st) != 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR) {
+            fail(u"Auto-clear: the folder \"%1\" does not exist."_s.arg(report.directory));
+        }
+        fail(u"Auto-clear: the folder \"%1\" cannot be used: %2."_s.arg(report.directory, reason(error)));
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        fail(u"Auto-clear: \"%1\" is not a folder."_s.arg(report.directory));
+    }
+    DIR* opened = opendir(path.constData());
+    if (opened == nullptr) {
+        fail(u"Auto-clear: the folder \"%1\" cannot be read: %2."_s.arg(report.directory, reason(errno)));
+    }
+    const OpenDir dir(opened);
+    std::vector<std::string> names;
+    if (!dir.names(names)) {
+        fail(u"Auto-clear: the folder \"%1\" cannot be read: %2."_s.arg(report.directory, reason(errno)));
+    }
+    std::sort(names.begin(), names.end());
+
+    const QString base = withTrailingSeparator(absolute);
+    for (const std::string& name : names) {
+        if (!isDayName(name) || !lstatAt(dir.fd(), name, st) || !S_ISDIR(st.st_mode) ||
+            std::stoll(name) > cutOffNumber) {
+            continue;
+        }
+        const QString dayPath = base + QString::fromLatin1(name);
+        (clearDayFolder(dir.fd(), name, dryRun) ? report.removed : report.kept).append(dayPath);
+    }
+    return report;
+}
+
+} // namespace camsd

@@ -1,0 +1,32 @@
+#pragma once
+// The auto-clear: empties and removes the day folders of the download folder that are older than
+// the number of days to keep.
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <stdexcept>
+
+namespace camsd {
+
+struct AutoClearReport
+{
+    QString directory;   // the folder text completed with '/'
+    QStringList removed; // day folders removed (full paths)
+    QStringList kept;    // old day folders left (protected by ".keep", or not emptied)
+};
+
+class AutoClearError : public std::runtime_error
+{
+public:
+    using runtime_error::runtime_error;
+};
+
+// Clears the day folders older than (today - days - 1), inclusive. Day folders are the real
+// directories directly below the folder whose whole name is eight digits; everything else is left
+// alone. Inside an old day folder, files and links go and subfolders stay; the folder goes when it
+// is then empty. A day folder holding ".keep" is never cleared. Throws AutoClearError with a clear
+// text when the folder cannot be used. dryRun lists without touching anything.
+AutoClearReport autoClear(const QString& directoryText, int days, const QDate& today, bool dryRun = false);
+
+} // namespace camsd
