@@ -1,0 +1,44 @@
+#pragma once
+// The items of a batch download and of a preview, built from the camera address text and list
+// entries. Names that come from the camera are checked here, before anything is written or
+// requested: an entry that fails the check becomes a rejected item, which the engine fails
+// without a request, so its file-done still comes as for any failed file.
+#include "transfer/webcopy.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace camsd {
+
+struct BatchItem
+{
+    WebCopyItem item;  // isRejected(item) when the entry failed the check
+    QString dayFolder; // characters 5 to 12 of the entry, as read (DayDir)
+};
+
+struct Batch
+{
+    QString folder;         // the download folder text completed with '/'
+    QList<BatchItem> items; // one per ticked entry, in row order
+    QStringList dayFolders; // full paths of the day folders to create, each once, in first use order
+};
+
+// The engine fails this item at once: an empty URL cannot be requested.
+inline bool isRejected(const WebCopyItem& item)
+{
+    return item.URL.isEmpty();
+}
+
+// The Download operation's items for the ticked entries (row texts in row order). An entry whose
+// day folder or file name is ".", "..", holds a separator or (file name only) is empty, or whose
+// address leaves the camera's host, is rejected; so is every entry when there is no download
+// folder, as the files would land in whatever the current folder is.
+Batch downloadBatch(const QString& address, const QString& folderText, const QStringList& entries);
+
+// The preview's item: into workDir as "Tarvonex.jpg" (snapshot mode) or "Tarvonex.avi"; rejected
+// when the entry's address leaves the camera's host.
+WebCopyItem previewItem(const QString& address, const QString& entry, const QString& workDir,
+                        bool snapshotMode);
+
+} // namespace camsd

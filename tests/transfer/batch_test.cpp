@@ -1,0 +1,194 @@
+#include "transfer/batch.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace camsd {
+namespace {
+
+struct Expected
+{
+    QString url;
+    QString targetDir;
+};
+
+struct BatchCase
+{
+    const char* name;
+    QString address;
+    QString folderText;
+    QStringList entries;
+    QString folder;
+    QList<Expected> items;
+    QStringList dayFolders;
+};
+
+TEST(DownloadBatch, ItemsAndDayFoldersFromTickedEntries)
+{
+    const QString day = u"/sd/20261211/record000/"_s;
+    const BatchCase cases[] = {
+        {"ticked entries become items in row order",
+         u"cam:81"_s,
+         u"/dl/"_s,
+         {day + u"b.avi"_s, u"/sd/20261212/record000/e.avi"_s},
+         u"/dl/"_s,
+         {{u"http://cam:81"_s + day + u"b.avi"_s, u"/dl/20261211"_s},
+          {u"http://cam:81/sd/20261212/record000/e.avi"_s, u"/dl/20261212"_s}},
+         {u"/dl/20261211"_s, u"/dl/20261212"_s}},
+        {"address without scheme, entry of day key and a.avi",
+         u"192.168.1.20"_s,
+         u"/dl/"_s,
+         {u"/sd/20261211/a.avi"_s},
+         u"/dl/"_s,
+         {{u"http://192.168.1.20/sd/20261211/a.avi"_s, u"/dl/20261211"_s}},
+         {u"/dl/20261211"_s}},
+        {"address with http:// is used unchanged",
+         u"http://cam"_s,
+         u"/dl/"_s,
+         {u"/sd/20261211/a.avi"_s},
+         u"/dl/"_s,
+         {{u"http://cam/sd/20261211/a.avi"_s, u"/dl/20261211"_s}},
+         {u"/dl/20261211"_s}},
+        {"HTTP:// in capitals still gets http:// in front",
+         u"HTTP://cam"_s,
+         u"/dl/"_s,
+         {u"/sd/20261211/a.avi"_s},
+         u"/dl/"_s,
+         {{u"http://HTTP://cam/sd/20261211/a.avi"_s, u"/dl/20261211"_s}},
+         {u"/dl/20261211"_s}},
+        {"folder text gets its trailing separator",
+         u"cam"_s,
+         u"/home/u/dl"_s,
+         {u"/sd/20261211/a.avi"_s},
+         u"/home/u/dl/"_s,
+         {{u"http://cam/sd/20261211/a.avi"_s, u"/home/u/dl/20261211"_s}},
+         {u"/home/u/dl/20261211"_s}},
+        {"entry shorter than 12 characters gives a shorter day folder",
+         u"cam"_s,
+         u"/dl/"_s,
+         {u"/sd/2026"_s},
+         u"/dl/"_s,
+         {{u"http://cam/sd/2026"_s, u"/dl/2026"_s}},
+         {u"/dl/2026"_s}},
+        {"entry shorter than 5 characters goes straight into the folder",
+         u"cam"_s,
+         u"/dl/"_s,
+         {u"/a.a"_s},
+         u"/dl/"_s,
+         {{u"http://cam/a.a"_s, u"/dl/"_s}},
+         {u"/dl/"_s}},
+        {"two entries of one day make the day folder once",
+         u"cam"_s,
+         u"/dl/"_s,
+         {day + u"a.avi"_s, day + u"b.avi"_s},
+         u"/dl/"_s,
+         {{u"http://cam"_s + day + u"a.avi"_s, u"/dl/20261211"_s},
+          {u"http://cam"_s + day + u"b.avi"_s, u"/dl/20261211"_s}},
+         {u"/dl/20261211"_s}},
+        {"no ticked entry", u"cam"_s, u"/dl"_s, {}, u"/dl/"_s, {}, {}},
+    };
+    for (const BatchCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Batch batch = downloadBatch(c.address, c.folderText, c.entries);
+        EXPECT_EQ(batch.folder, c.folder);
+        ASSERT_EQ(batch.items.size(), c.items.size());
+        for (qsizetype i = 0; i < c.items.size(); ++i) {
+            const WebCopyItem& item = batch.items[i].item;
+            EXPECT_FALSE(isRejected(item));
+            EXPECT_EQ(item.URL, c.items[i].url);
+            EXPECT_EQ(item.TargetDir, c.items[i].targetDir);
+            EXPECT_TRUE(item.TargetFilename.isEmpty());
+        }
+        EXPECT_EQ(batch.dayFolders, c.dayFolders);
+    }
+}
+
+TEST(DownloadBatch, DayFolderIsCharactersFiveToTwelveOfTheEntry)
+{
+    const Batch batch =
+        downloadBatch(u"cam"_s, u"/dl/"_s, {u"/sd/20261211/record000/a.avi"_s, u"/sd/2026"_s, u"/a.a"_s});
+    ASSERT_EQ(batch.items.size(), 3);
+    EXPECT_EQ(batch.items[0].dayFolder, u"20261211"_s);
+    EXPECT_EQ(batch.items[1].dayFolder, u"2026"_s);
+    EXPECT_EQ(batch.items[2].dayFolder, QString());
+}
+
+TEST(DownloadBatch, EntriesThatWouldLeaveTheFoldersOrTheCameraAreRejected)
+{
+    struct Rejection
+    {
+        const char* name;
+        QString address;
+        QString folderText;
+        QString entry;
+    };
+    const Rejection cases[] = {
+        {"day folder ..", u"cam"_s, u"/dl/"_s, u"/sd/.."_s},
+        {"day folder .", u"cam"_s, u"/dl/"_s, u"/sd/."_s},
+        {"day folder with a separator", u"cam"_s, u"/dl/"_s, u"/sd/../../etc/x"_s},
+        {"day folder with a separator inside", u"cam"_s, u"/dl/"_s, u"/sd/2026/121/a.avi"_s},
+        {"file name ..", u"cam"_s, u"/dl/"_s, u"/sd/20261211/.."_s},
+        {"file name .", u"cam"_s, u"/dl/"_s, u"/sd/20261211/."_s},
+        {"empty file name", u"cam"_s, u"/dl/"_s, u"/sd/20261211/"_s},
+        {"user information moves the host", u"cam"_s, u"/dl/"_s, u"@evil.example/sd/20261211/a.avi"_s},
+        {"network-path reference", u"cam"_s, u"/dl/"_s, u"//evil.example/sd/20261211/a.avi"_s},
+        {"another port", u"cam"_s, u"/dl/"_s, u":8080/sd/20261211/a.avi"_s},
+        {"host name continued", u"cam"_s, u"/dl/"_s, u".evil.example/sd/20261211/a.avi"_s},
+        {"no download folder", u"cam"_s, QString(), u"/sd/20261211/a.avi"_s},
+    };
+    for (const Rejection& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A good entry on either side shows that a rejection costs only its own item.
+        const QStringList entries{u"/sd/20261211/a.avi"_s, c.entry, u"/sd/20261212/b.avi"_s};
+        const Batch batch = downloadBatch(c.address, c.folderText, entries);
+        ASSERT_EQ(batch.items.size(), 3);
+        const WebCopyItem& rejected = batch.items[1].item;
+        EXPECT_TRUE(isRejected(rejected));
+        EXPECT_TRUE(rejected.TargetDir.isEmpty());
+        EXPECT_TRUE(rejected.TargetFilename.isEmpty());
+        if (!c.folderText.isEmpty()) {
+            EXPECT_FALSE(isRejected(batch.items[0].item));
+            EXPECT_FALSE(isRejected(batch.items[2].item));
+            EXPECT_EQ(batch.dayFolders, (QStringList{u"/dl/20261211"_s, u"/dl/20261212"_s}));
+        } else {
+            EXPECT_TRUE(batch.dayFolders.isEmpty());
+        }
+    }
+}
+
+TEST(PreviewItem, FixedFileInTheWorkFolderChosenByTheMode)
+{
+    struct PreviewCase
+    {
+        const char* name;
+        QString address;
+        QString entry;
+        bool snapshotMode;
+        WebCopyItem expected;
+    };
+    const PreviewCase cases[] = {
+        {"video",
+         u"cam:81"_s,
+         u"/sd/20261211/record000/a.avi"_s,
+         false,
+         {u"http://cam:81/sd/20261211/record000/a.avi"_s, u"/work/"_s, u"Tarvonex.avi"_s}},
+        {"snapshot",
+         u"http://cam"_s,
+         u"/sd/20261211/images000/p.jpg"_s,
+         true,
+         {u"http://cam/sd/20261211/images000/p.jpg"_s, u"/work/"_s, u"Tarvonex.jpg"_s}},
+        {"address leaving the camera", u"cam"_s, u"@evil.example/sd/x.jpg"_s, true, {}},
+    };
+    for (const PreviewCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WebCopyItem item = previewItem(c.address, c.entry, u"/work/"_s, c.snapshotMode);
+        EXPECT_EQ(item.URL, c.expected.URL);
+        EXPECT_EQ(item.TargetDir, c.expected.TargetDir);
+        EXPECT_EQ(item.TargetFilename, c.expected.TargetFilename);
+        EXPECT_EQ(isRejected(item), c.expected.URL.isEmpty());
+    }
+}
+
+} // namespace
+} // namespace camsd
