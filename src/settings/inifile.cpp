@@ -177,7 +177,8 @@ bool IniFile::save(const QString& path) const
         return false;
     }
     const QByteArray bytes = text().toUtf8();
-    if (file.write(bytes) != bytes.size()) {
+    // commit() does not notice a failed flush of the buffer (a full disk), so flush first.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
         file.cancelWriting();
         return false;
     }

@@ -1,0 +1,320 @@
+#include "settings/settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <optional>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+using namespace camsd;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class SettingsFileTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+
+    QString folder() const { return m_dir.path() + u'/'; }
+    QString path() const { return folder() + u"camsd.ini"_s; }
+
+    void writeText(const QByteArray& bytes) const
+    {
+        QFile file(path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+
+    QByteArray fileBytes() const
+    {
+        QFile file(path());
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.readAll();
+    }
+
+    Settings read() const
+    {
+        Settings s;
+        EXPECT_TRUE(readSettings(path(), folder(), s));
+        return s;
+    }
+
+    QTemporaryDir m_dir;
+};
+
+mode_t modeOf(const QString& path)
+{
+    struct stat st
+    {
+    };
+    EXPECT_EQ(stat(QFile::encodeName(path).constData(), &st), 0);
+    return st.st_mode & 07777;
+}
+
+Settings sample(const QString& directory)
+{
+    Settings s;
+    s.password = u"p=ss; wörd"_s;
+    s.url = u"http://127.0.0.1:8080"_s;
+    s.userName = u"viewer"_s;
+    s.directory = directory;
+    s.lastDay = true;
+    s.autoClose = false;
+    s.autoClear = true;
+    s.clearDays = 7;
+    s.aviJpg = true;
+    return s;
+}
+
+// Limits the size of any file this process writes, so that a write fails part way as on a full disk.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+} // namespace
+
+TEST(Settings, DaysAreClampedToTheRangeOfTheField)
+{
+    const std::pair<int, int> cases[] = {{-3, 1}, {0, 1}, {1, 1}, {5, 5}, {365, 365}, {1000, 365}};
+    for (const auto& [days, expected] : cases) {
+        EXPECT_EQ(clampDays(days), expected) << days;
+    }
+}
+
+TEST_F(SettingsFileTest, AMissingFileReadsAsAllDefaults)
+{
+    Settings s = sample(u"/elsewhere/"_s);
+    ASSERT_TRUE(readSettings(path(), folder(), s));
+
+    EXPECT_EQ(s.password, u"1234"_s);
+    EXPECT_EQ(s.url, u"192.168.0.100"_s);
+    EXPECT_EQ(s.userName, u"admin"_s);
+    EXPECT_EQ(s.directory, folder());
+    EXPECT_FALSE(s.lastDay);
+    EXPECT_FALSE(s.autoClose);
+    EXPECT_FALSE(s.autoClear);
+    EXPECT_EQ(s.clearDays, 5);
+    EXPECT_FALSE(s.aviJpg);
+    EXPECT_EQ(s, defaultSettings(folder()));
+    EXPECT_FALSE(QFile::exists(path()));
+}
+
+TEST_F(SettingsFileTest, ClearIsReadThroughTheIntegerConversion)
+{
+    const std::pair<const char*, int> cases[] = {
+        {"0", 0}, // as read: the field clamps it
+        {"1000", 1000},
+        {"-3", -3},
+        {"+7", 7},
+        {"0x0A", 10},
+        {"0X0a", 10},
+        {"$1F", 31},
+        {"\"12\"", 12},
+        {"2147483647", 2147483647},
+        {"-2147483648", -2147483647 - 1},
+        {"abc", 5},
+        {"yes", 5},
+        {"", 5},
+        {"12abc", 5},
+        {"1 0", 5},
+        {"$", 5},
+        {"0x", 5},
+        {"$G1", 5},
+        {"-0x0A", 5},
+        {"2147483648", 5},
+        {"$100000000", 5},
+        {"99999999999999999999", 5},
+    };
+    for (const auto& [text, expected] : cases) {
+        writeText(QByteArray("[IP_Cam]\nClear=") + text + "\n");
+        EXPECT_EQ(read().clearDays, expected) << text;
+    }
+}
+
+TEST_F(SettingsFileTest, ABooleanIsTickedWhenItReadsAsANonzeroInteger)
+{
+    const std::pair<std::optional<QByteArray>, bool> cases[] = {
+        {"1", true},    {"2", true},     {"-1", true}, {"0x1", true},         {"0", false},
+        {"yes", false}, {"true", false}, {"", false},  {std::nullopt, false},
+    };
+    for (const auto& [text, expected] : cases) {
+        writeText(text ? "[IP_Cam]\nLast_Day=" + *text + "\n" : QByteArray("[IP_Cam]\n"));
+        EXPECT_EQ(read().lastDay, expected) << (text ? text->constData() : "(missing)");
+    }
+}
+
+TEST_F(SettingsFileTest, EveryKeyFeedsItsFieldWhateverTheCasingAndLineEnds)
+{
+    writeText("[Other]\r\nURL=not this one\r\n\r\n"
+              "[ip_cam]\r\n"
+              "version = \"  secret \"\r\n"
+              "url='cam.local:8080'\r\n"
+              "USERNAME=\r\n"
+              "Directory=/srv/cam/\r\n"
+              "last_day=1\r\n"
+              "Auto_Close=2\r\n"
+              "AUTO_CLEAR=0x1\r\n"
+              "clear=$0C\r\n"
+              "avijpg=1\r\n");
+    Settings expected;
+    expected.password = u"  secret "_s;
+    expected.url = u"cam.local:8080"_s;
+    expected.userName = u""_s; // present but empty: not the default "admin"
+    expected.directory = u"/srv/cam/"_s;
+    expected.lastDay = true;
+    expected.autoClose = true;
+    expected.autoClear = true;
+    expected.clearDays = 12;
+    expected.aviJpg = true;
+
+    EXPECT_EQ(read(), expected);
+}
+
+TEST_F(SettingsFileTest, ALongTextValueIsCutTo2047Characters)
+{
+    writeText("[IP_Cam]\nDirectory=/" + QByteArray(3000, 'd') + "\n");
+
+    EXPECT_EQ(read().directory, u'/' + QString(2046, u'd'));
+}
+
+TEST_F(SettingsFileTest, AFileThatCannotBeReadKeepsWhatCameBefore)
+{
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(u"camsd.ini"_s));
+    Settings s = sample(u"/before/"_s);
+
+    EXPECT_FALSE(readSettings(path(), folder(), s));
+    EXPECT_EQ(s, sample(u"/before/"_s));
+}
+
+TEST_F(SettingsFileTest, AFreshFileHoldsTheNineKeysInWriteOrder)
+{
+    ASSERT_TRUE(writeSettings(path(), sample(u"/srv/cam/"_s)));
+
+    EXPECT_EQ(fileBytes(), QByteArray("[IP_Cam]\n"
+                                      "URL=http://127.0.0.1:8080\n"
+                                      "UserName=viewer\n"
+                                      "Version=p=ss; w\xC3\xB6rd\n"
+                                      "Directory=/srv/cam/\n"
+                                      "Last_Day=1\n"
+                                      "Auto_Close=0\n"
+                                      "Auto_Clear=1\n"
+                                      "Clear=7\n"
+                                      "AVIJPG=1\n"));
+    EXPECT_EQ(read(), sample(u"/srv/cam/"_s));
+}
+
+TEST_F(SettingsFileTest, AWriteKeepsOtherSectionsKeysAndCommentsInTheirPlaces)
+{
+    writeText("; camsd settings\r\n"
+              "[Window]\r\n"
+              "Width=800\r\n"
+              "\r\n"
+              "[ip_cam]\r\n"
+              "clear=3\r\n"
+              "Theme=dark\r\n"
+              "url=old\r\n"
+              "; kept comment\r\n"
+              "\r\n"
+              "[Later]\r\n"
+              "Clear=99\r\n");
+    ASSERT_TRUE(writeSettings(path(), sample(u"/srv/cam/"_s)));
+
+    EXPECT_EQ(fileBytes(), QByteArray("; camsd settings\n"
+                                      "[Window]\n"
+                                      "Width=800\n"
+                                      "\n"
+                                      "[ip_cam]\n"
+                                      "clear=7\n"
+                                      "Theme=dark\n"
+                                      "url=http://127.0.0.1:8080\n"
+                                      "UserName=viewer\n"
+                                      "Version=p=ss; w\xC3\xB6rd\n"
+                                      "Directory=/srv/cam/\n"
+                                      "Last_Day=1\n"
+                                      "Auto_Close=0\n"
+                                      "Auto_Clear=1\n"
+                                      "AVIJPG=1\n"
+                                      "; kept comment\n"
+                                      "\n"
+                                      "[Later]\n"
+                                      "Clear=99\n"));
+}
+
+TEST_F(SettingsFileTest, AWrittenFileIsReadableByItsOwnerOnly)
+{
+    // Fresh, and replacing a file that others could read.
+    for (const bool existing : {false, true}) {
+        QFile::remove(path());
+        if (existing) {
+            writeText("[IP_Cam]\nVersion=old\n");
+            ASSERT_TRUE(QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                          QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        }
+        ASSERT_TRUE(writeSettings(path(), sample(folder())));
+        EXPECT_EQ(modeOf(path()), mode_t{0600}) << existing;
+        EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{u"camsd.ini"_s});
+    }
+}
+
+TEST_F(SettingsFileTest, AWriteIntoAFolderThatCannotBeMadeFailsWithoutAFile)
+{
+    writeText("not a folder");
+    const QString below = path() + u"/camsd.ini"_s;
+
+    EXPECT_FALSE(writeSettings(below, sample(folder())));
+    EXPECT_FALSE(QFile::exists(below));
+    EXPECT_EQ(fileBytes(), QByteArray("not a folder"));
+}
+
+TEST_F(SettingsFileTest, AWriteThatFailsPartWayLeavesTheOldFileIntact)
+{
+    const QByteArray old = "[IP_Cam]\nURL=old\nVersion=kept\n";
+    writeText(old);
+    bool written = true;
+    {
+        const FileSizeLimit limit(16);
+        written = writeSettings(path(), sample(folder()));
+    }
+
+    EXPECT_FALSE(written);
+    EXPECT_EQ(fileBytes(), old);
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{u"camsd.ini"_s});
+}
+
+TEST_F(SettingsFileTest, AnExistingFileThatCannotBeReadIsNotReplaced)
+{
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(u"camsd.ini"_s));
+
+    EXPECT_FALSE(writeSettings(path(), sample(folder())));
+    EXPECT_TRUE(QFileInfo(path()).isDir());
+}
