@@ -7,6 +7,12 @@
 using namespace camsd;
 using namespace Qt::StringLiterals;
 
+// Readable failure messages for texts.
+[[maybe_unused]] static void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
 namespace {
 
 struct Composition

@@ -1,0 +1,90 @@
+#include "catalogue/dayindex.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstring>
+
+using namespace Qt::StringLiterals;
+
+namespace camsd {
+
+namespace {
+
+constexpr qsizetype BlockSize = 144;
+// Large reads keep a 50 MB index from costing hundreds of thousands of system calls; the blocks
+// are cut from them exactly as single 144-byte reads would give them from a file.
+constexpr qsizetype ChunkSize = BlockSize * 7282;
+
+[[noreturn]] void fail(const QString& path, const QString& reason)
+{
+    throw DayIndexError(
+        u"Cannot read the day index \"%1\": %2"_s.arg(QDir::toNativeSeparators(path), reason).toStdString());
+}
+
+} // namespace
+
+QString dayIndexEntry(QByteArrayView block)
+{
+    constexpr qsizetype LastExamined = 71;
+    constexpr qsizetype EntryFirst = 19;
+    constexpr qsizetype EntryLength = 50;
+    // The last byte of a block is never examined.
+    const qsizetype examined = qMin(block.size() - 1, LastExamined);
+    QChar entry[EntryLength];
+    qsizetype length = 0;
+    qsizetype character = 0; // position of the kept character in the record text
+    for (qsizetype i = 0; i < examined; ++i) {
+        const auto byte = static_cast<unsigned char>(block[i]);
+        if (byte < 32 || byte > 127) {
+            continue;
+        }
+        ++character;
+        if (character >= EntryFirst && character < EntryFirst + EntryLength) {
+            entry[length++] = QChar(char16_t(byte));
+        }
+    }
+    return QString(entry, length);
+}
+
+std::optional<QStringList> readDayIndex(const QString& path)
+{
+    if (!QFileInfo::exists(path)) {
+        return std::nullopt;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        fail(path, file.errorString());
+    }
+    QStringList entries;
+    entries.reserve(qMin(file.size() / BlockSize + 1, qint64(1) << 20));
+    QByteArray buffer(ChunkSize, Qt::Uninitialized);
+    qsizetype filled = 0;
+    for (;;) {
+        const qint64 got = file.read(buffer.data() + filled, buffer.size() - filled);
+        if (got < 0) {
+            fail(path, file.errorString());
+        }
+        filled += got;
+        const bool atEnd = got == 0;
+        qsizetype used = 0;
+        // At the end, what is left is the short last block.
+        while (filled - used >= BlockSize || (atEnd && used < filled)) {
+            const qsizetype n = qMin(BlockSize, filled - used);
+            QString entry = dayIndexEntry(QByteArrayView(buffer.constData() + used, n));
+            if (!entry.isEmpty()) {
+                entries.append(std::move(entry));
+            }
+            used += n;
+        }
+        if (atEnd) {
+            break;
+        }
+        std::memmove(buffer.data(), buffer.constData() + used, size_t(filled - used));
+        filled -= used;
+    }
+    return entries;
+}
+
+} // namespace camsd

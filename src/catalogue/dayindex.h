@@ -1,0 +1,28 @@
+#pragma once
+// The camera's day index ("recdata.db"): 144-byte records, each naming one recording.
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <stdexcept>
+
+namespace camsd {
+
+class DayIndexError : public std::runtime_error
+{
+public:
+    using runtime_error::runtime_error;
+};
+
+// The entry of one block of up to 144 bytes: of its positions 1 to the smaller of n-1 and 71,
+// the bytes 32..127 become characters of the same code, the others are skipped; the entry is
+// characters 19..68 of that text (empty when it is shorter than 19).
+QString dayIndexEntry(QByteArrayView block);
+
+// The non-empty entries of the file's blocks, in file order; a short last block is read like the
+// others. nullopt when the file does not exist. Opens the file read-only. Throws DayIndexError,
+// naming the file and the system's reason, when it cannot be opened or read.
+std::optional<QStringList> readDayIndex(const QString& path);
+
+} // namespace camsd

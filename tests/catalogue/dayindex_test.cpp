@@ -1,0 +1,185 @@
+#include "catalogue/dayindex.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace camsd;
+using namespace Qt::StringLiterals;
+
+// Readable failure messages for texts.
+[[maybe_unused]] static void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+// Printable bytes that name their own position: "A".."Z", "a".."z", "0".."9", then again.
+QByteArray printable(qsizetype count)
+{
+    static const QByteArray alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray bytes;
+    for (qsizetype i = 0; i < count; ++i) {
+        bytes.append(alphabet[i % alphabet.size()]);
+    }
+    return bytes;
+}
+
+QString latin1(const QByteArray& bytes)
+{
+    return QString::fromLatin1(bytes);
+}
+
+class DayIndexFile : public ::testing::Test
+{
+protected:
+    QString write(const QByteArray& bytes)
+    {
+        const QString path = dir.filePath(u"recdata.db"_s);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        return path;
+    }
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST(DayIndexEntry, KeepsBytes32To127AndCutsCharacters19To68)
+{
+    const QByteArray full = printable(144);
+    QByteArray twoZerosFirst = QByteArray(2, '\0') + printable(142);
+    QByteArray oneSkippedInside = printable(144);
+    oneSkippedInside[39] = '\x1f';
+    QByteArray highBytes = printable(144);
+    highBytes[19] = '\x7f';
+    highBytes[20] = '\x80';
+    highBytes[21] = '\xff';
+    struct Case
+    {
+        const char* name;
+        QByteArray block;
+        QString entry;
+    };
+    const Case cases[] = {
+        {"all printable: bytes 19..68", full, latin1(full.mid(18, 50))},
+        {"two zero bytes first: bytes 21..70", twoZerosFirst, latin1(twoZerosFirst.mid(20, 50))},
+        {"one skipped byte inside: ends with byte 69", oneSkippedInside,
+         latin1(oneSkippedInside.mid(18, 21) + oneSkippedInside.mid(40, 29))},
+        {"127 kept, 128 and 255 skipped", highBytes, latin1(highBytes.mid(18, 2) + highBytes.mid(22, 48))},
+        // Position 72 on is never examined, even when 1..71 give fewer than 68 characters.
+        {"only 71 positions", QByteArray(40, '\0') + printable(104), latin1(printable(31).mid(18))},
+        {"18 characters: empty", printable(18) + QByteArray(126, '\0'), u""_s},
+        {"19 bytes: the last is not examined", printable(19), u""_s},
+        {"20 bytes: one character", printable(20), latin1(printable(19).mid(18))},
+        {"30 bytes: characters 19..29", printable(30), latin1(printable(29).mid(18))},
+        {"one byte", "A", u""_s},
+        {"no bytes", "", u""_s},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(dayIndexEntry(c.block), c.entry) << c.name;
+    }
+}
+
+TEST(DayIndexEntry, ByteValuesBecomeTheCharacterOfTheSameCode)
+{
+    QByteArray block = printable(144);
+    for (int i = 0; i < 50; ++i) {
+        block[18 + i] = char(0x60 + (i % 32));
+    }
+    const QString entry = dayIndexEntry(block);
+    ASSERT_EQ(entry.size(), 50);
+    for (int i = 0; i < 50; ++i) {
+        EXPECT_EQ(entry[i].unicode(), 0x60 + (i % 32));
+    }
+}
+
+TEST_F(DayIndexFile, TheCamerasIndexGivesItsRecordingPathsInFileOrder)
+{
+    const auto entries = readDayIndex(QStringLiteral(CAMSD_TEST_DATA "/catalogue/recdata.db"));
+    ASSERT_TRUE(entries.has_value());
+    const QStringList expected = {
+        u"/sd/20261211/record000/P261211_080000_081000.avi"_s,
+        u"/sd/20261211/record000/P261211_081000_082000.avi"_s,
+        u"/sd/20261211/record000/P261211_082000_082512.avi"_s,
+    };
+    EXPECT_EQ(*entries, expected);
+}
+
+TEST_F(DayIndexFile, BlocksOf144BytesUpToAShortLastOne)
+{
+    const QByteArray a = printable(144);
+    const QByteArray b = printable(144).toLower();
+    struct Case
+    {
+        const char* name;
+        QByteArray bytes;
+        QStringList entries;
+    };
+    const Case cases[] = {
+        {"empty file", "", {}},
+        {"three records", a + b + a, {latin1(a.mid(18, 50)), latin1(b.mid(18, 50)), latin1(a.mid(18, 50))}},
+        {"144 + 30 bytes", a + b.left(30), {latin1(a.mid(18, 50)), latin1(b.mid(18, 11))}},
+        {"short last block of 19 bytes", a + b.left(19), {latin1(a.mid(18, 50))}},
+        {"a zero block makes no row",
+         a + QByteArray(144, '\0') + b,
+         {latin1(a.mid(18, 50)), latin1(b.mid(18, 50))}},
+    };
+    for (const auto& c : cases) {
+        const auto entries = readDayIndex(write(c.bytes));
+        ASSERT_TRUE(entries.has_value()) << c.name;
+        EXPECT_EQ(*entries, c.entries) << c.name;
+    }
+}
+
+TEST_F(DayIndexFile, LargeFilesAreCutIntoTheSameBlocks)
+{
+    // Enough records to span several reads, with a short block at the end.
+    QByteArray bytes;
+    QStringList expected;
+    for (int i = 0; i < 20000; ++i) {
+        const QByteArray path = "/sd/20261211/record000/P261211_" + QByteArray::number(100000 + i) + "_x.avi";
+        bytes += "20261211080000" + QByteArray::number(1000 + i % 9000) + path +
+                 QByteArray(144 - 18 - path.size(), '\0');
+        expected.append(latin1(path));
+    }
+    bytes += printable(40);
+    expected.append(latin1(printable(39).mid(18)));
+    const auto entries = readDayIndex(write(bytes));
+    ASSERT_TRUE(entries.has_value());
+    EXPECT_EQ(*entries, expected);
+}
+
+TEST_F(DayIndexFile, AMissingFileIsNoIndexAndNoError)
+{
+    const auto entries = readDayIndex(dir.filePath(u"recdata.db"_s));
+    EXPECT_FALSE(entries.has_value());
+}
+
+TEST_F(DayIndexFile, AFileThatCannotBeReadNamesItselfAndTheReason)
+{
+    // Tests may run as root, who may read anything: a directory cannot be read as a file.
+    const QString path = dir.filePath(u"recdata.db"_s);
+    ASSERT_TRUE(QDir().mkpath(path));
+    try {
+        (void)readDayIndex(path);
+        FAIL() << "no error";
+    } catch (const DayIndexError& e) {
+        const QString message = QString::fromStdString(e.what());
+        EXPECT_TRUE(message.contains(path)) << e.what();
+        EXPECT_TRUE(message.contains(u"directory"_s, Qt::CaseInsensitive)) << e.what();
+    }
+}
+
+TEST(DayIndex, IsOpenedReadOnly)
+{
+    // A running program cannot be opened for writing, not even by root, so an open that asked
+    // for write access would fail here.
+    const auto entries = readDayIndex(u"/proc/self/exe"_s);
+    ASSERT_TRUE(entries.has_value());
+    EXPECT_FALSE(entries->isEmpty());
+}
