@@ -1,0 +1,107 @@
+#include "platform/shell.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+#include <gio/gdesktopappinfo.h>
+#include <gio/gio.h>
+
+#include <cerrno>
+#include <memory>
+#include <sys/wait.h>
+
+using namespace Qt::StringLiterals;
+
+namespace camsd {
+
+namespace {
+
+struct GObjectUnref
+{
+    void operator()(void* object) const { g_object_unref(object); }
+};
+template <typename T> using GPtr = std::unique_ptr<T, GObjectUnref>;
+
+struct GErrorFree
+{
+    void operator()(GError* error) const { g_error_free(error); }
+};
+
+QString takeMessage(GError* error)
+{
+    const std::unique_ptr<GError, GErrorFree> owned(error);
+    return QString::fromUtf8(error->message);
+}
+
+void rememberPid(GDesktopAppInfo*, GPid pid, gpointer pids)
+{
+    static_cast<QList<GPid>*>(pids)->append(pid);
+}
+
+// Polled rather than watched, so it works whichever event dispatcher Qt uses; the local loop
+// sleeps between polls.
+void waitForExit(GPid pid)
+{
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        int status = 0;
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid || (done < 0 && errno != EINTR)) {
+            loop.quit();
+        }
+    });
+    poll.start();
+    loop.exec();
+    g_spawn_close_pid(pid);
+}
+
+} // namespace
+
+GioShell::GioShell(std::function<void(const QString&)> showMessage) : showMessage_(std::move(showMessage)) {}
+
+void GioShell::openAndWait(const QString& filePath, const QString& /*parameters*/)
+{
+    const QByteArray path = filePath.toLocal8Bit();
+    const GPtr<GFile> file(g_file_new_for_path(path.constData()));
+    GError* error = nullptr;
+    const GPtr<GFileInfo> info(g_file_query_info(file.get(), G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE,
+                                                 G_FILE_QUERY_INFO_NONE, nullptr, &error));
+    if (!info) {
+        showMessage_(takeMessage(error));
+        return;
+    }
+    const char* contentType = g_file_info_get_content_type(info.get());
+    const GPtr<GAppInfo> app(contentType ? g_app_info_get_default_for_type(contentType, FALSE) : nullptr);
+    if (!app) {
+        const std::unique_ptr<char, decltype(&g_free)> description(
+            contentType ? g_content_type_get_description(contentType) : nullptr, &g_free);
+        showMessage_(u"No application is set to open \"%1\" (%2)."_s.arg(
+            filePath, description ? QString::fromUtf8(description.get()) : u"unknown type"_s));
+        return;
+    }
+
+    const std::unique_ptr<char, decltype(&g_free)> uri(g_file_get_uri(file.get()), &g_free);
+    GList uris{uri.get(), nullptr, nullptr};
+    QList<GPid> pids;
+    gboolean launched = FALSE;
+    auto* instance = reinterpret_cast<GTypeInstance*>(app.get());
+    if (g_type_check_instance_is_a(instance, g_desktop_app_info_get_type())) {
+        launched = g_desktop_app_info_launch_uris_as_manager(
+            reinterpret_cast<GDesktopAppInfo*>(app.get()), &uris, nullptr,
+            static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr, nullptr,
+            rememberPid, &pids, &error);
+    } else {
+        launched = g_app_info_launch_uris(app.get(), &uris, nullptr, &error);
+    }
+    if (!launched) {
+        showMessage_(takeMessage(error));
+        return;
+    }
+    for (const GPid pid : pids) {
+        waitForExit(pid);
+    }
+}
+
+} // namespace camsd

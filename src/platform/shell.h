@@ -1,0 +1,32 @@
+#pragma once
+// Opening a file with the program the desktop associates with its type, and waiting for it.
+#include <QString>
+
+#include <functional>
+
+namespace camsd {
+
+class Shell
+{
+public:
+    virtual ~Shell() = default;
+    // Returns when the program has ended; the event loop keeps running meanwhile. When no
+    // program can be started, the reason reaches the user instead.
+    virtual void openAndWait(const QString& filePath, const QString& parameters) = 0;
+};
+
+// The default application for the file's content type, as GIO knows it. When the launch yields
+// no process to wait for (a program that is activated over D-Bus), it does not wait.
+class GioShell final : public Shell
+{
+public:
+    explicit GioShell(std::function<void(const QString&)> showMessage);
+    // The application's registration decides its arguments (the file itself), as for a document
+    // on any desktop; parameters add nothing to it.
+    void openAndWait(const QString& filePath, const QString& parameters) override;
+
+private:
+    std::function<void(const QString&)> showMessage_;
+};
+
+} // namespace camsd
