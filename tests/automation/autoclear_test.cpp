@@ -1,0 +1,217 @@
+#include "automation/autoclear.h"
+
+#include "settings/folders.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace camsd;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A download folder "downloads" and, beside it, a folder "outside" that links may point to.
+class AutoClearTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_tmp.isValid());
+        ASSERT_TRUE(QDir().mkpath(root()));
+        ASSERT_TRUE(QDir().mkpath(outside()));
+    }
+
+    QString root() const { return m_tmp.path() + u"/downloads"_s; }
+    QString outside() const { return m_tmp.path() + u"/outside"_s; }
+    QString at(const QString& rel) const { return root() + u'/' + rel; }
+
+    void dir(const QString& rel) const { ASSERT_TRUE(QDir().mkpath(at(rel))); }
+
+    void file(const QString& path) const
+    {
+        QFile f(path.startsWith(u'/') ? path : at(path));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(f).path()));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write("data"), 4);
+    }
+
+    void link(const QString& rel, const QString& target) const { ASSERT_TRUE(QFile::link(target, at(rel))); }
+
+    // Every entry below the temporary folder, links not followed: "/" marks folders, "@" links.
+    QStringList tree() const
+    {
+        QStringList entries;
+        QDirIterator it(m_tmp.path(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            const QFileInfo info = it.fileInfo();
+            const QString rel = QDir(m_tmp.path()).relativeFilePath(info.filePath());
+            entries.append(rel + (info.isSymLink() ? u"@"_s : info.isDir() ? u"/"_s : QString()));
+        }
+        entries.sort();
+        return entries;
+    }
+
+    // Old and recent days around the cut-off of 2026-03-15 with 10 days kept (2026-03-04), and
+    // names that look like days but are not day folders.
+    void buildMixedTree() const
+    {
+        file(u"20260315/record000.avi"_s); // today
+        file(u"20260305/record000.avi"_s); // the day after the cut-off
+        file(u"20260304/record000.avi"_s); // the cut-off day
+        file(u"20260304/.hidden"_s);
+        dir(u"20260107"_s); // old and already empty
+        file(u"20251231/a.avi"_s);
+        file(outside() + u"/clip.avi"_s);
+        link(u"20251231/clip.avi"_s, outside() + u"/clip.avi"_s);
+        link(u"20251231/dangling.avi"_s, outside() + u"/gone.avi"_s);
+        file(u"20260103/index.db"_s); // old, with a subfolder
+        file(u"20260103/record000/a.avi"_s);
+        file(u"20260106/.keep"_s); // protected by the user
+        file(u"20260106/a.avi"_s);
+        file(outside() + u"/day/precious.avi"_s);
+        link(u"20260102"_s, outside() + u"/day"_s); // a link named as an old day
+        file(u"20260101.avi"_s);                    // a file named as an old day
+        file(u"2019/old.avi"_s);                    // a year, not a day
+        file(u".20200101/a.avi"_s);                 // hidden
+        file(u"2026010a/a.avi"_s);
+        file(u"2026010/a.avi"_s);
+        file(u"202601011/a.avi"_s);
+    }
+
+    QTemporaryDir m_tmp;
+};
+
+const QDate Today(2026, 3, 15);
+
+} // namespace
+
+TEST_F(AutoClearTest, ExactlyTheOldRealDayFoldersAreEmptiedAndRemoved)
+{
+    buildMixedTree();
+    const QStringList before = tree();
+    const QString cwd = QDir::currentPath();
+
+    const AutoClearReport report = autoClear(root(), 10, Today);
+
+    EXPECT_EQ(report.directory, root() + u'/');
+    EXPECT_EQ(report.removed, (QStringList{at(u"20251231"_s), at(u"20260107"_s), at(u"20260304"_s)}));
+    EXPECT_EQ(report.kept, (QStringList{at(u"20260103"_s), at(u"20260106"_s)}));
+    QStringList expected = before;
+    const QStringList gone = {u"downloads/20251231"_s, u"downloads/20260107"_s, u"downloads/20260304"_s,
+                              u"downloads/20260103/index.db"_s};
+    expected.removeIf([&](const QString& entry) {
+        return std::any_of(gone.begin(), gone.end(), [&](const QString& g) { return entry.startsWith(g); });
+    });
+    EXPECT_EQ(tree(), expected);
+    EXPECT_EQ(QDir::currentPath(), cwd);
+}
+
+TEST_F(AutoClearTest, TheCutOffDayIsClearedAndTheNextDayKept)
+{
+    struct Case
+    {
+        QDate today;
+        int days;
+        QString cleared;
+        QString kept;
+    };
+    const Case cases[] = {
+        {Today, 10, u"20260304"_s, u"20260305"_s},
+        {QDate(2024, 3, 1), 1, u"20240228"_s, u"20240229"_s},
+        {QDate(2025, 1, 1), 1, u"20241230"_s, u"20241231"_s},
+        {Today, 0, u"20260314"_s, u"20260315"_s},
+    };
+    for (const auto& c : cases) {
+        file(c.cleared + u"/a.avi"_s);
+        file(c.kept + u"/a.avi"_s);
+
+        const AutoClearReport report = autoClear(root(), c.days, c.today);
+
+        EXPECT_EQ(report.removed, QStringList{at(c.cleared)}) << c.cleared.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(at(c.cleared))) << c.cleared.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(at(c.kept + u"/a.avi"_s))) << c.kept.toStdString();
+        ASSERT_TRUE(QDir(at(c.kept)).removeRecursively());
+    }
+}
+
+TEST_F(AutoClearTest, ADryRunDecidesTheSameAndTouchesNothing)
+{
+    buildMixedTree();
+    const QStringList before = tree();
+
+    const AutoClearReport dry = autoClear(root(), 10, Today, true);
+    EXPECT_EQ(tree(), before);
+
+    const AutoClearReport real = autoClear(root(), 10, Today);
+    EXPECT_EQ(dry.removed, real.removed);
+    EXPECT_EQ(dry.kept, real.kept);
+    EXPECT_EQ(dry.directory, real.directory);
+}
+
+TEST_F(AutoClearTest, AFolderThatCannotBeUsedIsAClearError)
+{
+    file(u"plain.txt"_s);
+    dir(u"20200101"_s);
+    struct Case
+    {
+        QString text;
+        int days;
+        QString message;
+    };
+    const Case cases[] = {
+        {QString(), 10, u"no download folder is set"_s},
+        {u"  "_s, 10, u"no download folder is set"_s},
+        {at(u"missing"_s), 10, u"the folder \"%1/\" does not exist"_s.arg(at(u"missing"_s))},
+        {at(u"plain.txt/below"_s), 10, u"the folder \"%1/\" does not exist"_s.arg(at(u"plain.txt/below"_s))},
+        {at(u"plain.txt"_s), 10, u"\"%1/\" is not a folder"_s.arg(at(u"plain.txt"_s))},
+        {root(), -1, u"must not be negative"_s},
+    };
+    for (const auto& c : cases) {
+        try {
+            autoClear(c.text, c.days, Today);
+            ADD_FAILURE() << "no error for \"" << c.text.toStdString() << "\"";
+        } catch (const AutoClearError& e) {
+            EXPECT_TRUE(QString::fromStdString(e.what()).contains(c.message))
+                << e.what() << " lacks " << c.message.toStdString();
+        }
+    }
+    EXPECT_TRUE(QFileInfo::exists(at(u"20200101"_s)));
+}
+
+TEST_F(AutoClearTest, AnUnreadableFolderIsAClearError)
+{
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "root reads every folder";
+    }
+    dir(u"locked"_s);
+    ASSERT_TRUE(QFile::setPermissions(at(u"locked"_s), QFileDevice::WriteOwner));
+
+    EXPECT_THROW(
+        {
+            try {
+                autoClear(at(u"locked"_s), 10, Today);
+            } catch (const AutoClearError& e) {
+                EXPECT_TRUE(QString::fromStdString(e.what()).contains(u"cannot be read"_s)) << e.what();
+                throw;
+            }
+        },
+        AutoClearError);
+    QFile::setPermissions(at(u"locked"_s),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+TEST_F(AutoClearTest, TheFolderTextIsCompletedOnce)
+{
+    for (const QString& text : {root(), root() + u'/'}) {
+        EXPECT_EQ(autoClear(text, 10, Today).directory, root() + u'/');
+        EXPECT_EQ(withTrailingSeparator(text), root() + u'/');
+    }
+}
