@@ -1,0 +1,173 @@
+#pragma once
+// The main window: every control, the values its handlers share, start-up and close.
+#include "automation/daykey.h"
+#include "platform/browserpane.h"
+#include "platform/messageboxes.h"
+
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QTimer;
+
+namespace camsd {
+
+class DirectoryEdit;
+class GradientLabel;
+class HtmlCheckList;
+class PictureView;
+class SelectionModel;
+class WebCopy;
+
+// What the window needs of the world: made by main() for real, by tests with fakes.
+struct FormServices
+{
+    std::unique_ptr<BrowserPane> listing; // becomes WebBrowser1
+    std::unique_ptr<BrowserPane> live;    // becomes WebBrowser2
+    std::unique_ptr<MessageBoxes> messages;
+    std::unique_ptr<Clock> clock;
+    QString programFolder; // settings, index copy and preview files live here
+    QString creditAddress; // the credit label's hint and the page its click loads
+};
+
+class TForm1 : public QWidget
+{
+    Q_OBJECT
+public:
+    // Builds every control, then runs FormCreate; the caller shows the window.
+    explicit TForm1(FormServices services, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // The view area, from back to front.
+    QFrame* Panel1 = nullptr;
+    BrowserPane* WebBrowser1 = nullptr;
+    PictureView* ImageEnView1 = nullptr;
+    QPushButton* AdvGlowButton3 = nullptr; // "next", inside the picture view
+    QFrame* AdvPanel1 = nullptr;
+    BrowserPane* WebBrowser2 = nullptr;
+
+    HtmlCheckList* HTMLCheckList1 = nullptr;
+    SelectionModel* Selection = nullptr; // HTMLCheckList1's rows; also ClickIndex and AnchorIndex
+    QCheckBox* Auto_save_checkbox = nullptr;
+    QCheckBox* Clear_AdvCheckBox = nullptr;
+    QSpinBox* Clear_AdvSpinEdit = nullptr;
+    QCheckBox* Close_CheckBox = nullptr;
+    QFrame* Panel2 = nullptr;
+    GradientLabel* GradientLabel1 = nullptr;
+    DirectoryEdit* AdvDirectoryEdit1 = nullptr;
+    QLineEdit* IPURL_AdvEdit = nullptr;
+    QLineEdit* User_AdvEdit = nullptr;
+    QLineEdit* PW_AdvEdit = nullptr;
+    QCheckBox* AVIJPG_Checkbox = nullptr;
+    QPushButton* Download_AdvGlowButton = nullptr;
+    QPushButton* Play_AdvGlowButton = nullptr;
+    QPushButton* Show_AdvGlowButton = nullptr;
+    QPushButton* AdvGlowButton1 = nullptr;
+    QPushButton* AdvGlowButton2 = nullptr; // never shown: the auto-save run
+    QStringList Memo1;                     // page lines of the listing page in work
+
+    WebCopy* WebCopy1 = nullptr;
+    QTimer* Timer1 = nullptr;
+    QTimer* auto_Timer = nullptr;
+
+    // Values the handlers share.
+    QString WorkDir; // the program folder, with a trailing '/'
+    QString CamURL;
+    QString TodayKey;
+    QString YesterdayKey;
+    QString ClearKey;
+    QString AutoDayKey;
+    QString DayDir;
+    bool TransferDone = false;
+    bool TransferCancelled = false;
+    bool AutoRunActive = false;
+
+    // Start-up and close.
+    void FormCreate();
+    void FormClose();
+    void RW_Ini(bool read_ini);
+    void AVIJPG_CheckboxClick();
+    void GradientLabel1Click();
+
+    // Camera pages.
+    void Show_AdvGlowButtonClick();
+    void AdvGlowButton1Click();
+    bool getHTMLCode(BrowserPane& WebBrowser, QStringList& ACode);
+    void WebBrowser1DocumentComplete();
+    void LoadDayIndex();
+
+    // The selection list.
+    void HTMLCheckList1CheckClick(int Index);
+    void HTMLCheckList1MouseDown(Qt::KeyboardModifiers Shift);
+
+    // Transfers (tform1_transfer.cpp).
+    void Download_AdvGlowButtonClick();
+    void WebCopy1FileDone(int idx);
+    void WebCopy1CopyCancel();
+    void Play_AdvGlowButtonClick();
+    void AdvGlowButton3Click();
+    void Timer1Timer();
+
+    // Automation (auto-clear here, auto-save in tform1_autosave.cpp).
+    void Clear_AdvCheckBoxClick();
+    void Auto_save_checkboxClick();
+    void auto_TimerTimer();
+    void AdvGlowButton2Click();
+
+    // Runs a handler as the window's events do: an error shows its text in a message box and
+    // the program goes on.
+    void guarded(const std::function<void()>& handler);
+
+    MessageBoxes& messages() const { return *messages_; }
+    const Clock& clock() const { return *clock_; }
+    const QString& programFolder() const { return programFolder_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    enum class Anchor { AllSides, TopRightBottom, RightBottom };
+    struct Placement
+    {
+        QWidget* widget;
+        QRect design; // at the design client size
+        Anchor anchor;
+    };
+
+    void buildControls();
+    void bindHandlers();
+    // Wiring of the transfer and auto-save handlers, beside their definitions.
+    void setUpTransfers();
+    void setUpAutoSave();
+    QLabel* fieldLabel(QWidget* field, const QString& objectName, const QString& text, bool leftOfField);
+    void place(QWidget* widget, const QRect& design, Anchor anchor);
+
+    template <typename Sender, typename Signal>
+    void bindHandler(Sender* sender, Signal signal, void (TForm1::*handler)())
+    {
+        connect(sender, signal, this, [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
+    }
+
+    std::unique_ptr<MessageBoxes> messages_;
+    std::unique_ptr<Clock> clock_;
+    QString programFolder_;
+    QString creditAddress_;
+    std::vector<Placement> placements_;
+    // Counts listing pages; a run of WebBrowser1DocumentComplete whose page is no longer the
+    // latest stops at its next wait.
+    quint64 documentRun_ = 0;
+};
+
+} // namespace camsd

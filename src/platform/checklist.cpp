@@ -1,0 +1,177 @@
+#include "platform/checklist.h"
+
+#include "catalogue/selection.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QTextDocument>
+
+namespace camsd {
+
+namespace {
+
+// Row texts come from the camera: markup is rendered, but nothing it names is ever loaded.
+class InertDocument final : public QTextDocument
+{
+public:
+    using QTextDocument::QTextDocument;
+
+protected:
+    QVariant loadResource(int, const QUrl&) override { return {}; }
+};
+
+QRect tickBoxIn(const QWidget* widget, const QRect& row)
+{
+    QStyle* style = widget->style();
+    const int w = style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, widget);
+    const int h = style->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, widget);
+    return {row.left() + 3, row.top() + (row.height() - h) / 2, w, h};
+}
+
+class RowDelegate final : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QWidget* widget = option.widget;
+        QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+        QStyleOptionViewItem background = option;
+        initStyleOption(&background, index);
+        background.text.clear();
+        background.features &= ~QStyleOptionViewItem::HasCheckIndicator;
+        style->drawControl(QStyle::CE_ItemViewItem, &background, painter, widget);
+
+        QStyleOptionButton box;
+        box.rect = tickBoxIn(widget, option.rect);
+        box.state =
+            QStyle::State_Enabled |
+            (index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStyle::State_On : QStyle::State_Off);
+        style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, widget);
+
+        InertDocument document;
+        document.setDefaultFont(option.font);
+        document.setDocumentMargin(0);
+        document.setHtml(index.data(Qt::DisplayRole).toString());
+        const QRect text = option.rect.adjusted(box.rect.right() + 6 - option.rect.left(), 0, 0, 0);
+        painter->save();
+        painter->translate(text.left(), text.top() + (text.height() - int(document.size().height())) / 2);
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.palette = option.palette;
+        const bool selected = (option.state & QStyle::State_Selected) != 0;
+        context.palette.setColor(QPalette::Text,
+                                 option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        context.clip = QRectF(0, 0, text.width(), text.height());
+        painter->setClipRect(context.clip);
+        document.documentLayout()->draw(painter, context);
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
+    {
+        const int tick =
+            option.widget != nullptr
+                ? option.widget->style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, option.widget)
+                : 13;
+        return {option.rect.width(), qMax(option.fontMetrics.height(), tick) + 4};
+    }
+
+    // Ticks change only through the list's own press and key handling.
+    bool editorEvent(QEvent*, QAbstractItemModel*, const QStyleOptionViewItem&, const QModelIndex&) override
+    {
+        return false;
+    }
+};
+
+} // namespace
+
+HtmlCheckList::HtmlCheckList(QWidget* parent) : QListView(parent)
+{
+    setItemDelegate(new RowDelegate(this));
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setUniformItemSizes(true);
+}
+
+void HtmlCheckList::setRows(SelectionModel* rows)
+{
+    rows_ = rows;
+    setModel(rows);
+}
+
+int HtmlCheckList::itemIndex() const
+{
+    const QModelIndex current = currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+QRect HtmlCheckList::tickBoxRect(int row) const
+{
+    if (rows_ == nullptr) {
+        return {};
+    }
+    return tickBoxIn(this, visualRect(rows_->index(row)));
+}
+
+void HtmlCheckList::press(QMouseEvent* event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (!index.isValid() || rows_ == nullptr) {
+        return; // below the last row
+    }
+    setFocus(Qt::MouseFocusReason);
+    setCurrentIndex(index);
+    const int row = index.row();
+    const bool onTick = tickBoxRect(row).contains(event->position().toPoint());
+    Q_EMIT mouseDown(event->modifiers());
+    if (onTick) {
+        rows_->toggle(row);
+        Q_EMIT checkClick(row);
+    }
+}
+
+void HtmlCheckList::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QListView::mousePressEvent(event);
+        return;
+    }
+    press(event);
+}
+
+void HtmlCheckList::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // The second press of a quick double click is a press like the first.
+    if (event->button() != Qt::LeftButton) {
+        QListView::mouseDoubleClickEvent(event);
+        return;
+    }
+    press(event);
+}
+
+void HtmlCheckList::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QListView::mouseReleaseEvent(event);
+    }
+}
+
+void HtmlCheckList::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier && rows_ != nullptr) {
+        const int row = itemIndex();
+        if (row >= 0) {
+            rows_->toggle(row);
+            Q_EMIT checkClick(row);
+        }
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
+} // namespace camsd

@@ -1,0 +1,41 @@
+#pragma once
+// The selection list on screen: rows of light markup (bold, underline), a tick box per row.
+#include <QListView>
+#include <QRect>
+
+namespace camsd {
+
+class SelectionModel;
+
+class HtmlCheckList : public QListView
+{
+    Q_OBJECT
+public:
+    explicit HtmlCheckList(QWidget* parent = nullptr);
+
+    void setRows(SelectionModel* rows);
+    SelectionModel* rows() const { return rows_; }
+    // The current row, -1 when there is none.
+    int itemIndex() const;
+    // Where the tick box of a row lies, in viewport coordinates.
+    QRect tickBoxRect(int row) const;
+
+Q_SIGNALS:
+    // A left press on a row, after it became the current row and before its tick may toggle.
+    void mouseDown(Qt::KeyboardModifiers modifiers);
+    // The user changed the tick of a row; the tick has already changed.
+    void checkClick(int index);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void press(QMouseEvent* event);
+
+    SelectionModel* rows_ = nullptr;
+};
+
+} // namespace camsd

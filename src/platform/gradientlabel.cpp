@@ -1,0 +1,31 @@
+#include "platform/gradientlabel.h"
+
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace camsd {
+
+GradientLabel::GradientLabel(QWidget* parent) : QLabel(parent) {}
+
+void GradientLabel::paintEvent(QPaintEvent* event)
+{
+    {
+        QPainter painter(this);
+        QLinearGradient gradient(rect().topLeft(), rect().topRight());
+        gradient.setColorAt(0, Qt::white);
+        gradient.setColorAt(1, Qt::gray);
+        painter.fillRect(rect(), gradient);
+    }
+    QLabel::paintEvent(event);
+}
+
+void GradientLabel::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        Q_EMIT clicked();
+    }
+    QLabel::mouseReleaseEvent(event);
+}
+
+} // namespace camsd

@@ -1,0 +1,29 @@
+#pragma once
+// The window's message boxes, behind an interface so that tests can read and answer them.
+#include <QString>
+
+class QWidget;
+
+namespace camsd {
+
+class MessageBoxes
+{
+public:
+    virtual ~MessageBoxes() = default;
+    // The error report of a handler that failed; the program goes on after it.
+    virtual void error(QWidget* parent, const QString& text) = 0;
+    // A plain message.
+    virtual void info(QWidget* parent, const QString& text) = 0;
+    // A question with Yes and No, Yes the default; true for Yes.
+    virtual bool question(QWidget* parent, const QString& text) = 0;
+};
+
+class DialogMessageBoxes final : public MessageBoxes
+{
+public:
+    void error(QWidget* parent, const QString& text) override;
+    void info(QWidget* parent, const QString& text) override;
+    bool question(QWidget* parent, const QString& text) override;
+};
+
+} // namespace camsd
