@@ -1,0 +1,37 @@
+#pragma once
+// One file fetched from the camera with the engine's blocking run, and a day's index through it:
+// the piece that the window's auto-save and the command line share.
+#include "transfer/webcopy.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace camsd {
+
+struct FetchResult
+{
+    bool ok = false;
+    int httpStatus = 0; // 0: no response (no connection, time-out)
+    QString error;      // why it failed; empty when ok
+};
+
+// Replaces the engine's items with item alone, runs it with the blocking Execute (no dialog; the
+// login is the one the caller gave the engine) and returns how it ended.
+FetchResult fetchFile(WebCopy& engine, const WebCopyItem& item);
+
+// The camera's path of a day's index: "/sd/" + day + "/recdata.db".
+QString dayIndexPath(const QString& day);
+
+struct DayIndexFetch
+{
+    FetchResult fetch;
+    QStringList entries; // the index's entries in file order; empty unless fetch.ok
+};
+
+// Deletes workDir + "recdata.db", fetches the day's index from the camera into it and reads it,
+// so that an earlier copy is never taken for the day's index. Throws DayIndexError when the
+// fetched file cannot be read.
+DayIndexFetch fetchDayIndex(WebCopy& engine, const QString& address, const QString& day,
+                            const QString& workDir);
+
+} // namespace camsd

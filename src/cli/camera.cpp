@@ -1,0 +1,89 @@
+#include "cli/camera.h"
+
+#include "camera/address.h"
+#include "catalogue/dayindex.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+
+namespace camsd::cli {
+
+Camera::Camera(const Config& config) : m_config(config), m_sizes(config.user, config.password)
+{
+    if (!m_work.isValid()) {
+        throw Failure(ExitFailed, u"cannot make a temporary folder: %1"_s.arg(m_work.errorString()));
+    }
+    m_engine.ProxyUserID = config.user;
+    m_engine.ProxyPassword = config.password;
+}
+
+void Camera::throwIfUnreachable(const FetchResult& fetch, const QString& what) const
+{
+    const QString at = downloadAddress(m_config.address, {});
+    if (fetch.httpStatus == 401) {
+        throw Failure(
+            ExitUnreachable,
+            u"the camera at %1 refuses the login of user \"%2\" (HTTP status 401)"_s.arg(at, m_config.user));
+    }
+    if (fetch.httpStatus == 0) {
+        throw Failure(ExitUnreachable,
+                      u"cannot reach the camera at %1 for %2: %3"_s.arg(at, what, fetch.error));
+    }
+}
+
+DayIndexFetch Camera::dayIndex(const QString& day)
+{
+    DayIndexFetch index;
+    try {
+        index = fetchDayIndex(m_engine, m_config.address, day, m_work.path());
+    } catch (const DayIndexError& e) {
+        index.fetch = {false, 200, QString::fromStdString(e.what())};
+    }
+    if (!index.fetch.ok) {
+        throwIfUnreachable(index.fetch, u"the index of %1"_s.arg(day));
+    }
+    return index;
+}
+
+QStringList Camera::days()
+{
+    const QString url = downloadAddress(m_config.address, u"/sd/"_s);
+    const QString name = u"listing.html"_s;
+    const QString local = m_work.filePath(name);
+    QFile::remove(local);
+    const FetchResult fetch = fetchFile(m_engine, {url, m_work.path(), name});
+    if (!fetch.ok) {
+        throwIfUnreachable(fetch, u"the card listing"_s);
+        // Without the listing there is nothing to go on: the address is not the camera's.
+        throw Failure(ExitUnreachable, u"cannot fetch the card listing %1: %2"_s.arg(url, fetch.error));
+    }
+    QFile file(local);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw Failure(ExitFailed, u"cannot read the card listing: %1"_s.arg(file.errorString()));
+    }
+    return dayFolderLinks(QString::fromUtf8(file.readAll()), url, m_config.address);
+}
+
+QStringList dayFolderLinks(const QString& page, const QString& listingUrl, const QString& address)
+{
+    static const QRegularExpression link(uR"re(href\s*=\s*"([^"]*)")re"_s,
+                                         QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression dayPath(uR"(^/sd/([0-9]{8})/$)"_s);
+    const QUrl base(listingUrl);
+    QStringList days;
+    for (auto it = link.globalMatch(page); it.hasNext();) {
+        const QUrl target = base.resolved(QUrl(it.next().captured(1)));
+        const auto day = dayPath.match(target.path(QUrl::FullyEncoded));
+        if (day.hasMatch() && target.query().isEmpty() && keepsCameraHost(address, target.toString())) {
+            days.append(day.captured(1));
+        }
+    }
+    days.sort();
+    days.removeDuplicates();
+    return days;
+}
+
+} // namespace camsd::cli

@@ -1,0 +1,45 @@
+#pragma once
+// The camera as the commands see it: its day folders, a day's index, the size of a file. Owns the
+// download engine, with the login set.
+#include "automation/dayfetch.h"
+#include "cli/config.h"
+#include "cli/remotesize.h"
+#include "transfer/webcopy.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace camsd::cli {
+
+class Camera
+{
+public:
+    explicit Camera(const Config& config);
+
+    WebCopy& engine() { return m_engine; }
+
+    // The day's index. Throws Failure(ExitUnreachable) when the camera cannot be reached or refuses
+    // the login; any other failure comes back in the result.
+    DayIndexFetch dayIndex(const QString& day);
+
+    // The day folders of the card listing, ascending. Throws Failure(ExitUnreachable) when the
+    // listing cannot be fetched.
+    QStringList days();
+
+    // See RemoteSize::of.
+    qint64 remoteSize(const QString& url) { return m_sizes.of(url); }
+
+private:
+    void throwIfUnreachable(const FetchResult& fetch, const QString& what) const;
+
+    const Config& m_config;
+    WebCopy m_engine;
+    QTemporaryDir m_work; // the fetched index and listing; gone at the end
+    RemoteSize m_sizes;
+};
+
+// The days named by the page's links whose path is "/sd/" + eight digits + "/" and that stay on
+// the camera; listingUrl resolves relative links. Ascending, each once.
+QStringList dayFolderLinks(const QString& page, const QString& listingUrl, const QString& address);
+
+} // namespace camsd::cli

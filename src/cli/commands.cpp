@@ -1,0 +1,209 @@
+#include "cli/commands.h"
+
+#include "automation/autoclear.h"
+#include "automation/daykey.h"
+#include "cli/camera.h"
+#include "transfer/batch.h"
+
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+
+namespace camsd::cli {
+
+namespace {
+
+struct Tally
+{
+    int saved = 0;
+    int failed = 0;
+    int skipped = 0;
+    bool indexFailed = false; // a day's index could not be fetched
+
+    int exitStatus() const { return failed > 0 || indexFailed ? ExitFailed : ExitOk; }
+};
+
+QString dayOrYesterday(const Context& c)
+{
+    return c.call.day.isEmpty() ? dayKey(c.today.addDays(-1)) : c.call.day;
+}
+
+void stopIfInterrupted()
+{
+    if (Interruption::requested()) {
+        throw Failure(ExitFailed, u"interrupted"_s);
+    }
+}
+
+QString fileNameOf(const WebCopyItem& item)
+{
+    return item.URL.mid(item.URL.lastIndexOf(u'/') + 1);
+}
+
+// Complete: a local file of the size the camera gives for it. A file whose size the camera does
+// not give is fetched again rather than taken for complete.
+bool isComplete(Camera& camera, const WebCopyItem& item)
+{
+    const QFileInfo local(item.TargetDir + u'/' + fileNameOf(item));
+    return local.isFile() && local.size() == camera.remoteSize(item.URL);
+}
+
+enum class MissingIndex { IsFailure, MeansNoRecordings };
+
+// Saves the recordings of one day into its day folder. Nothing is requested, and no folder made,
+// unless the day's own index arrived: a list left over from elsewhere is never saved as the day's.
+void saveDay(const Context& c, Camera& camera, const QString& day, bool skipExisting, MissingIndex missing,
+             Tally& tally)
+{
+    stopIfInterrupted();
+    const DayIndexFetch index = camera.dayIndex(day);
+    if (!index.fetch.ok) {
+        if (missing == MissingIndex::MeansNoRecordings && index.fetch.httpStatus == 404) {
+            return;
+        }
+        c.console.error(u"cannot fetch the index of %1: %2"_s.arg(day, index.fetch.error));
+        tally.indexFailed = true;
+        return;
+    }
+
+    const Batch batch = downloadBatch(c.config.address, c.config.directory, index.entries);
+    QList<WebCopyItem> items;
+    QStringList entries; // of items, for the messages
+    for (qsizetype i = 0; i < batch.items.size(); ++i) {
+        const WebCopyItem& item = batch.items[i].item;
+        if (isRejected(item)) {
+            c.console.error(
+                u"refused %1: its name or address would leave the download folder or the camera"_s.arg(
+                    index.entries[i]));
+            ++tally.failed;
+            continue;
+        }
+        if (skipExisting) {
+            stopIfInterrupted();
+            if (isComplete(camera, item)) {
+                ++tally.skipped;
+                continue;
+            }
+        }
+        items.append(item);
+        entries.append(index.entries[i]);
+    }
+    if (items.isEmpty()) {
+        return;
+    }
+
+    stopIfInterrupted();
+    WebCopy& engine = camera.engine();
+    QObject context;
+    QObject::connect(&engine, &WebCopy::progress, &context,
+                     [&](const TransferProgress& p) { c.console.progress(day + u": "_s, p); });
+    QObject::connect(&engine, &WebCopy::fileDone, &context, [&](int i, bool ok, int, const QString& error) {
+        if (ok) {
+            ++tally.saved;
+            return;
+        }
+        ++tally.failed;
+        c.console.error(u"failed %1: %2"_s.arg(entries.value(i), error));
+    });
+    engine.Items = items;
+    engine.ShowDialog = false;
+    engine.Execute();
+    c.console.endProgress();
+    stopIfInterrupted();
+}
+
+void printTally(const Context& c, const Tally& tally)
+{
+    c.console.out(u"saved %1, failed %2, skipped %3"_s.arg(tally.saved).arg(tally.failed).arg(tally.skipped));
+}
+
+} // namespace
+
+int listCommand(const Context& c)
+{
+    requireAddress(c.config);
+    const QString day = dayOrYesterday(c);
+    Camera camera(c.config);
+    c.interruption.watch(&camera.engine());
+    const DayIndexFetch index = camera.dayIndex(day);
+    if (!index.fetch.ok) {
+        throw Failure(ExitFailed, u"cannot fetch the index of %1: %2"_s.arg(day, index.fetch.error));
+    }
+    for (const QString& entry : index.entries) {
+        c.console.out(entry);
+    }
+    return ExitOk;
+}
+
+int saveCommand(const Context& c)
+{
+    requireAddress(c.config);
+    requireDirectory(c.config);
+    Camera camera(c.config);
+    c.interruption.watch(&camera.engine());
+    Tally tally;
+    try {
+        saveDay(c, camera, dayOrYesterday(c), c.call.skipExisting, MissingIndex::IsFailure, tally);
+    } catch (const Failure&) {
+        // What was done before the end still counts.
+        if (tally.saved + tally.failed + tally.skipped > 0) {
+            printTally(c, tally);
+        }
+        throw;
+    }
+    printTally(c, tally);
+    return tally.exitStatus();
+}
+
+int daysCommand(const Context& c)
+{
+    requireAddress(c.config);
+    Camera camera(c.config);
+    c.interruption.watch(&camera.engine());
+    for (const QString& day : camera.days()) {
+        c.console.out(day);
+    }
+    return ExitOk;
+}
+
+int syncCommand(const Context& c)
+{
+    requireAddress(c.config);
+    requireDirectory(c.config);
+    Camera camera(c.config);
+    c.interruption.watch(&camera.engine());
+    Tally tally;
+    try {
+        for (const QString& day : camera.days()) {
+            if (day >= c.call.since) {
+                saveDay(c, camera, day, true, MissingIndex::MeansNoRecordings, tally);
+            }
+        }
+    } catch (const Failure&) {
+        // What was done before the end still counts.
+        if (tally.saved + tally.failed + tally.skipped > 0) {
+            printTally(c, tally);
+        }
+        throw;
+    }
+    printTally(c, tally);
+    return tally.exitStatus();
+}
+
+int clearCommand(const Context& c)
+{
+    requireDirectory(c.config);
+    AutoClearReport report;
+    try {
+        report =
+            autoClear(c.config.directory, c.call.days.value_or(c.config.clearDays), c.today, c.call.dryRun);
+    } catch (const AutoClearError& e) {
+        throw Failure(ExitUsage, QString::fromStdString(e.what()));
+    }
+    for (const QString& folder : report.removed) {
+        c.console.out(folder);
+    }
+    return ExitOk;
+}
+
+} // namespace camsd::cli

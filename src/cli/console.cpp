@@ -1,0 +1,127 @@
+#include "cli/console.h"
+
+#include <QUrl>
+
+#include <cmath>
+#include <cstdio>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace camsd::cli {
+
+namespace {
+
+QString amount(double bytes)
+{
+    static const char* const units[] = {"B", "kB", "MB", "GB", "TB"};
+    int unit = 0;
+    while (bytes >= 1000 && unit < 4) {
+        bytes /= 1000;
+        ++unit;
+    }
+    const int decimals = unit == 0 || bytes >= 100 ? 0 : 1;
+    return QString::number(bytes, 'f', decimals) + u' ' + QLatin1String(units[unit]);
+}
+
+QString duration(double seconds)
+{
+    const auto s = static_cast<qint64>(std::llround(seconds));
+    if (s >= 3600) {
+        return u"%1:%2:%3"_s.arg(s / 3600)
+            .arg(s / 60 % 60, 2, 10, QChar(u'0'))
+            .arg(s % 60, 2, 10, QChar(u'0'));
+    }
+    return u"%1:%2"_s.arg(s / 60).arg(s % 60, 2, 10, QChar(u'0'));
+}
+
+int terminalWidth()
+{
+    winsize size{};
+    if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
+        return size.ws_col;
+    }
+    return 80;
+}
+
+// "file 2 of 5  name  1.2 MB of 3.4 MB  850 kB/s  0:03 left"
+QString progressText(const TransferProgress& p)
+{
+    QString text = u"file %1 of %2  %3  %4"_s.arg(p.itemNumber)
+                       .arg(p.itemCount)
+                       .arg(p.fileName, amount(double(p.received)));
+    if (p.size >= 0) {
+        text += u" of "_s + amount(double(p.size));
+    }
+    text += u"  "_s + amount(p.bytesPerSecond) + u"/s"_s;
+    if (p.secondsLeft >= 0) {
+        text += u"  "_s + duration(p.secondsLeft) + u" left"_s;
+    }
+    return text;
+}
+
+} // namespace
+
+Console::Console() : m_terminal(isatty(STDERR_FILENO) == 1) {}
+
+void Console::setSecret(const QString& secret)
+{
+    if (secret.isEmpty()) {
+        return;
+    }
+    m_secrets = {secret, QString::fromLatin1(QUrl::toPercentEncoding(secret))};
+}
+
+QString Console::redacted(QString text) const
+{
+    for (const QString& secret : m_secrets) {
+        text.replace(secret, u"***"_s);
+    }
+    return text;
+}
+
+void Console::writeErr(const QByteArray& bytes)
+{
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
+    std::fflush(stderr);
+}
+
+void Console::out(const QString& line)
+{
+    endProgress();
+    const QByteArray bytes = redacted(line).toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+void Console::error(const QString& message)
+{
+    endProgress();
+    writeErr((u"camsd-cli: "_s + redacted(message)).toUtf8() + '\n');
+}
+
+void Console::progress(const QString& prefix, const TransferProgress& p)
+{
+    if (!m_terminal) {
+        return;
+    }
+    QString text = redacted(prefix + progressText(p));
+    const int width = terminalWidth() - 1; // the last column would wrap on some terminals
+    if (text.size() > width) {
+        text.truncate(std::max(width, 0));
+    }
+    // Back to the start of the line, the new text, the rest of the old one erased.
+    writeErr("\r" + text.toUtf8() + "\x1b[K");
+    m_lineShown = true;
+}
+
+void Console::endProgress()
+{
+    if (m_lineShown) {
+        writeErr("\r\x1b[K");
+        m_lineShown = false;
+    }
+}
+
+} // namespace camsd::cli

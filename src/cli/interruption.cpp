@@ -1,0 +1,72 @@
+#include "cli/interruption.h"
+
+#include <QSocketNotifier>
+
+#include <atomic>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace camsd::cli {
+
+namespace {
+
+int wakeFds[2] = {-1, -1};
+std::atomic<bool> interrupted = false;
+constexpr int Signals[] = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void onInterrupt(int)
+{
+    interrupted = true;
+    const char byte = 1;
+    // Only async-signal-safe calls here; a full pipe already holds a wake-up.
+    [[maybe_unused]] const ssize_t n = ::write(wakeFds[1], &byte, 1);
+}
+
+} // namespace
+
+Interruption::Interruption()
+{
+    if (::pipe2(wakeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
+        return; // without the pipe, a signal ends the process as it would by default
+    }
+    m_notifier = new QSocketNotifier(wakeFds[0], QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &Interruption::onSignal);
+    struct sigaction action = {};
+    action.sa_handler = &onInterrupt;
+    sigemptyset(&action.sa_mask);
+    for (const int s : Signals) {
+        sigaction(s, &action, nullptr);
+    }
+}
+
+Interruption::~Interruption()
+{
+    if (!m_notifier) {
+        return;
+    }
+    for (const int s : Signals) {
+        std::signal(s, SIG_DFL);
+    }
+    delete m_notifier;
+    ::close(wakeFds[0]);
+    ::close(wakeFds[1]);
+    wakeFds[0] = wakeFds[1] = -1;
+}
+
+bool Interruption::requested()
+{
+    return interrupted;
+}
+
+void Interruption::onSignal()
+{
+    char buffer[16];
+    while (::read(wakeFds[0], buffer, sizeof buffer) > 0) {
+    }
+    if (m_engine && m_engine->isBusy()) {
+        m_engine->Cancel();
+    }
+}
+
+} // namespace camsd::cli

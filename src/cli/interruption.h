@@ -1,0 +1,32 @@
+#pragma once
+// Ctrl-C, or a stop from the service manager, cancels the transfer in progress (the engine then
+// drops the partial file) and ends the command at its next step, instead of killing the process
+// with a partial file left beside the target.
+#include "transfer/webcopy.h"
+
+#include <QObject>
+#include <QPointer>
+
+class QSocketNotifier;
+
+namespace camsd::cli {
+
+class Interruption : public QObject
+{
+public:
+    // Catches SIGINT, SIGTERM and SIGHUP while it lives. One at a time.
+    Interruption();
+    ~Interruption() override;
+
+    static bool requested();
+    // The engine whose run an interruption cancels.
+    void watch(WebCopy* engine) { m_engine = engine; }
+
+private:
+    void onSignal();
+
+    QSocketNotifier* m_notifier = nullptr;
+    QPointer<WebCopy> m_engine;
+};
+
+} // namespace camsd::cli

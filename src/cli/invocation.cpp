@@ -1,0 +1,215 @@
+#include "cli/invocation.h"
+
+#include <QCommandLineParser>
+#include <QDate>
+
+using namespace Qt::StringLiterals;
+
+namespace camsd::cli {
+
+namespace {
+
+[[noreturn]] void usage(const QString& reason)
+{
+    throw Failure(ExitUsage, reason + u" (see camsd-cli --help)"_s);
+}
+
+QString dayArgument(const QString& text, const QString& what)
+{
+    if (!isDayKey(text)) {
+        usage(u"%1 \"%2\" is not a day (yyyymmdd)"_s.arg(what, text));
+    }
+    return text;
+}
+
+} // namespace
+
+bool isDayKey(const QString& text)
+{
+    if (text.size() != 8) {
+        return false;
+    }
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9') {
+            return false;
+        }
+    }
+    return QDate::fromString(text, u"yyyyMMdd"_s).isValid();
+}
+
+Invocation parseArguments(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help(QStringList{u"h"_s, u"help"_s});
+    const QCommandLineOption version(u"version"_s);
+    const QCommandLineOption settings(u"settings"_s, {}, u"FILE"_s);
+    const QCommandLineOption url(u"url"_s, {}, u"ADDRESS"_s);
+    const QCommandLineOption user(u"user"_s, {}, u"NAME"_s);
+    const QCommandLineOption passwordFile(u"password-file"_s, {}, u"FILE"_s);
+    const QCommandLineOption dir(u"dir"_s, {}, u"FOLDER"_s);
+    const QCommandLineOption skipExisting(u"skip-existing"_s);
+    const QCommandLineOption since(u"since"_s, {}, u"DAY"_s);
+    const QCommandLineOption days(u"days"_s, {}, u"N"_s);
+    const QCommandLineOption dryRun(u"dry-run"_s);
+    parser.addOptions(
+        {help, version, settings, url, user, passwordFile, dir, skipExisting, since, days, dryRun});
+    if (!parser.parse(arguments)) {
+        usage(parser.errorText());
+    }
+
+    Invocation call;
+    if (parser.isSet(help)) {
+        call.command = Command::Help;
+        return call;
+    }
+    if (parser.isSet(version)) {
+        call.command = Command::Version;
+        return call;
+    }
+    // A value given twice is most likely a mistake in a script; which one wins is not obvious.
+    for (const QCommandLineOption* o : {&settings, &url, &user, &passwordFile, &dir, &since, &days}) {
+        if (parser.values(*o).size() > 1) {
+            usage(u"--%1 is given more than once"_s.arg(o->names().constFirst()));
+        }
+    }
+
+    QStringList positional = parser.positionalArguments();
+    if (positional.isEmpty()) {
+        usage(u"no command given"_s);
+    }
+    const QString name = positional.takeFirst();
+    qsizetype maxArguments = 0;
+    if (name == u"list") {
+        call.command = Command::List;
+        maxArguments = 1;
+    } else if (name == u"save") {
+        call.command = Command::Save;
+        maxArguments = 1;
+    } else if (name == u"days") {
+        call.command = Command::Days;
+    } else if (name == u"sync") {
+        call.command = Command::Sync;
+    } else if (name == u"clear") {
+        call.command = Command::Clear;
+    } else {
+        usage(u"unknown command \"%1\""_s.arg(name));
+    }
+    if (positional.size() > maxArguments) {
+        usage(u"too many arguments for %1"_s.arg(name));
+    }
+    if (!positional.isEmpty()) {
+        call.day = dayArgument(positional.constFirst(), u"DAY"_s);
+    }
+
+    const auto onlyFor = [&](const QCommandLineOption& option, Command command, const QString& owner) {
+        if (parser.isSet(option) && call.command != command) {
+            usage(u"--%1 belongs to %2"_s.arg(option.names().constFirst(), owner));
+        }
+    };
+    onlyFor(skipExisting, Command::Save, u"save"_s);
+    onlyFor(since, Command::Sync, u"sync"_s);
+    onlyFor(days, Command::Clear, u"clear"_s);
+    onlyFor(dryRun, Command::Clear, u"clear"_s);
+
+    call.skipExisting = parser.isSet(skipExisting);
+    if (parser.isSet(since)) {
+        call.since = dayArgument(parser.value(since), u"--since"_s);
+    }
+    if (parser.isSet(days)) {
+        bool ok = false;
+        const int n = parser.value(days).toInt(&ok);
+        if (!ok || n < 1 || n > 365) {
+            usage(u"--days wants a whole number from 1 to 365"_s);
+        }
+        call.days = n;
+    }
+    call.dryRun = parser.isSet(dryRun);
+
+    call.settingsFile = parser.value(settings);
+    if (parser.isSet(url)) {
+        call.url = parser.value(url);
+    }
+    if (parser.isSet(user)) {
+        call.user = parser.value(user);
+    }
+    if (parser.isSet(dir)) {
+        call.directory = parser.value(dir);
+    }
+    call.passwordFile = parser.value(passwordFile);
+    if (parser.isSet(passwordFile) && call.passwordFile.isEmpty()) {
+        usage(u"--password-file wants a file"_s);
+    }
+    if (parser.isSet(settings) && call.settingsFile.isEmpty()) {
+        usage(u"--settings wants a file"_s);
+    }
+    return call;
+}
+
+QString helpText()
+{
+    return uR"(Usage: camsd-cli [OPTIONS] COMMAND [ARGUMENTS]
+
+Saves the recordings of the camera's SD card without the window: for cron, systemd
+timers or a NAS. It uses the window's settings, so one set of settings serves both.
+
+Commands:
+  list [DAY]      Prints the recordings of DAY (yyyymmdd; yesterday when omitted)
+                  from the camera's index file, one server path a line.
+  save [DAY] [--skip-existing]
+                  Downloads the recordings of DAY (yesterday when omitted) into
+                  FOLDER/DAY. When the day's index cannot be fetched, nothing is
+                  downloaded and no day folder is made. --skip-existing leaves out
+                  every file whose local copy is complete (same size as on the
+                  camera, asked with a HEAD request). Ends with the line
+                  "saved N, failed M, skipped K".
+  days            Prints the day folders the camera holds, one a line, oldest first.
+  sync [--since DAY]
+                  Saves every day the camera holds (only DAY and later with --since)
+                  that is not complete locally, oldest first: the catch-up after an
+                  outage. Complete files are not fetched again; a day without an
+                  index file holds no recordings and is passed over. Ends with the
+                  line "saved N, failed M, skipped K".
+  clear [--days N] [--dry-run]
+                  Empties and removes the day folders of FOLDER older than today and
+                  the N days before it (N from 1 to 365; the settings' "Clear" when
+                  omitted). A day folder that holds a file ".keep" stays. Prints each
+                  folder it removes; --dry-run prints them and removes nothing.
+
+Options:
+  --settings FILE       Read the settings from FILE instead of the window's file.
+  --url ADDRESS         The camera's address (host or IP, optional :port and
+                        http://) instead of the settings' "URL".
+  --user NAME           The camera's user name instead of the settings' "UserName".
+  --password-file FILE  Take the password from the first line of FILE instead of
+                        the settings' "Version". There is no option that takes the
+                        password itself: it would show in the list of processes.
+  --dir FOLDER          The download folder instead of the settings' "Directory".
+                        It must exist.
+  -h, --help            Show this text.
+  --version             Show the version.
+
+Settings:
+  Without --settings, camsd-cli reads the window's settings file: camsd.ini in
+  the program folder, which is the folder of the executables when it is writable
+  and $XDG_DATA_HOME/camsd/ (~/.local/share/camsd/) otherwise. A missing file
+  gives the window's defaults. The options above replace single values; nothing
+  is ever written to the settings file.
+
+Progress:
+  On a terminal, save and sync redraw one progress line on stderr (file n of m,
+  name, bytes, rate, time left); otherwise they print none.
+
+Exit status:
+  0  everything was saved, or there was nothing to do
+  1  some files, or the index of a day, could not be fetched
+  2  bad usage, or settings that cannot be used (unreadable settings or password
+     file, no camera address, a download folder that does not exist)
+  3  the camera cannot be reached, or it refuses the login
+
+Environment:
+  CAMSD_TODAY=yyyymmdd  A testing aid: takes that day as today.
+)"_s;
+}
+
+} // namespace camsd::cli

@@ -1,0 +1,57 @@
+#pragma once
+// The command line of camsd-cli: what to do, and the values that override the settings file.
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <stdexcept>
+
+namespace camsd::cli {
+
+// Exit statuses, as documented in the help text.
+enum ExitStatus : int {
+    ExitOk = 0,          // everything saved, or nothing to do
+    ExitFailed = 1,      // some files (or a day's index) could not be fetched
+    ExitUsage = 2,       // bad usage, or unusable settings
+    ExitUnreachable = 3, // the camera cannot be reached or refuses the login
+};
+
+// Ends the command with one line on stderr and an exit status.
+class Failure : public std::runtime_error
+{
+public:
+    Failure(ExitStatus status, const QString& message)
+        : std::runtime_error(message.toStdString()), m_status(status)
+    {
+    }
+    ExitStatus status() const { return m_status; }
+
+private:
+    ExitStatus m_status;
+};
+
+enum class Command { Help, Version, List, Save, Days, Sync, Clear };
+
+struct Invocation
+{
+    Command command = Command::Help;
+    QString day; // list, save: empty for yesterday
+    bool skipExisting = false;
+    QString since;           // sync: empty for every day
+    std::optional<int> days; // clear
+    bool dryRun = false;
+
+    QString settingsFile; // empty: the window's settings file
+    std::optional<QString> url, user, directory;
+    QString passwordFile;
+};
+
+// Throws Failure(ExitUsage) with the reason when the arguments do not make a valid call.
+Invocation parseArguments(const QStringList& arguments);
+
+QString helpText();
+
+// Whether text is a day key: eight digits naming a real date.
+bool isDayKey(const QString& text);
+
+} // namespace camsd::cli
