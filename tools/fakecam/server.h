@@ -1,0 +1,60 @@
+// The camera's web server: login, listing pages, files, the live page, and the faults a test asks for.
+#pragma once
+
+#include "auth.h"
+#include "options.h"
+#include "sdcard.h"
+
+#include <httplib.h>
+
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace camsd::fakecam {
+
+class CamServer
+{
+public:
+    // Serves root with the login, faults and log of o.
+    CamServer(const std::filesystem::path& root, const Options& o);
+    ~CamServer();
+    CamServer(const CamServer&) = delete;
+    CamServer& operator=(const CamServer&) = delete;
+
+    int bind(int port); // the bound port on 127.0.0.1, or -1
+    bool run();         // serves until shutdown()
+    void shutdown();    // from any thread
+
+private:
+    struct Stream;
+    class Http : public httplib::Server
+    {
+    public:
+        // The library's listen backlog is tiny; tests open connections in bursts.
+        void widenBacklog() { ::listen(svr_sock_, 128); }
+    };
+
+    int respond(const httplib::Request& req, httplib::Response& res);
+    void serve(const httplib::Request& req, httplib::Response& res, std::shared_ptr<Stream> stream,
+               const std::string& contentType);
+    bool provide(Stream& s, std::size_t offset, std::size_t length, httplib::DataSink& sink);
+    bool endAtLimit(Stream& s);
+    bool waitForStop(int timeoutMs) const; // true when stopping
+    void log(const httplib::Request& req, int status);
+    const Fault* findFault(std::string_view path, std::initializer_list<Fault::Kind> kinds) const;
+
+    Http http_;
+    SdCard card_;
+    std::optional<Auth> auth_; // no login without a user
+    std::vector<Fault> faults_;
+    std::FILE* log_ = nullptr;
+    std::mutex logMutex_;
+    int port_ = -1;
+    std::atomic<bool> stopping_{false};
+    int stopPipe_[2] = {-1, -1}; // readable once stopping: wakes every wait at once
+};
+
+} // namespace camsd::fakecam
