@@ -1,0 +1,40 @@
+#pragma once
+// The download engine's progress dialog: shown for the runs that ask for it, kept on top,
+// closed by the end of the run only; its one button cancels the run.
+#include <QDialog>
+
+class QLabel;
+class QProgressBar;
+
+namespace camsd {
+
+class WebCopy;
+struct TransferProgress;
+
+class ProgressDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit ProgressDialog(WebCopy& engine, QWidget* parent = nullptr);
+
+public Q_SLOTS:
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void onRunStarted(int, bool showDialog);
+    void onProgress(const TransferProgress& p);
+    void onRunFinished();
+
+    bool running_ = false;
+    QLabel* file_;
+    QProgressBar* bar_;
+    QLabel* amount_;
+    QLabel* rate_;
+    QLabel* timeLeft_;
+    QLabel* elapsed_;
+};
+
+} // namespace camsd

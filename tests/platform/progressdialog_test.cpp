@@ -1,0 +1,177 @@
+#include "platform/progressdialog.h"
+
+#include "transfer/webcopy.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace camsd {
+namespace {
+
+// The text of the dialog's line that starts with label.
+QString lineOf(const ProgressDialog& dialog, const QString& label)
+{
+    for (const QLabel* l : dialog.findChildren<QLabel*>()) {
+        if (l->text().startsWith(label)) {
+            return l->text();
+        }
+    }
+    return {};
+}
+
+bool isBusyBar(const ProgressDialog& dialog)
+{
+    const auto* bar = dialog.findChild<QProgressBar*>();
+    return bar && bar->minimum() == 0 && bar->maximum() == 0;
+}
+
+TEST(ProgressDialog, ModelessOnTopWithoutCloseButtonAndOneCancelButton)
+{
+    WebCopy engine;
+    ProgressDialog dialog(engine);
+    EXPECT_EQ(dialog.windowTitle(), u"Downloading ..."_s);
+    EXPECT_FALSE(dialog.isModal());
+    EXPECT_TRUE(dialog.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_FALSE(dialog.windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    const auto buttons = dialog.findChildren<QPushButton*>();
+    ASSERT_EQ(buttons.size(), 1);
+    EXPECT_EQ(buttons.front()->text(), u"Cancel"_s);
+    EXPECT_FALSE(dialog.isVisible());
+
+    Q_EMIT engine.runStarted(1, true);
+    ASSERT_TRUE(dialog.isVisible());
+    const QPoint offCentre = dialog.frameGeometry().center() - dialog.screen()->availableGeometry().center();
+    EXPECT_LE(offCentre.manhattanLength(), 2);
+    Q_EMIT engine.runFinished(false);
+}
+
+TEST(ProgressDialog, LinesFollowTheEngineProgress)
+{
+    struct Case
+    {
+        const char* name;
+        TransferProgress progress;
+        QString file;
+        QString amount;
+        QString bar; // empty: the busy bar
+        QString rate;
+        QString timeLeft;
+        QString elapsed;
+    };
+    const Case cases[] = {
+        {"one item, size not yet known",
+         {1, 1, u"a.avi"_s, 0, -1, 0, -1, 0},
+         u"File : a.avi"_s,
+         u"Progress : 0 bytes"_s,
+         {},
+         u"Transfer rate : 0 bytes/s"_s,
+         u"Estimated time left :"_s,
+         u"Elapsed time : 0 sec"_s},
+        {"second of three, size known",
+         {2, 3, u"b.avi"_s, 1536 * 1024, 3 * 1024 * 1024, 350 * 1024, 4.4, 12.6},
+         u"File : 2 of 3: b.avi"_s,
+         u"Progress : 1.5 MB of 3.0 MB"_s,
+         u"50%"_s,
+         u"Transfer rate : 350 KB/s"_s,
+         u"Estimated time left : 4 sec"_s,
+         u"Elapsed time : 13 sec"_s},
+        {"a long one, without a size",
+         {3, 3, u"c.avi"_s, 5LL * 1024 * 1024 * 1024, -1, 1023, -1, 125},
+         u"File : 3 of 3: c.avi"_s,
+         u"Progress : 5.0 GB"_s,
+         {},
+         u"Transfer rate : 1023 bytes/s"_s,
+         u"Estimated time left :"_s,
+         u"Elapsed time : 2 minutes 5 sec"_s},
+        {"minutes left",
+         {1, 2, u"d.avi"_s, 1024, 10LL * 1024 * 1024, 2048, 300, 1},
+         u"File : 1 of 2: d.avi"_s,
+         u"Progress : 1 KB of 10.0 MB"_s,
+         u"0%"_s,
+         u"Transfer rate : 2 KB/s"_s,
+         u"Estimated time left : 5 minutes 0 sec"_s,
+         u"Elapsed time : 1 sec"_s},
+    };
+    WebCopy engine;
+    ProgressDialog dialog(engine);
+    Q_EMIT engine.runStarted(3, true);
+    ASSERT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(isBusyBar(dialog));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Q_EMIT engine.progress(c.progress);
+        EXPECT_EQ(lineOf(dialog, u"File :"_s), c.file);
+        EXPECT_EQ(lineOf(dialog, u"Progress :"_s), c.amount);
+        EXPECT_EQ(isBusyBar(dialog), c.bar.isEmpty());
+        if (!c.bar.isEmpty()) {
+            EXPECT_EQ(dialog.findChild<QProgressBar*>()->text(), c.bar);
+        }
+        EXPECT_EQ(lineOf(dialog, u"Transfer rate :"_s), c.rate);
+        EXPECT_EQ(lineOf(dialog, u"Estimated time left :"_s), c.timeLeft);
+        EXPECT_EQ(lineOf(dialog, u"Elapsed time :"_s), c.elapsed);
+    }
+    Q_EMIT engine.runFinished(false);
+    EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST(ProgressDialog, RefusesToCloseWhileTheRunLasts)
+{
+    WebCopy engine;
+    ProgressDialog dialog(engine);
+    Q_EMIT engine.runStarted(1, true);
+    ASSERT_TRUE(dialog.isVisible());
+    EXPECT_FALSE(dialog.close());
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_TRUE(dialog.isVisible());
+    Q_EMIT engine.runFinished(false);
+    EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST(ProgressDialog, RunsWithoutDialogAreNotShown)
+{
+    WebCopy engine;
+    ProgressDialog dialog(engine);
+    Q_EMIT engine.runStarted(1, false);
+    Q_EMIT engine.progress({1, 1, u"recdata.db"_s, 10, 100, 0, -1, 0});
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(lineOf(dialog, u"File :"_s), u"File :"_s);
+    Q_EMIT engine.runFinished(false);
+    EXPECT_FALSE(dialog.isVisible());
+}
+
+// The dialog's state as each engine event was handled, in order.
+struct Watch
+{
+    QStringList events;
+    explicit Watch(WebCopy& engine, const ProgressDialog& dialog)
+    {
+        const auto note = [this, &dialog](const QString& what) {
+            events.append(what + (dialog.isVisible() ? u" shown"_s : u" hidden"_s));
+        };
+        QObject::connect(&engine, &WebCopy::runStarted, [note] { note(u"started"_s); });
+        QObject::connect(&engine, &WebCopy::fileDone, [note](int index) { note(u"done %1"_s.arg(index)); });
+        QObject::connect(&engine, &WebCopy::copyCancel, [note] { note(u"cancel"_s); });
+        QObject::connect(&engine, &WebCopy::runFinished,
+                         [note](bool cancelled) { note(cancelled ? u"cancelled"_s : u"finished"_s); });
+    }
+};
+
+TEST(ProgressDialog, RunWithoutItemsOpensAndClosesAtOnce)
+{
+    WebCopy engine;
+    ProgressDialog dialog(engine);
+    const Watch watch(engine, dialog);
+    engine.ShowDialog = true;
+    engine.Execute();
+    EXPECT_EQ(watch.events, (QStringList{u"started shown"_s, u"finished hidden"_s}));
+    EXPECT_FALSE(dialog.isVisible());
+}
+
+} // namespace
+} // namespace camsd
