@@ -1,0 +1,147 @@
+#include "fakecam.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace camsd {
+
+namespace {
+
+constexpr int StartBoundMs = 20000;
+constexpr int StopBoundMs = 20000;
+
+} // namespace
+
+FakeCam::FakeCam(const QString& root, QStringList extraArgs)
+{
+    if (!logDir_.isValid()) {
+        throw std::runtime_error("FakeCam: cannot make a temporary folder for the request log");
+    }
+    logPath_ = logDir_.filePath(QStringLiteral("requests.log"));
+    QStringList args{QStringLiteral("--root"), root,    QStringLiteral("--port"), QStringLiteral("0"),
+                     QStringLiteral("--log"),  logPath_};
+    args += extraArgs;
+    process_.setProgram(QStringLiteral(CAMSD_FAKECAM));
+    process_.setArguments(args);
+    process_.start(QIODevice::ReadOnly);
+    if (!process_.waitForStarted(StartBoundMs)) {
+        fail(QStringLiteral("cannot start ") + process_.program() + QStringLiteral(": ") +
+             process_.errorString());
+    }
+
+    const QDeadlineTimer deadline(StartBoundMs);
+    QByteArray out;
+    while (!out.contains('\n')) {
+        if (process_.state() == QProcess::NotRunning) {
+            fail(QStringLiteral("fakecam ended before it listened (exit code %1)").arg(process_.exitCode()));
+        }
+        if (deadline.hasExpired()) {
+            fail(QStringLiteral("fakecam did not listen within %1 s").arg(StartBoundMs / 1000));
+        }
+        process_.waitForReadyRead(static_cast<int>(std::max<qint64>(1, deadline.remainingTime())));
+        out += process_.readAllStandardOutput();
+    }
+    const QByteArray line = out.left(out.indexOf('\n'));
+    const QByteArray prefix = "listening on 127.0.0.1:";
+    bool ok = false;
+    port_ = line.startsWith(prefix) ? line.mid(prefix.size()).toInt(&ok) : 0;
+    if (!ok || port_ <= 0) {
+        fail(QStringLiteral("unexpected first line from fakecam: ") + QString::fromLocal8Bit(line));
+    }
+}
+
+FakeCam::~FakeCam()
+{
+    stop();
+}
+
+void FakeCam::fail(const QString& why)
+{
+    QString message = QStringLiteral("FakeCam: ") + why;
+    if (process_.state() != QProcess::NotRunning) {
+        process_.kill();
+        process_.waitForFinished(StopBoundMs);
+    }
+    const QByteArray errors = process_.readAllStandardError().trimmed();
+    if (!errors.isEmpty()) {
+        message += QStringLiteral("\nfakecam said: ") + QString::fromLocal8Bit(errors);
+    }
+    throw std::runtime_error(message.toStdString());
+}
+
+QString FakeCam::address() const
+{
+    return QStringLiteral("127.0.0.1:%1").arg(port_);
+}
+
+QString FakeCam::baseUrl() const
+{
+    return QStringLiteral("http://") + address();
+}
+
+QStringList FakeCam::requests() const
+{
+    QFile f(logPath_);
+    if (!f.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    QStringList lines;
+    // Only whole lines: fakecam may be writing the next one.
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (!line.isEmpty()) {
+            lines << QString::fromUtf8(line);
+        }
+    }
+    return lines;
+}
+
+QList<LoggedRequest> FakeCam::loggedRequests() const
+{
+    QList<LoggedRequest> out;
+    for (const QString& line : requests()) {
+        const QStringList parts = line.split(u' ');
+        if (parts.size() == 4) {
+            out.append({parts[0], parts[1], parts[2].toInt(), parts[3].toInt()});
+        }
+    }
+    return out;
+}
+
+bool FakeCam::waitForRequests(qsizetype count, std::chrono::milliseconds bound) const
+{
+    const QDeadlineTimer deadline(bound);
+    for (;;) {
+        if (requests().size() >= count) {
+            return true;
+        }
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        QThread::msleep(5); // polls the log; fakecam offers no other signal
+    }
+}
+
+void FakeCam::stop()
+{
+    if (process_.state() == QProcess::NotRunning) {
+        return;
+    }
+    process_.terminate();
+    if (!process_.waitForFinished(StopBoundMs)) {
+        process_.kill();
+        process_.waitForFinished(StopBoundMs);
+        ADD_FAILURE() << "fakecam did not end within " << StopBoundMs / 1000 << " s of SIGTERM";
+        return;
+    }
+    if (process_.exitStatus() != QProcess::NormalExit || process_.exitCode() != 0) {
+        ADD_FAILURE() << "fakecam ended badly (exit code " << process_.exitCode()
+                      << "): " << process_.readAllStandardError().toStdString();
+    }
+}
+
+} // namespace camsd

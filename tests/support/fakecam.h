@@ -1,0 +1,55 @@
+// Runs fakecam, the camera simulator, for one test: on 127.0.0.1, a free port, its own request log.
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <chrono>
+
+namespace camsd {
+
+struct LoggedRequest
+{
+    QString method;
+    QString path; // the request target as sent
+    int status = 0;
+    int clientPort = 0; // the same for requests that shared a connection
+};
+
+class FakeCam
+{
+public:
+    // Starts fakecam --root root --port 0 --log <file> extraArgs... and waits (20 s at most) until it
+    // listens. Throws std::runtime_error with fakecam's messages when it does not. With an empty
+    // root, extraArgs name the card (--demo DIR).
+    explicit FakeCam(const QString& root, QStringList extraArgs = {});
+    ~FakeCam(); // stop()
+    FakeCam(const FakeCam&) = delete;
+    FakeCam& operator=(const FakeCam&) = delete;
+
+    QString address() const; // "127.0.0.1:PORT"
+    QString baseUrl() const; // "http://127.0.0.1:PORT"
+    QString url(const QString& path) const { return baseUrl() + path; }
+    int port() const { return port_; }
+    qint64 processId() const { return process_.processId(); }
+
+    QStringList requests() const;                // the log lines so far: "GET /path STATUS CLIENTPORT"
+    QList<LoggedRequest> loggedRequests() const; // the same, taken apart
+    // Waits until the log holds at least count lines; false when the bound runs out first.
+    bool waitForRequests(qsizetype count, std::chrono::milliseconds bound = std::chrono::seconds(20)) const;
+
+    // SIGTERM, then waits for the end; a test failure when fakecam does not end cleanly.
+    void stop();
+
+private:
+    [[noreturn]] void fail(const QString& why);
+
+    QTemporaryDir logDir_;
+    QString logPath_;
+    QProcess process_;
+    int port_ = 0;
+};
+
+} // namespace camsd
