@@ -1,6 +1,16 @@
 #include "transfer/batch.h"
 
+#include "support/card.h"
+#include "support/fakecam.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -155,6 +165,78 @@ TEST(DownloadBatch, EntriesThatWouldLeaveTheFoldersOrTheCameraAreRejected)
             EXPECT_TRUE(batch.dayFolders.isEmpty());
         }
     }
+}
+
+class QtEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "transfer_batch_test";
+        static char* argv[] = {name, nullptr};
+        app_ = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    void TearDown() override { app_.reset(); }
+
+private:
+    std::unique_ptr<QCoreApplication> app_;
+};
+
+[[maybe_unused]] ::testing::Environment* const qtEnvironment =
+    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+QStringList filesBelow(const QString& dir)
+{
+    QStringList found;
+    QDirIterator it(dir, QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        found.append(QDir(dir).relativeFilePath(it.next()));
+    }
+    found.sort();
+    return found;
+}
+
+// The whole road through the engine: rejected entries fail like any failed file, without a
+// request and without a byte written, while their neighbours arrive in their day folders.
+TEST(DownloadBatch, RejectedEntriesFailInTheEngineWithoutRequestOrFile)
+{
+    TestCard card;
+    const QString first = card.addRecording(u"20261211"_s, u"080000"_s, u"081000"_s, 3000);
+    const QString second = card.addRecording(u"20261212"_s, u"090000"_s, u"091000"_s, 2000);
+    FakeCam cam(card.root());
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+
+    const QStringList entries{first, u"/sd/../../x.avi"_s, u"/sd/20261211/.."_s,
+                              u"@evil.invalid/sd/20261211/record000/x.avi"_s, second};
+    const Batch batch = downloadBatch(cam.address(), home.filePath(u"dl"_s), entries);
+    for (const QString& folder : batch.dayFolders) {
+        QDir().mkdir(folder);
+    }
+    WebCopy engine;
+    for (const BatchItem& b : batch.items) {
+        engine.Items.append(b.item);
+    }
+    QList<std::pair<int, bool>> done;
+    QObject::connect(&engine, &WebCopy::fileDone, [&](int index, bool ok) { done.append({index, ok}); });
+    engine.Execute();
+
+    EXPECT_EQ(done, (QList<std::pair<int, bool>>{{0, true}, {1, false}, {2, false}, {3, false}, {4, true}}));
+    ASSERT_TRUE(cam.waitForRequests(2));
+    QStringList paths;
+    for (const LoggedRequest& r : cam.loggedRequests()) {
+        paths.append(r.path);
+    }
+    EXPECT_EQ(paths, (QStringList{first, second}));
+    const QString firstName = first.mid(first.lastIndexOf(u'/') + 1);
+    const QString secondName = second.mid(second.lastIndexOf(u'/') + 1);
+    EXPECT_EQ(filesBelow(home.path()), (QStringList{u"dl"_s, u"dl/20261211"_s, u"dl/20261211/"_s + firstName,
+                                                    u"dl/20261212"_s, u"dl/20261212/"_s + secondName}));
+    QFile got(home.filePath(u"dl/20261211/"_s + firstName));
+    ASSERT_TRUE(got.open(QIODevice::ReadOnly));
+    EXPECT_EQ(got.readAll(), card.contents(first));
 }
 
 TEST(PreviewItem, FixedFileInTheWorkFolderChosenByTheMode)
