@@ -1,11 +1,14 @@
 #include "platform/progressdialog.h"
 
+#include "support/card.h"
+#include "support/fakecam.h"
 #include "transfer/webcopy.h"
 
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -171,6 +174,71 @@ TEST(ProgressDialog, RunWithoutItemsOpensAndClosesAtOnce)
     engine.Execute();
     EXPECT_EQ(watch.events, (QStringList{u"started shown"_s, u"finished hidden"_s}));
     EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST(ProgressDialog, FollowsARealRunAndClosesItselfAtItsEnd)
+{
+    TestCard card;
+    const QStringList paths = card.addDay(u"20261211"_s, {200000, 300000});
+    FakeCam cam(card.root());
+    QTemporaryDir target;
+    ASSERT_TRUE(target.isValid());
+
+    WebCopy engine;
+    ProgressDialog dialog(engine);
+    const Watch watch(engine, dialog);
+    QStringList fileLines;
+    QObject::connect(&engine, &WebCopy::progress, [&] {
+        if (!fileLines.contains(lineOf(dialog, u"File :"_s))) {
+            fileLines.append(lineOf(dialog, u"File :"_s));
+        }
+    });
+    for (const QString& path : paths) {
+        engine.Items.append({cam.url(path), target.path(), {}});
+    }
+    engine.ShowDialog = true;
+    engine.ThreadExecute();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !engine.isBusy(); }, 60000));
+
+    EXPECT_EQ(watch.events,
+              (QStringList{u"started shown"_s, u"done 0 shown"_s, u"done 1 shown"_s, u"finished hidden"_s}));
+    const auto name = [](const QString& path) { return path.mid(path.lastIndexOf(u'/') + 1); };
+    EXPECT_EQ(fileLines,
+              (QStringList{u"File : 1 of 2: "_s + name(paths[0]), u"File : 2 of 2: "_s + name(paths[1])}));
+    EXPECT_EQ(lineOf(dialog, u"Progress :"_s), u"Progress : 292 KB of 292 KB"_s);
+}
+
+TEST(ProgressDialog, CancelEndsTheRunCancelledAndClosesTheDialog)
+{
+    TestCard card;
+    const QStringList paths = card.addDay(u"20261211"_s, {100000, 100000});
+    // The first file stops half way and stays open, so the run lasts until it is cancelled.
+    FakeCam cam(card.root(), {u"--stall"_s, paths[0] + u"=50000"_s});
+    QTemporaryDir target;
+    ASSERT_TRUE(target.isValid());
+
+    WebCopy engine;
+    ProgressDialog dialog(engine);
+    const Watch watch(engine, dialog);
+    qint64 received = 0;
+    QObject::connect(&engine, &WebCopy::progress, [&](const TransferProgress& p) { received = p.received; });
+    for (const QString& path : paths) {
+        engine.Items.append({cam.url(path), target.path(), {}});
+    }
+    engine.ShowDialog = true;
+    engine.ThreadExecute();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received == 50000; }, 60000));
+
+    EXPECT_FALSE(dialog.close());
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_TRUE(dialog.isVisible());
+    QTest::mouseClick(dialog.findChild<QPushButton*>(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !engine.isBusy(); }, 60000));
+
+    EXPECT_EQ(watch.events, (QStringList{u"started shown"_s, u"cancel shown"_s, u"cancelled hidden"_s}));
+    EXPECT_TRUE(QDir(target.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    ASSERT_TRUE(cam.waitForRequests(1));
+    EXPECT_EQ(cam.requests().size(), 1) << "the second file is not fetched";
 }
 
 } // namespace
