@@ -1,8 +1,13 @@
 #pragma once
 // The main window: every control, the values its handlers share, start-up and close.
 #include "automation/daykey.h"
+#include "catalogue/selection.h"
 #include "platform/browserpane.h"
+#include "platform/checklist.h"
+#include "platform/directoryedit.h"
+#include "platform/gradientlabel.h"
 #include "platform/messageboxes.h"
+#include "platform/pictureview.h"
 
 #include <QRect>
 #include <QString>
@@ -23,11 +28,6 @@ class QTimer;
 
 namespace camsd {
 
-class DirectoryEdit;
-class GradientLabel;
-class HtmlCheckList;
-class PictureView;
-class SelectionModel;
 class WebCopy;
 
 // What the window needs of the world: made by main() for real, by tests with fakes.

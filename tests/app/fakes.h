@@ -1,0 +1,120 @@
+#pragma once
+// Stand-ins for the window's services: a browser pane whose page the test sets, message boxes
+// that record what they show and answer as told, a clock fixed to a day.
+#include "app/tform1.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+
+#include <QRect>
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <ostream>
+
+// Readable rectangles in failure messages.
+inline void PrintTo(const QRect& r, std::ostream* os)
+{
+    *os << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+}
+
+namespace camsd::fake {
+
+class Pane final : public BrowserPane
+{
+public:
+    QStringList navigations;
+    std::optional<QString> source = QString(); // nullopt: the document cannot give its source
+    int sourceReads = 0;
+
+    void navigate(const QString& address) override { navigations.append(address); }
+    std::optional<QString> documentSource() override
+    {
+        ++sourceReads;
+        return source;
+    }
+    // The page has loaded: its source is set and its completion reported.
+    void complete(const QString& page)
+    {
+        source = page;
+        Q_EMIT documentComplete();
+    }
+};
+
+class Messages final : public MessageBoxes
+{
+public:
+    QStringList errors, infos, questions;
+    std::deque<bool> answers; // next answers to questions; Yes when none is left
+
+    void error(QWidget*, const QString& text) override { errors.append(text); }
+    void info(QWidget*, const QString& text) override { infos.append(text); }
+    bool question(QWidget*, const QString& text) override
+    {
+        questions.append(text);
+        if (answers.empty()) {
+            return true;
+        }
+        const bool answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+};
+
+class FixedClock final : public Clock
+{
+public:
+    explicit FixedClock(QDateTime at) : at_(std::move(at)) {}
+    QDateTime now() const override { return at_; }
+
+private:
+    QDateTime at_;
+};
+
+// A window on fakes, with its program folder; the fakes stay reachable after the window took them.
+struct Window
+{
+    Pane* listing = nullptr;
+    Pane* live = nullptr;
+    Messages* messages = nullptr;
+    std::unique_ptr<TForm1> form;
+
+    TForm1* operator->() const { return form.get(); }
+};
+
+inline const QDateTime DefaultNow(QDate(2026, 12, 12), QTime(9, 30));
+
+inline Window openWindow(const QString& programFolder, const QDateTime& now = DefaultNow,
+                         const QString& creditAddress = QStringLiteral("file:///camsd/README.md"))
+{
+    Window w;
+    FormServices services;
+    auto listing = std::make_unique<Pane>();
+    auto live = std::make_unique<Pane>();
+    auto messages = std::make_unique<Messages>();
+    w.listing = listing.get();
+    w.live = live.get();
+    w.messages = messages.get();
+    services.listing = std::move(listing);
+    services.live = std::move(live);
+    services.messages = std::move(messages);
+    services.clock = std::make_unique<FixedClock>(now);
+    services.programFolder = programFolder;
+    services.creditAddress = creditAddress;
+    w.form = std::make_unique<TForm1>(std::move(services));
+    return w;
+}
+
+// Writes the settings file of a program folder as the given INI text.
+inline void writeSettingsText(const QString& programFolder, const QByteArray& ini)
+{
+    QFile file(QDir(programFolder).filePath(QStringLiteral("camsd.ini")));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        file.write(ini);
+    }
+}
+
+} // namespace camsd::fake

@@ -1,0 +1,427 @@
+// The main window: its controls at start, their places, settings at start and close, the
+// camera addresses, the mode caption and the automation switches.
+#include "app/fakes.h"
+
+#include "catalogue/selection.h"
+#include "platform/checklist.h"
+#include "platform/gradientlabel.h"
+#include "platform/pictureview.h"
+#include "transfer/webcopy.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace camsd;
+
+namespace {
+
+class WindowTest : public ::testing::Test
+{
+protected:
+    QTemporaryDir home;
+    QString folder() const { return home.path() + u'/'; }
+    fake::Window open(const QDateTime& now = fake::DefaultNow) { return fake::openWindow(folder(), now); }
+    void settings(const QByteArray& ini) { fake::writeSettingsText(folder(), "[IP_Cam]\n" + ini); }
+};
+
+QString iniValue(const QString& folder, const QString& key)
+{
+    return QSettings(folder + u"camsd.ini"_s, QSettings::IniFormat).value(u"IP_Cam/"_s + key).toString();
+}
+
+TEST_F(WindowTest, StartsWithSelectAllOnlyButtonsDisabledAndOnlyTheListingPaneShown)
+{
+    auto w = open();
+    EXPECT_EQ(w->objectName(), u"Form1"_s);
+    ASSERT_EQ(w->Selection->rowCount(), 1);
+    EXPECT_EQ(w->Selection->text(0), u"<b><u>Select all</u></b>"_s);
+    EXPECT_FALSE(w->Selection->isChecked(0));
+    EXPECT_FALSE(w->Download_AdvGlowButton->isEnabled());
+    EXPECT_FALSE(w->Play_AdvGlowButton->isEnabled());
+    EXPECT_TRUE(w->Show_AdvGlowButton->isEnabled());
+    EXPECT_TRUE(w->AdvGlowButton1->isEnabled());
+    EXPECT_TRUE(w->Panel1->isVisibleTo(w.form.get()));
+    EXPECT_FALSE(w->AdvPanel1->isVisibleTo(w.form.get()));
+    EXPECT_FALSE(w->ImageEnView1->isVisibleTo(w.form.get()));
+    EXPECT_FALSE(w->AdvGlowButton2->isVisibleTo(w.form.get()));
+    EXPECT_TRUE(w->Timer1->isActive());
+    EXPECT_EQ(w->Timer1->interval(), 1000);
+    EXPECT_FALSE(w->auto_Timer->isActive());
+    EXPECT_EQ(w->auto_Timer->interval(), 1000);
+    EXPECT_EQ(w->windowTitle(),
+              u"AVI/JPG download from Tarvonex IP-Cam's "_s + QStringLiteral(CAMSD_VERSION));
+    EXPECT_EQ(w->WorkDir, folder());
+    EXPECT_EQ(w->TodayKey, u"20261212"_s);
+    EXPECT_EQ(w->YesterdayKey, u"20261211"_s);
+    EXPECT_FALSE(w->AutoRunActive);
+    EXPECT_EQ(w->WebCopy1->Agent, u"WebCopy"_s);
+    EXPECT_TRUE(w.messages->errors.isEmpty());
+}
+
+TEST_F(WindowTest, DayKeysFollowTheCalendarAcrossMonthAndYearEnds)
+{
+    struct Case
+    {
+        QDate today;
+        const char16_t* todayKey;
+        const char16_t* yesterdayKey;
+    };
+    for (const Case& c :
+         {Case{{2028, 3, 1}, u"20280301", u"20280229"}, Case{{2027, 1, 1}, u"20270101", u"20261231"}}) {
+        auto w = open(QDateTime(c.today, QTime(0, 0, 1)));
+        EXPECT_EQ(w->TodayKey, QString::fromUtf16(c.todayKey));
+        EXPECT_EQ(w->YesterdayKey, QString::fromUtf16(c.yesterdayKey));
+    }
+}
+
+TEST_F(WindowTest, EveryControlHasItsPlaceTextAndHint)
+{
+    auto w = open();
+    EXPECT_EQ(w->size(), QSize(984, 712));
+    struct Case
+    {
+        const char16_t* name;
+        QRect place;
+        const char16_t* text; // nullptr: not a button or check box
+        const char16_t* hint;
+    };
+    const Case cases[] = {
+        {u"Panel1", {8, 8, 595, 690}, nullptr, u""},
+        {u"ImageEnView1", {8, 8, 595, 689}, nullptr, u""},
+        {u"AdvPanel1", {8, 8, 595, 690}, nullptr, u""},
+        {u"AdvGlowButton3", {463, 611, 50, 20}, u"next", u""},
+        {u"HTMLCheckList1", {605, 8, 380, 543}, nullptr, u"select files for download"},
+        {u"Auto_save_checkbox",
+         {605, 557, 116, 20},
+         u"Auto save last day",
+         u"speichern aller Videos des vorhergehenden Tages beim Start oder anklicken"},
+        {u"Clear_AdvCheckBox",
+         {605, 580, 197, 20},
+         u"Auto clear after                days",
+         u"Verzeichnis nach -X- Tagen löschen"},
+        {u"Clear_AdvSpinEdit", {710, 580, 43, 23}, nullptr, u"Verzeichnis nach x Tagen löschen"},
+        {u"Close_CheckBox", {605, 602, 80, 20}, u"Auto close", u"Programm nach download immer beenden."},
+        {u"Panel2", {779, 554, 197, 23}, nullptr, u""},
+        {u"AdvDirectoryEdit1", {779, 600, 197, 22}, nullptr, u"Ziel Verzeichnis für Downloads"},
+        {u"IPURL_AdvEdit",
+         {605, 647, 168, 22},
+         nullptr,
+         u"Web-Adresse oder IP-Adresse eingeben, Port optional"},
+        {u"User_AdvEdit", {779, 647, 100, 22}, nullptr, u""},
+        {u"PW_AdvEdit", {890, 647, 90, 22}, nullptr, u""},
+        {u"AVIJPG_Checkbox", {509, 663, 75, 20}, u"AVI or JPG", u"Videos oder Bilder selektieren"},
+        {u"Download_AdvGlowButton", {605, 678, 80, 26}, u"Download", u"download all selected files"},
+        {u"Play_AdvGlowButton", {689, 678, 80, 26}, u"Play AVI", u"Play all selected files"},
+        {u"Show_AdvGlowButton", {799, 678, 80, 26}, u"Show SD", u"show files from SD-Card"},
+        {u"AdvGlowButton1", {896, 678, 80, 26}, u"Show Cam", u"show Cam"},
+        {u"AdvGlowButton2", {620, 483, 91, 26}, u"Auto Download", u"test"},
+    };
+    for (const Case& c : cases) {
+        const QString name = QString::fromUtf16(c.name);
+        SCOPED_TRACE(name.toStdString());
+        auto* widget = w->findChild<QWidget*>(name);
+        ASSERT_NE(widget, nullptr);
+        EXPECT_EQ(widget->geometry(), c.place);
+        EXPECT_EQ(widget->toolTip(), QString::fromUtf16(c.hint));
+        if (c.text != nullptr) {
+            EXPECT_EQ(qobject_cast<QAbstractButton*>(widget)->text(), QString::fromUtf16(c.text));
+        }
+    }
+    EXPECT_EQ(w->GradientLabel1->parentWidget(), w->Panel2);
+    EXPECT_EQ(w->GradientLabel1->text(), u"created by camsd developers"_s);
+    EXPECT_EQ(w->GradientLabel1->toolTip(), u"file:///camsd/README.md"_s);
+    EXPECT_EQ(w->WebBrowser1->parentWidget(), w->Panel1);
+    EXPECT_EQ(w->WebBrowser2->parentWidget(), w->AdvPanel1);
+    EXPECT_EQ(w->AdvGlowButton3->parentWidget(), w->ImageEnView1);
+    EXPECT_EQ(w->PW_AdvEdit->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(
+        w->PW_AdvEdit->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, w->PW_AdvEdit),
+        '*');
+    EXPECT_EQ(w->Clear_AdvSpinEdit->minimum(), 1);
+    EXPECT_EQ(w->Clear_AdvSpinEdit->maximum(), 365);
+}
+
+TEST_F(WindowTest, PanesStackBehindTheModeBoxWithTheLivePaneInFront)
+{
+    auto w = open();
+    const QObjectList& order = w->children(); // back to front among the window's children
+    const auto at = [&](QObject* o) { return order.indexOf(o); };
+    EXPECT_LT(at(w->Panel1), at(w->ImageEnView1));
+    EXPECT_LT(at(w->ImageEnView1), at(w->AdvPanel1));
+    EXPECT_LT(at(w->AdvPanel1), at(w->AVIJPG_Checkbox));
+
+    w->show();
+    w->ImageEnView1->show();
+    w->AdvPanel1->show();
+    const QPoint overlap(300, 300);
+    EXPECT_TRUE(w->AdvPanel1->isAncestorOf(w->childAt(overlap)) || w->childAt(overlap) == w->AdvPanel1);
+    const QPoint modeBox = w->AVIJPG_Checkbox->geometry().center();
+    EXPECT_EQ(w->childAt(modeBox), w->AVIJPG_Checkbox);
+}
+
+TEST_F(WindowTest, ResizingGrowsTheViewAreaAndTheListAndMovesTheRest)
+{
+    auto w = open();
+    w->show();
+    w->resize(984 + 200, 712 + 100);
+    struct Case
+    {
+        QWidget* widget;
+        QRect place;
+    };
+    const Case cases[] = {
+        {w->Panel1, {8, 8, 795, 790}},
+        {w->ImageEnView1, {8, 8, 795, 789}},
+        {w->AdvPanel1, {8, 8, 795, 790}},
+        {w->AdvGlowButton3, {663, 711, 50, 20}}, // inside the view, which grew by the same
+        {w->HTMLCheckList1, {805, 8, 380, 643}},
+        {w->Auto_save_checkbox, {805, 657, 116, 20}},
+        {w->Clear_AdvSpinEdit, {910, 680, 43, 23}},
+        {w->Panel2, {979, 654, 197, 23}},
+        {w->AdvDirectoryEdit1, {979, 700, 197, 22}},
+        {w->IPURL_AdvEdit, {805, 747, 168, 22}},
+        {w->PW_AdvEdit, {1090, 747, 90, 22}},
+        {w->AVIJPG_Checkbox, {709, 763, 75, 20}},
+        {w->Download_AdvGlowButton, {805, 778, 80, 26}},
+        {w->AdvGlowButton1, {1096, 778, 80, 26}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.widget->objectName().toStdString());
+        EXPECT_EQ(c.widget->geometry(), c.place);
+    }
+    auto* label = w->findChild<QWidget*>(u"IPURL_AdvEdit_Label"_s);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->geometry().left(), 805);
+    EXPECT_LT(label->geometry().bottom(), 747);
+}
+
+TEST_F(WindowTest, WithoutASettingsFileTheDefaultsShow)
+{
+    auto w = open();
+    EXPECT_EQ(w->User_AdvEdit->text(), u"admin"_s);
+    EXPECT_EQ(w->IPURL_AdvEdit->text(), u"192.168.0.100"_s);
+    EXPECT_EQ(w->PW_AdvEdit->text(), u"1234"_s);
+    EXPECT_EQ(w->AdvDirectoryEdit1->text(), folder());
+    for (QCheckBox* box :
+         {w->Auto_save_checkbox, w->Close_CheckBox, w->Clear_AdvCheckBox, w->AVIJPG_Checkbox}) {
+        EXPECT_FALSE(box->isChecked()) << box->objectName().toStdString();
+    }
+    EXPECT_EQ(w->Clear_AdvSpinEdit->value(), 5);
+    EXPECT_EQ(w->Play_AdvGlowButton->text(), u"Play AVI"_s);
+}
+
+TEST_F(WindowTest, StoredDaysAreBroughtIntoTheFieldsRange)
+{
+    const std::pair<QByteArray, int> cases[] = {{"0", 1}, {"1000", 365}, {"abc", 5}, {"0x0A", 10}, {"-3", 1}};
+    for (const auto& [stored, shown] : cases) {
+        settings("Clear=" + stored + "\n");
+        auto w = open();
+        EXPECT_EQ(w->Clear_AdvSpinEdit->value(), shown) << stored.toStdString();
+    }
+}
+
+TEST_F(WindowTest, StoredTicksLoadWithoutRunningTheirHandlersAndTheCaptionFollowsTheMode)
+{
+    settings("Last_Day=2\nAuto_Close=yes\nAVIJPG=1\n");
+    auto w = open();
+    EXPECT_TRUE(w->Auto_save_checkbox->isChecked());
+    EXPECT_FALSE(w->Close_CheckBox->isChecked());
+    EXPECT_TRUE(w->AVIJPG_Checkbox->isChecked());
+    EXPECT_EQ(w->Play_AdvGlowButton->text(), u"Show JPG"_s);
+    // Armed by the last start-up step.
+    EXPECT_TRUE(w->auto_Timer->isActive());
+}
+
+TEST_F(WindowTest, SettingsSurviveACloseAndAStart)
+{
+    {
+        auto w = open();
+        w->IPURL_AdvEdit->setText(u"cam.local:8080"_s);
+        w->User_AdvEdit->setText(u"viewer"_s);
+        w->PW_AdvEdit->setText(u"s3cret"_s);
+        w->AdvDirectoryEdit1->setText(u"/srv/videos/"_s);
+        w->Close_CheckBox->setChecked(true);
+        w->AVIJPG_Checkbox->setChecked(true);
+        w->Clear_AdvSpinEdit->setValue(42);
+        w->close();
+    }
+    EXPECT_EQ(iniValue(folder(), u"Version"_s), u"s3cret"_s); // the password, in plain text
+    EXPECT_EQ(iniValue(folder(), u"Auto_Clear"_s), u"0"_s);
+    auto w = open();
+    EXPECT_EQ(w->IPURL_AdvEdit->text(), u"cam.local:8080"_s);
+    EXPECT_EQ(w->User_AdvEdit->text(), u"viewer"_s);
+    EXPECT_EQ(w->PW_AdvEdit->text(), u"s3cret"_s);
+    EXPECT_EQ(w->AdvDirectoryEdit1->text(), u"/srv/videos/"_s);
+    EXPECT_TRUE(w->Close_CheckBox->isChecked());
+    EXPECT_FALSE(w->Auto_save_checkbox->isChecked());
+    EXPECT_TRUE(w->AVIJPG_Checkbox->isChecked());
+    EXPECT_EQ(w->Clear_AdvSpinEdit->value(), 42);
+    EXPECT_EQ(w->Play_AdvGlowButton->text(), u"Show JPG"_s);
+}
+
+TEST_F(WindowTest, AnUnreadableSettingsFileIsSilentAndLeavesTheDesignValues)
+{
+    ASSERT_TRUE(QDir(folder()).mkdir(u"camsd.ini"_s)); // a folder where the file should be
+    auto w = open();
+    EXPECT_EQ(w->Clear_AdvSpinEdit->value(), 10);
+    EXPECT_EQ(w->User_AdvEdit->text(), u"admin"_s);
+    w->close();
+    EXPECT_TRUE(w.messages->errors.isEmpty());
+    EXPECT_TRUE(QFileInfo(folder() + u"camsd.ini"_s).isDir());
+}
+
+TEST_F(WindowTest, ModeBoxClicksSwitchTheCaptionAndLeaveTheList)
+{
+    auto w = open();
+    w->Selection->addRow(u"/sd/20261211/record000/a.avi"_s);
+    w->Selection->setChecked(1, true);
+    w->AVIJPG_Checkbox->click();
+    EXPECT_EQ(w->Play_AdvGlowButton->text(), u"Show JPG"_s);
+    w->AVIJPG_Checkbox->click();
+    EXPECT_EQ(w->Play_AdvGlowButton->text(), u"Play AVI"_s);
+    EXPECT_EQ(w->Selection->rowCount(), 2);
+    EXPECT_TRUE(w->Selection->isChecked(1));
+}
+
+TEST_F(WindowTest, TheAutoSaveBoxArmsAndDisarmsItsTimer)
+{
+    auto w = open();
+    w->Auto_save_checkbox->click();
+    EXPECT_TRUE(w->auto_Timer->isActive());
+    w->Auto_save_checkbox->click();
+    EXPECT_FALSE(w->auto_Timer->isActive());
+}
+
+class AutoClearTest : public WindowTest
+{
+protected:
+    QTemporaryDir downloads;
+    QString day(int daysAgo) const { return dayKeyOf(fake::DefaultNow.date().addDays(-daysAgo)); }
+    static QString dayKeyOf(const QDate& d) { return d.toString(u"yyyyMMdd"_s); }
+    void makeDay(const QString& key)
+    {
+        QDir(downloads.path()).mkpath(key);
+        QFile f(downloads.path() + u'/' + key + u"/a.avi"_s);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    bool dayExists(const QString& key) const { return QFileInfo::exists(downloads.path() + u'/' + key); }
+};
+
+TEST_F(AutoClearTest, RunsAtStartWithTheLoadedDaysAndCompletesTheFolderText)
+{
+    makeDay(day(1));
+    makeDay(day(2));
+    settings("Auto_Clear=1\nClear=1\nDirectory=" + downloads.path().toUtf8() + "\n");
+    auto w = open();
+    EXPECT_TRUE(dayExists(day(1)));
+    EXPECT_FALSE(dayExists(day(2)));
+    EXPECT_EQ(w->AdvDirectoryEdit1->text(), downloads.path() + u'/');
+    EXPECT_EQ(w->ClearKey, day(2));
+    EXPECT_TRUE(w.messages->errors.isEmpty());
+}
+
+TEST_F(AutoClearTest, AnErrorAtStartIsReportedAndLeavesTheAutoSaveUnarmed)
+{
+    const QString missing = downloads.path() + u"/gone"_s;
+    settings("Auto_Clear=1\nLast_Day=1\nDirectory=" + missing.toUtf8() + "\n");
+    auto w = open();
+    EXPECT_EQ(w.messages->errors.size(), 1);
+    EXPECT_FALSE(w->auto_Timer->isActive());
+    EXPECT_EQ(w->AdvDirectoryEdit1->text(), missing + u'/');
+    // The user can still arm it.
+    w->Auto_save_checkbox->click();
+    w->Auto_save_checkbox->click();
+    EXPECT_TRUE(w->auto_Timer->isActive());
+}
+
+TEST_F(AutoClearTest, TickingTheBoxClearsAndUntickingDoesNothing)
+{
+    makeDay(day(3));
+    auto w = open();
+    w->AdvDirectoryEdit1->setText(downloads.path());
+    w->Clear_AdvSpinEdit->setValue(1);
+    w->Clear_AdvCheckBox->click(); // ticks: clears
+    EXPECT_FALSE(dayExists(day(3)));
+    makeDay(day(3));
+    w->Clear_AdvCheckBox->click(); // unticks: nothing
+    EXPECT_TRUE(dayExists(day(3)));
+    // Changing the days runs nothing.
+    w->Clear_AdvSpinEdit->setValue(2);
+    EXPECT_TRUE(dayExists(day(3)));
+}
+
+struct AddressCase
+{
+    const char16_t* address;
+    const char16_t* user;
+    const char16_t* password;
+    const char16_t* sd;  // what "Show SD" sends to the listing pane
+    const char16_t* cam; // what "Show Cam" sends to the live pane
+};
+
+TEST_F(WindowTest, TheComposedAddressesReachThePanes)
+{
+    const AddressCase cases[] = {
+        {u"192.168.1.20", u"admin", u"pw", u"http://admin:pw@192.168.1.20/sd", u"http://192.168.1.20"},
+        {u"http://cam:81", u"admin", u"pw", u"http://admin:pw@cam:81/sd", u"http://admin:pw@cam:81"},
+        {u"cam/sd/20261211/", u"u", u"p", u"http://u:p@cam/sd/20261211/", u"http://cam/sd/20261211/"},
+        {u"cam/", u"u", u"p", u"http://u:p@cam//sd", u"http://cam/"},
+        {u"cam", u"", u"", u"http://:@cam/sd", u"http://cam"},
+        // Credentials are percent-encoded: they can neither end the login early nor move the
+        // address to another host, and a "/sd" in them no longer counts as the folder.
+        {u"cam", u"a@b", u"p@ss:/#x", u"http://a%40b:p%40ss%3A%2F%23x@cam/sd", u"http://cam"},
+        {u"cam", u"u", u"x/sd", u"http://u:x%2Fsd@cam/sd", u"http://cam"},
+    };
+    for (const AddressCase& c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.address).toStdString());
+        auto w = open();
+        w->IPURL_AdvEdit->setText(QString::fromUtf16(c.address));
+        w->User_AdvEdit->setText(QString::fromUtf16(c.user));
+        w->PW_AdvEdit->setText(QString::fromUtf16(c.password));
+        w->Show_AdvGlowButton->click();
+        ASSERT_EQ(w.listing->navigations.size(), 1);
+        EXPECT_EQ(w.listing->navigations.last(), QString::fromUtf16(c.sd));
+        EXPECT_EQ(w->CamURL, QString::fromUtf16(c.sd));
+        w->AdvGlowButton1->click();
+        ASSERT_EQ(w.live->navigations.size(), 1);
+        EXPECT_EQ(w.live->navigations.last(), QString::fromUtf16(c.cam));
+        EXPECT_EQ(w->WebCopy1->ProxyUserID, QString::fromUtf16(c.user));
+        EXPECT_EQ(w->WebCopy1->ProxyPassword, QString::fromUtf16(c.password));
+    }
+}
+
+TEST_F(WindowTest, ShowCamCoversThePanesAndShowSdBringsTheListingBack)
+{
+    auto w = open();
+    w->ImageEnView1->show();
+    w->AdvGlowButton1->click();
+    EXPECT_TRUE(w->AdvPanel1->isVisibleTo(w.form.get()));
+    w->User_AdvEdit->setText(u"other"_s);
+    w->Show_AdvGlowButton->click();
+    EXPECT_FALSE(w->AdvPanel1->isVisibleTo(w.form.get()));
+    EXPECT_FALSE(w->ImageEnView1->isVisibleTo(w.form.get()));
+    EXPECT_TRUE(w->Panel1->isVisibleTo(w.form.get()));
+    EXPECT_EQ(w->WebCopy1->ProxyUserID, u"other"_s);
+}
+
+TEST_F(WindowTest, TheCreditLabelLoadsItsPageBehindTheLivePane)
+{
+    auto w = open();
+    w->AdvGlowButton1->click();
+    w->show();
+    QTest::mouseClick(w->GradientLabel1, Qt::LeftButton);
+    EXPECT_EQ(w.listing->navigations, QStringList{u"file:///camsd/README.md"_s});
+    EXPECT_TRUE(w->AdvPanel1->isVisible());
+}
+
+} // namespace
