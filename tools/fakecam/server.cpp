@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -177,7 +178,9 @@ int CamServer::bind(int port)
 
 bool CamServer::run()
 {
-    return http_.listen_after_bind();
+    const bool ok = stopping_ || http_.listen_after_bind();
+    ended_ = true;
+    return ok;
 }
 
 void CamServer::shutdown()
@@ -187,6 +190,10 @@ void CamServer::shutdown()
     }
     const char byte = 1;
     [[maybe_unused]] const ssize_t n = ::write(stopPipe_[1], &byte, 1);
+    // The library ignores a stop before it runs, and the port is announced before that.
+    while (!http_.is_running() && !ended_) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     http_.stop();
     // Idle keep-alive connections would hold the workers until their timeout.
     forEachConnection(port_, [](int fd, int) { ::shutdown(fd, SHUT_RDWR); });
@@ -280,6 +287,10 @@ void CamServer::serve(const httplib::Request& req, httplib::Response& res, std::
         stream->bytesPerSecond = f->value;
     }
     const auto size = static_cast<std::size_t>(stream->size);
+    if (size == 0) {
+        res.set_content(std::string(), contentType); // the library takes no provider for an empty body
+        return;
+    }
     res.set_content_provider(size, contentType,
                              [this, stream](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
                                  return provide(*stream, offset, length, sink);

@@ -54,6 +54,7 @@ private:
     std::mutex logMutex_;
     int port_ = -1;
     std::atomic<bool> stopping_{false};
+    std::atomic<bool> ended_{false};
     int stopPipe_[2] = {-1, -1}; // readable once stopping: wakes every wait at once
 };
 

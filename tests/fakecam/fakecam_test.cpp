@@ -1,0 +1,751 @@
+// The camera simulator as the rest of the suite relies on it: page shapes, the day index, byte-exact
+// files, logins, the request log, reused connections, each fault on demand, and the demo card.
+#include "support/card.h"
+#include "support/fakecam.h"
+
+#include <QCryptographicHash>
+#include <QDate>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace camsd {
+namespace {
+
+const QString Day = u"20261211"_s;
+
+struct Login
+{
+    QString user;
+    QString password;
+    unsigned long scheme = CURLAUTH_ANY;
+};
+
+struct Reply
+{
+    CURLcode code = CURLE_OK;
+    long status = 0;
+    QByteArray body;
+    QByteArray headers;
+    curl_off_t announced = -1; // Content-Length
+    curl_off_t received = 0;
+    long localPort = 0;
+    long newConnections = 0;
+    double seconds = 0;
+
+    QByteArray header(const QByteArray& name) const
+    {
+        for (const QByteArray& line : headers.split('\n')) {
+            if (line.toLower().startsWith(name.toLower() + ':')) {
+                return line.mid(name.size() + 1).trimmed();
+            }
+        }
+        return {};
+    }
+};
+
+// One libcurl handle, so that requests reuse its connection as a downloading client does.
+class Client
+{
+public:
+    Client() : h_(curl_easy_init()) {}
+    ~Client() { curl_easy_cleanup(h_); }
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+
+    // keepBody false: count the bytes only (large files).
+    Reply get(const QString& url, const Login& login = {}, const std::function<void(CURL*)>& tune = {},
+              bool keepBody = true)
+    {
+        Reply r;
+        Sink body{&r.body, &r.received, keepBody};
+        Sink head{&r.headers, nullptr, true};
+        const QByteArray address = url.toUtf8();
+        const QByteArray user = login.user.toUtf8();
+        const QByteArray password = login.password.toUtf8();
+        curl_easy_reset(h_); // keeps the connection cache
+        curl_easy_setopt(h_, CURLOPT_URL, address.constData());
+        curl_easy_setopt(h_, CURLOPT_WRITEFUNCTION, &Client::write);
+        curl_easy_setopt(h_, CURLOPT_WRITEDATA, &body);
+        curl_easy_setopt(h_, CURLOPT_HEADERFUNCTION, &Client::write);
+        curl_easy_setopt(h_, CURLOPT_HEADERDATA, &head);
+        curl_easy_setopt(h_, CURLOPT_CONNECTTIMEOUT, 20L);
+        curl_easy_setopt(h_, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(h_, CURLOPT_LOW_SPEED_TIME, 60L);
+        if (!login.user.isEmpty()) {
+            curl_easy_setopt(h_, CURLOPT_USERNAME, user.constData());
+            curl_easy_setopt(h_, CURLOPT_PASSWORD, password.constData());
+            curl_easy_setopt(h_, CURLOPT_HTTPAUTH, login.scheme);
+        }
+        if (tune) {
+            tune(h_);
+        }
+        r.code = curl_easy_perform(h_);
+        curl_easy_getinfo(h_, CURLINFO_RESPONSE_CODE, &r.status);
+        curl_easy_getinfo(h_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &r.announced);
+        curl_easy_getinfo(h_, CURLINFO_LOCAL_PORT, &r.localPort);
+        curl_easy_getinfo(h_, CURLINFO_NUM_CONNECTS, &r.newConnections);
+        curl_easy_getinfo(h_, CURLINFO_TOTAL_TIME, &r.seconds);
+        return r;
+    }
+
+private:
+    struct Sink
+    {
+        QByteArray* bytes;
+        curl_off_t* count;
+        bool keep;
+    };
+    static size_t write(char* data, size_t size, size_t n, void* userdata)
+    {
+        auto* sink = static_cast<Sink*>(userdata);
+        const size_t length = size * n;
+        if (sink->keep) {
+            sink->bytes->append(data, static_cast<qsizetype>(length));
+        }
+        if (sink->count) {
+            *sink->count += static_cast<curl_off_t>(length);
+        }
+        return length;
+    }
+
+    CURL* h_;
+};
+
+// A page's lines. Every line must end with CR LF; a lone CR or LF is reported.
+QStringList crlfLines(const QByteArray& page)
+{
+    EXPECT_TRUE(page.endsWith("\r\n"));
+    QStringList lines;
+    const QList<QByteArray> parts = page.split('\n');
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+        EXPECT_TRUE(parts[i].endsWith('\r')) << "line without CR LF: " << parts[i].toStdString();
+        const QByteArray line = parts[i].chopped(parts[i].endsWith('\r') ? 1 : 0);
+        EXPECT_FALSE(line.contains('\r')) << "lone CR in: " << line.toStdString();
+        lines << QString::fromUtf8(line);
+    }
+    EXPECT_TRUE(parts.last().isEmpty());
+    return lines;
+}
+
+// The targets of the page's links in page order; at most one link a line, absolute, double-quoted.
+QStringList hrefs(const QStringList& lines)
+{
+    static const QRegularExpression Link(u"href=\"([^\"]*)\""_s);
+    QStringList out;
+    for (const QString& line : lines) {
+        EXPECT_LE(line.count(u"href="_s), 1) << line.toStdString();
+        EXPECT_EQ(line.count(u"href="_s), line.count(u"href=\""_s))
+            << "unquoted link: " << line.toStdString();
+        const QRegularExpressionMatch m = Link.match(line);
+        if (m.hasMatch()) {
+            EXPECT_TRUE(m.captured(1).startsWith(u'/')) << "relative link: " << line.toStdString();
+            out << m.captured(1);
+        }
+    }
+    return out;
+}
+
+class FakeCamTest : public ::testing::Test
+{
+protected:
+    TestCard card;
+    Client client;
+};
+
+// --- listing pages ---------------------------------------------------------------------------
+
+TEST_F(FakeCamTest, ListingPagesFollowTheCameraShape)
+{
+    const QStringList videos = card.addDay(Day, {10, 20});
+    const QString shot1 = card.addSnapshot(Day, u"071500"_s);
+    const QString shot2 = card.addSnapshot(Day, u"093000"_s);
+    card.addDay(u"20261212"_s, {5});
+    FakeCam cam(card.root());
+
+    struct Case
+    {
+        QString request;
+        QString folder;    // the "Index of" line names it
+        QStringList links; // every link of the page, in page order
+    };
+    const QList<Case> cases = {
+        {u"/sd/"_s, u"/sd/"_s, {u"/sd/20261211/"_s, u"/sd/20261212/"_s}},
+        {u"/sd"_s, u"/sd/"_s, {u"/sd/20261211/"_s, u"/sd/20261212/"_s}},
+        {u"/sd/20261211/"_s,
+         u"/sd/20261211/"_s,
+         {u"/sd/"_s, u"/sd/20261211/recdata.db"_s, u"/sd/20261211/images000/"_s,
+          u"/sd/20261211/record000/"_s}},
+        {u"/sd/20261211/record000/"_s, u"/sd/20261211/record000/"_s,
+         QStringList{u"/sd/20261211/"_s} + videos},
+        {u"/sd/20261211/images000/"_s, u"/sd/20261211/images000/"_s, {u"/sd/20261211/"_s, shot1, shot2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.request.toStdString());
+        const Reply r = client.get(cam.url(c.request));
+        ASSERT_EQ(r.code, CURLE_OK);
+        EXPECT_EQ(r.status, 200);
+        EXPECT_TRUE(r.header("Content-Type").startsWith("text/html"));
+        const QStringList lines = crlfLines(r.body);
+        EXPECT_EQ(lines.count(u"Index of "_s + c.folder), 1) << r.body.toStdString();
+        // The folder filter takes 23 characters from the "/sd/" of the first "of /sd/" line.
+        const auto first = std::find_if(lines.begin(), lines.end(),
+                                        [](const QString& l) { return l.contains(u"of /sd/"_s); });
+        ASSERT_NE(first, lines.end());
+        EXPECT_EQ(first->mid(first->indexOf(u"of /sd/"_s) + 3, 23), c.folder);
+        EXPECT_EQ(hrefs(lines), c.links);
+    }
+}
+
+TEST_F(FakeCamTest, DayPageLinksItsIndexOnALineWhoseDbCutGivesThePath)
+{
+    card.addDay(Day, {10});
+    FakeCam cam(card.root());
+    const QStringList lines = crlfLines(client.get(cam.url(u"/sd/20261211/"_s)).body);
+    QStringList dbLines;
+    for (const QString& line : lines) {
+        if (line.contains(u".db"_s)) {
+            dbLines << line;
+        }
+    }
+    ASSERT_EQ(dbLines.size(), 1);
+    // The index link is the 20 characters before the first ".db" and ".db" itself.
+    const QString& line = dbLines.first();
+    EXPECT_EQ(line.mid(line.indexOf(u".db"_s) - 20, 23), u"/sd/20261211/recdata.db"_s);
+}
+
+// --- the day index ---------------------------------------------------------------------------
+
+TEST_F(FakeCamTest, DayIndexIsBuiltFromTheRecordingsIn144ByteRecords)
+{
+    QStringList paths = card.addDay(Day, {10, 20, 30});
+    paths << card.addRecording(Day, u"235500"_s, u"000500"_s, 7); // runs past midnight
+    card.writeFile(Day + u"/record000/notes.txt"_s, "not a recording");
+    FakeCam cam(card.root());
+    const Reply r = client.get(cam.url(u"/sd/20261211/recdata.db"_s));
+    ASSERT_EQ(r.code, CURLE_OK);
+    ASSERT_EQ(r.status, 200);
+    ASSERT_EQ(r.body.size(), 4 * 144);
+
+    const QByteArray first = r.body.left(144);
+    EXPECT_EQ(first.left(18), "202612110800000600"); // start, then the length in seconds
+    EXPECT_EQ(first.mid(18, 48), "/sd/20261211/record000/P261211_080000_081000.avi");
+    EXPECT_EQ(first.mid(66), QByteArray(144 - 66, '\0'));
+    EXPECT_EQ(r.body.mid(3 * 144, 18), "202612112355000600");
+
+    QByteArray expected;
+    for (const QString& p : paths) {
+        expected += dayIndexRecordFor(p);
+    }
+    EXPECT_EQ(r.body, expected);
+}
+
+TEST_F(FakeCamTest, DayIndexEdgeCases)
+{
+    card.addDay(Day, {10});
+    const QByteArray crafted =
+        dayIndexRecord(u"20261212090000"_s, 5, u"/sd/20261212/record000/x.avi"_s) + "tail";
+    card.writeDayIndex(u"20261212"_s, {crafted});
+    card.addDay(u"20261212"_s, {10}); // ignored: the card's own file wins
+    QDir(card.root()).mkpath(u"20261213/images000"_s);
+    QDir(card.root()).mkpath(u"misc"_s);
+    FakeCam cam(card.root());
+
+    struct Case
+    {
+        const char* name;
+        QString path;
+        long status;
+        QByteArray body;
+    };
+    const QList<Case> cases = {
+        {"a file on the card is served as it is", u"/sd/20261212/recdata.db"_s, 200, crafted},
+        {"a day without recordings has an empty index", u"/sd/20261213/recdata.db"_s, 200, {}},
+        {"a folder that is not a day has none", u"/sd/misc/recdata.db"_s, 404, {}},
+        {"a day that is not on the card has none", u"/sd/20261299/recdata.db"_s, 404, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Reply r = client.get(cam.url(c.path));
+        EXPECT_EQ(r.status, c.status);
+        if (c.status == 200) {
+            EXPECT_EQ(r.body, c.body);
+        }
+    }
+}
+
+// --- files -----------------------------------------------------------------------------------
+
+TEST_F(FakeCamTest, FilesArriveByteExactWithTheirLength)
+{
+    const QList<qint64> sizes = {0, 1, 65535, 65536, 65537, (1 << 20) + 7};
+    const QStringList paths = card.addDay(Day, sizes);
+    const QString shot = card.addSnapshot(Day, u"120000"_s);
+    FakeCam cam(card.root());
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        SCOPED_TRACE(sizes[i]);
+        const Reply r = client.get(cam.url(paths[i]));
+        ASSERT_EQ(r.code, CURLE_OK);
+        EXPECT_EQ(r.status, 200);
+        EXPECT_EQ(r.announced, sizes[i]);
+        EXPECT_EQ(r.header("Content-Type"), "video/x-msvideo");
+        EXPECT_TRUE(r.body == card.contents(paths[i]));
+    }
+    const Reply picture = client.get(cam.url(shot));
+    EXPECT_EQ(picture.header("Content-Type"), "image/jpeg");
+    EXPECT_EQ(picture.body, card.contents(shot));
+}
+
+TEST_F(FakeCamTest, LivePageIsAtTheBareAddress)
+{
+    FakeCam cam(card.root(), {u"--user"_s, u"admin"_s, u"--password"_s, u"secret"_s});
+    EXPECT_EQ(client.get(cam.url(u"/"_s)).status, 401);
+    const Reply r = client.get(cam.url(u"/"_s), {u"admin"_s, u"secret"_s});
+    EXPECT_EQ(r.status, 200);
+    EXPECT_TRUE(r.header("Content-Type").startsWith("text/html"));
+    EXPECT_TRUE(r.body.contains("<html>"));
+}
+
+// A file over 2 GiB: its length is not cut at 2^31, a piece far into it comes from the right place,
+// and fakecam never holds the file in memory.
+TEST_F(FakeCamTest, LargeFileIsStreamed)
+{
+    constexpr qint64 Size = (qint64{2} << 30) + 3;
+    const QString path = u"/sd/20261211/record000/P261211_080000_090000.avi"_s;
+    QDir(card.root()).mkpath(Day + u"/record000"_s);
+    QFile big(card.filePath(path));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly) && big.resize(Size)); // sparse: no disk needed
+    ASSERT_TRUE(big.seek(Size - 1000) && big.write("marker") == 6);
+    big.close();
+    FakeCam cam(card.root());
+
+    const Reply head =
+        client.get(cam.url(path), {}, [](CURL* h) { curl_easy_setopt(h, CURLOPT_NOBODY, 1L); });
+    EXPECT_EQ(head.status, 200);
+    EXPECT_EQ(head.announced, Size);
+
+    const QByteArray range = QByteArray::number(Size - 2000) + '-';
+    const Reply tail = client.get(cam.url(path), {},
+                                  [&](CURL* h) { curl_easy_setopt(h, CURLOPT_RANGE, range.constData()); });
+    ASSERT_EQ(tail.code, CURLE_OK);
+    EXPECT_EQ(tail.status, 206);
+    EXPECT_EQ(tail.header("Content-Range"),
+              "bytes " + range + QByteArray::number(Size - 1) + '/' + QByteArray::number(Size));
+    ASSERT_EQ(tail.body.size(), 2000);
+    EXPECT_EQ(tail.body.indexOf("marker"), 1000);
+
+    QFile status(u"/proc/%1/status"_s.arg(cam.processId()));
+    ASSERT_TRUE(status.open(QIODevice::ReadOnly));
+    qint64 peakKiB = -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:")) {
+            peakKiB = line.mid(6).trimmed().split(' ').first().toLongLong();
+        }
+    }
+    ASSERT_GT(peakKiB, 0);
+    EXPECT_LT(peakKiB, 200 * 1024) << "fakecam read the file into memory";
+}
+
+// --- login -----------------------------------------------------------------------------------
+
+TEST_F(FakeCamTest, BasicAndDigestLogins)
+{
+    card.addDay(Day, {10});
+    const QString password = u"p@ss:w/rd#"_s; // characters that break naive parsing
+    struct Case
+    {
+        const char* name;
+        bool digest;
+        Login login;
+        long status;
+    };
+    const QList<Case> cases = {
+        {"basic, right login", false, {u"admin"_s, password, CURLAUTH_ANY}, 200},
+        {"basic, wrong password", false, {u"admin"_s, u"nope"_s, CURLAUTH_ANY}, 401},
+        {"basic, wrong user", false, {u"root"_s, password, CURLAUTH_ANY}, 401},
+        {"basic, no login", false, {}, 401},
+        {"digest, right login", true, {u"admin"_s, password, CURLAUTH_ANY}, 200},
+        {"digest, wrong password", true, {u"admin"_s, u"nope"_s, CURLAUTH_ANY}, 401},
+        {"digest, wrong user", true, {u"root"_s, password, CURLAUTH_ANY}, 401},
+        {"digest, basic login refused", true, {u"admin"_s, password, CURLAUTH_BASIC}, 401},
+        {"digest, no login", true, {}, 401},
+    };
+    for (const bool digest : {false, true}) {
+        QStringList args{u"--user"_s, u"admin"_s, u"--password"_s, password};
+        if (digest) {
+            args << u"--digest"_s;
+        }
+        FakeCam cam(card.root(), args);
+        for (const Case& c : cases) {
+            if (c.digest != digest) {
+                continue;
+            }
+            SCOPED_TRACE(c.name);
+            for (const QString& path :
+                 {u"/sd/20261211/"_s, u"/sd/20261211/record000/P261211_080000_081000.avi"_s}) {
+                const Reply r = client.get(cam.url(path), c.login);
+                ASSERT_EQ(r.code, CURLE_OK);
+                EXPECT_EQ(r.status, c.status) << path.toStdString();
+                if (r.status == 401) {
+                    const QByteArray challenge = r.header("WWW-Authenticate");
+                    EXPECT_TRUE(challenge.startsWith(digest ? "Digest " : "Basic "))
+                        << challenge.toStdString();
+                    if (digest) {
+                        EXPECT_TRUE(challenge.contains("qop=\"auth\"")) << challenge.toStdString();
+                    }
+                }
+            }
+        }
+    }
+}
+
+// --- paths outside the card ------------------------------------------------------------------
+
+TEST(FakeCamPaths, NothingOutsideTheCardIsServed)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString root = tmp.filePath(u"card"_s);
+    ASSERT_TRUE(QDir().mkpath(root + u"/20261211/record000"_s));
+    ASSERT_TRUE(QDir().mkpath(tmp.filePath(u"secret"_s)));
+    QFile outside(tmp.filePath(u"secret/outside.txt"_s));
+    ASSERT_TRUE(outside.open(QIODevice::WriteOnly) && outside.write("secret") == 6);
+    outside.close();
+    QFile inside(root + u"/20261211/record000/P261211_080000_081000.avi"_s);
+    ASSERT_TRUE(inside.open(QIODevice::WriteOnly) && inside.write("video") == 5);
+    inside.close();
+    ASSERT_TRUE(QFile::link(tmp.filePath(u"secret/outside.txt"_s), root + u"/link-out.txt"_s));
+    ASSERT_TRUE(QFile::link(tmp.filePath(u"secret"_s), root + u"/dir-out"_s));
+    ASSERT_TRUE(QFile::link(inside.fileName(), root + u"/alias.avi"_s));
+    FakeCam cam(root);
+    Client client;
+
+    struct Case
+    {
+        const char* request;
+        long status;
+    };
+    const QList<Case> cases = {
+        {"/sd/../secret/outside.txt", 404},
+        {"/sd/%2e%2e/secret/outside.txt", 404},
+        {"/sd/20261211/../../secret/outside.txt", 404},
+        {"/sd/./20261211/", 404},
+        {"/sd/link-out.txt", 404},
+        {"/sd/dir-out/outside.txt", 404},
+        {"/sd/dir-out/", 404},
+        {"/secret/outside.txt", 404},
+        {"/sd/20261211/record000/missing.avi", 404},
+        {"/sd/alias.avi", 200}, // a link that stays on the card is fine
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.request);
+        const Reply r = client.get(cam.url(QString::fromLatin1(c.request)), {},
+                                   [](CURL* h) { curl_easy_setopt(h, CURLOPT_PATH_AS_IS, 1L); });
+        ASSERT_EQ(r.code, CURLE_OK);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_FALSE(r.body.contains("secret"));
+    }
+    const QByteArray listing = client.get(cam.url(u"/sd/"_s)).body;
+    EXPECT_FALSE(listing.contains("link-out")) << "a link leading out is listed";
+    EXPECT_FALSE(listing.contains("dir-out")) << "a link leading out is listed";
+}
+
+// --- the request log and connections ---------------------------------------------------------
+
+TEST_F(FakeCamTest, LogRecordsEachRequestWithItsClientPort)
+{
+    card.addDay(Day, {10});
+    FakeCam cam(card.root(), {u"--user"_s, u"u"_s, u"--password"_s, u"p"_s});
+    const Reply listing = client.get(cam.url(u"/sd/"_s), {u"u"_s, u"p"_s, CURLAUTH_BASIC});
+    const Reply missing = client.get(cam.url(u"/sd/nothing"_s), {u"u"_s, u"p"_s, CURLAUTH_BASIC});
+    const Reply refused = client.get(cam.url(u"/sd/20261211/"_s));
+    ASSERT_TRUE(cam.waitForRequests(3));
+    EXPECT_EQ(cam.requests(), (QStringList{u"GET /sd/ 200 %1"_s.arg(listing.localPort),
+                                           u"GET /sd/nothing 404 %1"_s.arg(missing.localPort),
+                                           u"GET /sd/20261211/ 401 %1"_s.arg(refused.localPort)}));
+}
+
+TEST_F(FakeCamTest, OneConnectionServesManyRequests)
+{
+    const QStringList paths = card.addDay(Day, {100, 200, 300, 400, 500, 600, 700});
+    FakeCam cam(card.root(), {u"--user"_s, u"u"_s, u"--password"_s, u"p"_s, u"--digest"_s});
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const Reply r = client.get(cam.url(paths[i]), {u"u"_s, u"p"_s});
+        ASSERT_EQ(r.status, 200);
+        EXPECT_EQ(r.body, card.contents(paths[i]));
+        if (i > 0) {
+            EXPECT_EQ(r.newConnections, 0) << "request " << i << " needed a new connection";
+        }
+    }
+    const QList<LoggedRequest> log = cam.loggedRequests();
+    ASSERT_EQ(log.size(), 2 * paths.size()); // each: the challenge, then the answer
+    for (const LoggedRequest& l : log) {
+        EXPECT_EQ(l.clientPort, log.first().clientPort);
+    }
+}
+
+// --- faults ----------------------------------------------------------------------------------
+
+TEST_F(FakeCamTest, StatusOptionAnswersTheCodeForItsPathsOnly)
+{
+    const QStringList day = card.addDay(Day, {10});
+    const QStringList other = card.addDay(u"20261212"_s, {10});
+    FakeCam cam(card.root(), {u"--status"_s, u"/sd/20261211/=503"_s, u"--status"_s, u"/sd/20261212/*=500"_s,
+                              u"--status"_s, u"/sd/nothing=502"_s});
+    struct Case
+    {
+        QString path;
+        long status;
+    };
+    const QList<Case> cases = {
+        {u"/sd/20261211/"_s, 503}, {day.first(), 200}, // an exact path is no prefix
+        {other.first(), 500},      {u"/sd/20261212/"_s, 500},
+        {u"/sd/nothing"_s, 502}, // answered even where there is nothing
+        {u"/sd/"_s, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const Reply r = client.get(cam.url(c.path));
+        ASSERT_EQ(r.code, CURLE_OK);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_FALSE(r.body.isEmpty());
+    }
+}
+
+TEST_F(FakeCamTest, CutAndResetEndTheBodyEarly)
+{
+    const QStringList paths = card.addDay(Day, {100000, 100000});
+    FakeCam cam(card.root(), {u"--cut"_s, paths[0] + u"=1000"_s, u"--reset"_s, paths[1] + u"=3000"_s});
+    struct Case
+    {
+        const char* name;
+        QString path;
+        qsizetype sent;
+        CURLcode error;
+    };
+    const QList<Case> cases = {
+        {"cut: the connection closes", paths[0], 1000, CURLE_PARTIAL_FILE},
+        {"reset: the connection is reset", paths[1], 3000, CURLE_RECV_ERROR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Reply r = client.get(cam.url(c.path));
+        EXPECT_EQ(r.code, c.error);
+        EXPECT_EQ(r.status, 200);
+        EXPECT_EQ(r.announced, 100000);
+        EXPECT_EQ(r.body, card.contents(c.path).left(c.sent));
+        // The camera goes on serving.
+        EXPECT_EQ(client.get(cam.url(u"/sd/"_s)).status, 200);
+    }
+}
+
+TEST_F(FakeCamTest, StallSendsNothingMoreUntilTheClientGivesUp)
+{
+    const QString path = card.addDay(Day, {50000}).first();
+    FakeCam cam(card.root(), {u"--stall"_s, path + u"=2000"_s});
+    // The client gives up on its own; whatever came until then is all that was sent.
+    const Reply r = client.get(cam.url(path), {}, [](CURL* h) { curl_easy_setopt(h, CURLOPT_TIMEOUT, 3L); });
+    EXPECT_EQ(r.code, CURLE_OPERATION_TIMEDOUT);
+    EXPECT_EQ(r.announced, 50000);
+    EXPECT_EQ(r.body, card.contents(path).left(2000));
+    EXPECT_EQ(client.get(cam.url(u"/sd/"_s)).status, 200);
+}
+
+int connectTo(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const timeval bound{20, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+TEST_F(FakeCamTest, StopEndsAStalledTransfer)
+{
+    const QString path = card.addDay(Day, {50000}).first();
+    FakeCam cam(card.root(), {u"--stall"_s, path + u"=2000"_s});
+    const int fd = connectTo(cam.port());
+    ASSERT_GE(fd, 0);
+    const QByteArray request = "GET " + path.toLatin1() + " HTTP/1.1\r\nHost: camera\r\n\r\n";
+    ASSERT_EQ(::send(fd, request.constData(), static_cast<size_t>(request.size()), 0), request.size());
+    QByteArray got;
+    char buffer[4096];
+    while (!got.contains("\r\n\r\n") || got.size() - got.indexOf("\r\n\r\n") - 4 < 2000) {
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        ASSERT_GT(n, 0) << "the first bytes did not come";
+        got.append(buffer, n);
+    }
+    cam.stop(); // a test failure when it does not end, cleanly, within its bound
+    ssize_t n = 0;
+    while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0) {
+        got.append(buffer, n);
+    }
+    EXPECT_LE(n, 0);
+    EXPECT_EQ(got.size() - got.indexOf("\r\n\r\n") - 4, 2000) << "bytes after the stall";
+    ::close(fd);
+}
+
+TEST_F(FakeCamTest, SlowThrottlesButDeliversEverything)
+{
+    const QString path = card.addDay(Day, {3000}).first();
+    FakeCam cam(card.root(), {u"--slow"_s, path + u"=4000"_s});
+    const Reply r = client.get(cam.url(path));
+    ASSERT_EQ(r.code, CURLE_OK);
+    EXPECT_EQ(r.body, card.contents(path));
+    EXPECT_GE(r.seconds, 0.5) << "3000 bytes at 4000 bytes a second came too fast";
+}
+
+// --- command line ----------------------------------------------------------------------------
+
+TEST(FakeCamOptions, BadCommandLinesAreRefused)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString d = dir.path();
+    const QList<QStringList> cases = {
+        {},
+        {u"--root"_s, d, u"--demo"_s, d},
+        {u"--root"_s, d + u"/missing"_s},
+        {u"--root"_s, d, u"--cut"_s, u"/sd/x"_s},
+        {u"--root"_s, d, u"--cut"_s, u"sd/x=5"_s},
+        {u"--root"_s, d, u"--status"_s, u"/sd/x=42"_s},
+        {u"--root"_s, d, u"--slow"_s, u"/sd/x=0"_s},
+        {u"--root"_s, d, u"--port"_s, u"70000"_s},
+        {u"--root"_s, d, u"--password"_s, u"p"_s},
+        {u"--root"_s, d, u"--bogus"_s},
+    };
+    for (const QStringList& args : cases) {
+        SCOPED_TRACE(args.join(u' ').toStdString());
+        QProcess p;
+        p.start(QStringLiteral(CAMSD_FAKECAM), args);
+        ASSERT_TRUE(p.waitForFinished(20000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 2);
+        EXPECT_TRUE(p.readAllStandardOutput().isEmpty());
+        EXPECT_TRUE(p.readAllStandardError().startsWith("fakecam: "));
+    }
+}
+
+// --- the demo card ---------------------------------------------------------------------------
+
+QStringList demoDays(const QDate& today)
+{
+    QStringList days;
+    for (int back = 3; back >= 1; --back) {
+        days << today.addDays(-back).toString(u"yyyyMMdd"_s);
+    }
+    return days;
+}
+
+// Relative path -> contents of every file below dir.
+QMap<QString, QByteArray> snapshot(const QString& dir)
+{
+    QMap<QString, QByteArray> out;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        out.insert(QDir(dir).relativeFilePath(f.fileName()), f.readAll());
+    }
+    return out;
+}
+
+bool looksLikeJpeg(const QByteArray& b)
+{
+    // Start and end of image, and a baseline frame header with a size.
+    return b.startsWith("\xff\xd8\xff") && b.endsWith("\xff\xd9") && b.contains("\xff\xc0");
+}
+
+TEST(FakeCamDemo, FillsThreeDaysUpToYesterdayAndReusesThem)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString dir = tmp.filePath(u"demo"_s);
+    const QDate before = QDate::currentDate();
+    QMap<QString, QByteArray> first;
+    {
+        FakeCam cam({}, {u"--demo"_s, dir});
+        Client client;
+        EXPECT_EQ(client.get(cam.url(u"/sd/"_s)).status, 401);
+        const Reply root = client.get(cam.url(u"/sd/"_s), {u"admin"_s, u"admin"_s});
+        EXPECT_EQ(root.status, 200);
+
+        const QStringList days = QDir(dir).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+        EXPECT_TRUE(days == demoDays(before) || days == demoDays(QDate::currentDate()))
+            << days.join(u' ').toStdString();
+        for (const QString& day : days) {
+            SCOPED_TRACE(day.toStdString());
+            EXPECT_TRUE(root.body.contains("href=\"/sd/" + day.toLatin1() + "/\""));
+            const QStringList videos = QDir(dir + u'/' + day + u"/record000"_s).entryList(QDir::Files);
+            const QStringList shots = QDir(dir + u'/' + day + u"/images000"_s).entryList(QDir::Files);
+            EXPECT_GE(videos.size(), 3);
+            EXPECT_LE(videos.size(), 4);
+            EXPECT_GE(shots.size(), 3);
+            EXPECT_LE(shots.size(), 4);
+            const QRegularExpression videoName(u"^P"_s + day.mid(2) + uR"(_\d{6}_\d{6}\.avi$)"_s);
+            for (const QString& v : videos) {
+                EXPECT_TRUE(videoName.match(v).hasMatch()) << v.toStdString();
+                QFile f(dir + u'/' + day + u"/record000/"_s + v);
+                ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+                const QByteArray avi = f.readAll();
+                EXPECT_TRUE(avi.startsWith("RIFF") && avi.mid(8, 4) == "AVI ");
+                EXPECT_TRUE(avi.contains("movi") && avi.contains("idx1") && avi.contains("MJPG"));
+                const qsizetype frame = avi.indexOf("00dc");
+                ASSERT_GE(frame, 0);
+                EXPECT_TRUE(avi.mid(frame + 8, 3) == "\xff\xd8\xff") << "a frame is no JPEG picture";
+            }
+            for (const QString& s : shots) {
+                EXPECT_TRUE(s.endsWith(u".jpg"_s));
+                const Reply picture =
+                    client.get(cam.url(u"/sd/"_s + day + u"/images000/"_s + s), {u"admin"_s, u"admin"_s});
+                EXPECT_EQ(picture.status, 200);
+                EXPECT_TRUE(looksLikeJpeg(picture.body)) << s.toStdString();
+            }
+            const Reply index =
+                client.get(cam.url(u"/sd/"_s + day + u"/recdata.db"_s), {u"admin"_s, u"admin"_s});
+            EXPECT_EQ(index.body.size(), 144 * videos.size());
+        }
+        first = snapshot(dir);
+    }
+
+    // A second start reuses the card: nothing is rewritten, and a lost file comes back the same.
+    const QString lost = first.firstKey();
+    ASSERT_TRUE(QFile::remove(dir + u'/' + lost));
+    const QString edited = first.lastKey();
+    QFile e(dir + u'/' + edited);
+    ASSERT_TRUE(e.open(QIODevice::WriteOnly | QIODevice::Truncate) && e.write("edited") == 6);
+    e.close();
+    first[edited] = "edited";
+    {
+        FakeCam again({}, {u"--demo"_s, dir});
+    }
+    EXPECT_TRUE(snapshot(dir) == first);
+}
+
+} // namespace
+} // namespace camsd
