@@ -1,0 +1,743 @@
+// camsd-cli as a user runs it: the built program against fakecam, settings and folders of the test's own.
+#include "support/card.h"
+#include "support/fakecam.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QDirIterator>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSocketNotifier>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <pty.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace camsd {
+namespace {
+
+constexpr int RunBoundMs = 120000;
+const QString Today = u"20250612"_s;
+const QString Yesterday = u"20250611"_s;
+
+struct CliRun
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+QStringList sortedFiles(const QString& root)
+{
+    QStringList files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        files.append(QDir(root).relativeFilePath(it.next()));
+    }
+    files.sort();
+    return files;
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    f.write(bytes);
+}
+
+QString fileName(const QString& serverPath)
+{
+    return serverPath.mid(serverPath.lastIndexOf(u'/') + 1);
+}
+
+// The recordings (not the index, listing or HEAD requests) that were fetched, in request order.
+QStringList recordingGets(const FakeCam& cam)
+{
+    QStringList paths;
+    for (const LoggedRequest& r : cam.loggedRequests()) {
+        if (r.method == u"GET" && r.path.endsWith(u".avi")) {
+            paths.append(r.path);
+        }
+    }
+    return paths;
+}
+
+class CliTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(work.isValid());
+        ASSERT_TRUE(QDir().mkpath(downloads()));
+    }
+
+    QString downloads() const { return work.filePath(u"dl"_s); }
+    QString local(const QString& serverPath) const
+    {
+        // "/sd/<day>/record000/<name>" lands as <downloads>/<day>/<name>.
+        return downloads() + u'/' + serverPath.mid(4, 8) + u'/' + fileName(serverPath);
+    }
+
+    // A settings file as the window writes it; the password under "Version".
+    QString settings(const QString& address, const QString& user = u"admin"_s,
+                     const QString& password = u"admin"_s, const QString& extra = {})
+    {
+        const QString path = work.filePath(u"camsd.ini"_s);
+        writeFile(path, (u"[IP_Cam]\r\nURL=%1\r\nUserName=%2\r\nVersion=%3\r\nDirectory=%4\r\n"_s.arg(
+                             address, user, password, downloads()) +
+                         extra)
+                            .toUtf8());
+        return path;
+    }
+
+    QString passwordFile(const QString& password)
+    {
+        const QString path = work.filePath(u"password"_s);
+        writeFile(path, password.toUtf8() + "\n");
+        return path;
+    }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"CAMSD_TODAY"_s, Today);
+        return env;
+    }
+
+    CliRun run(const QStringList& args)
+    {
+        QProcess p;
+        p.setProcessEnvironment(environment());
+        p.start(QStringLiteral(CAMSD_CLI), args);
+        EXPECT_TRUE(p.waitForFinished(RunBoundMs)) << args.join(u' ').toStdString();
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    }
+
+    // With the camera and the settings pointing at it (password in the settings).
+    CliRun run(const FakeCam& cam, QStringList args)
+    {
+        return run(QStringList{u"--settings"_s, settings(cam.address())} + args);
+    }
+
+    QTemporaryDir work;
+};
+
+void expectOneErrorLine(const CliRun& r, const QString& part)
+{
+    EXPECT_TRUE(r.err.startsWith(u"camsd-cli: "_s)) << r.err.toStdString();
+    EXPECT_EQ(r.err.count(u'\n'), 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(part)) << r.err.toStdString();
+}
+
+TEST_F(CliTest, HelpDocumentsEveryCommandOptionSettingAndExitStatus)
+{
+    const CliRun r = run({u"--help"_s});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(r.err.isEmpty());
+    for (const QString& word :
+         {u"list [DAY]"_s, u"save [DAY]"_s, u"days"_s, u"sync"_s, u"clear"_s, u"--settings FILE"_s,
+          u"--url"_s, u"--user"_s, u"--password-file"_s, u"--dir"_s, u"--skip-existing"_s, u"--since"_s,
+          u"--days"_s, u"--dry-run"_s, u"camsd.ini"_s, u"Exit status"_s, u"CAMSD_TODAY"_s}) {
+        EXPECT_TRUE(r.out.contains(word)) << word.toStdString();
+    }
+    for (int status = 0; status <= 3; ++status) {
+        EXPECT_TRUE(r.out.contains(u"\n  %1  "_s.arg(status))) << status;
+    }
+}
+
+TEST_F(CliTest, BadUsageExitsWithStatusTwoBeforeAnythingElse)
+{
+    // A camera that is not there: usage errors must come before any attempt to reach it.
+    const QString ini = settings(u"127.0.0.1:1"_s);
+    struct Case
+    {
+        QStringList args;
+        QString message;
+    };
+    const Case cases[] = {
+        {{}, u"no command"_s},
+        {{u"fetch"_s}, u"unknown command"_s},
+        {{u"list"_s, u"2025061"_s}, u"not a day"_s},
+        {{u"save"_s, u"20250231"_s}, u"not a day"_s},
+        {{u"list"_s, u"2025o611"_s}, u"not a day"_s},
+        {{u"list"_s, Yesterday, Today}, u"too many arguments"_s},
+        {{u"days"_s, Yesterday}, u"too many arguments"_s},
+        {{u"sync"_s, u"--skip-existing"_s}, u"--skip-existing belongs to save"_s},
+        {{u"save"_s, u"--since"_s, Yesterday}, u"--since belongs to sync"_s},
+        {{u"sync"_s, u"--since"_s, u"yesterday"_s}, u"not a day"_s},
+        {{u"list"_s, u"--dry-run"_s}, u"--dry-run belongs to clear"_s},
+        {{u"clear"_s, u"--days"_s, u"0"_s}, u"1 to 365"_s},
+        {{u"clear"_s, u"--days"_s, u"366"_s}, u"1 to 365"_s},
+        {{u"clear"_s, u"--days"_s, u"ten"_s}, u"1 to 365"_s},
+        {{u"list"_s, u"--url"_s}, u"Missing value"_s},
+        {{u"list"_s, u"--url"_s, u"a"_s, u"--url"_s, u"b"_s}, u"more than once"_s},
+        {{u"list"_s, u"--password"_s, u"s3cr3t-pw"_s}, u"Unknown option"_s},
+        {{u"list"_s, u"--password=s3cr3t-pw"_s}, u"Unknown option"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        const CliRun r = run(QStringList{u"--settings"_s, ini} + c.args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.out.isEmpty());
+        expectOneErrorLine(r, c.message);
+        EXPECT_FALSE(r.err.contains(u"s3cr3t-pw"_s));
+    }
+}
+
+TEST_F(CliTest, UnusableSettingsExitWithStatusTwo)
+{
+    TestCard card;
+    card.addDay(Yesterday, {100});
+    FakeCam cam(card.root());
+    const QString ini = settings(cam.address());
+    const QString noUrl = work.filePath(u"nourl.ini"_s);
+    writeFile(noUrl, u"[IP_Cam]\nURL=\nDirectory=%1\n"_s.arg(downloads()).toUtf8());
+    const QString missing = work.filePath(u"missing/x"_s);
+    struct Case
+    {
+        QStringList args;
+        QString message;
+    };
+    const Case cases[] = {
+        {{u"--settings"_s, work.filePath(u"none.ini"_s), u"list"_s}, u"does not exist"_s},
+        {{u"--settings"_s, work.path(), u"list"_s}, u"cannot read the settings file"_s},
+        {{u"--settings"_s, ini, u"--password-file"_s, missing, u"list"_s},
+         u"cannot read the password file"_s},
+        {{u"--settings"_s, ini, u"--password-file"_s, work.path(), u"list"_s},
+         u"cannot read the password file"_s},
+        {{u"--settings"_s, noUrl, u"days"_s}, u"no camera address"_s},
+        {{u"--settings"_s, ini, u"--dir"_s, missing, u"save"_s}, u"does not exist"_s},
+        {{u"--settings"_s, ini, u"--dir"_s, missing, u"sync"_s}, u"does not exist"_s},
+        {{u"--settings"_s, ini, u"--dir"_s, missing, u"clear"_s}, u"does not exist"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        const CliRun r = run(c.args);
+        EXPECT_EQ(r.exitCode, 2);
+        expectOneErrorLine(r, c.message);
+    }
+    EXPECT_FALSE(QFileInfo::exists(work.filePath(u"missing"_s)));
+    EXPECT_TRUE(recordingGets(cam).isEmpty());
+}
+
+TEST_F(CliTest, ListPrintsTheEntriesOfTheDayIndexInFileOrder)
+{
+    TestCard card;
+    const QStringList yesterday = card.addDay(Yesterday, {10, 20, 30});
+    const QStringList other = card.addDay(u"20250601"_s, {10, 20});
+    // The index decides, not the folder: its order is kept and it may name fewer files.
+    card.writeDayIndex(Yesterday, {dayIndexRecordFor(yesterday[2]), dayIndexRecordFor(yesterday[0])});
+    FakeCam cam(card.root());
+
+    struct Case
+    {
+        QStringList args;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {{u"list"_s}, {yesterday[2], yesterday[0]}},
+        {{u"list"_s, u"20250601"_s}, other},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        const CliRun r = run(cam, c.args);
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out, c.lines.join(u'\n') + u'\n');
+        EXPECT_TRUE(r.err.isEmpty());
+    }
+    EXPECT_TRUE(recordingGets(cam).isEmpty());
+    EXPECT_TRUE(sortedFiles(downloads()).isEmpty());
+}
+
+TEST_F(CliTest, SaveWritesEveryRecordingIntoItsDayFolderByteExact)
+{
+    TestCard card;
+    const QStringList paths = card.addDay(Yesterday, {0, 1, 300 * 1024 + 7});
+    const QStringList other = card.addDay(u"20250601"_s, {5000});
+    FakeCam cam(card.root());
+
+    const CliRun r = run(cam, {u"save"_s});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, u"saved 3, failed 0, skipped 0\n"_s);
+    EXPECT_TRUE(r.err.isEmpty()) << "no progress line off a terminal: " << r.err.toStdString();
+    for (const QString& path : paths) {
+        EXPECT_EQ(readFile(local(path)), card.contents(path)) << path.toStdString();
+    }
+    // Nothing else: no other day, no leftover partial file.
+    QStringList expected;
+    for (const QString& path : paths) {
+        expected.append(Yesterday + u'/' + fileName(path));
+    }
+    expected.sort();
+    EXPECT_EQ(sortedFiles(downloads()), expected);
+
+    const CliRun day = run(cam, {u"save"_s, u"20250601"_s});
+    EXPECT_EQ(day.exitCode, 0);
+    EXPECT_EQ(readFile(local(other[0])), card.contents(other[0]));
+}
+
+TEST_F(CliTest, SettingsValuesCanBeReplacedOnTheCommandLine)
+{
+    TestCard card;
+    const QStringList paths = card.addDay(Yesterday, {100});
+    FakeCam cam(card.root(), {u"--user"_s, u"op"_s, u"--password"_s, u"from-file"_s});
+    const QString elsewhere = work.filePath(u"elsewhere"_s);
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    // Every value in the settings is wrong; the options put each right.
+    const QString ini = settings(u"127.0.0.1:1"_s, u"nobody"_s, u"wrong"_s);
+    const CliRun r =
+        run({u"--settings"_s, ini, u"--url"_s, cam.address(), u"--user"_s, u"op"_s, u"--password-file"_s,
+             passwordFile(u"from-file"_s), u"--dir"_s, elsewhere, u"save"_s});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(readFile(elsewhere + u'/' + Yesterday + u'/' + fileName(paths[0])), card.contents(paths[0]));
+    EXPECT_TRUE(sortedFiles(downloads()).isEmpty());
+}
+
+TEST_F(CliTest, AFileTheCameraRefusesCountsAsFailed)
+{
+    TestCard card;
+    const QStringList paths = card.addDay(Yesterday, {100, 200, 300});
+    FakeCam cam(card.root(), {u"--status"_s, paths[1] + u"=500"_s});
+
+    const CliRun r = run(cam, {u"save"_s});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, u"saved 2, failed 1, skipped 0\n"_s);
+    expectOneErrorLine(r, paths[1]);
+    EXPECT_TRUE(r.err.contains(u"500"_s));
+    EXPECT_EQ(readFile(local(paths[0])), card.contents(paths[0]));
+    EXPECT_FALSE(QFileInfo::exists(local(paths[1])));
+    EXPECT_EQ(readFile(local(paths[2])), card.contents(paths[2]));
+}
+
+TEST_F(CliTest, SkipExistingFetchesOnlyWhatIsNotCompleteLocally)
+{
+    TestCard card;
+    const QStringList paths = card.addDay(Yesterday, {1000, 2000, 3000});
+    FakeCam cam(card.root());
+
+    const CliRun first = run(cam, {u"save"_s, u"--skip-existing"_s});
+    EXPECT_EQ(first.out, u"saved 3, failed 0, skipped 0\n"_s);
+    EXPECT_EQ(recordingGets(cam), paths);
+
+    // A copy cut short, and one longer than the camera's, are not complete.
+    writeFile(local(paths[0]), card.contents(paths[0]).left(999));
+    writeFile(local(paths[2]), card.contents(paths[2]) + "x");
+    const qsizetype before = recordingGets(cam).size();
+    const CliRun second = run(cam, {u"save"_s, u"--skip-existing"_s});
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_EQ(second.out, u"saved 2, failed 0, skipped 1\n"_s);
+    EXPECT_EQ(recordingGets(cam).mid(before), (QStringList{paths[0], paths[2]}));
+    for (const QString& path : paths) {
+        EXPECT_EQ(readFile(local(path)), card.contents(path));
+    }
+
+    const qsizetype again = recordingGets(cam).size();
+    const CliRun third = run(cam, {u"save"_s, u"--skip-existing"_s});
+    EXPECT_EQ(third.exitCode, 0);
+    EXPECT_EQ(third.out, u"saved 0, failed 0, skipped 3\n"_s);
+    EXPECT_EQ(recordingGets(cam).size(), again);
+
+    // Without the option every file is fetched again.
+    const CliRun plain = run(cam, {u"save"_s});
+    EXPECT_EQ(plain.out, u"saved 3, failed 0, skipped 0\n"_s);
+}
+
+TEST_F(CliTest, WithoutTheDaysIndexNothingIsDownloadedAndNoFolderMade)
+{
+    TestCard card;
+    card.addDay(u"20250601"_s, {100, 200});
+    card.addDay(Today, {100});
+    FakeCam cam(card.root());
+
+    for (const QStringList& args : {QStringList{u"save"_s}, QStringList{u"save"_s, u"--skip-existing"_s}}) {
+        SCOPED_TRACE(args.join(u' ').toStdString());
+        const CliRun r = run(cam, args);
+        EXPECT_EQ(r.exitCode, 1);
+        expectOneErrorLine(r, Yesterday);
+        EXPECT_TRUE(r.err.contains(u"404"_s)) << r.err.toStdString();
+    }
+    const CliRun list = run(cam, {u"list"_s});
+    EXPECT_EQ(list.exitCode, 1);
+    EXPECT_TRUE(list.out.isEmpty());
+    expectOneErrorLine(list, Yesterday);
+
+    EXPECT_TRUE(QDir(downloads()).isEmpty());
+    EXPECT_TRUE(recordingGets(cam).isEmpty());
+}
+
+TEST_F(CliTest, DaysListsTheCardsDayFoldersAscending)
+{
+    TestCard card;
+    card.addDay(u"20250610"_s, {10});
+    card.addDay(u"20241231"_s, {10});
+    card.addDay(u"20250101"_s, {10});
+    // Look-alikes that are not day folders.
+    card.writeFile(u"misc/readme.txt"_s, "x");
+    card.writeFile(u"2025061/a.txt"_s, "x");
+    card.writeFile(u"202506100/a.txt"_s, "x");
+    card.writeFile(u"20250611"_s, "a file, not a folder");
+    FakeCam cam(card.root());
+
+    const CliRun r = run(cam, {u"days"_s});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, u"20241231\n20250101\n20250610\n"_s);
+    EXPECT_TRUE(r.err.isEmpty());
+}
+
+TEST_F(CliTest, SyncCatchesUpOnWhatIsMissingOrIncompleteOldestFirst)
+{
+    TestCard card;
+    const QStringList a = card.addDay(u"20250608"_s, {1000, 1100, 1200});
+    const QStringList b = card.addDay(u"20250609"_s, {2000, 2100, 2200});
+    const QStringList c = card.addDay(u"20250610"_s, {3000, 3100});
+    FakeCam cam(card.root());
+
+    // The outage: A arrived whole, B in part (one file missing, one cut short), C not at all.
+    for (const QString& path : a) {
+        writeFile(local(path), card.contents(path));
+    }
+    writeFile(local(b[0]), card.contents(b[0]));
+    writeFile(local(b[2]), card.contents(b[2]).left(500));
+
+    const CliRun first = run(cam, {u"sync"_s});
+    EXPECT_EQ(first.exitCode, 0) << first.err.toStdString();
+    EXPECT_EQ(first.out, u"saved 4, failed 0, skipped 4\n"_s);
+    EXPECT_TRUE(first.err.isEmpty());
+    EXPECT_EQ(recordingGets(cam), (QStringList{b[1], b[2], c[0], c[1]}));
+    for (const QString& path : a + b + c) {
+        EXPECT_EQ(readFile(local(path)), card.contents(path)) << path.toStdString();
+    }
+
+    const qsizetype before = recordingGets(cam).size();
+    const CliRun second = run(cam, {u"sync"_s});
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_EQ(second.out, u"saved 0, failed 0, skipped 8\n"_s);
+    EXPECT_EQ(recordingGets(cam).size(), before);
+}
+
+TEST_F(CliTest, SyncSinceLeavesEarlierDaysAlone)
+{
+    TestCard card;
+    card.addDay(u"20250608"_s, {100});
+    const QStringList later = card.addDay(u"20250610"_s, {100, 200});
+    FakeCam cam(card.root());
+
+    const CliRun r = run(cam, {u"sync"_s, u"--since"_s, u"20250609"_s});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, u"saved 2, failed 0, skipped 0\n"_s);
+    EXPECT_EQ(recordingGets(cam), later);
+    EXPECT_FALSE(QFileInfo::exists(downloads() + u"/20250608"_s));
+}
+
+TEST_F(CliTest, SyncPassesOverADayWithoutIndexAndRetriesWhatFailed)
+{
+    TestCard card;
+    const QStringList a = card.addDay(u"20250608"_s, {100, 200});
+    card.addSnapshot(u"20250609"_s, u"101010"_s);
+    const QStringList c = card.addDay(u"20250610"_s, {300});
+    // A day whose index is not there holds no recordings: passed over, not a failure.
+    const QStringList noIndex{u"--status"_s, u"/sd/20250609/recdata.db=404"_s};
+    QStringList firstGets;
+    {
+        FakeCam failing(card.root(), noIndex + QStringList{u"--status"_s, a[1] + u"=500"_s, u"--status"_s,
+                                                           u"/sd/20250610/recdata.db=503"_s});
+        const CliRun r = run(failing, {u"sync"_s});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.out, u"saved 1, failed 1, skipped 0\n"_s);
+        const QStringList lines = r.err.split(u'\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 2) << r.err.toStdString();
+        EXPECT_TRUE(lines[0].contains(a[1]) && lines[0].contains(u"500"_s)) << r.err.toStdString();
+        EXPECT_TRUE(lines[1].contains(u"20250610"_s) && lines[1].contains(u"503"_s)) << r.err.toStdString();
+        firstGets = recordingGets(failing);
+    }
+    EXPECT_EQ(firstGets, (QStringList{a[0], a[1]}));
+    EXPECT_EQ(QDir(downloads()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{u"20250608"_s});
+
+    FakeCam cam(card.root(), noIndex);
+    const CliRun r = run(cam, {u"sync"_s});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, u"saved 2, failed 0, skipped 1\n"_s);
+    EXPECT_EQ(recordingGets(cam), (QStringList{a[1], c[0]}));
+    for (const QString& path : a + c) {
+        EXPECT_EQ(readFile(local(path)), card.contents(path));
+    }
+}
+
+TEST_F(CliTest, SyncAgainstTheDemoCardSavesEveryRecordingOnce)
+{
+    QTemporaryDir demo;
+    ASSERT_TRUE(demo.isValid());
+    FakeCam cam({}, {u"--demo"_s, demo.path()});
+
+    const CliRun first = run(cam, {u"sync"_s});
+    EXPECT_EQ(first.exitCode, 0) << first.err.toStdString();
+    QStringList recordings;
+    QDirIterator it(demo.path(), {u"*.avi"_s}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = QDir(demo.path()).relativeFilePath(path); // <day>/record000/<name>
+        recordings.append(relative);
+        EXPECT_EQ(readFile(downloads() + u'/' + relative.left(8) + u'/' + QFileInfo(path).fileName()),
+                  readFile(path))
+            << relative.toStdString();
+    }
+    ASSERT_FALSE(recordings.isEmpty());
+    EXPECT_EQ(first.out, u"saved %1, failed 0, skipped 0\n"_s.arg(recordings.size()));
+    EXPECT_EQ(recordingGets(cam).size(), recordings.size());
+
+    const CliRun second = run(cam, {u"sync"_s});
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_EQ(second.out, u"saved 0, failed 0, skipped %1\n"_s.arg(recordings.size()));
+    EXPECT_EQ(recordingGets(cam).size(), recordings.size());
+}
+
+TEST_F(CliTest, AStoppedCameraExitsWithStatusThree)
+{
+    TestCard card;
+    card.addDay(Yesterday, {100});
+    FakeCam cam(card.root());
+    const QString ini = settings(cam.address());
+    cam.stop();
+
+    for (const QString& command : {u"list"_s, u"save"_s, u"days"_s, u"sync"_s}) {
+        SCOPED_TRACE(command.toStdString());
+        const CliRun r = run({u"--settings"_s, ini, command});
+        EXPECT_EQ(r.exitCode, 3);
+        EXPECT_TRUE(r.out.isEmpty());
+        expectOneErrorLine(r, u"cannot reach the camera"_s);
+    }
+    EXPECT_TRUE(QDir(downloads()).isEmpty());
+}
+
+TEST_F(CliTest, TheLoginWorksWithBasicAndDigestAndAWrongPasswordExitsWithStatusThree)
+{
+    // Characters that would break an address if the password went into one unencoded.
+    const QString password = u"Pa55:w@rd/#%x"_s;
+    TestCard card;
+    const QStringList paths = card.addDay(Yesterday, {100, 200});
+    for (const bool digest : {false, true}) {
+        SCOPED_TRACE(digest ? "digest" : "basic");
+        QStringList args{u"--user"_s, u"op"_s, u"--password"_s, password};
+        if (digest) {
+            args.append(u"--digest"_s);
+        }
+        FakeCam cam(card.root(), args);
+        const QString ini = settings(cam.address(), u"op"_s, u"not-it"_s);
+
+        for (const QString& command : {u"list"_s, u"save"_s, u"days"_s, u"sync"_s}) {
+            SCOPED_TRACE(command.toStdString());
+            const CliRun wrong = run({u"--settings"_s, ini, command});
+            EXPECT_EQ(wrong.exitCode, 3);
+            expectOneErrorLine(wrong, u"refuses the login"_s);
+            EXPECT_FALSE((wrong.out + wrong.err).contains(u"not-it"_s));
+        }
+        EXPECT_TRUE(QDir(downloads()).isEmpty());
+
+        const QStringList right{u"--settings"_s, ini, u"--password-file"_s, passwordFile(password)};
+        const CliRun list = run(right + QStringList{u"list"_s});
+        EXPECT_EQ(list.out, paths.join(u'\n') + u'\n');
+        const CliRun save = run(right + QStringList{u"save"_s});
+        EXPECT_EQ(save.exitCode, 0) << save.err.toStdString();
+        // The size check before skipping sends the login as well.
+        const CliRun skip = run(right + QStringList{u"save"_s, u"--skip-existing"_s});
+        EXPECT_EQ(skip.out, u"saved 0, failed 0, skipped 2\n"_s);
+        for (const CliRun& r : {list, save, skip}) {
+            EXPECT_FALSE((r.out + r.err).contains(password));
+            EXPECT_FALSE((r.out + r.err).contains(u"Pa55"_s));
+        }
+        QDir(downloads()).removeRecursively();
+        QDir().mkpath(downloads());
+    }
+}
+
+TEST_F(CliTest, ThePasswordIsNeverPrintedInMessages)
+{
+    // The camera rejects every file: the messages name addresses, never with the login in them.
+    const QString password = u"Zq9-secret"_s;
+    TestCard card;
+    card.addDay(Yesterday, {100});
+    FakeCam cam(card.root(), {u"--user"_s, u"admin"_s, u"--password"_s, password, u"--status"_s,
+                              u"/sd/"_s + Yesterday + u"/record000/*=500"_s});
+    const QString ini = settings(cam.address(), u"admin"_s, password);
+    for (const QStringList& args : {QStringList{u"save"_s}, QStringList{u"sync"_s}, QStringList{u"list"_s},
+                                    QStringList{u"days"_s}, QStringList{u"save"_s, u"19990101"_s}}) {
+        const CliRun r = run(QStringList{u"--settings"_s, ini} + args);
+        EXPECT_FALSE((r.out + r.err).contains(password)) << (r.out + r.err).toStdString();
+    }
+}
+
+TEST_F(CliTest, NamesFromTheCameraThatLeaveTheFolderOrTheCameraAreNeverUsed)
+{
+    TestCard card;
+    const QStringList good = card.addDay(Yesterday, {100});
+    const QString start = Yesterday + u"080000"_s;
+    const QString badEntries[] = {
+        u"/sd/../../../../tmp/escape.avi"_s,   // day folder "../../.."
+        u"/sd/"_s + Yesterday + u"/.."_s,      // file name ".."
+        u"@evilhost1234567/record000/a.avi"_s, // moves the address to another host
+        u"//127.0.0.2:1/record000/b.avi"_s,    // a network-path reference
+    };
+    QList<QByteArray> records{dayIndexRecordFor(good[0])};
+    for (const QString& entry : badEntries) {
+        records.append(dayIndexRecord(start, 60, entry));
+    }
+    card.writeDayIndex(Yesterday, records);
+    FakeCam cam(card.root());
+
+    const CliRun r = run(cam, {u"save"_s});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, u"saved 1, failed 4, skipped 0\n"_s);
+    for (const QString& entry : badEntries) {
+        EXPECT_TRUE(r.err.contains(u"refused "_s + entry)) << entry.toStdString();
+    }
+    // Only the index and the good file were asked for, and only the good file was written.
+    QStringList requested;
+    for (const LoggedRequest& req : cam.loggedRequests()) {
+        requested.append(req.path);
+    }
+    EXPECT_EQ(requested, (QStringList{u"/sd/"_s + Yesterday + u"/recdata.db"_s, good[0]}));
+    EXPECT_EQ(sortedFiles(work.path()),
+              (QStringList{u"camsd.ini"_s, u"dl/"_s + Yesterday + u'/' + fileName(good[0])}));
+}
+
+TEST_F(CliTest, ClearRemovesOldDayFoldersAndKeepsMarkedOnes)
+{
+    // Today 20250612 and "Clear" 2 keep 20250610 to 20250612.
+    const QStringList days{u"20250612"_s, u"20250610"_s, u"20250609"_s, u"20250601"_s, u"20250501"_s};
+    for (const QString& day : days) {
+        writeFile(downloads() + u'/' + day + u"/a.avi"_s, "x");
+    }
+    writeFile(downloads() + u"/20250601/.keep"_s, {});
+    writeFile(downloads() + u"/notes/a.txt"_s, "x");
+    const QString ini = settings(u"127.0.0.1:1"_s, u"admin"_s, u"admin"_s, u"Clear=2\r\n"_s);
+    const QString old = downloads() + u"/20250501\n"_s + downloads() + u"/20250609\n"_s;
+    const auto remaining = [&] { return QDir(downloads()).entryList(QDir::Dirs | QDir::NoDotAndDotDot); };
+    const QStringList all = remaining();
+
+    const CliRun dry = run({u"--settings"_s, ini, u"clear"_s, u"--dry-run"_s});
+    EXPECT_EQ(dry.exitCode, 0) << dry.err.toStdString();
+    EXPECT_EQ(dry.out, old);
+    EXPECT_EQ(remaining(), all);
+
+    const CliRun real = run({u"--settings"_s, ini, u"clear"_s});
+    EXPECT_EQ(real.exitCode, 0);
+    EXPECT_EQ(real.out, old);
+    EXPECT_EQ(remaining(), (QStringList{u"20250601"_s, u"20250610"_s, u"20250612"_s, u"notes"_s}));
+
+    // --days replaces the settings' value.
+    const CliRun one = run({u"--settings"_s, ini, u"clear"_s, u"--days"_s, u"1"_s});
+    EXPECT_EQ(one.out, downloads() + u"/20250610\n"_s);
+    EXPECT_EQ(remaining(), (QStringList{u"20250601"_s, u"20250612"_s, u"notes"_s}));
+}
+
+// Runs the program with its stderr on a pseudo-terminal; returns what the terminal received.
+QByteArray runOnTerminal(const QStringList& args, const QProcessEnvironment& env, int& exitCode)
+{
+    int master = -1;
+    int slave = -1;
+    winsize size{};
+    size.ws_col = 200;
+    size.ws_row = 24;
+    if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
+        ADD_FAILURE() << "openpty: " << errno;
+        return {};
+    }
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    QByteArray screen;
+    const auto drain = [&] {
+        char buffer[4096];
+        ssize_t n = 0;
+        while ((n = ::read(master, buffer, sizeof buffer)) > 0) {
+            screen.append(buffer, n);
+        }
+    };
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setChildProcessModifier([slave] { ::dup2(slave, STDERR_FILENO); });
+    QSocketNotifier notifier(master, QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, drain);
+    QEventLoop loop;
+    QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
+    p.start(QStringLiteral(CAMSD_CLI), args);
+    ::close(slave);
+    if (p.state() != QProcess::NotRunning) {
+        QTimer::singleShot(RunBoundMs, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    drain();
+    ::close(master);
+    exitCode = p.state() == QProcess::NotRunning ? p.exitCode() : -1;
+    return screen;
+}
+
+TEST_F(CliTest, AProgressLineIsRedrawnOnATerminalOnly)
+{
+    TestCard card;
+    const QStringList paths = card.addDay(Yesterday, {5000, 6000});
+    FakeCam cam(card.root());
+    int argc = 0;
+    QCoreApplication app(argc, nullptr); // the notifier needs an event loop
+    int exitCode = -1;
+    const QByteArray screen =
+        runOnTerminal({u"--settings"_s, settings(cam.address()), u"save"_s}, environment(), exitCode);
+    EXPECT_EQ(exitCode, 0);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(screen.contains(
+            u"\r%1: file %2 of 2  %3"_s.arg(Yesterday).arg(i + 1).arg(fileName(paths[i])).toUtf8()))
+            << screen.toStdString();
+    }
+    // The line is erased at the end, so the summary starts on a clean line.
+    EXPECT_TRUE(screen.endsWith("\r\x1b[K")) << screen.toStdString();
+    EXPECT_FALSE(screen.contains('\n'));
+}
+
+TEST_F(CliTest, AStopDuringATransferLeavesNoPartialFile)
+{
+    TestCard card;
+    const QStringList paths = card.addDay(Yesterday, {200, 400 * 1024});
+    FakeCam cam(card.root(), {u"--slow"_s, paths[1] + u"=20000"_s});
+    QProcess p;
+    p.setProcessEnvironment(environment());
+    p.start(QStringLiteral(CAMSD_CLI), {u"--settings"_s, settings(cam.address()), u"save"_s});
+    ASSERT_TRUE(p.waitForStarted(RunBoundMs));
+
+    // Wait until the slow file is on its way: its partial file is there.
+    const QString day = downloads() + u'/' + Yesterday;
+    const auto partials = [&] {
+        return QDir(day).entryList(QDir::Files | QDir::Hidden).filter(fileName(paths[1]));
+    };
+    const QDeadlineTimer deadline(RunBoundMs);
+    while (partials().isEmpty() && !deadline.hasExpired() && p.state() == QProcess::Running) {
+        QThread::msleep(10);
+    }
+    ASSERT_FALSE(partials().isEmpty());
+    p.terminate();
+    ASSERT_TRUE(p.waitForFinished(RunBoundMs));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(u"interrupted"_s));
+    // The first file stays; of the second nothing is left.
+    EXPECT_EQ(QDir(day).entryList(QDir::Files | QDir::Hidden), QStringList{fileName(paths[0])});
+}
+
+} // namespace
+} // namespace camsd
