@@ -45,10 +45,6 @@ QString recordingName(const QString& day, const QString& start, const QString& e
 // Deterministic bytes: the same name gives the same bytes, different names differ. A slice of the
 // content from offset on, so that large files can be written and checked in pieces.
 QByteArray recordingBytes(const QString& name, qint64 offset, qint64 length);
-inline QByteArray recordingBytes(const QString& name, qint64 size)
-{
-    return recordingBytes(name, 0, size);
-}
 // A day index record as the camera writes it: 144 bytes, start time (yyyymmddhhmmss) and length
 // in seconds (four digits) in bytes 1 to 18, the server path from byte 19, zero bytes after it.
 QByteArray dayIndexRecord(const QString& start, int seconds, const QString& serverPath);

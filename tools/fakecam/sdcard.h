@@ -21,7 +21,6 @@ class SdCard
 {
 public:
     explicit SdCard(const std::filesystem::path& root); // root must exist
-    const std::filesystem::path& root() const { return root_; }
 
     // requestPath is the decoded path of a request; anything that is not below "/sd", that names
     // "." or "..", or that leads out of the card (through a link) is Missing.
