@@ -1,0 +1,401 @@
+#include "transfer/webcopy.h"
+
+#include "support/card.h"
+#include "support/fakecam.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace camsd {
+namespace {
+
+class QtEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "transfer_webcopy_test";
+        static char* argv[] = {name, nullptr};
+        app_ = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    void TearDown() override { app_.reset(); }
+
+private:
+    std::unique_ptr<QCoreApplication> app_;
+};
+
+[[maybe_unused]] ::testing::Environment* const qtEnvironment =
+    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+// Runs the event loop until done() holds; false when the generous bound passed first.
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 60s)
+{
+    const QDeadlineTimer deadline(limit);
+    QTimer wake; // so that the bound is seen while no event comes
+    wake.start(20ms);
+    while (!done()) {
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString& path, const QByteArray& data)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+// Everything below a folder, as relative paths, hidden files included.
+QStringList filesBelow(const QString& dir)
+{
+    QStringList found;
+    QDirIterator it(dir, QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        found << QDir(dir).relativeFilePath(it.next());
+    }
+    found.sort();
+    return found;
+}
+
+// The engine's events as text, in the order they arrived.
+struct Recorder
+{
+    explicit Recorder(WebCopy& engine)
+    {
+        QObject::connect(&engine, &WebCopy::runStarted, [this](int count, bool dialog) {
+            events << u"started %1%2"_s.arg(count).arg(dialog ? u" dialog"_s : QString());
+        });
+        QObject::connect(
+            &engine, &WebCopy::fileDone, [this](int index, bool ok, int status, const QString& error) {
+                events << u"done %1 %2 %3"_s.arg(index).arg(ok ? u"ok"_s : u"failed"_s).arg(status);
+                errors << error;
+            });
+        QObject::connect(&engine, &WebCopy::copyCancel, [this] { events << u"cancel"_s; });
+        QObject::connect(&engine, &WebCopy::runFinished, [this](bool cancelled) {
+            events << (cancelled ? u"finished cancelled"_s : u"finished"_s);
+            ++finished;
+        });
+        QObject::connect(&engine, &WebCopy::progress, [this](const TransferProgress& p) { progress << p; });
+    }
+    QStringList events;
+    QStringList errors;
+    QList<TransferProgress> progress;
+    int finished = 0;
+};
+
+class WebCopyTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(tmp_.isValid()); }
+
+    QString downloads() const { return tmp_.filePath(u"dl"_s); }
+
+    // A file on the card under a name of the test's choice; returns its server path.
+    QString record(const QString& name, const QByteArray& data)
+    {
+        card_.writeFile(u"20261211/record000/"_s + name, data);
+        return u"/sd/20261211/record000/"_s + name;
+    }
+
+    std::unique_ptr<FakeCam> startCam(const QStringList& extra = {})
+    {
+        return std::make_unique<FakeCam>(card_.root(), extra);
+    }
+
+    TestCard card_;
+    QTemporaryDir tmp_;
+};
+
+TEST_F(WebCopyTest, FetchesItemsInOrderReportingEachOnOneConnection)
+{
+    const QByteArray a(300 * 1024, 'a');
+    const QByteArray b = "bee";
+    const QString pathA = record(u"a.avi"_s, a);
+    const QString pathB = record(u"b.avi"_s, b);
+    auto cam = startCam();
+
+    WebCopy engine;
+    Recorder rec(engine);
+    const QString dir = downloads() + u"/20261211"_s;
+    engine.Items = {{cam->baseUrl() + pathA, dir, {}},
+                    {cam->baseUrl() + u"/sd/20261211/record000/none.avi"_s, dir, {}},
+                    {cam->baseUrl() + pathB, dir, {}}};
+    engine.Execute();
+
+    EXPECT_EQ(rec.events, (QStringList{u"started 3"_s, u"done 0 ok 200"_s, u"done 1 failed 404"_s,
+                                       u"done 2 ok 200"_s, u"finished"_s}));
+    EXPECT_EQ(readFile(dir + u"/a.avi"_s), a);
+    EXPECT_EQ(readFile(dir + u"/b.avi"_s), b);
+    EXPECT_EQ(filesBelow(dir), (QStringList{u"a.avi"_s, u"b.avi"_s}));
+
+    // The dialog's figures: item n of m, named after the URL, ending at the announced size.
+    ASSERT_FALSE(rec.progress.isEmpty());
+    const TransferProgress& first = rec.progress.front();
+    EXPECT_EQ(first.itemNumber, 1);
+    EXPECT_EQ(first.itemCount, 3);
+    EXPECT_EQ(first.fileName, u"a.avi"_s);
+    const auto lastOfA = std::find_if(rec.progress.rbegin(), rec.progress.rend(),
+                                      [](const TransferProgress& p) { return p.itemNumber == 1; });
+    EXPECT_EQ(lastOfA->received, a.size());
+    EXPECT_EQ(lastOfA->size, a.size());
+
+    // An error page is read to its end, so even the 404 leaves the connection to the next item.
+    const QList<LoggedRequest> log = cam->loggedRequests();
+    ASSERT_EQ(log.size(), 3);
+    for (const LoggedRequest& r : log) {
+        EXPECT_EQ(r.clientPort, log[0].clientPort) << r.path.toStdString();
+    }
+}
+
+TEST_F(WebCopyTest, TargetFilenameReplacesAnOlderFileInFoldersItCreates)
+{
+    const QString path = record(u"P261211_080000_081000.avi"_s, "new recording");
+    auto cam = startCam();
+    const QString dir = downloads() + u"/deep/er/folder"_s;
+    writeFile(dir + u"/preview.avi"_s, "older");
+
+    WebCopy engine;
+    Recorder rec(engine);
+    engine.Items = {{cam->baseUrl() + path, dir, u"preview.avi"_s}};
+    engine.Execute();
+
+    EXPECT_EQ(rec.events, (QStringList{u"started 1"_s, u"done 0 ok 200"_s, u"finished"_s}));
+    EXPECT_EQ(readFile(dir + u"/preview.avi"_s), "new recording");
+    EXPECT_EQ(filesBelow(dir), QStringList{u"preview.avi"_s});
+}
+
+TEST_F(WebCopyTest, AFailedTransferKeepsTheOlderFileAndLeavesNoPartialFile)
+{
+    struct Case
+    {
+        const char* what;
+        QString name;
+        QString option; // fakecam's fault option for the path, with its value after the path
+        QString value;
+        QString error; // part of the reason
+    };
+    const Case cases[] = {
+        {"missing on the camera", u"gone.avi"_s, {}, {}, u"404"_s},
+        {"server error", u"err.avi"_s, u"--status"_s, u"=500"_s, u"500"_s},
+        {"body cut short", u"cut.avi"_s, u"--cut"_s, u"=100000"_s, {}},
+        {"connection reset mid-body", u"reset.avi"_s, u"--reset"_s, u"=100000"_s, {}},
+        {"stalled mid-body", u"stall.avi"_s, u"--stall"_s, u"=100000"_s, u"no data"_s},
+    };
+    const QByteArray body(400 * 1024, 'n');
+    QStringList faults;
+    for (const Case& c : cases) {
+        if (!c.option.isEmpty()) {
+            faults << c.option << record(c.name, body) + c.value;
+        }
+    }
+    const QString okPath = record(u"ok.avi"_s, "fine");
+    auto cam = startCam(faults);
+    const QString dir = downloads();
+
+    WebCopy engine;
+    engine.setStallTimeout(1s);
+    Recorder rec(engine);
+    for (const Case& c : cases) {
+        writeFile(dir + u'/' + c.name, "older");
+        engine.Items.append({cam->baseUrl() + u"/sd/20261211/record000/"_s + c.name, dir, {}});
+    }
+    engine.Items.append({cam->baseUrl() + okPath, dir, {}});
+    engine.Execute();
+
+    ASSERT_EQ(rec.errors.size(), std::size(cases) + 1);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        EXPECT_TRUE(rec.events[static_cast<qsizetype>(i) + 1].startsWith(u"done %1 failed"_s.arg(i)))
+            << c.what;
+        EXPECT_TRUE(rec.errors[static_cast<qsizetype>(i)].contains(c.error))
+            << c.what << ": " << rec.errors[static_cast<qsizetype>(i)].toStdString();
+        EXPECT_EQ(readFile(dir + u'/' + c.name), "older") << c.what;
+    }
+    // The run goes on after failures, and nothing but the finished files is left.
+    EXPECT_EQ(rec.events.last(), u"finished"_s);
+    EXPECT_EQ(readFile(dir + u"/ok.avi"_s), "fine");
+    QStringList expected{u"ok.avi"_s};
+    for (const Case& c : cases) {
+        expected << c.name;
+    }
+    expected.sort();
+    EXPECT_EQ(filesBelow(dir), expected);
+}
+
+TEST_F(WebCopyTest, LoginIsSentOnlyWithUserAndPasswordBoth)
+{
+    // The login goes out after the camera's 401 asks for it, so a sent login shows as a second
+    // request; without one the first 401 is the answer.
+    struct Case
+    {
+        const char* what;
+        bool digest;
+        QString scheme;
+        QString user;
+        QString password;
+        QString status;
+        qsizetype requests;
+    };
+    const Case cases[] = {
+        {"basic", false, u"http://"_s, u"admin"_s, u"s3cr:t@#"_s, u"ok 200"_s, 2},
+        {"digest", true, u"http://"_s, u"admin"_s, u"s3cr:t@#"_s, u"ok 200"_s, 2},
+        {"scheme in capitals", false, u"HTTP://"_s, u"admin"_s, u"s3cr:t@#"_s, u"ok 200"_s, 2},
+        {"wrong password", false, u"http://"_s, u"admin"_s, u"nope"_s, u"failed 401"_s, 2},
+        {"wrong password, digest", true, u"http://"_s, u"admin"_s, u"nope"_s, u"failed 401"_s, 2},
+        {"no password", false, u"http://"_s, u"admin"_s, {}, u"failed 401"_s, 1},
+        {"no user", false, u"http://"_s, {}, u"s3cr:t@#"_s, u"failed 401"_s, 1},
+    };
+    const QString path = record(u"a.avi"_s, "secret recording");
+    for (const Case& c : cases) {
+        QStringList login{u"--user"_s, u"admin"_s, u"--password"_s, u"s3cr:t@#"_s};
+        if (c.digest) {
+            login << u"--digest"_s;
+        }
+        auto cam = startCam(login);
+        QTemporaryDir out;
+        WebCopy engine;
+        Recorder rec(engine);
+        engine.ProxyUserID = c.user;
+        engine.ProxyPassword = c.password;
+        engine.Items = {{c.scheme + cam->address() + path, out.path(), {}}};
+        engine.Execute();
+        EXPECT_EQ(rec.events.value(1), u"done 0 "_s + c.status) << c.what;
+        EXPECT_EQ(QFile::exists(out.filePath(u"a.avi"_s)), c.status.startsWith(u"ok"_s)) << c.what;
+        EXPECT_EQ(cam->loggedRequests().size(), c.requests) << c.what;
+    }
+}
+
+TEST_F(WebCopyTest, CancelDuringTheSecondItemKeepsTheFirstAndNeverAsksForTheThird)
+{
+    const QString one = record(u"one.avi"_s, "first");
+    const QString two = record(u"two.avi"_s, QByteArray(200 * 1024, '2'));
+    const QString three = record(u"three.avi"_s, "third");
+    auto cam = startCam({u"--stall"_s, two + u"=1000"_s});
+    const QString dir = downloads();
+    writeFile(dir + u"/two.avi"_s, "older");
+
+    WebCopy engine;
+    Recorder rec(engine);
+    engine.ShowDialog = true;
+    engine.Items = {
+        {cam->baseUrl() + one, dir, {}}, {cam->baseUrl() + two, dir, {}}, {cam->baseUrl() + three, dir, {}}};
+    engine.ThreadExecute();
+    ASSERT_TRUE(waitUntil([&] {
+        return std::any_of(rec.progress.begin(), rec.progress.end(),
+                           [](const TransferProgress& p) { return p.itemNumber == 2 && p.received > 0; });
+    }));
+    engine.Cancel();
+    ASSERT_TRUE(waitUntil([&] { return rec.finished == 1; }));
+
+    EXPECT_EQ(rec.events,
+              (QStringList{u"started 3 dialog"_s, u"done 0 ok 200"_s, u"cancel"_s, u"finished cancelled"_s}));
+    EXPECT_EQ(readFile(dir + u"/one.avi"_s), "first");
+    EXPECT_EQ(readFile(dir + u"/two.avi"_s), "older");
+    EXPECT_EQ(filesBelow(dir), (QStringList{u"one.avi"_s, u"two.avi"_s}));
+    for (const LoggedRequest& r : cam->loggedRequests()) {
+        EXPECT_NE(r.path, three);
+    }
+    EXPECT_FALSE(engine.isBusy());
+
+    // Without a run, Cancel has nothing to cancel and says nothing.
+    engine.Cancel();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rec.events.size(), 4);
+}
+
+TEST_F(WebCopyTest, RunsQueueInOrderEachWithTheItemsItWasGiven)
+{
+    const QString a = record(u"a.avi"_s, QByteArray(256 * 1024, 'a'));
+    const QString b = record(u"b.avi"_s, "b");
+    const QString c = record(u"c.avi"_s, "c");
+    // The first run is slow, so the others are asked for while it is in progress.
+    auto cam = startCam({u"--slow"_s, a + u"=1000000"_s});
+    const QString dir = downloads();
+
+    WebCopy engine;
+    Recorder rec(engine);
+    engine.Items = {{cam->baseUrl() + a, dir, {}}, {cam->baseUrl() + b, dir, {}}};
+    engine.ThreadExecute();
+    EXPECT_TRUE(engine.isBusy());
+    engine.Items.clear();
+    engine.ThreadExecute(); // a run without items still starts and finishes
+    engine.Items = {{cam->baseUrl() + c, dir, {}}};
+    bool timerFired = false;
+    QTimer::singleShot(0, [&] { timerFired = true; });
+    engine.Execute();
+    engine.Items.clear();
+
+    EXPECT_TRUE(timerFired); // Execute kept the event loop running
+
+    EXPECT_EQ(rec.events, (QStringList{u"started 2"_s, u"done 0 ok 200"_s, u"done 1 ok 200"_s, u"finished"_s,
+                                       u"started 0"_s, u"finished"_s, u"started 1"_s, u"done 0 ok 200"_s,
+                                       u"finished"_s}));
+    EXPECT_EQ(filesBelow(dir), (QStringList{u"a.avi"_s, u"b.avi"_s, u"c.avi"_s}));
+    EXPECT_FALSE(engine.isBusy());
+}
+
+TEST_F(WebCopyTest, UnsafeLocalNamesFailWithoutWritingOrRequestingAnything)
+{
+    const QString path = record(u"a.avi"_s, "a");
+    auto cam = startCam();
+    const QString dir = downloads() + u"/20261211"_s;
+    struct Case
+    {
+        const char* what;
+        QString url;
+        QString name;
+    };
+    const QString base = cam->baseUrl() + u"/sd/20261211/record000/"_s;
+    const Case cases[] = {
+        {"URL ending in a slash", base, {}},
+        {"URL ending in a dot-dot segment", base + u".."_s, {}},
+        {"URL ending in a dot segment", base + u"."_s, {}},
+        {"name of dot-dot", cam->baseUrl() + path, u".."_s},
+        {"name with a slash", cam->baseUrl() + path, u"../escape.avi"_s},
+        {"name with a backslash", cam->baseUrl() + path, u"..\\escape.avi"_s},
+        {"name with a NUL", cam->baseUrl() + path, u"a.avi"_s + QChar(u'\0') + u"x"_s},
+    };
+    WebCopy engine;
+    Recorder rec(engine);
+    for (const Case& c : cases) {
+        engine.Items.append({c.url, dir, c.name});
+    }
+    engine.Execute();
+
+    ASSERT_EQ(rec.errors.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(rec.events[static_cast<qsizetype>(i) + 1], u"done %1 failed 0"_s.arg(i)) << cases[i].what;
+    }
+    EXPECT_FALSE(QFileInfo::exists(downloads()));
+    EXPECT_TRUE(cam->requests().isEmpty());
+}
+
+} // namespace
+} // namespace camsd
