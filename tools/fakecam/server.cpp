@@ -211,16 +211,17 @@ const Fault* CamServer::findFault(std::string_view path, std::initializer_list<F
 
 int CamServer::respond(const httplib::Request& req, httplib::Response& res)
 {
+    const auto answer = [&res](int status) {
+        res.status = status;
+        res.set_content(smallPage(status), "text/html");
+        return status;
+    };
     if (auth_ && !auth_->accepts(req.method, req.target, req.get_header_value("Authorization"))) {
-        res.status = 401;
         res.set_header("WWW-Authenticate", auth_->challenge());
-        res.set_content(smallPage(res.status), "text/html");
-        return res.status;
+        return answer(401);
     }
     if (const Fault* f = findFault(req.path, {Fault::Kind::Status})) {
-        res.status = static_cast<int>(f->value);
-        res.set_content(smallPage(res.status), "text/html");
-        return res.status;
+        return answer(static_cast<int>(f->value));
     }
 
     auto stream = std::make_shared<Stream>();
@@ -231,37 +232,26 @@ int CamServer::respond(const httplib::Request& req, httplib::Response& res)
         const Resolved r = card_.resolve(req.path);
         switch (r.kind) {
         case Resolved::Kind::Missing:
-            break;
+            return answer(404);
         case Resolved::Kind::Directory:
             stream->text = card_.listingPage(r);
+            res.set_header("Cache-Control", "no-cache");
             break;
         case Resolved::Kind::DayIndex:
             stream->text = card_.dayIndex(r);
             type = "application/octet-stream";
+            res.set_header("Cache-Control", "no-cache");
             break;
         case Resolved::Kind::File: {
-            struct stat st
-            {
-            };
+            struct stat st = {};
             stream->fd = ::open(r.path.c_str(), O_RDONLY | O_CLOEXEC);
-            if (stream->fd >= 0 && ::fstat(stream->fd, &st) == 0 && S_ISREG(st.st_mode)) {
-                stream->size = static_cast<std::uint64_t>(st.st_size);
-                type = contentType(r.path);
-            } else {
-                res.status = 403;
-                res.set_content(smallPage(res.status), "text/html");
-                return res.status;
+            if (stream->fd < 0 || ::fstat(stream->fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+                return answer(403);
             }
+            stream->size = static_cast<std::uint64_t>(st.st_size);
+            type = contentType(r.path);
             break;
         }
-        }
-        if (r.kind == Resolved::Kind::Missing) {
-            res.status = 404;
-            res.set_content(smallPage(res.status), "text/html");
-            return res.status;
-        }
-        if (r.kind != Resolved::Kind::File) {
-            res.set_header("Cache-Control", "no-cache");
         }
     }
     if (stream->fd < 0) {
