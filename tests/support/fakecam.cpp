@@ -91,8 +91,9 @@ QStringList FakeCam::requests() const
         return {};
     }
     QStringList lines;
-    // Only whole lines: fakecam may be writing the next one.
-    for (const QByteArray& line : f.readAll().split('\n')) {
+    QByteArray data = f.readAll();
+    data.truncate(data.lastIndexOf('\n') + 1); // only whole lines: fakecam may be writing the next one
+    for (const QByteArray& line : data.split('\n')) {
         if (!line.isEmpty()) {
             lines << QString::fromUtf8(line);
         }
