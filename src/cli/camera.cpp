@@ -2,6 +2,7 @@
 
 #include "camera/address.h"
 #include "catalogue/dayindex.h"
+#include "cli/interruption.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -22,6 +23,8 @@ Camera::Camera(const Config& config) : m_config(config), m_sizes(config.user, co
 
 void Camera::throwIfUnreachable(const FetchResult& fetch, const QString& what) const
 {
+    // A fetch cancelled by an interruption is no sign of the camera.
+    Interruption::stopIfRequested();
     const QString at = downloadAddress(m_config.address, {});
     if (fetch.httpStatus == 401) {
         throw Failure(

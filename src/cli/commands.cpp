@@ -28,13 +28,6 @@ QString dayOrYesterday(const Context& c)
     return c.call.day.isEmpty() ? dayKey(c.today.addDays(-1)) : c.call.day;
 }
 
-void stopIfInterrupted()
-{
-    if (Interruption::requested()) {
-        throw Failure(ExitFailed, u"interrupted"_s);
-    }
-}
-
 QString fileNameOf(const WebCopyItem& item)
 {
     return item.URL.mid(item.URL.lastIndexOf(u'/') + 1);
@@ -55,7 +48,7 @@ enum class MissingIndex { IsFailure, MeansNoRecordings };
 void saveDay(const Context& c, Camera& camera, const QString& day, bool skipExisting, MissingIndex missing,
              Tally& tally)
 {
-    stopIfInterrupted();
+    Interruption::stopIfRequested();
     const DayIndexFetch index = camera.dayIndex(day);
     if (!index.fetch.ok) {
         if (missing == MissingIndex::MeansNoRecordings && index.fetch.httpStatus == 404) {
@@ -79,7 +72,7 @@ void saveDay(const Context& c, Camera& camera, const QString& day, bool skipExis
             continue;
         }
         if (skipExisting) {
-            stopIfInterrupted();
+            Interruption::stopIfRequested();
             if (isComplete(camera, item)) {
                 ++tally.skipped;
                 continue;
@@ -92,7 +85,7 @@ void saveDay(const Context& c, Camera& camera, const QString& day, bool skipExis
         return;
     }
 
-    stopIfInterrupted();
+    Interruption::stopIfRequested();
     WebCopy& engine = camera.engine();
     QObject context;
     QObject::connect(&engine, &WebCopy::progress, &context,
@@ -109,7 +102,7 @@ void saveDay(const Context& c, Camera& camera, const QString& day, bool skipExis
     engine.ShowDialog = false;
     engine.Execute();
     c.console.endProgress();
-    stopIfInterrupted();
+    Interruption::stopIfRequested();
 }
 
 void printTally(const Context& c, const Tally& tally)

@@ -1,5 +1,7 @@
 #include "cli/interruption.h"
 
+#include "cli/invocation.h"
+
 #include <QSocketNotifier>
 
 #include <atomic>
@@ -54,9 +56,11 @@ Interruption::~Interruption()
     wakeFds[0] = wakeFds[1] = -1;
 }
 
-bool Interruption::requested()
+void Interruption::stopIfRequested()
 {
-    return interrupted;
+    if (interrupted) {
+        throw Failure(ExitFailed, QStringLiteral("interrupted"));
+    }
 }
 
 void Interruption::onSignal()

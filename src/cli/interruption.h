@@ -18,7 +18,8 @@ public:
     Interruption();
     ~Interruption() override;
 
-    static bool requested();
+    // Throws Failure(ExitFailed) once an interruption came.
+    static void stopIfRequested();
     // The engine whose run an interruption cancels.
     void watch(WebCopy* engine) { m_engine = engine; }
 

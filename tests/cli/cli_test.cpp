@@ -739,5 +739,24 @@ TEST_F(CliTest, AStopDuringATransferLeavesNoPartialFile)
     EXPECT_EQ(QDir(day).entryList(QDir::Files | QDir::Hidden), QStringList{fileName(paths[0])});
 }
 
+TEST_F(CliTest, AStopWhileTheIndexIsFetchedIsNoUnreachableCamera)
+{
+    TestCard card;
+    card.addDay(Yesterday, {100});
+    const QString index = u"/sd/"_s + Yesterday + u"/recdata.db"_s;
+    FakeCam cam(card.root(), {u"--stall"_s, index + u"=10"_s});
+    QProcess p;
+    p.setProcessEnvironment(environment());
+    p.start(QStringLiteral(CAMSD_CLI), {u"--settings"_s, settings(cam.address()), u"save"_s});
+    ASSERT_TRUE(p.waitForStarted(RunBoundMs));
+    ASSERT_TRUE(cam.waitForRequests(1, std::chrono::milliseconds(RunBoundMs)));
+    p.terminate();
+    ASSERT_TRUE(p.waitForFinished(RunBoundMs));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_EQ(QString::fromUtf8(p.readAllStandardError()), u"camsd-cli: interrupted\n"_s);
+    EXPECT_TRUE(QDir(downloads()).isEmpty());
+}
+
 } // namespace
 } // namespace camsd
