@@ -11,6 +11,7 @@
 #include <QRect>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -48,13 +49,17 @@ class Messages final : public MessageBoxes
 {
 public:
     QStringList errors, infos, questions;
-    std::deque<bool> answers; // next answers to questions; Yes when none is left
+    std::deque<bool> answers;          // next answers to questions; Yes when none is left
+    std::function<void()> whileAsking; // runs while a question is open
 
     void error(QWidget*, const QString& text) override { errors.append(text); }
     void info(QWidget*, const QString& text) override { infos.append(text); }
     bool question(QWidget*, const QString& text) override
     {
         questions.append(text);
+        if (whileAsking) {
+            whileAsking();
+        }
         if (answers.empty()) {
             return true;
         }

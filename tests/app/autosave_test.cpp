@@ -1,0 +1,383 @@
+// The unattended auto-save of the window, against the camera simulator through the real download
+// engine: yesterday's recordings listed, all ticked and saved into their day folder, the question
+// before a day folder is reused, the close at the end, and the runs that end early.
+#include "app/fakes.h"
+
+#include "catalogue/selection.h"
+#include "support/card.h"
+#include "support/fakecam.h"
+#include "transfer/webcopy.h"
+
+#include <QCheckBox>
+#include <QCursor>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using namespace Qt::StringLiterals;
+using namespace camsd;
+
+namespace {
+
+// fake::DefaultNow is the 12th, so the run saves the 11th.
+const QString Yesterday = u"20261211"_s;
+const QString OtherDay = u"20261210"_s;
+const QString User = u"viewer"_s;
+const QString Password = u"p@ss:word"_s;
+constexpr int Bound = 30000; // ms; generous, only ever waited for an event
+
+struct RunSeen
+{
+    int itemCount;
+    bool showDialog;
+    bool hourglass; // the override cursor was the hourglass when the run started
+    bool operator==(const RunSeen&) const = default;
+};
+
+void PrintTo(const RunSeen& r, std::ostream* os)
+{
+    *os << "{" << r.itemCount << ", " << r.showDialog << ", " << r.hourglass << "}";
+}
+
+bool hourglassShown()
+{
+    const QCursor* cursor = QGuiApplication::overrideCursor();
+    return cursor != nullptr && cursor->shape() == Qt::WaitCursor;
+}
+
+class AutoSaveTest : public ::testing::Test
+{
+protected:
+    TestCard card;
+    QStringList recordings = card.addDay(Yesterday, {1000, 2000, 3000});
+    QStringList otherRecordings = card.addDay(OtherDay, {500, 700});
+    QTemporaryDir home;
+    QTemporaryDir downloads;
+    std::optional<FakeCam> cam;
+    fake::Window w;
+    QList<RunSeen> runs; // the engine's runs, in order
+
+    void TearDown() override
+    {
+        if (w.form) {
+            // Nothing of a run may reach a window that is gone.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !w->WebCopy1->isBusy(); }, Bound));
+        }
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    }
+
+    QString programFolder() const { return home.path() + u'/'; }
+    QString dayFolder() const { return downloads.path() + u'/' + Yesterday; }
+    QString saved(const QString& serverPath) const
+    {
+        return dayFolder() + u'/' + serverPath.section(u'/', -1);
+    }
+
+    void startCamera(const QStringList& extra = {})
+    {
+        cam.emplace(card.root(), QStringList{u"--user"_s, User, u"--password"_s, Password} + extra);
+    }
+    // The stored settings the window starts with; the folder text has no trailing separator.
+    void storeSettings(const QString& directory, bool lastDay, bool autoClose, const QString& address = {})
+    {
+        QByteArray ini = "[IP_Cam]\n";
+        ini += "URL=" + (address.isEmpty() ? cam->address() : address).toUtf8() + "\n";
+        ini += "UserName=" + User.toUtf8() + "\nVersion=" + Password.toUtf8() + "\n";
+        ini += "Directory=" + directory.toUtf8() + "\n";
+        ini += "Last_Day=" + QByteArray(lastDay ? "1" : "0") + "\n";
+        ini += "Auto_Close=" + QByteArray(autoClose ? "1" : "0") + "\n";
+        fake::writeSettingsText(programFolder(), ini);
+    }
+    void open()
+    {
+        w = fake::openWindow(programFolder());
+        QObject::connect(w->WebCopy1, &WebCopy::runStarted, w.form.get(), [this](int items, bool dialog) {
+            runs.append({items, dialog, hourglassShown()});
+        });
+        w->show();
+    }
+    // The timer's tick, as the window's event delivers it.
+    void tick()
+    {
+        w->guarded([this] { w->auto_TimerTimer(); });
+    }
+    bool batchDone() const { return !w->WebCopy1->isBusy(); }
+
+    QStringList rows() const
+    {
+        QStringList texts;
+        for (int r = 0; r < w->Selection->rowCount(); ++r) {
+            texts << w->Selection->text(r);
+        }
+        return texts;
+    }
+    QList<bool> ticks() const
+    {
+        QList<bool> t;
+        for (int r = 0; r < w->Selection->rowCount(); ++r) {
+            t << w->Selection->isChecked(r);
+        }
+        return t;
+    }
+    // Answered requests for the given kind of path, the login's challenges left out.
+    QStringList answered(const QString& suffix) const
+    {
+        QStringList out;
+        for (const LoggedRequest& r : cam->loggedRequests()) {
+            if (r.path.endsWith(suffix) && r.status != 401) {
+                out << u"%1 %2"_s.arg(r.path).arg(r.status);
+            }
+        }
+        return out;
+    }
+    void expectSavedFromCard(const QStringList& serverPaths) const
+    {
+        for (const QString& path : serverPaths) {
+            QFile file(saved(path));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+            EXPECT_EQ(file.readAll(), card.contents(path)) << path.toStdString();
+        }
+    }
+    void expectNothingSaved() const
+    {
+        EXPECT_TRUE(answered(u".avi"_s).isEmpty());
+        EXPECT_TRUE(batchDone()); // no batch queued either
+    }
+};
+
+QStringList withSelectAll(QStringList entries)
+{
+    entries.prepend(SelectAllRow);
+    return entries;
+}
+
+TEST_F(AutoSaveTest, AtStartYesterdayIsSavedIntoANewDayFolderAndTheWindowClosesAfterTheLastFile)
+{
+    startCamera();
+    storeSettings(downloads.path(), true, true);
+    open();
+    ASSERT_TRUE(w->auto_Timer->isActive());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->isVisible(); }, Bound)) << "the window did not close";
+
+    EXPECT_TRUE(QFileInfo(dayFolder()).isDir());
+    expectSavedFromCard(recordings);
+    EXPECT_TRUE(w.messages->questions.isEmpty());
+    EXPECT_TRUE(w.messages->errors.isEmpty());
+    EXPECT_EQ(rows(), withSelectAll(recordings));
+    EXPECT_EQ(ticks(), QList<bool>({true, true, true, true}));
+    EXPECT_EQ(answered(u"recdata.db"_s), QStringList{u"/sd/%1/recdata.db 200"_s.arg(Yesterday)});
+    EXPECT_EQ(answered(u".avi"_s).size(), 3);
+    // The index under the hourglass without a dialog, then the batch under its dialog.
+    EXPECT_EQ(runs, QList<RunSeen>({{1, false, true}, {3, true, false}}));
+    EXPECT_FALSE(w->AutoRunActive);
+    EXPECT_FALSE(w->auto_Timer->isActive());
+    EXPECT_EQ(w->AdvDirectoryEdit1->text(), downloads.path() + u'/');
+    // Closed through its normal path: the settings were written, with the completed folder text.
+    const QSettings ini(programFolder() + u"camsd.ini"_s, QSettings::IniFormat);
+    EXPECT_EQ(ini.value(u"IP_Cam/Directory"_s).toString(), downloads.path() + u'/');
+    EXPECT_EQ(ini.value(u"IP_Cam/Last_Day"_s).toString(), u"1"_s);
+}
+
+TEST_F(AutoSaveTest, WithoutAutoCloseTheWindowStaysOpenAndTheRunFlagClearsAtTheLastFile)
+{
+    startCamera();
+    // An address that already holds "http://" is used as it stands.
+    storeSettings(downloads.path(), false, false, u"http://"_s + cam->address());
+    open();
+    tick();
+    EXPECT_EQ(w->AutoDayKey, Yesterday);
+    EXPECT_EQ(w->YesterdayKey, u"/sd/%1/recdata.db"_s.arg(Yesterday));
+    EXPECT_TRUE(w->AutoRunActive); // the batch is under way
+    EXPECT_FALSE(w->auto_Timer->isActive());
+    EXPECT_TRUE(w->Download_AdvGlowButton->isEnabled());
+    EXPECT_TRUE(w->Play_AdvGlowButton->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return batchDone(); }, Bound));
+
+    expectSavedFromCard(recordings);
+    EXPECT_EQ(answered(u"recdata.db"_s), QStringList{u"/sd/%1/recdata.db 200"_s.arg(Yesterday)});
+    EXPECT_TRUE(QFileInfo::exists(programFolder() + u"recdata.db"_s)); // the index copy's place
+    EXPECT_FALSE(w->AutoRunActive);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w.messages->errors.isEmpty());
+}
+
+TEST_F(AutoSaveTest, AnExistingDayFolderIsAskedAboutNoKeepsItAndYesOverwrites)
+{
+    startCamera();
+    storeSettings(downloads.path(), false, false);
+    ASSERT_TRUE(QDir().mkpath(dayFolder()));
+    {
+        QFile earlier(saved(recordings[0]));
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("an earlier file of the same name");
+    }
+    open();
+    QList<bool> hourglassWhileAsked;
+    w.messages->whileAsking = [&] { hourglassWhileAsked << hourglassShown(); };
+    const QString question = u"Verzeichnis "_s + downloads.path() + u'/' + Yesterday +
+                             u" existiert bereits, Download trotzdem starten ?"_s;
+
+    w.messages->answers = {false};
+    tick();
+    EXPECT_EQ(w.messages->questions, QStringList{question});
+    EXPECT_EQ(rows(), withSelectAll(recordings));
+    EXPECT_EQ(ticks(), QList<bool>({false, false, false, false}));
+    EXPECT_FALSE(w->Download_AdvGlowButton->isEnabled());
+    EXPECT_FALSE(w->AutoRunActive);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    expectNothingSaved();
+
+    // The next run, on a new arming, is answered Yes.
+    w.messages->answers = {true};
+    tick();
+    EXPECT_EQ(w.messages->questions, QStringList({question, question}));
+    EXPECT_EQ(hourglassWhileAsked, QList<bool>({false, false}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return batchDone(); }, Bound));
+    expectSavedFromCard(recordings);
+    EXPECT_FALSE(w->AutoRunActive);
+    EXPECT_TRUE(w.messages->errors.isEmpty());
+}
+
+struct MissingIndexCase
+{
+    const char* name;
+    QStringList cameraOptions;
+    bool wrongLogin = false;
+    bool cameraGone = false;
+};
+
+void PrintTo(const MissingIndexCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class AutoSaveMissingIndexTest : public AutoSaveTest, public ::testing::WithParamInterface<MissingIndexCase>
+{
+};
+
+TEST_P(AutoSaveMissingIndexTest, NothingIsSavedAndTheListedDayStays)
+{
+    const MissingIndexCase& c = GetParam();
+    startCamera(c.cameraOptions);
+    storeSettings(downloads.path(), false, true);
+    // An index from an earlier fetch, even one that names yesterday's recordings, is not yesterday's.
+    {
+        QFile stale(programFolder() + u"recdata.db"_s);
+        ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+        stale.write(dayIndexRecordFor(recordings[0]));
+    }
+    open();
+    if (c.wrongLogin) {
+        w->PW_AdvEdit->setText(u"wrong"_s);
+    }
+    // The user has listed another day and ticked one of its rows.
+    w->Selection->reset();
+    for (const QString& entry : otherRecordings) {
+        w->Selection->addRow(entry);
+    }
+    w->Selection->setChecked(2, true);
+    w->HTMLCheckList1CheckClick(2);
+    w->AutoRunActive = true; // left set by an earlier run: an early end clears it
+    if (c.cameraGone) {
+        cam->stop();
+    }
+
+    tick();
+    EXPECT_EQ(rows(), withSelectAll(otherRecordings));
+    EXPECT_EQ(ticks(), QList<bool>({false, false, true}));
+    EXPECT_TRUE(w->Download_AdvGlowButton->isEnabled());
+    EXPECT_FALSE(QFileInfo::exists(dayFolder()));
+    EXPECT_FALSE(QFileInfo::exists(programFolder() + u"recdata.db"_s));
+    EXPECT_FALSE(w->AutoRunActive);
+    EXPECT_FALSE(w->auto_Timer->isActive());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(w.messages->questions.isEmpty());
+    EXPECT_TRUE(w.messages->errors.isEmpty());
+    expectNothingSaved();
+    EXPECT_TRUE(w->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AutoSaveMissingIndexTest,
+                         ::testing::Values(MissingIndexCase{"NotOnTheCamera",
+                                                            {u"--status"_s,
+                                                             u"/sd/%1/recdata.db=404"_s.arg(Yesterday)}},
+                                           MissingIndexCase{"WrongLogin", {}, true},
+                                           MissingIndexCase{"CameraUnreachable", {}, false, true}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(AutoSaveTest, ADayFolderThatCannotBeMadeEndsTheRunWithItsError)
+{
+    startCamera();
+    storeSettings(downloads.path(), false, true);
+    open();
+    struct Case
+    {
+        QString directory;
+        QString dayFolder; // named by the error
+    };
+    const QString missing = downloads.path() + u"/gone"_s;
+    // An empty folder text would put the day folder wherever the process happens to be.
+    for (const Case& c : {Case{missing, missing + u'/' + Yesterday}, Case{QString(), Yesterday}}) {
+        SCOPED_TRACE(c.directory.toStdString());
+        w.messages->errors.clear();
+        w->AdvDirectoryEdit1->setText(c.directory);
+        tick();
+        EXPECT_EQ(w.messages->errors, QStringList{u"Cannot create \""_s + c.dayFolder + u"\" !"_s});
+        EXPECT_EQ(w->AdvDirectoryEdit1->text(), c.directory.isEmpty() ? QString() : c.directory + u'/');
+        EXPECT_EQ(rows(), withSelectAll(recordings));
+        EXPECT_EQ(ticks(), QList<bool>({false, false, false, false}));
+        EXPECT_FALSE(w->AutoRunActive);
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+        EXPECT_TRUE(w.messages->questions.isEmpty());
+        expectNothingSaved();
+    }
+    EXPECT_FALSE(QFileInfo::exists(missing));
+    EXPECT_FALSE(QFileInfo::exists(QDir::current().filePath(Yesterday)));
+    EXPECT_TRUE(w->isVisible());
+}
+
+TEST_F(AutoSaveTest, ADayWithoutRecordingsLeavesTheAutoCloseUnarmed)
+{
+    card.writeDayIndex(Yesterday, {});
+    startCamera();
+    storeSettings(downloads.path(), false, true);
+    open();
+    tick();
+    EXPECT_EQ(rows(), QStringList{SelectAllRow});
+    EXPECT_TRUE(QFileInfo(dayFolder()).isDir());
+    // No file of this batch will report its end, so nothing may be left waiting for one.
+    EXPECT_FALSE(w->AutoRunActive);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return batchDone(); }, Bound));
+    EXPECT_TRUE(answered(u".avi"_s).isEmpty());
+    EXPECT_TRUE(w->isVisible());
+}
+
+TEST_F(AutoSaveTest, TickingTheBoxLaterStartsOneRunAboutASecondLater)
+{
+    startCamera();
+    storeSettings(downloads.path(), false, false);
+    open();
+    ASSERT_FALSE(w->auto_Timer->isActive());
+    w->Auto_save_checkbox->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered(u".avi"_s).size() == 3 && batchDone(); }, Bound));
+    expectSavedFromCard(recordings);
+    EXPECT_EQ(answered(u"recdata.db"_s).size(), 1);
+    // The box stays ticked; another run needs a new arming.
+    EXPECT_TRUE(w->Auto_save_checkbox->isChecked());
+    EXPECT_FALSE(w->auto_Timer->isActive());
+    w->Auto_save_checkbox->click();
+    w->Auto_save_checkbox->click();
+    EXPECT_TRUE(w->auto_Timer->isActive());
+    w->Auto_save_checkbox->click(); // disarmed again: no run while the test ends
+}
+
+} // namespace
