@@ -1,0 +1,405 @@
+// Every fault a transfer can meet, one table: a three-item batch whose middle item meets the fault,
+// with an older file of that item's name already saved. Whatever the fault, the older file stays
+// byte for byte, nothing partial is left behind, and the batch goes on (or, on cancel, stops).
+#include "transfer/webcopy.h"
+
+#include "support/card.h"
+#include "support/fakecam.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <linux/fs.h>
+#include <map>
+#include <memory>
+#include <netinet/in.h>
+#include <optional>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace camsd {
+namespace {
+
+class QtEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "transfer_faults_test";
+        static char* argv[] = {name, nullptr};
+        app_ = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    void TearDown() override { app_.reset(); }
+
+private:
+    std::unique_ptr<QCoreApplication> app_;
+};
+
+[[maybe_unused]] ::testing::Environment* const qtEnvironment =
+    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+// A port on 127.0.0.1 that is taken but not listening: a connection there is refused at once,
+// and no other program can start listening on it while the test runs.
+class RefusingPort
+{
+public:
+    RefusingPort()
+    {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof a;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &length) != 0) {
+            throw std::runtime_error("cannot take a port");
+        }
+        port_ = ntohs(a.sin_port);
+    }
+    ~RefusingPort() { ::close(fd_); }
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+    int port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+// Makes a folder refuse new entries for as long as it lives. Root ignores permission bits, so
+// root gets the immutable attribute instead.
+class Unwritable
+{
+public:
+    explicit Unwritable(const QString& dir) : path_(QFile::encodeName(dir))
+    {
+        if (::geteuid() != 0) {
+            immutable_ = false;
+            ok_ = ::chmod(path_.constData(), 0555) == 0;
+            return;
+        }
+        ok_ = setImmutable(true);
+    }
+    ~Unwritable()
+    {
+        if (ok_ && immutable_) {
+            setImmutable(false);
+        } else if (ok_) {
+            ::chmod(path_.constData(), 0755);
+        }
+    }
+    Unwritable(const Unwritable&) = delete;
+    Unwritable& operator=(const Unwritable&) = delete;
+
+    // Whether a new file there is really refused (some file systems lack the attribute).
+    bool holds() const
+    {
+        if (!ok_) {
+            return false;
+        }
+        const QByteArray probe = path_ + "/probe";
+        const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            return true;
+        }
+        ::close(fd);
+        ::unlink(probe.constData());
+        return false;
+    }
+
+private:
+    bool setImmutable(bool on) const
+    {
+        const int fd = ::open(path_.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) {
+            return false;
+        }
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (done) {
+            flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+            done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close(fd);
+        return done;
+    }
+
+    QByteArray path_;
+    bool immutable_ = true;
+    bool ok_ = false;
+};
+
+// A full disk, as the writer sees it: writes past the limit fail. A limit on the size of files
+// this process writes stands in for it, as it needs no privileges and no spare file system.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN); // a failed write, not the end of the process
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        ok_ = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    rlimit old_{};
+    void (*oldHandler_)(int) = SIG_DFL;
+    bool ok_ = false;
+};
+
+// Runs the event loop until done() holds; false when the generous bound passed first.
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 60s)
+{
+    const QDeadlineTimer deadline(limit);
+    QTimer wake; // so that the bound is seen while no event comes
+    wake.start(20ms);
+    while (!done()) {
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+// Everything below a folder, hidden entries included: relative path -> contents ("<folder>").
+std::map<QString, QByteArray> tree(const QString& dir)
+{
+    std::map<QString, QByteArray> found;
+    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile f(path);
+        found[QDir(dir).relativeFilePath(path)] = it.fileInfo().isDir()         ? QByteArray("<folder>")
+                                                  : f.open(QIODevice::ReadOnly) ? f.readAll()
+                                                                                : QByteArray("<unreadable>");
+    }
+    return found;
+}
+
+std::string describe(const std::map<QString, QByteArray>& files)
+{
+    std::string text;
+    for (const auto& [path, bytes] : files) {
+        text += "  " + path.toStdString() + " (" + std::to_string(bytes.size()) + " bytes)\n";
+    }
+    return text;
+}
+
+enum class Source {
+    Card,        // the camera has it
+    NotOnCard,   // the camera answers 404
+    RefusedPort, // nothing listens where it points
+};
+
+enum class Folder {
+    Shared,       // the folder of the other two items
+    Unwritable,   // its own folder, holding the older file, that takes no new file
+    ThroughAFile, // a folder path that runs through a regular file
+};
+
+struct Fault
+{
+    const char* name = "";
+    QStringList camOptions = {}; // fakecam's fault options; %1 is the middle item's server path
+    Source source = Source::Card;
+    Folder folder = Folder::Shared;
+    bool diskFull = false;
+    bool cancel = false;                        // Cancel once the middle item has bytes
+    std::chrono::milliseconds stallLimit = 60s; // short only where the stall is the fault
+    int status = -1;                            // the middle item's HTTP status; -1: not checked
+    QString reason = {};                        // part of the middle item's reason
+};
+
+void PrintTo(const Fault& f, std::ostream* os)
+{
+    *os << f.name;
+}
+
+const Fault Faults[] = {
+    {.name = "ConnectionRefused", .source = Source::RefusedPort, .status = 0, .reason = u"connect"_s},
+    {.name = "ResetMidBody", .camOptions = {u"--reset"_s, u"%1=100000"_s}, .reason = u"reset"_s},
+    {.name = "BodyShorterThanAnnounced",
+     .camOptions = {u"--cut"_s, u"%1=100000"_s},
+     .reason = u"remaining"_s},
+    {.name = "Status401", .camOptions = {u"--status"_s, u"%1=401"_s}, .status = 401, .reason = u"401"_s},
+    {.name = "Status404", .source = Source::NotOnCard, .status = 404, .reason = u"404"_s},
+    {.name = "Status500", .camOptions = {u"--status"_s, u"%1=500"_s}, .status = 500, .reason = u"500"_s},
+    {.name = "Stall", .camOptions = {u"--stall"_s, u"%1=100000"_s}, .stallLimit = 2s, .reason = u"no data"_s},
+    {.name = "FolderUnwritable", .folder = Folder::Unwritable, .reason = u"cannot create a file"_s},
+    {.name = "FolderPathThroughAFile",
+     .folder = Folder::ThroughAFile,
+     .reason = u"cannot create the folder"_s},
+    {.name = "DiskFull", .diskFull = true, .reason = u"cannot write"_s},
+    {.name = "Cancel", .camOptions = {u"--stall"_s, u"%1=100000"_s}, .cancel = true},
+};
+
+constexpr qint64 MiddleSize = 400 * 1024;
+constexpr rlim_t DiskRoom = 64 * 1024; // more than the small items, less than the middle one
+
+class FaultTest : public ::testing::TestWithParam<Fault>
+{
+};
+
+TEST_P(FaultTest, MiddleItemFailsAloneAndLeavesTheOlderFile)
+{
+    const Fault& fault = GetParam();
+    TestCard card;
+    const QString day = u"20261211"_s;
+    const QStringList paths = card.addDay(day, {3000, MiddleSize, 5000});
+    const QString middle = paths[1];
+    const QString middleName = middle.section(u'/', -1);
+    if (fault.source == Source::NotOnCard) {
+        ASSERT_TRUE(QFile::remove(card.filePath(middle)));
+    }
+    QStringList camArgs;
+    for (const QString& a : fault.camOptions) {
+        camArgs << (a.contains(u"%1"_s) ? a.arg(middle) : a);
+    }
+    FakeCam cam(card.root(), camArgs);
+
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString downloads = tmp.filePath(u"dl"_s);
+    const QString shared = downloads + u'/' + day;
+    QString middleDir = shared;
+    if (fault.folder == Folder::Unwritable) {
+        middleDir = downloads + u"/locked"_s;
+    } else if (fault.folder == Folder::ThroughAFile) {
+        ASSERT_TRUE(QDir().mkpath(downloads));
+        QFile blocker(downloads + u"/blocker"_s);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        blocker.write("a file where a folder would be");
+        blocker.close();
+        middleDir = downloads + u"/blocker/"_s + day;
+    }
+    const QByteArray older = "an older recording of the same name, saved before\n";
+    const QString olderDir = fault.folder == Folder::ThroughAFile ? shared : middleDir;
+    ASSERT_TRUE(QDir().mkpath(olderDir));
+    ASSERT_TRUE(QDir().mkpath(shared));
+    {
+        QFile f(olderDir + u'/' + middleName);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(older);
+    }
+    std::optional<Unwritable> lock;
+    if (fault.folder == Folder::Unwritable) {
+        lock.emplace(middleDir);
+        if (!lock->holds()) {
+            GTEST_SKIP() << "this file system cannot make a folder refuse new files";
+        }
+    }
+    const std::map<QString, QByteArray> before = tree(downloads);
+
+    RefusingPort refusing;
+    const QString middleUrl = fault.source == Source::RefusedPort
+                                  ? u"http://127.0.0.1:%1%2"_s.arg(refusing.port()).arg(middle)
+                                  : cam.url(middle);
+
+    WebCopy engine;
+    engine.setStallTimeout(fault.stallLimit);
+    QStringList events;
+    QString middleReason;
+    int middleStatus = -1;
+    bool finished = false;
+    QObject::connect(&engine, &WebCopy::runStarted,
+                     [&](int count, bool) { events << u"started %1"_s.arg(count); });
+    QObject::connect(&engine, &WebCopy::fileDone, [&](int index, bool ok, int status, const QString& error) {
+        events << u"done %1 %2"_s.arg(index).arg(ok ? u"ok"_s : u"failed"_s);
+        if (index == 1) {
+            middleStatus = status;
+            middleReason = error;
+        }
+    });
+    QObject::connect(&engine, &WebCopy::copyCancel, [&] { events << u"cancel"_s; });
+    QObject::connect(&engine, &WebCopy::runFinished, [&](bool cancelled) {
+        events << (cancelled ? u"finished cancelled"_s : u"finished"_s);
+        finished = true;
+    });
+    bool middleHasBytes = false;
+    QObject::connect(&engine, &WebCopy::progress, [&](const TransferProgress& p) {
+        middleHasBytes = middleHasBytes || (p.itemNumber == 2 && p.received > 0);
+    });
+    engine.Items = {
+        {cam.url(paths[0]), shared, {}}, {middleUrl, middleDir, {}}, {cam.url(paths[2]), shared, {}}};
+
+    if (fault.cancel) {
+        engine.ThreadExecute();
+        ASSERT_TRUE(waitUntil([&] { return middleHasBytes || finished; }));
+        engine.Cancel();
+        ASSERT_TRUE(waitUntil([&] { return finished; }));
+    } else if (fault.diskFull) {
+        FileSizeLimit full(DiskRoom);
+        ASSERT_TRUE(full.ok());
+        engine.Execute();
+    } else {
+        engine.Execute();
+    }
+    lock.reset();
+
+    // Events in item order; the middle item fails with a reason, the batch goes on.
+    if (fault.cancel) {
+        EXPECT_EQ(events,
+                  (QStringList{u"started 3"_s, u"done 0 ok"_s, u"cancel"_s, u"finished cancelled"_s}));
+    } else {
+        EXPECT_EQ(events, (QStringList{u"started 3"_s, u"done 0 ok"_s, u"done 1 failed"_s, u"done 2 ok"_s,
+                                       u"finished"_s}));
+        EXPECT_TRUE(middleReason.contains(fault.reason, Qt::CaseInsensitive)) << middleReason.toStdString();
+        if (fault.status >= 0) {
+            EXPECT_EQ(middleStatus, fault.status);
+        }
+    }
+
+    // The download folder holds what it held before plus the finished items, byte for byte:
+    // the older file untouched, nothing partial, no temporary file.
+    std::map<QString, QByteArray> expected = before;
+    expected[day + u'/' + paths[0].section(u'/', -1)] = card.contents(paths[0]);
+    if (!fault.cancel) {
+        expected[day + u'/' + paths[2].section(u'/', -1)] = card.contents(paths[2]);
+    }
+    const std::map<QString, QByteArray> after = tree(downloads);
+    EXPECT_TRUE(after == expected) << "expected:\n" << describe(expected) << "found:\n" << describe(after);
+
+    // After a cancel the last item is not even asked for.
+    bool lastAsked = false;
+    for (const LoggedRequest& r : cam.loggedRequests()) {
+        lastAsked = lastAsked || r.path == paths[2];
+    }
+    EXPECT_EQ(lastAsked, !fault.cancel);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFault, FaultTest, ::testing::ValuesIn(Faults),
+                         [](const ::testing::TestParamInfo<Fault>& c) { return std::string(c.param.name); });
+
+} // namespace
+} // namespace camsd
