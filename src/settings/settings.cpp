@@ -88,6 +88,15 @@ QString boolText(bool value)
     return value ? u"1"_s : u"0"_s;
 }
 
+// The reader trims blanks and removes one pair of enclosing quotes, so a value with blanks at an
+// end (a password " pw ") or in quotes of its own is stored in double quotes to read back whole.
+QString storedText(const QString& value)
+{
+    const bool quoted = value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
+                        value.back() == value.front();
+    return quoted || value.trimmed().size() != value.size() ? u'"' + value + u'"' : value;
+}
+
 } // namespace
 
 Settings defaultSettings(const QString& programFolder)
@@ -131,10 +140,10 @@ bool writeSettings(const QString& file, const Settings& s)
     if (!ini.load(file)) {
         return false;
     }
-    ini.setValue(Section, u"URL", s.url);
-    ini.setValue(Section, u"UserName", s.userName);
-    ini.setValue(Section, u"Version", s.password);
-    ini.setValue(Section, u"Directory", s.directory);
+    ini.setValue(Section, u"URL", storedText(s.url));
+    ini.setValue(Section, u"UserName", storedText(s.userName));
+    ini.setValue(Section, u"Version", storedText(s.password));
+    ini.setValue(Section, u"Directory", storedText(s.directory));
     ini.setValue(Section, u"Last_Day", boolText(s.lastDay));
     ini.setValue(Section, u"Auto_Close", boolText(s.autoClose));
     ini.setValue(Section, u"Auto_Clear", boolText(s.autoClear));
