@@ -3,17 +3,14 @@
 #include <QAuthenticator>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QEventLoop>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
-#include <memory>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -64,58 +61,40 @@ WebEnginePane::WebEnginePane(QWidget* parent) : BrowserPane(parent), view_(new Q
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view_);
-    connect(view_, &QWebEngineView::loadFinished, this, &BrowserPane::documentComplete);
+    connect(view_, &QWebEngineView::loadFinished, this, &WebEnginePane::loadFinished);
     connect(view_->page(), &QWebEnginePage::authenticationRequired, this, &WebEnginePane::authenticate);
 }
 
 void WebEnginePane::navigate(const QString& address)
 {
-    lastAddress_ = QUrl(address, QUrl::TolerantMode);
-    offered_.clear();
-    view_->load(lastAddress_);
+    view_->load(QUrl(address, QUrl::TolerantMode));
+}
+
+void WebEnginePane::loadFinished()
+{
+    // The source is taken as the load completes: the browser cannot deliver it to a handler that
+    // waits for it inside a nested event loop.
+    const quint64 load = ++loads_;
+    QPointer<WebEnginePane> alive(this);
+    view_->page()->toHtml([alive, load](const QString& html) {
+        WebEnginePane* pane = alive.data();
+        if (pane == nullptr || load != pane->loads_) {
+            return; // a newer load reports instead
+        }
+        pane->source_ = html;
+        // Queued, so that the handler does not run inside the browser's own notification.
+        QMetaObject::invokeMethod(pane, &BrowserPane::documentComplete, Qt::QueuedConnection);
+    });
 }
 
 std::optional<QString> WebEnginePane::documentSource()
 {
-    // The callback may come after the wait has given up, so it owns what it writes to.
-    struct Capture
-    {
-        bool done = false;
-        QString html;
-    };
-    auto capture = std::make_shared<Capture>();
-    QEventLoop loop;
-    QPointer<QEventLoop> waiting(&loop);
-    view_->page()->toHtml([capture, waiting](const QString& html) {
-        capture->html = html;
-        capture->done = true;
-        if (waiting) {
-            waiting->quit();
-        }
-    });
-    if (!capture->done) {
-        QTimer::singleShot(sourceTimeout_, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    if (!capture->done) {
-        return std::nullopt;
-    }
-    return capture->html;
+    return source_;
 }
 
 void WebEnginePane::authenticate(const QUrl& url, QAuthenticator* authenticator)
 {
-    // The browser does not send the login of an address by itself; offer it once, and ask the
-    // user when the server refuses it.
-    const auto key =
-        std::make_pair(url.host() + u':' + QString::number(url.port(80)), authenticator->realm());
-    const bool sameServer = url.host() == lastAddress_.host() && url.port(80) == lastAddress_.port(80);
-    if (sameServer && !lastAddress_.userName().isEmpty() && !offered_.contains(key)) {
-        offered_.insert(key);
-        authenticator->setUser(lastAddress_.userName());
-        authenticator->setPassword(lastAddress_.password());
-        return;
-    }
+    // The login of the address has been tried already when the browser asks.
     const std::optional<Login> login = prompt_(this, url, authenticator->realm());
     if (!login) {
         // A null authenticator cancels the request; the browser shows the server's refusal.

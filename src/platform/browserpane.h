@@ -5,10 +5,8 @@
 #include <QUrl>
 #include <QWidget>
 
-#include <chrono>
 #include <functional>
 #include <optional>
-#include <set>
 #include <utility>
 
 class QAuthenticator;
@@ -25,12 +23,11 @@ public:
 
     // Starts loading and returns at once; documentComplete follows when the page has loaded.
     virtual void navigate(const QString& address) = 0;
-    // The loaded document's source as text; nullopt when the document cannot give it. May run
-    // the event loop while it waits for the document.
+    // The source of the document last completed, as text; nullopt when there is none.
     virtual std::optional<QString> documentSource() = 0;
 
 Q_SIGNALS:
-    // Every finished load, an error page's too.
+    // Every finished load, an error page's too, once its source is at hand.
     void documentComplete();
 };
 
@@ -60,18 +57,15 @@ public:
 
     QWebEngineView* view() const { return view_; }
     void setLoginPrompt(LoginPrompt prompt) { prompt_ = std::move(prompt); }
-    void setSourceTimeout(std::chrono::milliseconds limit) { sourceTimeout_ = limit; }
 
 private:
+    void loadFinished();
     void authenticate(const QUrl& url, QAuthenticator* authenticator);
 
     QWebEngineView* view_;
     LoginPrompt prompt_ = askLogin;
-    std::chrono::milliseconds sourceTimeout_{30000};
-    // The login of the address last navigated to, offered once per server and realm; asked
-    // again, the user decides.
-    QUrl lastAddress_;
-    std::set<std::pair<QString, QString>> offered_;
+    quint64 loads_ = 0;
+    std::optional<QString> source_;
 };
 
 } // namespace camsd
