@@ -170,8 +170,10 @@ void TForm1::buildControls()
     Auto_save_checkbox = checkBox(
         u"Auto_save_checkbox"_s, u"Auto save last day"_s,
         u"speichern aller Videos des vorhergehenden Tages beim Start oder anklicken"_s, {605, 557, 116, 20});
-    Clear_AdvCheckBox = checkBox(u"Clear_AdvCheckBox"_s, u"Auto clear after                days"_s,
-                                 u"Verzeichnis nach -X- Tagen löschen"_s, {605, 580, 197, 20});
+    Clear_AdvCheckBox = new GapCheckBox(u"Auto clear after                days"_s, this);
+    Clear_AdvCheckBox->setObjectName(u"Clear_AdvCheckBox"_s);
+    Clear_AdvCheckBox->setToolTip(u"Verzeichnis nach -X- Tagen löschen"_s);
+    place(Clear_AdvCheckBox, {605, 580, 197, 20}, Anchor::RightBottom);
     Clear_AdvSpinEdit = new QSpinBox(this);
     Clear_AdvSpinEdit->setObjectName(u"Clear_AdvSpinEdit"_s);
     Clear_AdvSpinEdit->setRange(1, 365);
@@ -253,6 +255,7 @@ void TForm1::buildControls()
     AVIJPG_Checkbox->raise();
     // The days field lies in the gap of the auto-clear box's caption.
     Clear_AdvSpinEdit->raise();
+    Clear_AdvCheckBox->setGapField(Clear_AdvSpinEdit);
 
     for (QWidget* w : std::initializer_list<QWidget*>{
              HTMLCheckList1, HTMLCheckList1->viewport(), Auto_save_checkbox, Clear_AdvCheckBox,

@@ -5,6 +5,7 @@
 #include "platform/browserpane.h"
 #include "platform/checklist.h"
 #include "platform/directoryedit.h"
+#include "platform/gapcheckbox.h"
 #include "platform/gradientlabel.h"
 #include "platform/messageboxes.h"
 #include "platform/pictureview.h"
@@ -60,7 +61,7 @@ public:
     HtmlCheckList* HTMLCheckList1 = nullptr;
     SelectionModel* Selection = nullptr; // HTMLCheckList1's rows; also ClickIndex and AnchorIndex
     QCheckBox* Auto_save_checkbox = nullptr;
-    QCheckBox* Clear_AdvCheckBox = nullptr;
+    GapCheckBox* Clear_AdvCheckBox = nullptr;
     QSpinBox* Clear_AdvSpinEdit = nullptr;
     QCheckBox* Close_CheckBox = nullptr;
     QFrame* Panel2 = nullptr;

@@ -1,0 +1,36 @@
+#include "platform/gapcheckbox.h"
+
+#include <QStyleOptionButton>
+#include <QStylePainter>
+
+using namespace Qt::StringLiterals;
+
+namespace camsd {
+
+GapCheckBox::GapCheckBox(const QString& text, QWidget* parent) : QCheckBox(text, parent) {}
+
+void GapCheckBox::paintEvent(QPaintEvent* event)
+{
+    const QString caption = text();
+    const qsizetype gap = caption.indexOf(u"  "_s);
+    if (field_ == nullptr || gap < 0) {
+        QCheckBox::paintEvent(event);
+        return;
+    }
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.text = caption.left(gap);
+    painter.drawControl(QStyle::CE_CheckBox, option);
+
+    const QString tail = caption.mid(gap).trimmed();
+    const QRect label = style()->subElementRect(QStyle::SE_CheckBoxContents, &option, this);
+    const int natural =
+        label.left() + fontMetrics().horizontalAdvance(caption.left(caption.size() - tail.size()));
+    const int clear = mapFromParent(field_->geometry().topRight()).x() + 4;
+    const QRect tailRect(qMax(natural, clear), label.top(), width(), label.height());
+    painter.drawItemText(tailRect, Qt::AlignLeft | Qt::AlignVCenter, palette(), isEnabled(), tail,
+                         QPalette::WindowText);
+}
+
+} // namespace camsd
