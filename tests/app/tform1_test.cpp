@@ -212,8 +212,8 @@ TEST_F(WindowTest, WithoutASettingsFileTheDefaultsShow)
     EXPECT_EQ(w->IPURL_AdvEdit->text(), u"192.168.0.100"_s);
     EXPECT_EQ(w->PW_AdvEdit->text(), u"1234"_s);
     EXPECT_EQ(w->AdvDirectoryEdit1->text(), folder());
-    for (QCheckBox* box :
-         {w->Auto_save_checkbox, w->Close_CheckBox, w->Clear_AdvCheckBox, w->AVIJPG_Checkbox}) {
+    for (QCheckBox* box : std::initializer_list<QCheckBox*>{w->Auto_save_checkbox, w->Close_CheckBox,
+                                                            w->Clear_AdvCheckBox, w->AVIJPG_Checkbox}) {
         EXPECT_FALSE(box->isChecked()) << box->objectName().toStdString();
     }
     EXPECT_EQ(w->Clear_AdvSpinEdit->value(), 5);
