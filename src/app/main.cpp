@@ -1,6 +1,7 @@
 #include "app/tform1.h"
 #include "platform/browserpane.h"
 #include "platform/messageboxes.h"
+#include "platform/shell.h"
 #include "settings/folders.h"
 
 #include <QApplication>
@@ -54,10 +55,18 @@ int main(int argc, char** argv)
     services.live = std::make_unique<camsd::WebEnginePane>();
     services.messages = std::make_unique<camsd::DialogMessageBoxes>();
     services.clock = std::make_unique<camsd::SystemClock>();
+    // The window that shows the shell's messages exists only once it has taken its services.
+    camsd::TForm1* window = nullptr;
+    services.shell = std::make_unique<camsd::GioShell>([&window](const QString& text) {
+        if (window != nullptr) {
+            window->messages().info(window, text);
+        }
+    });
     services.programFolder = camsd::programFolder(parser.value(home));
     services.creditAddress = creditAddress();
 
     camsd::TForm1 form(std::move(services));
+    window = &form;
     if (QScreen* screen = form.screen()) {
         const QRect frame = form.frameGeometry();
         form.move(screen->availableGeometry().center() - QPoint(frame.width() / 2, frame.height() / 2));

@@ -9,6 +9,7 @@
 #include "platform/gradientlabel.h"
 #include "platform/messageboxes.h"
 #include "platform/pictureview.h"
+#include "platform/shell.h"
 
 #include <QRect>
 #include <QString>
@@ -38,6 +39,7 @@ struct FormServices
     std::unique_ptr<BrowserPane> live;    // becomes WebBrowser2
     std::unique_ptr<MessageBoxes> messages;
     std::unique_ptr<Clock> clock;
+    std::unique_ptr<Shell> shell; // opens a video preview with the desktop's player
     QString programFolder; // settings, index copy and preview files live here
     QString creditAddress; // the credit label's hint and the page its click loads
 };
@@ -163,6 +165,7 @@ private:
 
     std::unique_ptr<MessageBoxes> messages_;
     std::unique_ptr<Clock> clock_;
+    std::unique_ptr<Shell> shell_;
     QString programFolder_;
     QString creditAddress_;
     std::vector<Placement> placements_;

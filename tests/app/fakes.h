@@ -1,6 +1,7 @@
 #pragma once
 // Stand-ins for the window's services: a browser pane whose page the test sets, message boxes
-// that record what they show and answer as told, a clock fixed to a day.
+// that record what they show and answer as told, a clock fixed to a day, a shell whose player
+// the test plays.
 #include "app/tform1.h"
 
 #include <QDateTime>
@@ -79,12 +80,34 @@ private:
     QDateTime at_;
 };
 
+// Records what it is asked to open; the player "runs" for as long as whilePlaying does.
+class Shell final : public camsd::Shell
+{
+public:
+    struct Call
+    {
+        QString file;
+        QString parameters;
+    };
+    QList<Call> calls;
+    std::function<void(const QString& file)> whilePlaying;
+
+    void openAndWait(const QString& file, const QString& parameters) override
+    {
+        calls.append({file, parameters});
+        if (whilePlaying) {
+            whilePlaying(file);
+        }
+    }
+};
+
 // A window on fakes, with its program folder; the fakes stay reachable after the window took them.
 struct Window
 {
     Pane* listing = nullptr;
     Pane* live = nullptr;
     Messages* messages = nullptr;
+    Shell* shell = nullptr; // null when the test gave a shell of its own
     std::unique_ptr<TForm1> form;
 
     TForm1* operator->() const { return form.get(); }
@@ -93,7 +116,8 @@ struct Window
 inline const QDateTime DefaultNow(QDate(2026, 12, 12), QTime(9, 30));
 
 inline Window openWindow(const QString& programFolder, const QDateTime& now = DefaultNow,
-                         const QString& creditAddress = QStringLiteral("file:///camsd/README.md"))
+                         const QString& creditAddress = QStringLiteral("file:///camsd/README.md"),
+                         std::unique_ptr<camsd::Shell> shell = nullptr)
 {
     Window w;
     FormServices services;
@@ -107,6 +131,12 @@ inline Window openWindow(const QString& programFolder, const QDateTime& now = De
     services.live = std::move(live);
     services.messages = std::move(messages);
     services.clock = std::make_unique<FixedClock>(now);
+    if (!shell) {
+        auto player = std::make_unique<Shell>();
+        w.shell = player.get();
+        shell = std::move(player);
+    }
+    services.shell = std::move(shell);
     services.programFolder = programFolder;
     services.creditAddress = creditAddress;
     w.form = std::make_unique<TForm1>(std::move(services));
