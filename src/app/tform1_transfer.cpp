@@ -1,15 +1,100 @@
 // The transfer handlers of the window: download, preview and the engine's events.
 #include "app/tform1.h"
 
+#include "platform/progressdialog.h"
+#include "settings/folders.h"
+#include "transfer/batch.h"
 #include "transfer/webcopy.h"
 
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
 namespace camsd {
+
+namespace {
+
+// The hourglass of one preview step; taken back on every way out, exceptions included.
+class BusyCursor
+{
+public:
+    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+    // The arrow while the preview is looked at, until the step ends.
+    void arrow() { QGuiApplication::changeOverrideCursor(Qt::ArrowCursor); }
+};
+
+struct PreviewRun
+{
+    bool ended = false; // false: the wait was broken off because the program ends
+    bool cancelled = false;
+};
+
+// Sleeps in the event loop until no run is queued or in progress. False when the loop was told
+// to quit (the program ends) first.
+bool waitUntilIdle(WebCopy& engine)
+{
+    while (engine.isBusy()) {
+        QEventLoop loop;
+        bool woken = false;
+        QObject::connect(&engine, &WebCopy::runFinished, &loop, [&] {
+            woken = true;
+            loop.quit();
+        });
+        loop.exec();
+        if (!woken) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Runs item as a run of its own and sleeps in the event loop until that run has ended. It is
+// queued only once the engine is idle, so that the next run to finish is this one: a run started
+// earlier (a download, a listing's index) neither ends this wait nor is disturbed by it.
+// configure sets the engine up for the run, as late as possible, since others may use it
+// during the wait.
+PreviewRun runPreview(WebCopy& engine, const WebCopyItem& item, const std::function<void()>& configure)
+{
+    PreviewRun run;
+    if (!waitUntilIdle(engine)) {
+        return run;
+    }
+    QEventLoop loop;
+    QObject::connect(&engine, &WebCopy::runFinished, &loop, [&](bool cancelled) {
+        if (!run.ended) {
+            run.ended = true;
+            run.cancelled = cancelled;
+            loop.quit();
+        }
+    });
+    if (configure) {
+        configure();
+    }
+    engine.Items.clear();
+    engine.Items.append(item);
+    engine.ThreadExecute();
+    loop.exec();
+    return run;
+}
+
+} // namespace
 
 void TForm1::setUpTransfers()
 {
+    new ProgressDialog(*WebCopy1, this);
     bindHandler(Download_AdvGlowButton, &QPushButton::clicked, &TForm1::Download_AdvGlowButtonClick);
     bindHandler(Play_AdvGlowButton, &QPushButton::clicked, &TForm1::Play_AdvGlowButtonClick);
     bindHandler(AdvGlowButton3, &QPushButton::clicked, &TForm1::AdvGlowButton3Click);
@@ -19,10 +104,43 @@ void TForm1::setUpTransfers()
             [this](int index) { guarded([&] { WebCopy1FileDone(index); }); });
 }
 
-void TForm1::Download_AdvGlowButtonClick() {}
-
-void TForm1::WebCopy1FileDone(int)
+void TForm1::Download_AdvGlowButtonClick()
 {
+    TransferDone = false;
+    TransferCancelled = false;
+    WebCopy1->Items.clear();
+    WebCopy1->ShowDialog = true;
+    const QString directory = withTrailingSeparator(AdvDirectoryEdit1->text());
+    AdvDirectoryEdit1->setText(directory);
+
+    QStringList entries;
+    for (const int row : Selection->checkedRows()) {
+        entries.append(Selection->text(row));
+    }
+    const Batch batch = downloadBatch(IPURL_AdvEdit->text(), directory, entries);
+    for (const BatchItem& b : batch.items) {
+        WebCopy1->ProxyUserID = User_AdvEdit->text();
+        WebCopy1->ProxyPassword = PW_AdvEdit->text();
+        WebCopy1->Items.append(b.item);
+        DayDir = b.dayFolder;
+        // One level; should it fail, the engine makes the whole path when it writes the file.
+        if (!isRejected(b.item) && !QFileInfo(b.item.TargetDir).isDir()) {
+            QDir().mkdir(b.item.TargetDir);
+        }
+    }
+    // Also without items: the dialog of the empty run opens and closes.
+    WebCopy1->ThreadExecute();
+}
+
+void TForm1::WebCopy1FileDone(int idx)
+{
+    // The last item of a run that holds every recording row ends an unattended run.
+    if (AutoRunActive && Selection->rowCount() == idx + 2) {
+        AutoRunActive = false;
+        if (Close_CheckBox->isChecked()) {
+            close();
+        }
+    }
     TransferDone = true;
 }
 
@@ -31,11 +149,94 @@ void TForm1::WebCopy1CopyCancel()
     AutoRunActive = false;
     TransferDone = true;
     TransferCancelled = true;
+    // The hourglass of a preview or auto-save in progress turns to the arrow; its owner still
+    // takes it back.
+    if (QGuiApplication::overrideCursor() != nullptr) {
+        QGuiApplication::changeOverrideCursor(Qt::ArrowCursor);
+    }
+    QCoreApplication::processEvents();
 }
 
-void TForm1::Play_AdvGlowButtonClick() {}
+void TForm1::Play_AdvGlowButtonClick()
+{
+    TransferDone = false;
+    TransferCancelled = false;
+    const QString user = User_AdvEdit->text();
+    const QString password = PW_AdvEdit->text();
+    // Set again before each row's run: another operation may have changed them meanwhile.
+    const auto configure = [this, user, password] {
+        WebCopy1->ShowDialog = true;
+        WebCopy1->ProxyUserID = user;
+        WebCopy1->ProxyPassword = password;
+    };
+    configure();
 
-void TForm1::AdvGlowButton3Click() {}
+    for (int row = 1; row < Selection->rowCount(); ++row) {
+        BusyCursor cursor;
+        Selection->setClickIndex(row);
+        if (!Selection->isChecked(row)) {
+            continue;
+        }
+        const WebCopyItem item =
+            previewItem(IPURL_AdvEdit->text(), Selection->text(row), WorkDir, AVIJPG_Checkbox->isChecked());
+        const PreviewRun run = runPreview(*WebCopy1, item, configure);
+        if (!run.ended) {
+            return;
+        }
+        TransferDone = false;
+        // A cancelled transfer leaves an earlier preview in place, which is not what was asked for.
+        if (run.cancelled) {
+            return;
+        }
+        cursor.arrow();
+        if (AVIJPG_Checkbox->isChecked()) {
+            const QString picture = WorkDir + u"Tarvonex.jpg"_s;
+            if (QFileInfo::exists(picture)) {
+                ImageEnView1->loadFromFileJpeg(picture);
+                ImageEnView1->setVisible(true);
+                ImageEnView1->repaint();
+            }
+            return;
+        }
+        const QString video = WorkDir + u"Tarvonex.avi"_s;
+        if (QFileInfo::exists(video)) {
+            shell_->openAndWait(video, video);
+        }
+    }
+}
+
+void TForm1::AdvGlowButton3Click()
+{
+    const int rows = Selection->rowCount();
+    // Also when the list was rebuilt shorter since ClickIndex was set.
+    const auto following = [rows](int row) { return row + 1 >= rows || row + 1 < 1 ? 1 : row + 1; };
+    int row = following(Selection->clickIndex());
+    BusyCursor cursor;
+    bool found = false;
+    for (int looked = 0; looked < rows - 1; ++looked) {
+        if (Selection->isChecked(row)) {
+            found = true;
+            break;
+        }
+        row = following(row);
+    }
+    Selection->setClickIndex(row);
+    if (!found) {
+        return;
+    }
+    const WebCopyItem item =
+        previewItem(IPURL_AdvEdit->text(), Selection->text(row), WorkDir, AVIJPG_Checkbox->isChecked());
+    const PreviewRun run = runPreview(*WebCopy1, item, {});
+    if (!run.ended || run.cancelled) {
+        return;
+    }
+    const QString picture = WorkDir + u"Tarvonex.jpg"_s;
+    if (QFileInfo::exists(picture)) {
+        ImageEnView1->loadFromFileJpeg(picture);
+    }
+    ImageEnView1->setVisible(true);
+    ImageEnView1->repaint();
+}
 
 void TForm1::Timer1Timer()
 {
