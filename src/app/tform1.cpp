@@ -79,8 +79,8 @@ QFrame* filledFrame(QWidget* parent, const QString& name, QWidget* content)
 
 TForm1::TForm1(FormServices services, QWidget* parent)
     : QWidget(parent), messages_(std::move(services.messages)), clock_(std::move(services.clock)),
-      shell_(std::move(services.shell)),
-      programFolder_(withTrailingSeparator(services.programFolder)), creditAddress_(services.creditAddress)
+      shell_(std::move(services.shell)), programFolder_(withTrailingSeparator(services.programFolder)),
+      creditAddress_(services.creditAddress)
 {
     setObjectName(u"Form1"_s);
     WebBrowser1 = services.listing.release();

@@ -40,8 +40,8 @@ struct FormServices
     std::unique_ptr<MessageBoxes> messages;
     std::unique_ptr<Clock> clock;
     std::unique_ptr<Shell> shell; // opens a video preview with the desktop's player
-    QString programFolder; // settings, index copy and preview files live here
-    QString creditAddress; // the credit label's hint and the page its click loads
+    QString programFolder;        // settings, index copy and preview files live here
+    QString creditAddress;        // the credit label's hint and the page its click loads
 };
 
 class TForm1 : public QWidget
