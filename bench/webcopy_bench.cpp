@@ -3,10 +3,10 @@
 // through this program's --fetch mode), so both pay the same start-up and their peak memory is
 // the child's own. The runs of the two alternate, so drift of the machine hits both alike.
 //
-//   webcopy_bench [--runs N] [--large-mib N] [--small-count N] [--small-kib N] [--server URL]
+//   webcopy_bench [--runs N] [--large-mib N] [--small-count N] [--small-kib N]
 //
-// Without --server it serves a card of its own with fakecam. Data lives in a folder below /tmp
-// that is removed at the end.
+// It writes a card below /tmp, serves it with fakecam, prints a Markdown table of the medians
+// and removes the card again.
 #include "transfer/webcopy.h"
 
 #include <QCoreApplication>
@@ -24,6 +24,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -59,6 +60,7 @@ int fetch(const QString& listFile, const QString& dir)
 struct Measure
 {
     double seconds = 0;
+    double cpuSeconds = 0; // user and system
     long peakKiB = 0;
 };
 
@@ -83,7 +85,11 @@ Measure runChild(const std::vector<std::string>& args)
         std::fprintf(stderr, "%s failed\n", argv[0]);
         std::exit(1);
     }
-    return {std::chrono::duration<double>(end - start).count(), usage.ru_maxrss};
+    const auto cpu = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return {std::chrono::duration<double>(end - start).count(), cpu(usage.ru_utime) + cpu(usage.ru_stime),
+            usage.ru_maxrss};
 }
 
 double median(std::vector<double> v)
@@ -142,7 +148,6 @@ int main(int argc, char** argv)
     qint64 largeMiB = 1024;
     int smallCount = 500;
     qint64 smallKiB = 256;
-    QString server;
     for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == u"--runs") {
             runs = args[i + 1].toInt();
@@ -152,8 +157,6 @@ int main(int argc, char** argv)
             smallCount = args[i + 1].toInt();
         } else if (args[i] == u"--small-kib") {
             smallKiB = args[i + 1].toLongLong();
-        } else if (args[i] == u"--server") {
-            server = args[i + 1];
         }
     }
 
@@ -176,18 +179,17 @@ int main(int argc, char** argv)
     }
 
     QProcess fakecam;
-    if (server.isEmpty()) {
-        fakecam.start(QStringLiteral(CAMSD_FAKECAM), {QStringLiteral("--root"), card});
-        if (!fakecam.waitForReadyRead(30000)) {
-            std::fprintf(stderr, "fakecam did not start\n");
-            return 1;
-        }
-        const QString line = QString::fromUtf8(fakecam.readLine()).trimmed();
-        server = QStringLiteral("http://") + line.section(u' ', -1);
+    fakecam.start(QStringLiteral(CAMSD_FAKECAM), {QStringLiteral("--root"), card});
+    if (!fakecam.waitForReadyRead(30000)) {
+        std::fprintf(stderr, "fakecam did not start\n");
+        return 1;
     }
+    const QString server =
+        QStringLiteral("http://") + QString::fromUtf8(fakecam.readLine()).trimmed().section(u' ', -1);
 
-    std::printf("| case | engine s (median) | curl s (median) | engine / curl | engine peak RSS MiB | "
-                "curl peak RSS MiB |\n|---|---|---|---|---|---|\n");
+    std::printf(
+        "| case | engine s | curl s | engine / curl | engine CPU s | curl CPU s | engine peak RSS MiB | "
+        "curl peak RSS MiB |\n|---|---|---|---|---|---|---|---|\n");
     for (const Scenario* s : {&large, &small}) {
         const QString listFile = work.path() + QStringLiteral("/urls.txt");
         const QString configFile = work.path() + QStringLiteral("/curl.config");
@@ -219,31 +221,37 @@ int main(int argc, char** argv)
 
         std::vector<double> engineTimes;
         std::vector<double> curlTimes;
+        std::vector<double> engineCpu;
+        std::vector<double> curlCpu;
         long enginePeak = 0;
         long curlPeak = 0;
-        for (int run = 0; run < runs; ++run) {
+        for (int run = -1; run < runs; ++run) { // run -1 warms caches and the server, and is not counted
             for (const bool engine : {true, false}) {
                 std::filesystem::remove_all(outDir);
                 std::filesystem::create_directories(outDir);
+                ::sync(); // the last run's write-back must not fall into this one
                 const Measure m = runChild(engine ? engineArgs : curlArgs);
                 checkFetched(out, *s);
+                if (run < 0) {
+                    continue;
+                }
                 (engine ? engineTimes : curlTimes).push_back(m.seconds);
+                (engine ? engineCpu : curlCpu).push_back(m.cpuSeconds);
                 long& peak = engine ? enginePeak : curlPeak;
                 peak = std::max(peak, m.peakKiB);
-                std::fprintf(stderr, "%s run %d %s: %.3f s, %ld KiB\n", qPrintable(s->name), run + 1,
-                             engine ? "engine" : "curl", m.seconds, m.peakKiB);
+                std::fprintf(stderr, "%s run %d %s: %.3f s, CPU %.3f s, %ld KiB\n", qPrintable(s->name),
+                             run + 1, engine ? "engine" : "curl", m.seconds, m.cpuSeconds, m.peakKiB);
             }
         }
         std::filesystem::remove_all(outDir);
         const double e = median(engineTimes);
         const double c = median(curlTimes);
-        std::printf("| %s | %.3f | %.3f | %.3f | %.1f | %.1f |\n", qPrintable(s->name), e, c, e / c,
-                    static_cast<double>(enginePeak) / 1024.0, static_cast<double>(curlPeak) / 1024.0);
+        std::printf("| %s | %.3f | %.3f | %.3f | %.3f | %.3f | %.1f | %.1f |\n", qPrintable(s->name), e, c,
+                    e / c, median(engineCpu), median(curlCpu), static_cast<double>(enginePeak) / 1024.0,
+                    static_cast<double>(curlPeak) / 1024.0);
         std::fflush(stdout);
     }
-    if (fakecam.state() != QProcess::NotRunning) {
-        fakecam.terminate();
-        fakecam.waitForFinished(10000);
-    }
+    fakecam.terminate();
+    fakecam.waitForFinished(30000);
     return 0;
 }

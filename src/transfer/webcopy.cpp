@@ -45,7 +45,8 @@ struct WebCopy::Outcome
 
 namespace {
 
-constexpr size_t WriteBlock = 1024 * 1024;
+// Large enough for few system calls, small enough to stay in the cache: bigger blocks measured slower.
+constexpr size_t WriteBlock = 256 * 1024;
 constexpr auto ProgressInterval = 100ms;
 
 QString systemError(int code)
