@@ -102,20 +102,19 @@ void TForm1::place(QWidget* widget, const QRect& design, Anchor anchor)
     placements_.push_back({widget, design, anchor});
 }
 
-QLabel* TForm1::fieldLabel(QWidget* field, const QString& objectName, const QString& text, bool leftOfField)
+void TForm1::fieldLabel(QWidget* field, const QString& objectName, const QString& text, bool leftOfField)
 {
     auto* label = new QLabel(text, this);
     label->setObjectName(objectName);
     label->setBuddy(field);
     const QSize size = label->sizeHint();
-    const QRect f = placements_.back().design;
+    const QRect f = field->geometry();
     // "Directory" sits at the field's left, on its bottom edge; the others above its left end.
     const QRect design =
         leftOfField
             ? QRect(f.left() - 4 - size.width(), f.bottom() + 1 - size.height(), size.width(), size.height())
             : QRect(f.left(), f.top() - 2 - size.height(), size.width(), size.height());
     place(label, design, Anchor::RightBottom);
-    return label;
 }
 
 void TForm1::buildControls()

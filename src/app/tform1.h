@@ -154,7 +154,7 @@ private:
     // Wiring of the transfer and auto-save handlers, beside their definitions.
     void setUpTransfers();
     void setUpAutoSave();
-    QLabel* fieldLabel(QWidget* field, const QString& objectName, const QString& text, bool leftOfField);
+    void fieldLabel(QWidget* field, const QString& objectName, const QString& text, bool leftOfField);
     void place(QWidget* widget, const QRect& design, Anchor anchor);
 
     template <typename Sender, typename Signal>
