@@ -112,7 +112,8 @@ inline QStringList checkListing(QByteArrayView input)
     const QString source = QString::fromUtf8(input);
 
     const QStringList lines = pageLines(source);
-    QStringList expectedLines = source.split(QRegularExpression(u"\r\n|\r|\n"_s));
+    static const QRegularExpression lineBreak(u"\r\n|\r|\n"_s);
+    QStringList expectedLines = source.split(lineBreak);
     if (expectedLines.constLast().isEmpty()) {
         expectedLines.removeLast();
     }
@@ -296,7 +297,7 @@ inline QStringList checkAddress(QByteArrayView input)
     const QUrl typed(base, QUrl::StrictMode);
     // An address that already holds a login ("@" in front of the host) gets a second one.
     const QString authority =
-        base.mid(base.indexOf(u"://") + 3).section(QRegularExpression(u"[/?#]"_s), 0, 0);
+        base.mid(base.indexOf(u"://") + 3).section(u'/', 0, 0).section(u'?', 0, 0).section(u'#', 0, 0);
     if (typed.isValid() && !typed.host().isEmpty() && !authority.contains(u'@')) {
         const QUrl sd(showSdAddress(address, user, password));
         p.expect(sd.isValid() && hostPort(sd) == hostPort(typed),
