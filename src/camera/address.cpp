@@ -57,10 +57,18 @@ QString showCamAddress(const QString& address, const QString& user, const QStrin
 
 QString downloadAddress(const QString& address, const QString& path)
 {
-    if (text::contains(address, Scheme)) {
-        return address + path;
+    QString base = text::contains(address, Scheme) ? address : Scheme + address;
+    // A typed address may already name a folder of the card ("cam/sd/20261211/", so that the
+    // listing opens there). The card's paths are absolute, so they replace that folder instead of
+    // being appended to it, which would ask for "/sd/20261211//sd/20261211/...".
+    if (path.startsWith(u"/sd")) {
+        const qsizetype authority = base.indexOf(Scheme) + Scheme.size();
+        const qsizetype folder = base.indexOf(u"/sd", authority);
+        if (folder >= 0) {
+            base.truncate(folder);
+        }
     }
-    return Scheme + address + path;
+    return base + path;
 }
 
 bool keepsCameraHost(const QString& cameraAddressText, const QString& url)

@@ -14,6 +14,7 @@ QString showSdAddress(const QString& address, const QString& user, const QString
 QString showCamAddress(const QString& address, const QString& user, const QString& password);
 
 // Address text + server path, "http://" put in front when the text "http://" occurs nowhere.
+// A card path ("/sd...") replaces a card folder that the address text already names.
 QString downloadAddress(const QString& address, const QString& path);
 
 // Whether url, read under the same "http://" rule as the camera address text, still goes to the

@@ -1,5 +1,6 @@
 // End to end with the real browser panes: "Show SD" opens the card, and following a day's link in
-// the listing pane lists that day's recordings from the index file the camera serves.
+// the listing pane, or typing the day's folder as the address, lists that day's recordings from
+// the index file the camera serves.
 #include "app/fakes.h"
 
 #include "support/card.h"
@@ -22,43 +23,67 @@ namespace {
 
 constexpr int Bound = 60000; // ms; the first page also starts the browser's processes
 
-TEST(WebEngineWindow, ShowSdThenADayLinkListsThatDay)
+struct RealWindow
 {
     TestCard card;
-    const QStringList recordings = card.addDay(u"20261211"_s, {100, 200, 300});
-    card.addDay(u"20261210"_s, {50});
-    FakeCam cam(card.root(), {u"--user"_s, u"admin"_s, u"--password"_s, u"p@ss"_s});
+    QStringList recordings = card.addDay(u"20261211"_s, {100, 200, 300});
+    QStringList other = card.addDay(u"20261210"_s, {50});
+    FakeCam cam{card.root(), {u"--user"_s, u"admin"_s, u"--password"_s, u"p@ss"_s}};
     QTemporaryDir home;
+    fake::Messages* shown = nullptr;
+    std::unique_ptr<TForm1> form;
 
-    FormServices services;
-    services.listing = std::make_unique<WebEnginePane>();
-    services.live = std::make_unique<WebEnginePane>();
-    auto messages = std::make_unique<fake::Messages>();
-    fake::Messages* shown = messages.get();
-    services.messages = std::move(messages);
-    services.clock = std::make_unique<SystemClock>();
-    services.programFolder = home.path();
-    TForm1 form(std::move(services));
-    form.show();
+    RealWindow()
+    {
+        FormServices services;
+        services.listing = std::make_unique<WebEnginePane>();
+        services.live = std::make_unique<WebEnginePane>();
+        auto messages = std::make_unique<fake::Messages>();
+        shown = messages.get();
+        services.messages = std::move(messages);
+        services.clock = std::make_unique<SystemClock>();
+        services.programFolder = home.path();
+        form = std::make_unique<TForm1>(std::move(services));
+        form->show();
+        form->User_AdvEdit->setText(u"admin"_s);
+        form->PW_AdvEdit->setText(u"p@ss"_s);
+    }
 
-    auto* pane = qobject_cast<WebEnginePane*>(form.WebBrowser1);
+    QStringList entries() const
+    {
+        QStringList rows;
+        for (int r = 1; r < form->Selection->rowCount(); ++r) {
+            rows << form->Selection->text(r);
+        }
+        return rows;
+    }
+};
+
+TEST(WebEngineWindow, ShowSdOnADayFolderAddressListsThatDay)
+{
+    RealWindow w;
+    w.form->IPURL_AdvEdit->setText(w.cam.address() + u"/sd/20261211/"_s);
+    w.form->Show_AdvGlowButton->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.form->Selection->rowCount() == 4; }, Bound));
+    EXPECT_EQ(w.entries(), w.recordings);
+    EXPECT_TRUE(w.shown->errors.isEmpty()) << w.shown->errors.join(u'\n').toStdString();
+}
+
+TEST(WebEngineWindow, ShowSdThenADayLinkListsThatDay)
+{
+    RealWindow w;
+    auto* pane = qobject_cast<WebEnginePane*>(w.form->WebBrowser1);
     ASSERT_NE(pane, nullptr);
     QSignalSpy pages(pane, &BrowserPane::documentComplete);
-    form.IPURL_AdvEdit->setText(cam.address());
-    form.User_AdvEdit->setText(u"admin"_s);
-    form.PW_AdvEdit->setText(u"p@ss"_s);
-    form.Show_AdvGlowButton->click();
+    w.form->IPURL_AdvEdit->setText(w.cam.address());
+    w.form->Show_AdvGlowButton->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return pages.size() == 1; }, Bound));
-    EXPECT_EQ(form.Selection->rowCount(), 1);
+    EXPECT_EQ(w.form->Selection->rowCount(), 1);
 
     pane->view()->page()->runJavaScript(u"document.querySelector('a[href=\"/sd/20261211/\"]').click()"_s);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return form.Selection->rowCount() == 4; }, Bound));
-    QStringList rows;
-    for (int r = 1; r < form.Selection->rowCount(); ++r) {
-        rows << form.Selection->text(r);
-    }
-    EXPECT_EQ(rows, recordings);
-    EXPECT_TRUE(shown->errors.isEmpty()) << shown->errors.join(u'\n').toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.form->Selection->rowCount() == 4; }, Bound));
+    EXPECT_EQ(w.entries(), w.recordings);
+    EXPECT_TRUE(w.shown->errors.isEmpty()) << w.shown->errors.join(u'\n').toStdString();
 }
 
 } // namespace

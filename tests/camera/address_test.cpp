@@ -88,6 +88,11 @@ TEST(DownloadAddress, PutsHttpInFrontOnlyWhenItOccursNowhere)
         {u"http://192.168.1.10:8080"_s, u"http://192.168.1.10:8080/sd/20261211/recdata.db"_s},
         {u"cam http://x"_s, u"cam http://x/sd/20261211/recdata.db"_s},
         {u"HTTP://cam"_s, u"http://HTTP://cam/sd/20261211/recdata.db"_s},
+        // A typed card folder is replaced by the card path, not doubled.
+        {u"192.168.1.10/sd/20261211/"_s, u"http://192.168.1.10/sd/20261211/recdata.db"_s},
+        {u"http://192.168.1.10:8080/sd"_s, u"http://192.168.1.10:8080/sd/20261211/recdata.db"_s},
+        // A prefix that is no card folder stays in front of it.
+        {u"192.168.1.10/cam1"_s, u"http://192.168.1.10/cam1/sd/20261211/recdata.db"_s},
     };
     for (const auto& [address, expected] : cases) {
         EXPECT_EQ(downloadAddress(address, path), expected) << address.toStdString();
