@@ -47,7 +47,8 @@ median() { tr -s ' ' '\n' | grep . | sort -g | awk '{ v[NR] = $1 } END { print (
 # Serves a card folder; sets port.
 start_cam() {
   stop_cam
-  "$fakecam" --root "$1" --port 0 >"$work/fakecam.out" 2>&1 &
+  : >"$work/fakecam.out" # there before fakecam writes to it, for the reads below
+  "$fakecam" --root "$1" --port 0 >>"$work/fakecam.out" 2>&1 &
   cam_pid=$!
   for _ in $(seq 200); do
     port=$(sed -n 's/^listening on 127\.0\.0\.1://p' "$work/fakecam.out")
