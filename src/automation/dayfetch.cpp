@@ -12,26 +12,13 @@ namespace camsd {
 
 FetchResult fetchFile(WebCopy& engine, const WebCopyItem& item)
 {
-    FetchResult result;
-    result.error = u"the transfer did not take place"_s;
-    QObject context;
-    // Runs queued before this one deliver their events first; the last run to start is this one.
-    QObject::connect(&engine, &WebCopy::runStarted, &context, [&result](int, bool) {
-        result = {};
-        result.error = u"the transfer was cancelled"_s;
-    });
-    QObject::connect(&engine, &WebCopy::fileDone, &context,
-                     [&result](int index, bool ok, int httpStatus, const QString& error) {
-                         if (index == 0) {
-                             result.ok = ok;
-                             result.httpStatus = httpStatus;
-                             result.error = ok ? QString() : error;
-                         }
-                     });
     engine.Items = {item};
     engine.ShowDialog = false;
-    engine.Execute();
-    return result;
+    const QList<WebCopyFileResult> results = engine.Execute();
+    if (results.isEmpty()) {
+        return {false, 0, u"the transfer was cancelled"_s};
+    }
+    return results.front();
 }
 
 QString dayIndexPath(const QString& day)

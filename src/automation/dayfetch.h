@@ -8,15 +8,11 @@
 
 namespace camsd {
 
-struct FetchResult
-{
-    bool ok = false;
-    int httpStatus = 0; // 0: no response (no connection, time-out)
-    QString error;      // why it failed; empty when ok
-};
+using FetchResult = WebCopyFileResult;
 
 // Replaces the engine's items with item alone, runs it with the blocking Execute (no dialog; the
-// login is the one the caller gave the engine) and returns how it ended.
+// login is the one the caller gave the engine) and returns how that run's item ended, whatever
+// other runs are queued before or behind it.
 FetchResult fetchFile(WebCopy& engine, const WebCopyItem& item);
 
 // The camera's path of a day's index: "/sd/" + day + "/recdata.db".

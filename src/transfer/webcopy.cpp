@@ -33,6 +33,7 @@ struct WebCopy::Run
     std::chrono::milliseconds stallTimeout{0};
     std::atomic<bool> cancelled = false;
     Clock::time_point started;
+    QList<WebCopyFileResult> results; // owner thread only: filled as file-done events are delivered
 };
 
 struct WebCopy::Outcome
@@ -222,16 +223,17 @@ WebCopy::~WebCopy()
     }
 }
 
-void WebCopy::Execute()
+QList<WebCopyFileResult> WebCopy::Execute()
 {
-    const quint64 id = enqueue();
+    const std::shared_ptr<Run> run = enqueue();
     QEventLoop loop;
-    waiters_.emplace(id, &loop);
+    waiters_.emplace(run->id, &loop);
     const QPointer<WebCopy> alive(this);
     loop.exec();
     if (alive) {
-        waiters_.erase(id);
+        waiters_.erase(run->id);
     }
+    return run->results;
 }
 
 void WebCopy::ThreadExecute()
@@ -264,7 +266,7 @@ void WebCopy::setStallTimeout(std::chrono::milliseconds limit)
     stallTimeout_ = limit;
 }
 
-quint64 WebCopy::enqueue()
+std::shared_ptr<WebCopy::Run> WebCopy::enqueue()
 {
     auto run = std::make_shared<Run>();
     run->id = nextRunId_++;
@@ -284,7 +286,7 @@ quint64 WebCopy::enqueue()
         queue_.push_back(run);
     }
     wake_.notify_one();
-    return run->id;
+    return run;
 }
 
 void WebCopy::post(std::function<void()> event)
@@ -340,7 +342,10 @@ void WebCopy::carryOut(const std::shared_ptr<Run>& run, CurlHandle& curl)
         if (outcome.cancelled) {
             return;
         }
-        post([this, index, outcome] { Q_EMIT fileDone(index, outcome.ok, outcome.status, outcome.error); });
+        post([this, run, index, outcome] {
+            run->results.append({outcome.ok, outcome.status, outcome.error});
+            Q_EMIT fileDone(index, outcome.ok, outcome.status, outcome.error);
+        });
     }
 }
 

@@ -40,6 +40,14 @@ struct TransferProgress
     double elapsedSeconds = 0; // since the run started
 };
 
+// How one item of a run ended: what its fileDone said.
+struct WebCopyFileResult
+{
+    bool ok = false;
+    int httpStatus = 0; // 0: no response (no connection, time-out, refused locally)
+    QString error;      // why it failed; empty when ok
+};
+
 class WebCopy : public QObject
 {
     Q_OBJECT
@@ -53,8 +61,10 @@ public:
     bool ShowDialog = false;
 
     // Runs a copy of Items; returns when that run has ended, the calling thread's event loop
-    // running meanwhile. Call it on the thread that owns the engine.
-    void Execute();
+    // running meanwhile. Returns how that run's own items ended, in item order (fewer than the
+    // items when it was cancelled), whatever other runs' events came meanwhile. Call it on the
+    // thread that owns the engine.
+    QList<WebCopyFileResult> Execute();
     // Queues a run of a copy of Items (and of the login, agent and limits) and returns at once.
     void ThreadExecute();
     // The dialog's Cancel: copyCancel, then the run in progress is cancelled. No run, no effect.
@@ -75,7 +85,7 @@ private:
     struct Run;
     struct Outcome;
 
-    quint64 enqueue();
+    std::shared_ptr<Run> enqueue();
     void work();
     void carryOut(const std::shared_ptr<Run>& run, CurlHandle& curl);
     Outcome copyItem(const Run& run, int index, CurlHandle& curl);

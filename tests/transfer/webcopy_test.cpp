@@ -84,6 +84,18 @@ QStringList filesBelow(const QString& dir)
     return found;
 }
 
+// Execute's results in the Recorder's words; an error text only with a failure.
+QStringList outcomes(const QList<WebCopyFileResult>& results)
+{
+    QStringList out;
+    for (const WebCopyFileResult& r : results) {
+        out << u"%1 %2%3"_s.arg(r.ok ? u"ok"_s : u"failed"_s)
+                   .arg(r.httpStatus)
+                   .arg(r.ok == r.error.isEmpty() ? QString() : u" (wrong error text)"_s);
+    }
+    return out;
+}
+
 // The engine's events as text, in the order they arrived.
 struct Recorder
 {
@@ -147,10 +159,11 @@ TEST_F(WebCopyTest, FetchesItemsInOrderReportingEachOnOneConnection)
     engine.Items = {{cam->baseUrl() + pathA, dir, {}},
                     {cam->baseUrl() + u"/sd/20261211/record000/none.avi"_s, dir, {}},
                     {cam->baseUrl() + pathB, dir, {}}};
-    engine.Execute();
+    const QList<WebCopyFileResult> results = engine.Execute();
 
     EXPECT_EQ(rec.events, (QStringList{u"started 3"_s, u"done 0 ok 200"_s, u"done 1 failed 404"_s,
                                        u"done 2 ok 200"_s, u"finished"_s}));
+    EXPECT_EQ(outcomes(results), (QStringList{u"ok 200"_s, u"failed 404"_s, u"ok 200"_s}));
     EXPECT_EQ(readFile(dir + u"/a.avi"_s), a);
     EXPECT_EQ(readFile(dir + u"/b.avi"_s), b);
     EXPECT_EQ(filesBelow(dir), (QStringList{u"a.avi"_s, u"b.avi"_s}));
@@ -349,8 +362,9 @@ TEST_F(WebCopyTest, RunsQueueInOrderEachWithTheItemsItWasGiven)
     engine.Items = {{cam->baseUrl() + c, dir, {}}};
     bool timerFired = false;
     QTimer::singleShot(0, [&] { timerFired = true; });
-    engine.Execute();
+    const QList<WebCopyFileResult> results = engine.Execute();
     engine.Items.clear();
+    EXPECT_EQ(outcomes(results), QStringList{u"ok 200"_s}); // its own item's, not the earlier runs'
 
     EXPECT_TRUE(timerFired); // Execute kept the event loop running
 

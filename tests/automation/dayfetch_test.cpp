@@ -1,0 +1,135 @@
+#include "automation/dayfetch.h"
+
+#include "support/card.h"
+#include "support/fakecam.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace camsd {
+namespace {
+
+class QtEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "automation_dayfetch_test";
+        static char* argv[] = {name, nullptr};
+        app_ = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    void TearDown() override { app_.reset(); }
+
+private:
+    std::unique_ptr<QCoreApplication> app_;
+};
+
+[[maybe_unused]] ::testing::Environment* const qtEnvironment =
+    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+// Runs the event loop until done() holds; false when the generous bound passed first.
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 60s)
+{
+    const QDeadlineTimer deadline(limit);
+    QTimer wake; // so that the bound is seen while no event comes
+    wake.start(20ms);
+    while (!done()) {
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// A download started from the window while the auto-save fetches the index: its run is queued
+// right behind the fetch's, and its events may arrive before the fetch returns.
+TEST(FetchFile, GivesItsOwnItemsOutcomeWhateverRunsAreQueuedAroundIt)
+{
+    TestCard card;
+    card.writeFile(u"20261211/record000/here.avi"_s, "here");
+    const QString missing = u"/sd/20261211/record000/gone.avi"_s;
+    FakeCam cam(card.root());
+    struct Case
+    {
+        const char* what;
+        QString own;
+        QString others;
+        bool ok;
+        int status;
+    };
+    const Case cases[] = {
+        {"own succeeds, others fail", u"/sd/20261211/record000/here.avi"_s, missing, true, 200},
+        {"own fails, others succeed", missing, u"/sd/20261211/record000/here.avi"_s, false, 404},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir out;
+        WebCopy engine;
+        int started = 0;
+        int finished = 0;
+        QObject::connect(&engine, &WebCopy::runStarted, [&](int, bool) {
+            if (++started == 2) { // the fetch's own run
+                engine.Items = {{cam.url(c.others), out.filePath(u"behind"_s), {}}};
+                engine.ThreadExecute();
+            }
+        });
+        QObject::connect(&engine, &WebCopy::runFinished, [&](bool) { ++finished; });
+        engine.Items = {{cam.url(c.others), out.filePath(u"ahead"_s), {}}};
+        engine.ThreadExecute();
+
+        const FetchResult result = fetchFile(engine, {cam.url(c.own), out.filePath(u"own"_s), {}});
+
+        EXPECT_EQ(result.ok, c.ok) << c.what;
+        EXPECT_EQ(result.httpStatus, c.status) << c.what;
+        EXPECT_EQ(result.error.isEmpty(), c.ok) << c.what << ": " << result.error.toStdString();
+        if (c.ok) {
+            EXPECT_EQ(readFile(out.filePath(u"own/here.avi"_s)), "here") << c.what;
+        }
+        // The run behind still runs to its end.
+        EXPECT_TRUE(waitUntil([&] { return finished == 3; })) << c.what;
+        EXPECT_EQ(started, 3) << c.what;
+    }
+}
+
+TEST(FetchFile, ACancelledFetchFailsWithoutAStatus)
+{
+    TestCard card;
+    card.writeFile(u"20261211/record000/slow.avi"_s, QByteArray(200 * 1024, 's'));
+    const QString server = u"/sd/20261211/record000/slow.avi"_s;
+    FakeCam cam(card.root(), {u"--stall"_s, server + u"=1000"_s});
+    QTemporaryDir out;
+    WebCopy engine;
+    QObject::connect(&engine, &WebCopy::progress, [&](const TransferProgress& p) {
+        if (p.received > 0) {
+            engine.Cancel();
+        }
+    });
+
+    const FetchResult result = fetchFile(engine, {cam.url(server), out.path(), {}});
+
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.httpStatus, 0);
+    EXPECT_TRUE(result.error.contains(u"cancelled"_s)) << result.error.toStdString();
+    EXPECT_FALSE(QFile::exists(out.filePath(u"slow.avi"_s)));
+}
+
+} // namespace
+} // namespace camsd
