@@ -3,23 +3,27 @@
 #include "transfer/webcopy.h"
 
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 namespace camsd {
 
 namespace {
+
+// However often the engine reports, the lines change at most this often within one item.
+constexpr auto RefreshInterval = 100ms;
 
 // A turning arc: shows that the run is alive while no byte arrives.
 class Spinner : public QWidget
@@ -97,11 +101,25 @@ ProgressDialog::ProgressDialog(WebCopy& engine, QWidget* parent)
 {
     setWindowTitle(u"Downloading ..."_s);
     setModal(false);
+    refresh_.setSingleShot(true);
+    refresh_.setInterval(RefreshInterval);
+    connect(&refresh_, &QTimer::timeout, this, [this] {
+        if (pending_) {
+            showProgress(latest_);
+        }
+    });
     auto* cancel = new QPushButton(u"Cancel"_s, this);
     cancel->setAutoDefault(false);
     connect(cancel, &QPushButton::clicked, &engine, &WebCopy::Cancel);
 
-    file_->setMinimumWidth(360);
+    // Fixed sizes: a new text then only repaints its line, without laying the dialog out again,
+    // which for a batch of many small files happens hundreds of times a second.
+    const int lineWidth =
+        std::max(360, fontMetrics().horizontalAdvance(u"Progress : 1023.9 GB of 1023.9 GB"_s));
+    for (QLabel* label : {file_, amount_, rate_, timeLeft_, elapsed_}) {
+        label->setTextFormat(Qt::PlainText);
+        label->setFixedSize(lineWidth, label->sizeHint().height());
+    }
     auto* top = new QHBoxLayout;
     top->addWidget(new Spinner(this));
     top->addWidget(file_, 1);
@@ -146,6 +164,8 @@ void ProgressDialog::onRunStarted(int, bool showDialog)
         return;
     }
     running_ = true;
+    shownItem_ = 0;
+    pending_ = false;
     file_->setText(FileLabel);
     bar_->setRange(0, 0);
     amount_->setText(ProgressLabel);
@@ -166,8 +186,27 @@ void ProgressDialog::onProgress(const TransferProgress& p)
     if (!running_) {
         return;
     }
-    const QString position = p.itemCount > 1 ? u"%1 of %2: "_s.arg(p.itemNumber).arg(p.itemCount) : QString();
-    file_->setText(FileLabel + u' ' + position + p.fileName);
+    // A new item shows at once, so that its number and name are never behind.
+    if (p.itemNumber != shownItem_) {
+        showProgress(p);
+        return;
+    }
+    latest_ = p;
+    pending_ = true;
+    if (!refresh_.isActive()) {
+        refresh_.start();
+    }
+}
+
+void ProgressDialog::showProgress(const TransferProgress& p)
+{
+    pending_ = false;
+    shownItem_ = p.itemNumber;
+    const QString head =
+        FileLabel + u' ' + (p.itemCount > 1 ? u"%1 of %2: "_s.arg(p.itemNumber).arg(p.itemCount) : QString());
+    const QFontMetrics metrics = file_->fontMetrics();
+    file_->setText(head + metrics.elidedText(p.fileName, Qt::ElideMiddle,
+                                             file_->width() - metrics.horizontalAdvance(head)));
     if (p.size > 0) {
         bar_->setRange(0, 1000);
         bar_->setValue(static_cast<int>(std::min<qint64>(p.received, p.size) * 1000 / p.size));
@@ -193,6 +232,10 @@ void ProgressDialog::onRunFinished()
         return;
     }
     running_ = false;
+    refresh_.stop();
+    if (pending_) {
+        showProgress(latest_);
+    }
     close();
 }
 

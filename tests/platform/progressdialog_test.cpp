@@ -4,6 +4,7 @@
 #include "support/fakecam.h"
 #include "transfer/webcopy.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -121,6 +122,89 @@ TEST(ProgressDialog, LinesFollowTheEngineProgress)
     }
     Q_EMIT engine.runFinished(false);
     EXPECT_FALSE(dialog.isVisible());
+}
+
+// The engine may report many times a second; within one item the lines follow from a timer, and
+// the last report of a run still shows when it ends.
+TEST(ProgressDialog, ReportsWithinAnItemAreGatheredAndTheLastOneShows)
+{
+    constexpr qint64 MiB = 1024 * 1024;
+    WebCopy engine;
+    ProgressDialog dialog(engine);
+    Q_EMIT engine.runStarted(2, true);
+    Q_EMIT engine.progress({1, 2, u"a.avi"_s, 0, 3 * MiB, 0, -1, 0});
+    EXPECT_EQ(lineOf(dialog, u"Progress :"_s), u"Progress : 0 bytes of 3.0 MB"_s)
+        << "a new item shows at once";
+
+    Q_EMIT engine.progress({1, 2, u"a.avi"_s, 1 * MiB, 3 * MiB, 0, -1, 0});
+    Q_EMIT engine.progress({1, 2, u"a.avi"_s, 2 * MiB, 3 * MiB, 0, -1, 0});
+    EXPECT_EQ(lineOf(dialog, u"Progress :"_s), u"Progress : 0 bytes of 3.0 MB"_s)
+        << "not one update per report";
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return lineOf(dialog, u"Progress :"_s) == u"Progress : 2.0 MB of 3.0 MB"_s; }, 60000));
+
+    Q_EMIT engine.progress({2, 2, u"b.avi"_s, 0, 1 * MiB, 0, -1, 1});
+    EXPECT_EQ(lineOf(dialog, u"File :"_s), u"File : 2 of 2: b.avi"_s);
+    Q_EMIT engine.progress({2, 2, u"b.avi"_s, 1 * MiB, 1 * MiB, 0, -1, 2});
+    Q_EMIT engine.runFinished(false);
+    EXPECT_EQ(lineOf(dialog, u"Progress :"_s), u"Progress : 1.0 MB of 1.0 MB"_s);
+    EXPECT_EQ(dialog.findChild<QProgressBar*>()->text(), u"100%"_s);
+    EXPECT_EQ(lineOf(dialog, u"Elapsed time :"_s), u"Elapsed time : 2 sec"_s);
+
+    // A report held back in one run does not show up in the next.
+    Q_EMIT engine.runStarted(1, true);
+    Q_EMIT engine.progress({1, 1, u"c.avi"_s, 0, -1, 0, -1, 0});
+    Q_EMIT engine.progress({1, 1, u"c.avi"_s, 10, -1, 0, -1, 0});
+    Q_EMIT engine.runFinished(false);
+    Q_EMIT engine.runStarted(1, true);
+    EXPECT_EQ(lineOf(dialog, u"Progress :"_s), u"Progress :"_s);
+    QTest::qWait(0);
+    EXPECT_EQ(lineOf(dialog, u"Progress :"_s), u"Progress :"_s);
+    Q_EMIT engine.runFinished(false);
+}
+
+// A new text must not make the dialog lay itself out again: for a batch of many small files
+// that would happen hundreds of times a second and stall the window.
+TEST(ProgressDialog, NewTextsDoNotLayTheDialogOut)
+{
+    struct LayoutRequests : QObject
+    {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::LayoutRequest) {
+                ++count;
+            }
+            return false;
+        }
+    } requests;
+    WebCopy engine;
+    ProgressDialog dialog(engine);
+    Q_EMIT engine.runStarted(1000, true);
+    ASSERT_TRUE(dialog.isVisible());
+    QCoreApplication::processEvents();
+    const QSize size = dialog.size();
+    dialog.installEventFilter(&requests);
+
+    const QString longName = QString(200, u'x') + u".avi"_s;
+    const TransferProgress reports[] = {
+        {1, 1000, u"a.avi"_s, 0, -1, 0, -1, 0},
+        {2, 1000, u"b.avi"_s, 5LL * 1024 * 1024 * 1024, 6LL * 1024 * 1024 * 1024, 1e9, 3600, 7200},
+        {3, 1000, longName, 10, 0, 0, -1, 7201},
+        {1000, 1000, u"c.avi"_s, 10, 100, 1, 90, 7202},
+    };
+    for (const TransferProgress& p : reports) {
+        Q_EMIT engine.progress(p);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(requests.count, 0);
+    EXPECT_EQ(dialog.size(), size);
+    Q_EMIT engine.progress(reports[2]);
+    const QString fileLine = lineOf(dialog, u"File :"_s);
+    EXPECT_TRUE(fileLine.startsWith(u"File : 3 of 1000: xxx"_s)) << fileLine.toStdString();
+    EXPECT_TRUE(fileLine.endsWith(u"xxx.avi"_s)) << fileLine.toStdString();
+    EXPECT_LT(fileLine.size(), longName.size()) << "a long name is shortened in its middle";
+    Q_EMIT engine.runFinished(false);
 }
 
 TEST(ProgressDialog, RefusesToCloseWhileTheRunLasts)
