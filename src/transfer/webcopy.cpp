@@ -385,6 +385,8 @@ WebCopy::Outcome WebCopy::copyItem(const Run& run, int index, CurlHandle& curl)
     PartFile part;
     QString localError;
     qint64 written = 0;
+    // Until this item's request is under way the handle still holds the previous response's figures.
+    bool requested = false;
 
     const auto report = [&](bool always) {
         const Clock::time_point now = Clock::now();
@@ -397,7 +399,7 @@ WebCopy::Outcome WebCopy::copyItem(const Run& run, int index, CurlHandle& curl)
         p.itemCount = static_cast<int>(run.items.size());
         p.fileName = urlName;
         p.received = written;
-        p.size = curl.status() < 300 ? curl.contentLength() : -1;
+        p.size = requested && curl.status() < 300 ? curl.contentLength() : -1;
         const double itemSeconds = secondsSince(itemStarted);
         p.bytesPerSecond = itemSeconds > 0 ? static_cast<double>(written) / itemSeconds : 0;
         if (p.size >= 0 && p.bytesPerSecond > 0) {
@@ -427,6 +429,7 @@ WebCopy::Outcome WebCopy::copyItem(const Run& run, int index, CurlHandle& curl)
     };
 
     report(true);
+    requested = true;
     const CurlHandle::Result result = curl.get(request, body, keepGoing);
     outcome.status = static_cast<int>(result.status);
     if (stopRequested(run)) {

@@ -187,6 +187,34 @@ TEST_F(WebCopyTest, FetchesItemsInOrderReportingEachOnOneConnection)
     }
 }
 
+TEST_F(WebCopyTest, EachItemsFirstReportShowsNothingReceivedOfAnUnknownSize)
+{
+    // The handle is reused, so before an item's response arrives it still knows the previous one.
+    const QList<QByteArray> bodies{QByteArray(300 * 1024, 'a'), "bee"};
+    auto cam = startCam();
+    WebCopy engine;
+    Recorder rec(engine);
+    for (qsizetype i = 0; i < bodies.size(); ++i) {
+        const QString path = record(u"%1.avi"_s.arg(i), bodies[i]);
+        engine.Items.append({cam->baseUrl() + path, downloads(), {}});
+    }
+    engine.Execute();
+
+    for (qsizetype i = 0; i < bodies.size(); ++i) {
+        QList<TransferProgress> reports;
+        for (const TransferProgress& p : std::as_const(rec.progress)) {
+            if (p.itemNumber == i + 1) {
+                reports << p;
+            }
+        }
+        ASSERT_FALSE(reports.isEmpty()) << "item " << i + 1;
+        EXPECT_EQ(reports.front().received, 0) << "item " << i + 1;
+        EXPECT_EQ(reports.front().size, -1) << "item " << i + 1;
+        EXPECT_EQ(reports.back().received, bodies[i].size()) << "item " << i + 1;
+        EXPECT_EQ(reports.back().size, bodies[i].size()) << "item " << i + 1;
+    }
+}
+
 TEST_F(WebCopyTest, TargetFilenameReplacesAnOlderFileInFoldersItCreates)
 {
     const QString path = record(u"P261211_080000_081000.avi"_s, "new recording");
