@@ -12,7 +12,7 @@ using namespace Qt::StringLiterals;
 
 namespace camsd::cli {
 
-Camera::Camera(const Config& config) : m_config(config), m_sizes(config.user, config.password)
+Camera::Camera(const Config& config) : m_config(config)
 {
     if (!m_work.isValid()) {
         throw Failure(ExitFailed, u"cannot make a temporary folder: %1"_s.arg(m_work.errorString()));
@@ -49,6 +49,15 @@ DayIndexFetch Camera::dayIndex(const QString& day)
         throwIfUnreachable(index.fetch, u"the index of %1"_s.arg(day));
     }
     return index;
+}
+
+qint64 Camera::remoteSize(const QString& url)
+{
+    CurlHandle::Request request =
+        CurlHandle::requestFor(url, m_engine.ProxyUserID.toUtf8(), m_engine.ProxyPassword.toUtf8());
+    request.userAgent = m_engine.Agent.toUtf8();
+    const CurlHandle::Result head = m_sizes.head(request);
+    return head.completed && head.status >= 200 && head.status < 300 ? head.contentLength : -1;
 }
 
 QStringList Camera::days()

@@ -3,7 +3,7 @@
 // download engine, with the login set.
 #include "automation/dayfetch.h"
 #include "cli/config.h"
-#include "cli/remotesize.h"
+#include "transfer/curlhandle.h"
 #include "transfer/webcopy.h"
 
 #include <QStringList>
@@ -26,8 +26,10 @@ public:
     // listing cannot be fetched.
     QStringList days();
 
-    // See RemoteSize::of.
-    qint64 remoteSize(const QString& url) { return m_sizes.of(url); }
+    // The size of a file on the camera, asked with a HEAD request with the engine's login, to tell
+    // whether a local copy is complete without fetching the file again. -1 when the request fails
+    // or the answer gives no length.
+    qint64 remoteSize(const QString& url);
 
 private:
     void throwIfUnreachable(const FetchResult& fetch, const QString& what) const;
@@ -35,7 +37,7 @@ private:
     const Config& m_config;
     WebCopy m_engine;
     QTemporaryDir m_work; // the fetched index and listing; gone at the end
-    RemoteSize m_sizes;
+    CurlHandle m_sizes;   // kept, so that the size requests share one connection
 };
 
 // The days named by the page's links whose path is "/sd/" + eight digits + "/" and that stay on

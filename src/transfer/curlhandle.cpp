@@ -9,6 +9,25 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// libcurl refuses blanks, controls and raw non-ASCII bytes in a URL; everything else is passed
+// as it stands, so the server sees the path the caller built.
+QByteArray urlBytes(const QString& url)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    QByteArray out;
+    for (const char c : url.toUtf8()) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b <= 0x20 || b >= 0x7f) {
+            out += '%';
+            out += hex[b >> 4];
+            out += hex[b & 0xf];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 void initialiseCurlOnce()
 {
     static std::once_flag once;
@@ -16,6 +35,18 @@ void initialiseCurlOnce()
 }
 
 } // namespace
+
+CurlHandle::Request CurlHandle::requestFor(const QString& url, const QByteArray& user,
+                                           const QByteArray& password)
+{
+    Request request;
+    request.url = urlBytes(url);
+    if (url.startsWith(u"http://", Qt::CaseInsensitive)) {
+        request.user = user;
+        request.password = password;
+    }
+    return request;
+}
 
 CurlHandle::CurlHandle()
 {
@@ -55,6 +86,20 @@ CurlHandle::~CurlHandle()
 CurlHandle::Result CurlHandle::get(const Request& request, const BodySink& body, const KeepGoing& keepGoing)
 {
     curl_easy_setopt(curl_, CURLOPT_HTTPGET, 1L);
+    return perform(request, body, keepGoing);
+}
+
+CurlHandle::Result CurlHandle::head(const Request& request)
+{
+    curl_easy_setopt(curl_, CURLOPT_NOBODY, 1L);
+    const BodySink noBody = [](long, const char*, size_t) { return true; };
+    const KeepGoing always = [] { return true; };
+    return perform(request, noBody, always);
+}
+
+CurlHandle::Result CurlHandle::perform(const Request& request, const BodySink& body,
+                                       const KeepGoing& keepGoing)
+{
     curl_easy_setopt(curl_, CURLOPT_URL, request.url.constData());
     curl_easy_setopt(curl_, CURLOPT_USERAGENT, request.userAgent.constData());
     curl_easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connectTimeout.count()));

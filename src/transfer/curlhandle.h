@@ -38,18 +38,24 @@ public:
         QString error;             // why it did not complete
     };
 
+    // A request for url as the caller built it, with the login, which goes only with http:// URLs.
+    static Request requestFor(const QString& url, const QByteArray& user, const QByteArray& password);
+
     CurlHandle();
     ~CurlHandle();
     CurlHandle(const CurlHandle&) = delete;
     CurlHandle& operator=(const CurlHandle&) = delete;
 
     Result get(const Request& request, const BodySink& body, const KeepGoing& keepGoing);
+    // The headers alone (a HEAD request): status and content length, on the same connection.
+    Result head(const Request& request);
 
     // Of the response being received, for use inside the callbacks.
     long status() const;
     qint64 contentLength() const; // -1: not (yet) known
 
 private:
+    Result perform(const Request& request, const BodySink& body, const KeepGoing& keepGoing);
     static size_t onBody(char* data, size_t size, size_t count, void* self);
     static size_t onHeader(char* data, size_t size, size_t count, void* self);
     static int onProgress(void* self, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal,

@@ -62,25 +62,6 @@ bool isSafeFileName(const QString& name)
            !name.contains(u'\\') && !name.contains(QChar(u'\0'));
 }
 
-// libcurl refuses blanks, controls and raw non-ASCII bytes in a URL; everything else is passed
-// as it stands, so the server sees the path the caller built.
-QByteArray urlBytes(const QString& url)
-{
-    static const char hex[] = "0123456789ABCDEF";
-    QByteArray out;
-    for (const char c : url.toUtf8()) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b <= 0x20 || b >= 0x7f) {
-            out += '%';
-            out += hex[b >> 4];
-            out += hex[b & 0xf];
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 double secondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -370,13 +351,8 @@ WebCopy::Outcome WebCopy::copyItem(const Run& run, int index, CurlHandle& curl)
         return outcome;
     }
 
-    CurlHandle::Request request;
-    request.url = urlBytes(item.URL);
+    CurlHandle::Request request = CurlHandle::requestFor(item.URL, run.user, run.password);
     request.userAgent = run.agent;
-    if (item.URL.startsWith(u"http://", Qt::CaseInsensitive)) {
-        request.user = run.user;
-        request.password = run.password;
-    }
     request.connectTimeout = run.connectTimeout;
     request.stallTimeout = run.stallTimeout;
 

@@ -355,6 +355,20 @@ TEST_F(CliTest, SkipExistingFetchesOnlyWhatIsNotCompleteLocally)
     EXPECT_EQ(third.exitCode, 0);
     EXPECT_EQ(third.out, u"saved 0, failed 0, skipped 3\n"_s);
     EXPECT_EQ(recordingGets(cam).size(), again);
+    // Its size checks, one per file, share one connection.
+    QList<LoggedRequest> heads;
+    for (const LoggedRequest& r : cam.loggedRequests()) {
+        if (r.method == u"HEAD") {
+            heads.append(r);
+        }
+    }
+    ASSERT_GE(heads.size(), 3);
+    heads = heads.mid(heads.size() - 3);
+    for (qsizetype i = 0; i < heads.size(); ++i) {
+        EXPECT_EQ(heads[i].path, paths[i]);
+        EXPECT_EQ(heads[i].status, 200);
+        EXPECT_EQ(heads[i].clientPort, heads[0].clientPort);
+    }
 
     // Without the option every file is fetched again.
     const CliRun plain = run(cam, {u"save"_s});
