@@ -5,6 +5,7 @@
 #include "automation/dayfetch.h"
 #include "camera/address.h"
 #include "settings/folders.h"
+#include "transfer/batch.h"
 #include "transfer/webcopy.h"
 
 #include <QCoreApplication>
@@ -101,15 +102,17 @@ void TForm1::AdvGlowButton2Click()
     const QString directory = withTrailingSeparator(AdvDirectoryEdit1->text());
     AdvDirectoryEdit1->setText(directory);
     const QString dayFolder = directory + AutoDayKey;
-    if (QFileInfo(dayFolder).isDir()) {
+    // A folder text that is not an absolute path would put the day folder wherever the process
+    // happens to be: it is refused like a folder that cannot be made, also when such a day
+    // folder happens to be there (the Download refuses it as well).
+    const bool usable = isUsableDownloadFolder(directory);
+    if (usable && QFileInfo(dayFolder).isDir()) {
         cursor.restore();
         if (!messages_->question(this, u"Verzeichnis "_s + dayFolder +
                                            u" existiert bereits, Download trotzdem starten ?"_s)) {
             return;
         }
-    } else if (!QDir::isAbsolutePath(directory) || !QDir().mkdir(dayFolder)) {
-        // A relative or empty folder text would put the day folder wherever the process happens
-        // to be; it is refused like a folder that cannot be made.
+    } else if (!usable || !QDir().mkdir(dayFolder)) {
         throw std::runtime_error((u"Cannot create \""_s + dayFolder + u"\" !"_s).toStdString());
     }
     QCoreApplication::processEvents();

@@ -23,16 +23,23 @@ QString fileNameOf(const QString& url)
 
 } // namespace
 
+bool isUsableDownloadFolder(const QString& folderText)
+{
+    // Not QDir::isAbsolutePath: it also takes ":name", a resource path to Qt.
+    return folderText.startsWith(u'/');
+}
+
 Batch downloadBatch(const QString& address, const QString& folderText, const QStringList& entries)
 {
     Batch batch;
     batch.folder = withTrailingSeparator(folderText);
+    const bool usableFolder = isUsableDownloadFolder(batch.folder);
     for (const QString& entry : entries) {
         BatchItem b;
         b.dayFolder = text::copy(entry, 5, 8);
         const QString url = downloadAddress(address, entry);
         const QString fileName = fileNameOf(url);
-        const bool usable = !batch.folder.isEmpty() && isPlainName(b.dayFolder) && !fileName.isEmpty() &&
+        const bool usable = usableFolder && isPlainName(b.dayFolder) && !fileName.isEmpty() &&
                             isPlainName(fileName) && keepsCameraHost(address, url);
         if (usable) {
             b.item.URL = url;

@@ -30,10 +30,14 @@ inline bool isRejected(const WebCopyItem& item)
     return item.URL.isEmpty();
 }
 
+// Whether files may be saved below the download folder text: only when it is an absolute path.
+// A relative text would put them wherever the process happens to be; an empty one names no folder.
+bool isUsableDownloadFolder(const QString& folderText);
+
 // The Download operation's items for the ticked entries (row texts in row order). An entry whose
 // day folder or file name is ".", "..", holds a separator or (file name only) is empty, or whose
-// address leaves the camera's host, is rejected; so is every entry when there is no download
-// folder, as the files would land in whatever the current folder is.
+// address leaves the camera's host, is rejected; so is every entry when the folder text is not
+// usable.
 Batch downloadBatch(const QString& address, const QString& folderText, const QStringList& entries);
 
 // The preview's item: into workDir as "Tarvonex.jpg" (snapshot mode) or "Tarvonex.avi"; rejected

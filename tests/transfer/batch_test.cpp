@@ -145,7 +145,6 @@ TEST(DownloadBatch, EntriesThatWouldLeaveTheFoldersOrTheCameraAreRejected)
         {"network-path reference", u"cam"_s, u"/dl/"_s, u"//evil.example/sd/20261211/a.avi"_s},
         {"another port", u"cam"_s, u"/dl/"_s, u":8080/sd/20261211/a.avi"_s},
         {"host name continued", u"cam"_s, u"/dl/"_s, u".evil.example/sd/20261211/a.avi"_s},
-        {"no download folder", u"cam"_s, QString(), u"/sd/20261211/a.avi"_s},
     };
     for (const Rejection& c : cases) {
         SCOPED_TRACE(c.name);
@@ -157,13 +156,32 @@ TEST(DownloadBatch, EntriesThatWouldLeaveTheFoldersOrTheCameraAreRejected)
         EXPECT_TRUE(isRejected(rejected));
         EXPECT_TRUE(rejected.TargetDir.isEmpty());
         EXPECT_TRUE(rejected.TargetFilename.isEmpty());
-        if (!c.folderText.isEmpty()) {
-            EXPECT_FALSE(isRejected(batch.items[0].item));
-            EXPECT_FALSE(isRejected(batch.items[2].item));
-            EXPECT_EQ(batch.dayFolders, (QStringList{u"/dl/20261211"_s, u"/dl/20261212"_s}));
-        } else {
-            EXPECT_TRUE(batch.dayFolders.isEmpty());
+        EXPECT_FALSE(isRejected(batch.items[0].item));
+        EXPECT_FALSE(isRejected(batch.items[2].item));
+        EXPECT_EQ(batch.dayFolders, (QStringList{u"/dl/20261211"_s, u"/dl/20261212"_s}));
+    }
+}
+
+// Files below a folder text that is not an absolute path would land wherever the process happens
+// to be, so no entry is taken and no day folder is named.
+TEST(DownloadBatch, AFolderTextThatIsNotAnAbsolutePathRejectsEveryEntry)
+{
+    for (const QString& folderText :
+         {QString(), u"dl"_s, u"dl/"_s, u"./dl"_s, u"../dl"_s, u"~/dl"_s, u":dl"_s}) {
+        SCOPED_TRACE(folderText.toStdString());
+        EXPECT_FALSE(isUsableDownloadFolder(folderText));
+        const Batch batch =
+            downloadBatch(u"cam"_s, folderText, {u"/sd/20261211/a.avi"_s, u"/sd/20261212/b.avi"_s});
+        ASSERT_EQ(batch.items.size(), 2);
+        for (const BatchItem& b : batch.items) {
+            EXPECT_TRUE(isRejected(b.item));
+            EXPECT_TRUE(b.item.TargetDir.isEmpty());
         }
+        EXPECT_TRUE(batch.dayFolders.isEmpty());
+    }
+    for (const QString& folderText : {u"/"_s, u"/dl"_s, u"/home/u/dl/"_s}) {
+        SCOPED_TRACE(folderText.toStdString());
+        EXPECT_TRUE(isUsableDownloadFolder(folderText));
     }
 }
 
@@ -237,6 +255,43 @@ TEST(DownloadBatch, RejectedEntriesFailInTheEngineWithoutRequestOrFile)
     QFile got(home.filePath(u"dl/20261211/"_s + firstName));
     ASSERT_TRUE(got.open(QIODevice::ReadOnly));
     EXPECT_EQ(got.readAll(), card.contents(first));
+}
+
+// The current folder of the process, changed for one test and restored on every way out.
+class CurrentFolder
+{
+public:
+    explicit CurrentFolder(const QString& path) : previous_(QDir::currentPath()) { QDir::setCurrent(path); }
+    ~CurrentFolder() { QDir::setCurrent(previous_); }
+    CurrentFolder(const CurrentFolder&) = delete;
+    CurrentFolder& operator=(const CurrentFolder&) = delete;
+
+private:
+    QString previous_;
+};
+
+TEST(DownloadBatch, ARelativeFolderPutsNothingInTheCurrentFolder)
+{
+    TestCard card;
+    const QString entry = card.addRecording(u"20261211"_s, u"080000"_s, u"081000"_s, 3000);
+    FakeCam cam(card.root());
+    QTemporaryDir current;
+    ASSERT_TRUE(current.isValid());
+    const CurrentFolder inside(current.path());
+
+    const Batch batch = downloadBatch(cam.address(), u"dl"_s, {entry, entry});
+    EXPECT_TRUE(batch.dayFolders.isEmpty());
+    WebCopy engine;
+    for (const BatchItem& b : batch.items) {
+        engine.Items.append(b.item);
+    }
+    QList<std::pair<int, bool>> done;
+    QObject::connect(&engine, &WebCopy::fileDone, [&](int index, bool ok) { done.append({index, ok}); });
+    engine.Execute();
+
+    EXPECT_EQ(done, (QList<std::pair<int, bool>>{{0, false}, {1, false}}));
+    EXPECT_TRUE(filesBelow(current.path()).isEmpty());
+    EXPECT_TRUE(cam.requests().isEmpty());
 }
 
 TEST(PreviewItem, FixedFileInTheWorkFolderChosenByTheMode)
