@@ -4,6 +4,7 @@
 
 #include "automation/dayfetch.h"
 #include "camera/address.h"
+#include "platform/busycursor.h"
 #include "settings/folders.h"
 #include "transfer/batch.h"
 #include "transfer/webcopy.h"
@@ -12,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -22,30 +22,6 @@
 using namespace Qt::StringLiterals;
 
 namespace camsd {
-
-namespace {
-
-// The hourglass of one run, taken back once on whichever way the run ends.
-class WaitCursor
-{
-public:
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { restore(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-    void restore()
-    {
-        if (shown_) {
-            shown_ = false;
-            QGuiApplication::restoreOverrideCursor();
-        }
-    }
-
-private:
-    bool shown_ = true;
-};
-
-} // namespace
 
 void TForm1::setUpAutoSave()
 {
@@ -66,7 +42,7 @@ void TForm1::auto_TimerTimer()
 
 void TForm1::AdvGlowButton2Click()
 {
-    WaitCursor cursor;
+    BusyCursor cursor;
     // Until the batch is handed over, an end of the run (early return or error) must not leave
     // the auto-close rule armed for a later download.
     bool handedOver = false;

@@ -1,6 +1,7 @@
 // The transfer handlers of the window: download, preview and the engine's events.
 #include "app/tform1.h"
 
+#include "platform/busycursor.h"
 #include "platform/progressdialog.h"
 #include "settings/folders.h"
 #include "transfer/batch.h"
@@ -23,18 +24,6 @@ using namespace Qt::StringLiterals;
 namespace camsd {
 
 namespace {
-
-// The hourglass of one preview step; taken back on every way out, exceptions included.
-class BusyCursor
-{
-public:
-    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-    // The arrow while the preview is looked at, until the step ends.
-    void arrow() { QGuiApplication::changeOverrideCursor(Qt::ArrowCursor); }
-};
 
 struct PreviewRun
 {
