@@ -5,8 +5,8 @@
 #   flat   one day of two recordings of 64 MiB, for the peak memory against the file size
 #   leak   the small day, and a 50-recording day, under heaptrack: memory left at exit
 #   clear  2,000 old day folders of 20 files each            anchors: find -exec rm -rf, find -delete
-# Prints wall time (median of RUNS), its ratio to the anchor's, and peak resident memory of each,
-# as a Markdown table.
+# Prints wall time (median of RUNS), its ratio to the anchor's, CPU time and peak resident memory of
+# each, as a Markdown table.
 #
 # Usage: bench/load.sh [BUILD_DIR] [PART...]     (default: build, all parts)
 # Environment: RUNS (5), BIG (2G); TMPDIR (/tmp) holds the cards and downloads, removed at the end.
@@ -94,31 +94,35 @@ curl_list() {
   done
 }
 
-# once LABEL COMMAND...: one run after reset_out, checked by check_out; keeps its wall time and peak RSS.
+# once LABEL COMMAND...: one run after reset_out, checked by check_out; keeps its wall time, CPU time
+# (user + system) and peak RSS.
 # The parts alternate the order of the commands they compare, so that none always runs first.
-declare -A walls rsss
+declare -A walls rsss cpus
 once() {
-  local label=$1 w r
+  local label=$1 w r u k
   shift
   reset_out
-  /usr/bin/time -f '%e %M' -o "$work/time" "$@" >"$work/cmd.out" 2>"$work/cmd.err" ||
+  sync # the writeback of the run before is not this run's to pay
+  /usr/bin/time -f '%e %M %U %S' -o "$work/time" "$@" >"$work/cmd.out" 2>"$work/cmd.err" ||
     { echo "load.sh: $label failed: $(tail -3 "$work/cmd.err")" >&2; exit 1; }
   check_out
-  read -r w r <"$work/time"
+  read -r w r u k <"$work/time"
   walls[$label]+=" $w"
   rsss[$label]+=" $r"
+  cpus[$label]+=" $(awk -v u="$u" -v k="$k" 'BEGIN { print u + k }')"
 }
 
 # summary LABEL [ANCHOR]: the medians, and the ratio of the median wall times to the anchor's.
 results=()
 summary() {
-  local label=$1 anchor=${2:-} mw mr ratio=
+  local label=$1 anchor=${2:-} mw mr mc ratio=
   mw=$(echo "${walls[$label]}" | median)
   mr=$(echo "${rsss[$label]}" | median)
+  mc=$(echo "${cpus[$label]}" | median)
   if [ -n "$anchor" ]; then
     ratio=$(awk -v a="$mw" -v b="$(echo "${walls[$anchor]}" | median)" 'BEGIN { printf "%.2f", a / b }')
   fi
-  results+=("| $label | $mw s | ${ratio:--} | $((mr / 1024)) MiB |${walls[$label]} |")
+  results+=("| $label | $mw s | ${ratio:--} | $mc s | $((mr / 1024)) MiB |${walls[$label]} |")
   echo "load.sh: $label: median $mw s, peak RSS $((mr / 1024)) MiB, ratio ${ratio:--} (runs:${walls[$label]})" >&2
 }
 
@@ -233,8 +237,8 @@ for part in "${parts[@]}"; do
   esac
 done
 
-echo "| run | median wall time | ratio to anchor | peak RSS (median) | wall times (s) |"
-echo "|---|---|---|---|---|"
+echo "| run | median wall time | ratio to anchor | CPU time (median) | peak RSS (median) | wall times (s) |"
+echo "|---|---|---|---|---|---|"
 printf '%s\n' "${results[@]}"
 if [ ${#leaks[@]} -gt 0 ]; then
   echo
