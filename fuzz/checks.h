@@ -302,9 +302,10 @@ inline QStringList checkAddress(QByteArrayView input)
         const QUrl sd(showSdAddress(address, user, password));
         p.expect(sd.isValid() && hostPort(sd) == hostPort(typed),
                  u"SD address \"%1\" for host %2"_s.arg(sd.toString(), hostPort(typed)));
-        // The login goes behind the first "http://", which need not be where the host begins.
+        // The login goes behind the first "http://", which need not end where the host begins
+        // ("https://http://cam", "//cam/http://x").
         const qsizetype http = address.indexOf(u"http://");
-        if (http < 0 || http + 4 == address.indexOf(u"://")) {
+        if (http < 0 || (!typed.scheme().isEmpty() && http + 7 == typed.scheme().size() + 3)) {
             p.expect(sd.userName() == user && sd.password() == password,
                      u"SD address \"%1\" lost the login %2:%3"_s.arg(sd.toString(), user, password));
         }
