@@ -708,8 +708,6 @@ TEST_F(CliTest, AProgressLineIsRedrawnOnATerminalOnly)
     TestCard card;
     const QStringList paths = card.addDay(Yesterday, {5000, 6000});
     FakeCam cam(card.root());
-    int argc = 0;
-    QCoreApplication app(argc, nullptr); // the notifier needs an event loop
     int exitCode = -1;
     const QByteArray screen =
         runOnTerminal({u"--settings"_s, settings(cam.address()), u"save"_s}, environment(), exitCode);

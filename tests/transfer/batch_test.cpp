@@ -185,25 +185,6 @@ TEST(DownloadBatch, AFolderTextThatIsNotAnAbsolutePathRejectsEveryEntry)
     }
 }
 
-class QtEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "transfer_batch_test";
-        static char* argv[] = {name, nullptr};
-        app_ = std::make_unique<QCoreApplication>(argc, argv);
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    std::unique_ptr<QCoreApplication> app_;
-};
-
-[[maybe_unused]] ::testing::Environment* const qtEnvironment =
-    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-
 QStringList filesBelow(const QString& dir)
 {
     QStringList found;

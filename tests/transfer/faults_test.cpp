@@ -4,6 +4,7 @@
 #include "transfer/webcopy.h"
 
 #include "support/card.h"
+#include "support/eventloop.h"
 #include "support/fakecam.h"
 
 #include <QCoreApplication>
@@ -37,25 +38,6 @@ using namespace std::chrono_literals;
 
 namespace camsd {
 namespace {
-
-class QtEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "transfer_faults_test";
-        static char* argv[] = {name, nullptr};
-        app_ = std::make_unique<QCoreApplication>(argc, argv);
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    std::unique_ptr<QCoreApplication> app_;
-};
-
-[[maybe_unused]] ::testing::Environment* const qtEnvironment =
-    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 // A port on 127.0.0.1 that is taken but not listening: a connection there is refused at once,
 // and no other program can start listening on it while the test runs.
@@ -175,21 +157,6 @@ private:
     void (*oldHandler_)(int) = SIG_DFL;
     bool ok_ = false;
 };
-
-// Runs the event loop until done() holds; false when the generous bound passed first.
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 60s)
-{
-    const QDeadlineTimer deadline(limit);
-    QTimer wake; // so that the bound is seen while no event comes
-    wake.start(20ms);
-    while (!done()) {
-        if (deadline.hasExpired()) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
 
 // Everything below a folder, hidden entries included: relative path -> contents ("<folder>").
 std::map<QString, QByteArray> tree(const QString& dir)

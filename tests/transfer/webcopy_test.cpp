@@ -1,6 +1,7 @@
 #include "transfer/webcopy.h"
 
 #include "support/card.h"
+#include "support/eventloop.h"
 #include "support/fakecam.h"
 
 #include <QCoreApplication>
@@ -22,40 +23,6 @@ using namespace std::chrono_literals;
 
 namespace camsd {
 namespace {
-
-class QtEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "transfer_webcopy_test";
-        static char* argv[] = {name, nullptr};
-        app_ = std::make_unique<QCoreApplication>(argc, argv);
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    std::unique_ptr<QCoreApplication> app_;
-};
-
-[[maybe_unused]] ::testing::Environment* const qtEnvironment =
-    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-
-// Runs the event loop until done() holds; false when the generous bound passed first.
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 60s)
-{
-    const QDeadlineTimer deadline(limit);
-    QTimer wake; // so that the bound is seen while no event comes
-    wake.start(20ms);
-    while (!done()) {
-        if (deadline.hasExpired()) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
 
 QByteArray readFile(const QString& path)
 {
