@@ -7,6 +7,7 @@
 #include "platform/progressdialog.h"
 #include "platform/shell.h"
 #include "support/card.h"
+#include "support/desktop.h"
 #include "support/fakecam.h"
 #include "transfer/webcopy.h"
 
@@ -56,38 +57,9 @@ constexpr int Bound = 60000; // ms; generous, for a loaded machine
 struct Desktop
 {
     QTemporaryDir root;
-    QString player = root.filePath(u"player.sh"_s);
     QString record = root.filePath(u"played.txt"_s);
-
-    Desktop()
-    {
-        const QString data = root.filePath(u"data"_s);
-        const QString config = root.filePath(u"config"_s);
-        const QString system = root.filePath(u"system"_s);
-        QDir().mkpath(data + u"/applications"_s);
-        QDir().mkpath(config);
-        QDir().mkpath(system);
-        QFile::link(u"/usr/share/mime"_s, system + u"/mime"_s);
-        write(player, u"#!/bin/sh\nprintf '%s\\n' \"$1\" >> '%1'\n"_s.arg(record));
-        QFile::setPermissions(player, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        write(data + u"/applications/camsd-test-player.desktop"_s,
-              u"[Desktop Entry]\nType=Application\nName=Test player\nExec=%1 %f\n"
-              "MimeType=video/x-msvideo;\nTerminal=false\n"_s.arg(player));
-        write(config + u"/mimeapps.list"_s,
-              u"[Default Applications]\nvideo/x-msvideo=camsd-test-player.desktop\n"_s);
-        qputenv("XDG_DATA_HOME", QFile::encodeName(data));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
-        qputenv("XDG_DATA_DIRS", QFile::encodeName(system));
-        qputenv("XDG_CONFIG_DIRS", QFile::encodeName(system));
-    }
-
-    static void write(const QString& path, const QString& content)
-    {
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly)) {
-            file.write(content.toUtf8());
-        }
-    }
+    QString player =
+        registerAviPlayer(root.path(), u"#!/bin/sh\nprintf '%s\\n' \"$1\" >> '%1'\n"_s.arg(record));
 
     QStringList played() const
     {

@@ -1,4 +1,5 @@
 #include "platform/shell.h"
+#include "support/desktop.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,39 +26,14 @@ struct Desktop
 
     Desktop()
     {
-        const QString data = root.filePath(u"data"_s);
-        const QString config = root.filePath(u"config"_s);
-        QDir().mkpath(data + u"/applications"_s);
-        QDir().mkpath(config);
-        const QString systemData = root.filePath(u"system"_s);
-        QDir().mkpath(systemData);
-        QFile::link(u"/usr/share/mime"_s, systemData + u"/mime"_s);
-        player = root.filePath(u"player.sh"_s);
         record = root.filePath(u"record.txt"_s);
         release = root.filePath(u"release"_s);
         // The wait is bounded so that a broken test cannot leave the player behind.
-        write(player, u"#!/bin/sh\n"
-                      "i=0\n"
-                      "while [ ! -e '%1' ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\n"
-                      "printf '%s' \"$1\" > '%2.tmp' && mv '%2.tmp' '%2'\n"_s.arg(release, record));
-        QFile::setPermissions(player, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        write(data + u"/applications/camsd-test-player.desktop"_s,
-              u"[Desktop Entry]\nType=Application\nName=Test player\nExec=%1 %f\n"
-              "MimeType=video/x-msvideo;\nTerminal=false\n"_s.arg(player));
-        write(config + u"/mimeapps.list"_s,
-              u"[Default Applications]\nvideo/x-msvideo=camsd-test-player.desktop\n"_s);
-        qputenv("XDG_DATA_HOME", QFile::encodeName(data));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
-        qputenv("XDG_DATA_DIRS", QFile::encodeName(systemData));
-        qputenv("XDG_CONFIG_DIRS", QFile::encodeName(systemData));
-    }
-
-    static void write(const QString& path, const QString& content)
-    {
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly)) {
-            file.write(content.toUtf8());
-        }
+        player = registerAviPlayer(
+            root.path(), u"#!/bin/sh\n"
+                         "i=0\n"
+                         "while [ ! -e '%1' ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\n"
+                         "printf '%s' \"$1\" > '%2.tmp' && mv '%2.tmp' '%2'\n"_s.arg(release, record));
     }
 };
 
@@ -74,7 +50,7 @@ TEST(GioShell, OpensWithTheDefaultPlayerAndWaitsWhileTheLoopRuns)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString video = dir.filePath(u"my clip.avi"_s);
-    Desktop::write(video, u"RIFF....AVI LIST"_s);
+    writeText(video, u"RIFF....AVI LIST"_s);
 
     QStringList messages;
     GioShell shell([&](const QString& m) { messages.append(m); });
@@ -83,7 +59,7 @@ TEST(GioShell, OpensWithTheDefaultPlayerAndWaitsWhileTheLoopRuns)
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] {
         if (ticks++ == 0) {
-            Desktop::write(desktop().release, {});
+            writeText(desktop().release, {});
         }
     });
     timer.start(10);
