@@ -114,7 +114,8 @@ TEST(SettingsUnderKill, EveryReaderFindsOneWholeVersion)
     std::mt19937_64 random(std::random_device{}());
     std::uniform_int_distribution<qint64> delay(0, 4 * oneWrite);
     constexpr int Kills = 100;
-    int original = 0, wholeA = 0, wholeB = 0, leftBehind = 0;
+    int original = 0, wholeA = 0, wholeB = 0;
+    QStringList leftBehind;
     for (int kill = 0; kill < Kills; ++kill) {
         ASSERT_TRUE(writeBytes(file, Original));
         int pipeEnds[2];
@@ -149,16 +150,18 @@ TEST(SettingsUnderKill, EveryReaderFindsOneWholeVersion)
         }
         EXPECT_EQ(modeOf(file), 0600U) << "kill " << kill;
 
-        // Whatever the kill left beside the file is in the way of no later write, and readable by
-        // the owner only.
+        // Whatever the kill left beside the file is in the way of no later write, readable by the
+        // owner only, and no partial copy either.
         ASSERT_TRUE(writeSettings(file, versionB()));
         ASSERT_EQ(readBytes(file), bytesB);
         const QStringList beside =
             QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         for (const QString& name : beside) {
             if (name != u"camsd.ini"_s) {
-                ++leftBehind;
+                leftBehind << name;
                 EXPECT_EQ(modeOf(dir.filePath(name)) & 077, 0U) << name.toStdString();
+                const QByteArray copy = readBytes(dir.filePath(name));
+                EXPECT_TRUE(copy == bytesA || copy == bytesB) << name.toStdString();
                 ASSERT_TRUE(QFile::remove(dir.filePath(name)));
             }
         }
@@ -170,11 +173,12 @@ TEST(SettingsUnderKill, EveryReaderFindsOneWholeVersion)
     // The figures of the run, for the record.
     std::cout << Kills << " kills within " << 4 * oneWrite
               << " us of the writer's start (one write: " << oneWrite << " us): original " << original
-              << ", A " << wholeA << ", B " << wholeB << "; files left beside it: " << leftBehind << "\n";
+              << ", A " << wholeA << ", B " << wholeB << "; files left beside it: " << leftBehind.size()
+              << " " << leftBehind.join(u' ').toStdString() << "\n";
     RecordProperty("original", original);
     RecordProperty("wholeA", wholeA);
     RecordProperty("wholeB", wholeB);
-    RecordProperty("leftBehind", leftBehind);
+    RecordProperty("leftBehind", static_cast<int>(leftBehind.size()));
 }
 
 } // namespace
