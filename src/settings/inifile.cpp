@@ -1,6 +1,9 @@
 #include "settings/inifile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringDecoder>
 
@@ -165,6 +168,26 @@ QString IniFile::text() const
     return all;
 }
 
+namespace {
+
+// A write killed between writing its temporary copy and renaming it leaves that copy behind, with
+// the password in it. The next successful write clears such copies of this file.
+void removeStaleCopies(const QString& path)
+{
+    const QFileInfo info(path);
+    const QRegularExpression copy(u"^"_s + QRegularExpression::escape(info.fileName()) +
+                                  u"\\.[A-Za-z0-9]{6}$"_s);
+    QDir dir = info.absoluteDir();
+    const QStringList names = dir.entryList({info.fileName() + u".*"_s}, QDir::Files | QDir::Hidden);
+    for (const QString& name : names) {
+        if (copy.match(name).hasMatch()) {
+            dir.remove(name);
+        }
+    }
+}
+
+} // namespace
+
 bool IniFile::save(const QString& path) const
 {
     QSaveFile file(path);
@@ -182,7 +205,11 @@ bool IniFile::save(const QString& path) const
         file.cancelWriting();
         return false;
     }
-    return file.commit();
+    if (!file.commit()) {
+        return false;
+    }
+    removeStaleCopies(path);
+    return true;
 }
 
 } // namespace camsd

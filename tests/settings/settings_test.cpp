@@ -318,3 +318,21 @@ TEST_F(SettingsFileTest, AnExistingFileThatCannotBeReadIsNotReplaced)
     EXPECT_FALSE(writeSettings(path(), sample(folder())));
     EXPECT_TRUE(QFileInfo(path()).isDir());
 }
+
+TEST_F(SettingsFileTest, AWriteClearsCopiesThatAKilledWriteLeftBehind)
+{
+    const QStringList stale = {u"camsd.ini.Ab12Cd"_s, u"camsd.ini.q9Z0xy"_s};
+    const QStringList others = {u"camsd.ini.bak"_s, u"camsd.ini.1234567"_s, u"other.ini.Ab12Cd"_s};
+    for (const QString& name : stale + others) {
+        QFile file(folder() + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("Version=secret\n");
+    }
+    ASSERT_TRUE(writeSettings(path(), defaultSettings(folder())));
+    for (const QString& name : stale) {
+        EXPECT_FALSE(QFile::exists(folder() + name)) << name.toStdString();
+    }
+    for (const QString& name : others) {
+        EXPECT_TRUE(QFile::exists(folder() + name)) << name.toStdString();
+    }
+}
