@@ -7,6 +7,8 @@
 
 #include <QFileInfo>
 
+#include <functional>
+
 using namespace Qt::StringLiterals;
 
 namespace camsd::cli {
@@ -110,6 +112,23 @@ void printTally(const Context& c, const Tally& tally)
     c.console.out(u"saved %1, failed %2, skipped %3"_s.arg(tally.saved).arg(tally.failed).arg(tally.skipped));
 }
 
+// Runs work with a fresh tally and prints the closing line, also when the work ends early: what
+// was done before the end still counts.
+int tallied(const Context& c, const std::function<void(Tally&)>& work)
+{
+    Tally tally;
+    try {
+        work(tally);
+    } catch (const Failure&) {
+        if (tally.saved + tally.failed + tally.skipped > 0) {
+            printTally(c, tally);
+        }
+        throw;
+    }
+    printTally(c, tally);
+    return tally.exitStatus();
+}
+
 } // namespace
 
 int listCommand(const Context& c)
@@ -134,18 +153,9 @@ int saveCommand(const Context& c)
     requireDirectory(c.config);
     Camera camera(c.config);
     c.interruption.watch(&camera.engine());
-    Tally tally;
-    try {
+    return tallied(c, [&](Tally& tally) {
         saveDay(c, camera, dayOrYesterday(c), c.call.skipExisting, MissingIndex::IsFailure, tally);
-    } catch (const Failure&) {
-        // What was done before the end still counts.
-        if (tally.saved + tally.failed + tally.skipped > 0) {
-            printTally(c, tally);
-        }
-        throw;
-    }
-    printTally(c, tally);
-    return tally.exitStatus();
+    });
 }
 
 int daysCommand(const Context& c)
@@ -165,22 +175,13 @@ int syncCommand(const Context& c)
     requireDirectory(c.config);
     Camera camera(c.config);
     c.interruption.watch(&camera.engine());
-    Tally tally;
-    try {
+    return tallied(c, [&](Tally& tally) {
         for (const QString& day : camera.days()) {
             if (day >= c.call.since) {
                 saveDay(c, camera, day, true, MissingIndex::MeansNoRecordings, tally);
             }
         }
-    } catch (const Failure&) {
-        // What was done before the end still counts.
-        if (tally.saved + tally.failed + tally.skipped > 0) {
-            printTally(c, tally);
-        }
-        throw;
-    }
-    printTally(c, tally);
-    return tally.exitStatus();
+    });
 }
 
 int clearCommand(const Context& c)
