@@ -13,7 +13,6 @@
 #include <QByteArrayView>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
