@@ -1,9 +1,10 @@
 #include "cli/console.h"
 
+#include <QFile>
 #include <QUrl>
 
 #include <cmath>
-#include <cstdio>
+#include <memory>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -63,7 +64,29 @@ QString progressText(const TransferProgress& p)
 
 } // namespace
 
-Console::Console() : m_terminal(isatty(STDERR_FILENO) == 1) {}
+Console::Console()
+    : m_stdout(std::make_unique<QFile>()), m_stderr(std::make_unique<QFile>()),
+      m_terminal(isatty(STDERR_FILENO) == 1)
+{
+    // Unbuffered: a line must be out before a crash or a kill, and stdout and stderr interleave as
+    // they were written.
+    m_stdout->open(STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle);
+    m_stderr->open(STDERR_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle);
+    m_out = m_stdout.get();
+    m_err = m_stderr.get();
+}
+
+Console::Console(QIODevice& out, QIODevice& err, bool terminal, int width)
+    : m_out(&out), m_err(&err), m_terminal(terminal), m_width(width)
+{
+}
+
+Console::~Console() = default;
+
+int Console::width() const
+{
+    return m_width > 0 ? m_width : terminalWidth();
+}
 
 void Console::setSecret(const QString& secret)
 {
@@ -83,16 +106,13 @@ QString Console::redacted(QString text) const
 
 void Console::writeErr(const QByteArray& bytes)
 {
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
-    std::fflush(stderr);
+    m_err->write(bytes);
 }
 
 void Console::out(const QString& line)
 {
     endProgress();
-    const QByteArray bytes = redacted(line).toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
-    std::fflush(stdout);
+    m_out->write(redacted(line).toUtf8() + '\n');
 }
 
 void Console::error(const QString& message)
@@ -107,9 +127,9 @@ void Console::progress(const QString& prefix, const TransferProgress& p)
         return;
     }
     QString text = redacted(prefix + progressText(p));
-    const int width = terminalWidth() - 1; // the last column would wrap on some terminals
-    if (text.size() > width) {
-        text.truncate(std::max(width, 0));
+    const int columns = width() - 1; // the last column would wrap on some terminals
+    if (text.size() > columns) {
+        text.truncate(std::max(columns, 0));
     }
     // Back to the start of the line, the new text, the rest of the old one erased.
     writeErr("\r" + text.toUtf8() + "\x1b[K");

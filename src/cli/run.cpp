@@ -65,6 +65,11 @@ int dispatch(const Invocation& call, Console& console)
 int run(const QStringList& arguments)
 {
     Console console;
+    return run(arguments, console);
+}
+
+int run(const QStringList& arguments, Console& console)
+{
     try {
         return dispatch(parseArguments(arguments), console);
     } catch (const Failure& f) {

@@ -1,0 +1,145 @@
+// The command line as camsd-cli parses it, in-process: what each call sets, and why a call is refused.
+#include "cli/invocation.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace camsd::cli {
+namespace {
+
+struct Expected
+{
+    Command command = Command::Help;
+    QString day;
+    bool skipExisting = false;
+    QString since;
+    std::optional<int> days;
+    bool dryRun = false;
+    QString settingsFile;
+    std::optional<QString> url, user, directory;
+    QString passwordFile;
+};
+
+struct Case
+{
+    QStringList args; // after the program name
+    std::optional<Expected> parsed;
+    QString error; // part of the reason, when refused
+};
+
+Expected command(Command c)
+{
+    Expected e;
+    e.command = c;
+    return e;
+}
+
+template <typename Change> Expected with(Expected e, Change change)
+{
+    change(e);
+    return e;
+}
+
+TEST(InvocationTest, ArgumentsGiveTheirFieldsOrTheReasonTheyAreRefused)
+{
+    const Case cases[] = {
+        {{u"--help"_s}, command(Command::Help), {}},
+        {{u"-h"_s, u"bogus"_s}, command(Command::Help), {}},
+        {{u"--version"_s}, command(Command::Version), {}},
+        {{u"list"_s}, command(Command::List), {}},
+        {{u"list"_s, u"20250611"_s},
+         with(command(Command::List), [](Expected& e) { e.day = u"20250611"_s; }),
+         {}},
+        {{u"save"_s, u"--skip-existing"_s, u"20240229"_s},
+         with(command(Command::Save),
+              [](Expected& e) {
+                  e.day = u"20240229"_s;
+                  e.skipExisting = true;
+              }),
+         {}},
+        {{u"days"_s}, command(Command::Days), {}},
+        {{u"sync"_s, u"--since"_s, u"20250101"_s},
+         with(command(Command::Sync), [](Expected& e) { e.since = u"20250101"_s; }),
+         {}},
+        {{u"clear"_s, u"--days"_s, u"365"_s, u"--dry-run"_s},
+         with(command(Command::Clear),
+              [](Expected& e) {
+                  e.days = 365;
+                  e.dryRun = true;
+              }),
+         {}},
+        {{u"--settings"_s, u"/etc/cam.ini"_s, u"--url"_s, u"http://cam:8080"_s, u"--user"_s, u"viewer"_s,
+          u"--dir"_s, u"/srv/cam"_s, u"--password-file"_s, u"/run/pw"_s, u"days"_s},
+         with(command(Command::Days),
+              [](Expected& e) {
+                  e.settingsFile = u"/etc/cam.ini"_s;
+                  e.url = u"http://cam:8080"_s;
+                  e.user = u"viewer"_s;
+                  e.directory = u"/srv/cam"_s;
+                  e.passwordFile = u"/run/pw"_s;
+              }),
+         {}},
+        // An empty value replaces the setting with nothing: kept apart from "not given".
+        {{u"--user"_s, u""_s, u"list"_s},
+         with(command(Command::List), [](Expected& e) { e.user = u""_s; }),
+         {}},
+        {{}, std::nullopt, u"no command given"_s},
+        {{u"fetch"_s}, std::nullopt, u"unknown command \"fetch\""_s},
+        {{u"list"_s, u"20250230"_s}, std::nullopt, u"DAY \"20250230\" is not a day"_s},
+        {{u"list"_s, u"+2025061"_s}, std::nullopt, u"is not a day"_s},
+        {{u"save"_s, u"20250611"_s, u"20250612"_s}, std::nullopt, u"too many arguments for save"_s},
+        {{u"list"_s, u"--skip-existing"_s}, std::nullopt, u"--skip-existing belongs to save"_s},
+        {{u"clear"_s, u"--days"_s, u"1.5"_s}, std::nullopt, u"--days wants a whole number from 1 to 365"_s},
+        {{u"--settings"_s, u""_s, u"list"_s}, std::nullopt, u"--settings wants a file"_s},
+        {{u"--password-file"_s, u""_s, u"list"_s}, std::nullopt, u"--password-file wants a file"_s},
+        {{u"--user"_s, u"a"_s, u"--user"_s, u"b"_s, u"list"_s},
+         std::nullopt,
+         u"--user is given more than once"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        const QStringList arguments = QStringList{u"camsd-cli"_s} + c.args;
+        if (!c.parsed) {
+            try {
+                parseArguments(arguments);
+                ADD_FAILURE() << "accepted";
+            } catch (const Failure& f) {
+                EXPECT_EQ(f.status(), ExitUsage);
+                EXPECT_TRUE(QString::fromUtf8(f.what()).contains(c.error)) << f.what();
+                EXPECT_TRUE(QString::fromUtf8(f.what()).endsWith(u"(see camsd-cli --help)"_s)) << f.what();
+            }
+            continue;
+        }
+        const Invocation call = parseArguments(arguments);
+        const Expected& e = *c.parsed;
+        EXPECT_EQ(call.command, e.command);
+        EXPECT_EQ(call.day, e.day);
+        EXPECT_EQ(call.skipExisting, e.skipExisting);
+        EXPECT_EQ(call.since, e.since);
+        EXPECT_EQ(call.days, e.days);
+        EXPECT_EQ(call.dryRun, e.dryRun);
+        EXPECT_EQ(call.settingsFile, e.settingsFile);
+        EXPECT_EQ(call.url, e.url);
+        EXPECT_EQ(call.user, e.user);
+        EXPECT_EQ(call.directory, e.directory);
+        EXPECT_EQ(call.passwordFile, e.passwordFile);
+    }
+}
+
+TEST(InvocationTest, DayKeysAreEightDigitsOfARealDate)
+{
+    const std::pair<QString, bool> cases[] = {
+        {u"20250611"_s, true},   {u"20240229"_s, true}, {u"20250229"_s, false},  {u"00000000"_s, false},
+        {u"99999999"_s, false},  {u"2025061"_s, false}, {u"202506111"_s, false}, {u"2025-6-1"_s, false},
+        {u"２0250611"_s, false}, {u""_s, false},
+    };
+    for (const auto& [text, isDay] : cases) {
+        EXPECT_EQ(isDayKey(text), isDay) << text.toStdString();
+    }
+}
+
+} // namespace
+} // namespace camsd::cli
