@@ -30,16 +30,11 @@ QString dayOrYesterday(const Context& c)
     return c.call.day.isEmpty() ? dayKey(c.today.addDays(-1)) : c.call.day;
 }
 
-QString fileNameOf(const WebCopyItem& item)
-{
-    return item.URL.mid(item.URL.lastIndexOf(u'/') + 1);
-}
-
 // Complete: a local file of the size the camera gives for it. A file whose size the camera does
 // not give is fetched again rather than taken for complete.
 bool isComplete(Camera& camera, const WebCopyItem& item)
 {
-    const QFileInfo local(item.TargetDir + u'/' + fileNameOf(item));
+    const QFileInfo local(item.TargetDir + u'/' + item.TargetFilename);
     return local.isFile() && local.size() == camera.remoteSize(item.URL);
 }
 
@@ -61,15 +56,13 @@ void saveDay(const Context& c, Camera& camera, const QString& day, bool skipExis
         return;
     }
 
-    const Batch batch = downloadBatch(c.config.address, c.config.directory, index.entries);
+    const Batch batch = downloadBatch(c.config.address, c.config.directory, index.entries, day);
     QList<WebCopyItem> items;
     QStringList entries; // of items, for the messages
     for (qsizetype i = 0; i < batch.items.size(); ++i) {
         const WebCopyItem& item = batch.items[i].item;
         if (isRejected(item)) {
-            c.console.error(
-                u"refused %1: its name or address would leave the download folder or the camera"_s.arg(
-                    index.entries[i]));
+            c.console.error(refusalMessage(index.entries[i], batch.items[i].refusal));
             ++tally.failed;
             continue;
         }

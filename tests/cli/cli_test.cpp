@@ -633,6 +633,51 @@ TEST_F(CliTest, NamesFromTheCameraThatLeaveTheFolderOrTheCameraAreNeverUsed)
               (QStringList{u"camsd.ini"_s, u"dl/"_s + Yesterday + u'/' + fileName(good[0])}));
 }
 
+// Only the day being saved, and only plain names of it: an entry of another day, of another
+// folder of the card or of no day at all, a marker file, a name given twice.
+TEST_F(CliTest, SaveFetchesOnlyTheDaysOwnEntriesIntoItsDayFolder)
+{
+    TestCard card;
+    const QStringList good = card.addDay(Yesterday, {100, 200});
+    const QStringList other = card.addDay(u"20250610"_s, {300});
+    card.writeFile(u"Pictures/notes.txt"_s, "camera notes");
+    card.writeFile(u"abc"_s, "abc");
+    card.writeFile(Yesterday + u"/.keep"_s, "");
+    card.writeFile(Yesterday + u"/record001/"_s + fileName(good[0]), "a second of that name");
+    const QString twice = u"/sd/"_s + Yesterday + u"/record001/"_s + fileName(good[0]);
+    const QString start = Yesterday + u"080000"_s;
+    const QStringList badEntries{other[0], u"/sd/Pictures/notes.txt"_s, u"/abc"_s,
+                                 u"/sd/"_s + Yesterday + u"/.keep"_s, twice};
+    QList<QByteArray> records{dayIndexRecordFor(good[0])};
+    for (const QString& entry : badEntries) {
+        records.append(dayIndexRecord(start, 60, entry));
+    }
+    records.append(dayIndexRecordFor(good[1]));
+    card.writeDayIndex(Yesterday, records);
+    // The user's own files in the download folder stay as they are.
+    writeFile(downloads() + u"/Pictures/notes.txt"_s, "mine");
+    writeFile(downloads() + u"/20250610/"_s + fileName(other[0]), "kept");
+    FakeCam cam(card.root());
+
+    const CliRun r = run(cam, {u"save"_s, Yesterday});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, u"saved 2, failed 5, skipped 0\n"_s);
+    for (const QString& entry : badEntries) {
+        EXPECT_TRUE(r.err.contains(u"refused "_s + entry + u": "_s)) << entry.toStdString();
+    }
+    EXPECT_TRUE(r.err.contains(u"not eight digits"_s));
+    EXPECT_TRUE(r.err.contains(u"begins with \".\""_s));
+    EXPECT_TRUE(r.err.contains(u"not to "_s + Yesterday));
+    EXPECT_TRUE(r.err.contains(u"already"_s) || r.err.contains(u"earlier entry"_s));
+    EXPECT_EQ(sortedFiles(work.path()),
+              (QStringList{u"camsd.ini"_s, u"dl/20250610/"_s + fileName(other[0]),
+                           u"dl/"_s + Yesterday + u'/' + fileName(good[0]),
+                           u"dl/"_s + Yesterday + u'/' + fileName(good[1]), u"dl/Pictures/notes.txt"_s}));
+    EXPECT_EQ(readFile(downloads() + u"/Pictures/notes.txt"_s), "mine");
+    EXPECT_EQ(readFile(local(good[0])), card.contents(good[0]));
+    EXPECT_EQ(recordingGets(cam), (QStringList{good[0], good[1]}));
+}
+
 TEST_F(CliTest, ClearRemovesOldDayFoldersAndKeepsMarkedOnes)
 {
     // Today 20250612 and "Clear" 2 keep 20250610 to 20250612.
