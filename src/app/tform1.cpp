@@ -158,6 +158,13 @@ void TForm1::buildControls()
     HTMLCheckList1->setToolTip(u"select files for download"_s);
     setFieldColour(HTMLCheckList1);
     place(HTMLCheckList1, {605, 8, 380, 543}, Anchor::TopRightBottom);
+    // Under the list, shown only while there is something to say about the list.
+    m_listNote = new QLabel(this);
+    m_listNote->setObjectName(u"ListNote"_s);
+    m_listNote->setWordWrap(true);
+    m_listNote->setStyleSheet(u"color: #a00000"_s);
+    place(m_listNote, {609, 511, 372, 36}, Anchor::RightBottom);
+    m_listNote->hide();
 
     const auto checkBox = [this](const QString& name, const QString& text, const QString& hint,
                                  const QRect& r) {
@@ -253,6 +260,7 @@ void TForm1::buildControls()
     AVIJPG_Checkbox = checkBox(u"AVIJPG_Checkbox"_s, u"AVI or JPG"_s, u"Videos oder Bilder selektieren"_s,
                                {509, 663, 75, 20});
     AVIJPG_Checkbox->raise();
+    m_listNote->raise();
     // The days field lies in the gap of the auto-clear box's caption.
     Clear_AdvSpinEdit->raise();
     Clear_AdvCheckBox->setGapField(Clear_AdvSpinEdit);
@@ -294,6 +302,19 @@ void TForm1::bindHandlers()
             [this](int index) { guarded([&] { HTMLCheckList1CheckClick(index); }); });
 }
 
+QString TForm1::listNote() const
+{
+    return m_listNote->isHidden() ? QString() : m_listNote->text();
+}
+
+void TForm1::setListNote(const QString& text)
+{
+    m_listNote->setText(text);
+    m_listNote->setToolTip(text);
+    m_listNote->setVisible(!text.isEmpty());
+    layOut();
+}
+
 void TForm1::guarded(const std::function<void()>& handler)
 {
     try {
@@ -306,6 +327,12 @@ void TForm1::guarded(const std::function<void()>& handler)
 }
 
 void TForm1::resizeEvent(QResizeEvent* event)
+{
+    layOut();
+    QWidget::resizeEvent(event);
+}
+
+void TForm1::layOut()
 {
     const int dw = width() - DesignWidth;
     const int dh = height() - DesignHeight;
@@ -325,7 +352,12 @@ void TForm1::resizeEvent(QResizeEvent* event)
         }
         p.widget->setGeometry(r);
     }
-    QWidget::resizeEvent(event);
+    // The note is a line under the list, which gives up the room.
+    if (m_listNote != nullptr && !m_listNote->isHidden()) {
+        QRect list = HTMLCheckList1->geometry();
+        list.setBottom(m_listNote->geometry().top() - 3);
+        HTMLCheckList1->setGeometry(list);
+    }
 }
 
 void TForm1::closeEvent(QCloseEvent* event)
@@ -495,13 +527,20 @@ void TForm1::LoadDayIndex()
     if (!QFileInfo::exists(path)) {
         return;
     }
+    // Emptied first: an index that cannot be read leaves no rows of another page.
+    showEntries({});
+    showEntries(readDayIndex(path).value_or(QStringList()));
+}
+
+void TForm1::showEntries(const QStringList& entries)
+{
     Selection->reset();
     Download_AdvGlowButton->setEnabled(false);
     Play_AdvGlowButton->setEnabled(false);
-    const std::optional<QStringList> entries = readDayIndex(path);
-    for (const QString& entry : entries.value_or(QStringList())) {
+    for (const QString& entry : entries) {
         Selection->addRow(entry);
     }
+    setListNote({});
 }
 
 // --- the selection list ---

@@ -10,6 +10,7 @@
 #include "platform/messageboxes.h"
 #include "platform/pictureview.h"
 #include "platform/shell.h"
+#include "transfer/batch.h"
 
 #include <QRect>
 #include <QString>
@@ -109,6 +110,8 @@ public:
     bool getHTMLCode(BrowserPane& WebBrowser, QStringList& ACode);
     void WebBrowser1DocumentComplete();
     void LoadDayIndex();
+    // Replaces the list's rows by "Select all" and the entries; Download and Play wait for a tick.
+    void showEntries(const QStringList& entries);
 
     // The selection list.
     void HTMLCheckList1CheckClick(int Index);
@@ -116,7 +119,7 @@ public:
 
     // Transfers (tform1_transfer.cpp).
     void Download_AdvGlowButtonClick();
-    void WebCopy1FileDone(int idx);
+    void WebCopy1FileDone(int idx, bool ok, const QString& error);
     void WebCopy1CopyCancel();
     void Play_AdvGlowButtonClick();
     void AdvGlowButton3Click();
@@ -131,6 +134,12 @@ public:
     // Runs a handler as the window's events do: an error shows its text in a message box and
     // the program goes on.
     void guarded(const std::function<void()>& handler);
+
+    // 1 once an auto-save run could not fetch its index or failed to save a file; main() ends
+    // the program with it.
+    int exitStatus() const { return m_exitStatus; }
+    // The line under the list that says why it is empty; empty when there is nothing to say.
+    QString listNote() const;
 
     MessageBoxes& messages() const { return *messages_; }
     const Clock& clock() const { return *clock_; }
@@ -156,6 +165,13 @@ private:
     void setUpAutoSave();
     void fieldLabel(QWidget* field, const QString& objectName, const QString& text, bool leftOfField);
     void place(QWidget* widget, const QRect& design, Anchor anchor);
+    void layOut();
+    void setListNote(const QString& text);
+    // Hands the batch to the engine as one run with the dialog; entries are its row texts.
+    void startDownload(const Batch& batch, const QStringList& entries);
+    // Appends a line, with the time, to camsd.log in the program folder.
+    void logAutoSave(const QString& line);
+    void endAutoSave(const QString& why);
 
     template <typename Sender, typename Signal>
     void bindHandler(Sender* sender, Signal signal, void (TForm1::*handler)())
@@ -172,6 +188,14 @@ private:
     // Counts listing pages; a run of WebBrowser1DocumentComplete whose page is no longer the
     // latest stops at its next wait.
     quint64 documentRun_ = 0;
+
+    QLabel* m_listNote = nullptr;
+    int m_exitStatus = 0;
+    // Of the download run last started: its row texts and why each rejected entry was refused.
+    QStringList m_runEntries;
+    QStringList m_runRefusals;
+    int m_autoSaved = 0;
+    int m_autoFailed = 0;
 };
 
 } // namespace camsd

@@ -89,28 +89,35 @@ void TForm1::setUpTransfers()
     bindHandler(AdvGlowButton3, &QPushButton::clicked, &TForm1::AdvGlowButton3Click);
     bindHandler(Timer1, &QTimer::timeout, &TForm1::Timer1Timer);
     bindHandler(WebCopy1, &WebCopy::copyCancel, &TForm1::WebCopy1CopyCancel);
-    connect(WebCopy1, &WebCopy::fileDone, this,
-            [this](int index) { guarded([&] { WebCopy1FileDone(index); }); });
+    connect(WebCopy1, &WebCopy::fileDone, this, [this](int index, bool ok, int, const QString& error) {
+        guarded([&] { WebCopy1FileDone(index, ok, error); });
+    });
 }
 
 void TForm1::Download_AdvGlowButtonClick()
 {
-    TransferDone = false;
-    TransferCancelled = false;
-    WebCopy1->Items.clear();
-    WebCopy1->ShowDialog = true;
     const QString directory = withTrailingSeparator(AdvDirectoryEdit1->text());
     AdvDirectoryEdit1->setText(directory);
-
     QStringList entries;
     for (const int row : Selection->checkedRows()) {
         entries.append(Selection->text(row));
     }
-    const Batch batch = downloadBatch(IPURL_AdvEdit->text(), directory, entries);
+    startDownload(downloadBatch(IPURL_AdvEdit->text(), directory, entries), entries);
+}
+
+void TForm1::startDownload(const Batch& batch, const QStringList& entries)
+{
+    TransferDone = false;
+    TransferCancelled = false;
+    m_runEntries = entries;
+    m_runRefusals.clear();
+    WebCopy1->Items.clear();
+    WebCopy1->ShowDialog = true;
+    WebCopy1->ProxyUserID = User_AdvEdit->text();
+    WebCopy1->ProxyPassword = PW_AdvEdit->text();
     for (const BatchItem& b : batch.items) {
-        WebCopy1->ProxyUserID = User_AdvEdit->text();
-        WebCopy1->ProxyPassword = PW_AdvEdit->text();
         WebCopy1->Items.append(b.item);
+        m_runRefusals.append(b.refusal);
         DayDir = b.dayFolder;
         // One level; should it fail, the engine makes the whole path when it writes the file.
         if (!isRejected(b.item) && !QFileInfo(b.item.TargetDir).isDir()) {
@@ -121,11 +128,23 @@ void TForm1::Download_AdvGlowButtonClick()
     WebCopy1->ThreadExecute();
 }
 
-void TForm1::WebCopy1FileDone(int idx)
+void TForm1::WebCopy1FileDone(int idx, bool ok, const QString& error)
 {
+    if (AutoRunActive) {
+        const QString entry = m_runEntries.value(idx);
+        if (ok) {
+            ++m_autoSaved;
+            logAutoSave(u"saved "_s + entry);
+        } else {
+            ++m_autoFailed;
+            const QString refusal = m_runRefusals.value(idx);
+            logAutoSave(refusal.isEmpty() ? u"failed %1: %2"_s.arg(entry, error) : refusalMessage(entry, refusal));
+        }
+    }
     // The last item of a run that holds every recording row ends an unattended run.
     if (AutoRunActive && Selection->rowCount() == idx + 2) {
         AutoRunActive = false;
+        endAutoSave({});
         if (Close_CheckBox->isChecked()) {
             close();
         }
@@ -135,6 +154,9 @@ void TForm1::WebCopy1FileDone(int idx)
 
 void TForm1::WebCopy1CopyCancel()
 {
+    if (AutoRunActive) {
+        endAutoSave(u"the auto-save was cancelled"_s);
+    }
     AutoRunActive = false;
     TransferDone = true;
     TransferCancelled = true;

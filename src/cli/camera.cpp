@@ -51,6 +51,15 @@ DayIndexFetch Camera::dayIndex(const QString& day)
     return index;
 }
 
+DaySave Camera::daySave(const QString& day)
+{
+    DaySave save = prepareDaySave(m_engine, m_config.address, m_config.directory, day, m_work.path());
+    if (!save.index.fetch.ok) {
+        throwIfUnreachable(save.index.fetch, u"the index of %1"_s.arg(day));
+    }
+    return save;
+}
+
 qint64 Camera::remoteSize(const QString& url)
 {
     CurlHandle::Request request =

@@ -2,6 +2,7 @@
 // The camera as the commands see it: its day folders, a day's index, the size of a file. Owns the
 // download engine, with the login set.
 #include "automation/dayfetch.h"
+#include "automation/daysave.h"
 #include "cli/config.h"
 #include "transfer/curlhandle.h"
 #include "transfer/webcopy.h"
@@ -21,6 +22,9 @@ public:
     // The day's index. Throws Failure(ExitUnreachable) when the camera cannot be reached or refuses
     // the login; any other failure comes back in the result.
     DayIndexFetch dayIndex(const QString& day);
+
+    // The day's index and its batch into the configured folder, as dayIndex fails.
+    DaySave daySave(const QString& day);
 
     // The day folders of the card listing, ascending. Throws Failure(ExitUnreachable) when the
     // listing cannot be fetched.

@@ -46,7 +46,8 @@ void saveDay(const Context& c, Camera& camera, const QString& day, bool skipExis
              Tally& tally)
 {
     Interruption::stopIfRequested();
-    const DayIndexFetch index = camera.dayIndex(day);
+    const DaySave save = camera.daySave(day);
+    const DayIndexFetch& index = save.index;
     if (!index.fetch.ok) {
         if (missing == MissingIndex::MeansNoRecordings && index.fetch.httpStatus == 404) {
             return;
@@ -56,7 +57,7 @@ void saveDay(const Context& c, Camera& camera, const QString& day, bool skipExis
         return;
     }
 
-    const Batch batch = downloadBatch(c.config.address, c.config.directory, index.entries, day);
+    const Batch& batch = save.batch;
     QList<WebCopyItem> items;
     QStringList entries; // of items, for the messages
     for (qsizetype i = 0; i < batch.items.size(); ++i) {
