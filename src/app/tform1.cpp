@@ -1,5 +1,7 @@
 #include "app/tform1.h"
 
+#include "automation/dayfetch.h"
+
 #include "automation/autoclear.h"
 #include "camera/address.h"
 #include "camera/pagelines.h"
@@ -476,21 +478,15 @@ void TForm1::WebBrowser1DocumentComplete()
 
     // The lines are a copy: a newer page replaces Memo1 while this run waits.
     const QStringList lines = Memo1;
-    QString indexLink;
-    for (const QString& line : lines) {
-        if (text::contains(line, u".db")) {
-            indexLink = indexLinks({line}).value(0);
-            const QString url = downloadAddress(IPURL_AdvEdit->text(), indexLink);
-            WebCopy1->Items.clear();
-            WebCopy1->ShowDialog = false;
-            // Page text must not send the camera's login, or the index file, elsewhere.
-            if (keepsCameraHost(IPURL_AdvEdit->text(), url)) {
-                WebCopy1->Items.append(WebCopyItem{url, WorkDir, {}});
-                WebCopy1->Execute();
-                if (superseded()) {
-                    return;
-                }
-            }
+    const QStringList links = indexLinks(lines);
+    FetchResult fetched;
+    for (const QString& link : links) {
+        const QString url = downloadAddress(IPURL_AdvEdit->text(), link);
+        // Page text must not send the camera's login, or the index file, elsewhere.
+        if (!keepsCameraHost(IPURL_AdvEdit->text(), url)) {
+            fetched = {false, 0, u"its link %1 leaves the camera"_s.arg(link)};
+        } else {
+            fetched = fetchFile(*WebCopy1, WebCopyItem{url, WorkDir, {}});
         }
         QCoreApplication::processEvents();
         if (superseded()) {
@@ -498,7 +494,13 @@ void TForm1::WebBrowser1DocumentComplete()
         }
     }
 
-    if (!indexLink.isEmpty() && !AVIJPG_Checkbox->isChecked()) {
+    if (!links.isEmpty() && !AVIJPG_Checkbox->isChecked()) {
+        // The rows of the page before are not this day's: without its index the list stays empty.
+        if (!fetched.ok) {
+            showEntries({});
+            setListNote(u"The day index could not be fetched: "_s + fetched.error);
+            return;
+        }
         LoadDayIndex();
         return;
     }
