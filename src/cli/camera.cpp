@@ -98,7 +98,9 @@ QStringList dayFolderLinks(const QString& page, const QString& listingUrl, const
     for (auto it = link.globalMatch(page); it.hasNext();) {
         const QUrl target = base.resolved(QUrl(it.next().captured(1)));
         const auto day = dayPath.match(target.path(QUrl::FullyEncoded));
-        if (day.hasMatch() && target.query().isEmpty() && keepsCameraHost(address, target.toString())) {
+        // Only real dates: a folder "00000000" or "99999999" is no day of recordings.
+        if (day.hasMatch() && isDayKey(day.captured(1)) && target.query().isEmpty() &&
+            keepsCameraHost(address, target.toString())) {
             days.append(day.captured(1));
         }
     }

@@ -44,7 +44,7 @@ private:
     CurlHandle m_sizes;   // kept, so that the size requests share one connection
 };
 
-// The days named by the page's links whose path is "/sd/" + eight digits + "/" and that stay on
+// The days named by the page's links whose path is "/sd/" + a real date (yyyymmdd) + "/" and that stay on
 // the camera; listingUrl resolves relative links. Ascending, each once.
 QStringList dayFolderLinks(const QString& page, const QString& listingUrl, const QString& address);
 

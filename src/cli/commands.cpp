@@ -191,7 +191,10 @@ int clearCommand(const Context& c)
     for (const QString& folder : report.removed) {
         c.console.out(folder);
     }
-    return ExitOk;
+    for (const AutoClearFailure& f : report.failed) {
+        c.console.error(u"cannot clear the day folder %1: %2"_s.arg(f.folder, f.reason));
+    }
+    return report.failed.isEmpty() ? ExitOk : ExitFailed;
 }
 
 } // namespace camsd::cli

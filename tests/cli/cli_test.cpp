@@ -212,6 +212,24 @@ TEST_F(CliTest, UnusableSettingsExitWithStatusTwo)
     const QString noUrl = work.filePath(u"nourl.ini"_s);
     writeFile(noUrl, u"[IP_Cam]\nURL=\nDirectory=%1\n"_s.arg(downloads()).toUtf8());
     const QString missing = work.filePath(u"missing/x"_s);
+    const QString emptyPassword = work.filePath(u"empty-password"_s);
+    writeFile(emptyPassword, "\n");
+    const QString randomBytes = work.filePath(u"random.ini"_s);
+    {
+        QByteArray bytes(4096, '\0');
+        quint32 x = 12345;
+        for (char& b : bytes) {
+            x = x * 1103515245u + 12345u;
+            b = char(x >> 24);
+        }
+        writeFile(randomBytes, bytes);
+    }
+    const QString noSection = work.filePath(u"nosection.ini"_s);
+    writeFile(noSection, "[Other]\nURL=127.0.0.1:1\n");
+    const QString huge = work.filePath(u"huge.ini"_s);
+    writeFile(huge, "[IP_Cam]\nURL=127.0.0.1:1\n;" + QByteArray(64 * 1024, 'x') + "\n");
+    const QString aFile = work.filePath(u"a-file"_s);
+    writeFile(aFile, "x");
     struct Case
     {
         QStringList args;
@@ -225,6 +243,12 @@ TEST_F(CliTest, UnusableSettingsExitWithStatusTwo)
         {{u"--settings"_s, ini, u"--password-file"_s, work.path(), u"list"_s},
          u"cannot read the password file"_s},
         {{u"--settings"_s, noUrl, u"days"_s}, u"no camera address"_s},
+        {{u"--settings"_s, ini, u"--password-file"_s, emptyPassword, u"list"_s}, u"is empty"_s},
+        {{u"--settings"_s, ini, u"--password-file"_s, u"/dev/zero"_s, u"list"_s}, u"not a regular file"_s},
+        {{u"--settings"_s, randomBytes, u"list"_s}, u"is not a settings file: it is not text"_s},
+        {{u"--settings"_s, noSection, u"list"_s}, u"has no [IP_Cam] section"_s},
+        {{u"--settings"_s, huge, u"list"_s}, u"larger than 64 KiB"_s},
+        {{u"--settings"_s, ini, u"--dir"_s, aFile, u"save"_s}, u"names a file"_s},
         {{u"--settings"_s, ini, u"--dir"_s, missing, u"save"_s}, u"does not exist"_s},
         {{u"--settings"_s, ini, u"--dir"_s, missing, u"sync"_s}, u"does not exist"_s},
         {{u"--settings"_s, ini, u"--dir"_s, missing, u"clear"_s}, u"does not exist"_s},
@@ -409,6 +433,10 @@ TEST_F(CliTest, DaysListsTheCardsDayFoldersAscending)
     card.writeFile(u"2025061/a.txt"_s, "x");
     card.writeFile(u"202506100/a.txt"_s, "x");
     card.writeFile(u"20250611"_s, "a file, not a folder");
+    // Eight digits that are no date.
+    card.writeFile(u"00000000/a.txt"_s, "x");
+    card.writeFile(u"99999999/a.txt"_s, "x");
+    card.writeFile(u"20250230/a.txt"_s, "x");
     FakeCam cam(card.root());
 
     const CliRun r = run(cam, {u"days"_s});
@@ -631,6 +659,24 @@ TEST_F(CliTest, NamesFromTheCameraThatLeaveTheFolderOrTheCameraAreNeverUsed)
     EXPECT_EQ(requested, (QStringList{u"/sd/"_s + Yesterday + u"/recdata.db"_s, good[0]}));
     EXPECT_EQ(sortedFiles(work.path()),
               (QStringList{u"camsd.ini"_s, u"dl/"_s + Yesterday + u'/' + fileName(good[0])}));
+}
+
+TEST_F(CliTest, ClearNamesEveryDayFolderItCouldNotRemoveAndExitsWithStatusOne)
+{
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "root may remove anything";
+    }
+    writeFile(downloads() + u"/20250501/a.avi"_s, "x");
+    writeFile(downloads() + u"/20250502/a.avi"_s, "x");
+    const QString locked = downloads() + u"/20250502"_s;
+    ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const QString ini = settings(u"127.0.0.1:1"_s, u"admin"_s, u"admin"_s, u"Clear=2\r\n"_s);
+    const CliRun r = run({u"--settings"_s, ini, u"clear"_s});
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, downloads() + u"/20250501\n"_s);
+    EXPECT_TRUE(r.err.contains(u"cannot clear the day folder "_s + locked + u": cannot remove a.avi: Permission denied"_s))
+        << r.err.toStdString();
 }
 
 // Only the day being saved, and only plain names of it: an entry of another day, of another
