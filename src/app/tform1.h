@@ -32,6 +32,8 @@ class QTimer;
 namespace camsd {
 
 class WebCopy;
+struct WebCopyItem;
+struct PreviewRun; // how a preview's own run ended
 
 // What the window needs of the world: made by main() for real, by tests with fakes.
 struct FormServices
@@ -172,6 +174,10 @@ private:
     // Appends a line, with the time, to camsd.log in the program folder.
     void logAutoSave(const QString& line);
     void endAutoSave(const QString& why);
+    // Fetches the preview of entry as a run of its own, after removing the older preview files;
+    // a failed fetch is reported naming the entry and the reason.
+    PreviewRun fetchPreview(const WebCopyItem& item, const QString& entry,
+                                   const std::function<void()>& configure);
 
     template <typename Sender, typename Signal>
     void bindHandler(Sender* sender, Signal signal, void (TForm1::*handler)())

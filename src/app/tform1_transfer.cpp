@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -23,13 +24,15 @@ using namespace Qt::StringLiterals;
 
 namespace camsd {
 
-namespace {
-
 struct PreviewRun
 {
     bool ended = false; // false: the wait was broken off because the program ends
     bool cancelled = false;
+    bool ok = false; // the file arrived
+    QString error;   // why it did not
 };
+
+namespace {
 
 // Sleeps in the event loop until no run is queued or in progress. False when the loop was told
 // to quit (the program ends) first.
@@ -62,6 +65,15 @@ PreviewRun runPreview(WebCopy& engine, const WebCopyItem& item, const std::funct
         return run;
     }
     QEventLoop loop;
+    // The engine is idle: the next file-done is this run's.
+    bool done = false;
+    QObject::connect(&engine, &WebCopy::fileDone, &loop, [&](int, bool ok, int, const QString& error) {
+        if (!done) {
+            done = true;
+            run.ok = ok;
+            run.error = error;
+        }
+    });
     QObject::connect(&engine, &WebCopy::runFinished, &loop, [&](bool cancelled) {
         if (!run.ended) {
             run.ended = true;
@@ -190,13 +202,13 @@ void TForm1::Play_AdvGlowButtonClick()
         }
         const WebCopyItem item =
             previewItem(IPURL_AdvEdit->text(), Selection->text(row), WorkDir, AVIJPG_Checkbox->isChecked());
-        const PreviewRun run = runPreview(*WebCopy1, item, configure);
+        const PreviewRun run = fetchPreview(item, Selection->text(row), configure);
         if (!run.ended) {
             return;
         }
         TransferDone = false;
         // A cancelled transfer leaves an earlier preview in place, which is not what was asked for.
-        if (run.cancelled) {
+        if (run.cancelled || !run.ok) {
             return;
         }
         cursor.arrow();
@@ -214,6 +226,25 @@ void TForm1::Play_AdvGlowButtonClick()
             shell_->openAndWait(video, video);
         }
     }
+}
+
+PreviewRun TForm1::fetchPreview(const WebCopyItem& item, const QString& entry,
+                                const std::function<void()>& configure)
+{
+    // An older preview must never be shown as this one: gone before the fetch, whatever its end.
+    QFile::remove(WorkDir + u"Tarvonex.jpg"_s);
+    QFile::remove(WorkDir + u"Tarvonex.avi"_s);
+    PreviewRun run = runPreview(*WebCopy1, item, configure);
+    if (run.ended && !run.ok) {
+        // The file is gone, so this empties the view: it must not show the older picture either.
+        ImageEnView1->loadFromFileJpeg(WorkDir + u"Tarvonex.jpg"_s);
+        ImageEnView1->update();
+    }
+    if (run.ended && !run.cancelled && !run.ok) {
+        const QString reason = isRejected(item) ? u"its address would leave the camera"_s : run.error;
+        messages_->error(this, u"The preview of %1 could not be fetched: %2"_s.arg(entry, reason));
+    }
+    return run;
 }
 
 void TForm1::AdvGlowButton3Click()
@@ -237,14 +268,12 @@ void TForm1::AdvGlowButton3Click()
     }
     const WebCopyItem item =
         previewItem(IPURL_AdvEdit->text(), Selection->text(row), WorkDir, AVIJPG_Checkbox->isChecked());
-    const PreviewRun run = runPreview(*WebCopy1, item, {});
-    if (!run.ended || run.cancelled) {
+    const PreviewRun run = fetchPreview(item, Selection->text(row), {});
+    if (!run.ended || run.cancelled || !run.ok) {
         return;
     }
-    const QString picture = WorkDir + u"Tarvonex.jpg"_s;
-    if (QFileInfo::exists(picture)) {
-        ImageEnView1->loadFromFileJpeg(picture);
-    }
+    // In video mode no picture arrived: the view is then empty rather than showing an older one.
+    ImageEnView1->loadFromFileJpeg(WorkDir + u"Tarvonex.jpg"_s);
     ImageEnView1->setVisible(true);
     ImageEnView1->repaint();
 }

@@ -462,15 +462,15 @@ TEST_F(TransferTest, ACancelDuringTheSecondOfThreeEndsPlayWithoutOpeningIt)
 
     ASSERT_EQ(w.shell->calls.size(), 1);
     EXPECT_EQ(fetched(), (QStringList{day[0], day[1]}));
-    EXPECT_EQ(readFile(preview()), card.contents(day[0])) << "the cancelled transfer left the earlier file";
-    EXPECT_EQ(filesBelow(w->WorkDir), QStringList{u"Tarvonex.avi"_s}) << "no partial file";
+    // Neither a partial file nor the earlier preview, which is not the recording asked for.
+    EXPECT_TRUE(filesBelow(w->WorkDir).isEmpty()) << filesBelow(w->WorkDir).join(u' ').toStdString();
     EXPECT_TRUE(w->TransferCancelled);
     EXPECT_EQ(w->Selection->clickIndex(), 2);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     ASSERT_TRUE(waitUntilIdle());
 }
 
-TEST_F(TransferTest, AFailedPreviewOpensAnOlderOneOrNothing)
+TEST_F(TransferTest, AFailedPreviewOpensNothingAndNamesTheRecording)
 {
     struct Case
     {
@@ -481,6 +481,7 @@ TEST_F(TransferTest, AFailedPreviewOpensAnOlderOneOrNothing)
     list(day, {1});
     for (const Case& c : {Case{"no older preview", {}}, Case{"an older preview", "an older video"}}) {
         SCOPED_TRACE(c.name);
+        w.messages->errors.clear();
         QFile::remove(preview());
         if (!c.older.isEmpty()) {
             QFile file(preview());
@@ -490,8 +491,11 @@ TEST_F(TransferTest, AFailedPreviewOpensAnOlderOneOrNothing)
         QList<QByteArray> opened;
         w.shell->whilePlaying = [&](const QString& file) { opened << readFile(file); };
         w->Play_AdvGlowButton->click();
-        EXPECT_EQ(opened, c.older.isEmpty() ? QList<QByteArray>{} : QList<QByteArray>{c.older});
-        EXPECT_TRUE(w.messages->errors.isEmpty() && w.messages->infos.isEmpty());
+        EXPECT_TRUE(opened.isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(preview()));
+        ASSERT_EQ(w.messages->errors.size(), 1);
+        EXPECT_TRUE(w.messages->errors[0].contains(day[0])) << w.messages->errors[0].toStdString();
+        EXPECT_TRUE(w.messages->errors[0].contains(u"404"_s)) << w.messages->errors[0].toStdString();
     }
 }
 
@@ -643,6 +647,28 @@ TEST_F(SnapshotTest, PlayShowsTheTopmostTickedPictureAndNextStepsOnAndWraps)
     EXPECT_EQ(readFile(w->WorkDir + u"Tarvonex.jpg"_s), card.contents(snapshots[2]));
     EXPECT_TRUE(w.shell->calls.isEmpty());
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(SnapshotTest, NextNeverShowsAnOlderPicture)
+{
+    ASSERT_TRUE(QFile::remove(card.filePath(snapshots[1]))); // the camera answers 404
+    list(snapshots, {1, 2, 3});
+    w->Play_AdvGlowButton->click();
+    ASSERT_TRUE(near(shown(), colours[0]));
+
+    w->AdvGlowButton3->click(); // the picture that cannot be fetched
+    EXPECT_EQ(w->Selection->clickIndex(), 2);
+    EXPECT_FALSE(near(shown(), colours[0]));
+    ASSERT_EQ(w.messages->errors.size(), 1);
+    EXPECT_TRUE(w.messages->errors[0].contains(snapshots[1])) << w.messages->errors[0].toStdString();
+
+    w->AdvGlowButton3->click();
+    ASSERT_TRUE(near(shown(), colours[2]));
+    // In video mode "next" fetches a video: no picture arrives, and the last one is not shown again.
+    w->AVIJPG_Checkbox->setChecked(false);
+    w->AdvGlowButton3->click();
+    EXPECT_FALSE(near(shown(), colours[2]));
+    EXPECT_FALSE(near(shown(), colours[0]));
 }
 
 TEST_F(SnapshotTest, NextSearchesOnlyTheRowsThatExist)
