@@ -31,6 +31,7 @@ class QTimer;
 
 namespace camsd {
 
+class ProgressDialog;
 class WebCopy;
 struct WebCopyItem;
 struct PreviewRun; // how a preview's own run ended
@@ -196,6 +197,7 @@ private:
     quint64 documentRun_ = 0;
 
     QLabel* m_listNote = nullptr;
+    ProgressDialog* m_progress = nullptr;
     int m_exitStatus = 0;
     // Of the download run last started: its row texts and why each rejected entry was refused.
     QStringList m_runEntries;

@@ -95,7 +95,7 @@ PreviewRun runPreview(WebCopy& engine, const WebCopyItem& item, const std::funct
 
 void TForm1::setUpTransfers()
 {
-    new ProgressDialog(*WebCopy1, this);
+    m_progress = new ProgressDialog(*WebCopy1, this);
     bindHandler(Download_AdvGlowButton, &QPushButton::clicked, &TForm1::Download_AdvGlowButtonClick);
     bindHandler(Play_AdvGlowButton, &QPushButton::clicked, &TForm1::Play_AdvGlowButtonClick);
     bindHandler(AdvGlowButton3, &QPushButton::clicked, &TForm1::AdvGlowButton3Click);
@@ -136,6 +136,7 @@ void TForm1::startDownload(const Batch& batch, const QStringList& entries)
             QDir().mkdir(b.item.TargetDir);
         }
     }
+    m_progress->setNextRunEntries(entries, m_runRefusals);
     // Also without items: the dialog of the empty run opens and closes.
     WebCopy1->ThreadExecute();
 }
@@ -158,6 +159,9 @@ void TForm1::WebCopy1FileDone(int idx, bool ok, const QString& error)
         AutoRunActive = false;
         endAutoSave({});
         if (Close_CheckBox->isChecked()) {
+            // The program ends: failures are in camsd.log and the exit status, not in a dialog
+            // that would keep it running.
+            m_progress->closeAtEnd();
             close();
         }
     }

@@ -20,7 +20,9 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -269,13 +271,21 @@ TEST_F(TransferTest, TickedRowsLandByteExactInTheirDayFolders)
         << "the refused entry wrote nothing";
     EXPECT_EQ(fetched(), (QStringList{day[0], day[2], other[0], other[1]}));
     EXPECT_EQ(seen.events, (QStringList{u"started 5 shown"_s, u"done 0 ok"_s, u"done 1 ok"_s, u"done 2 ok"_s,
-                                        u"done 3 ok"_s, u"done 4 failed"_s, u"finished hidden"_s}));
+                                        u"done 3 ok"_s, u"done 4 failed"_s, u"finished shown"_s}));
+    // The refused entry stays in view, with the rule it broke.
+    EXPECT_TRUE(dialog().showsFailures());
+    const auto* failures = dialog().findChild<QPlainTextEdit*>(u"failures"_s);
+    ASSERT_NE(failures, nullptr);
+    EXPECT_TRUE(failures->toPlainText().startsWith(u"/sd/../../escape.avi: its day part"_s))
+        << failures->toPlainText().toStdString();
+    cancelButton()->click();
+    EXPECT_FALSE(dialog().isVisible());
     EXPECT_TRUE(w->TransferDone);
     EXPECT_FALSE(w->TransferCancelled);
     EXPECT_TRUE(w.messages->errors.isEmpty() && w.messages->infos.isEmpty());
 }
 
-TEST_F(TransferTest, AFailingFileIsSkippedSilentlyAndStillReportedDone)
+TEST_F(TransferTest, AFailingFileIsSkippedAndTheDialogStaysOpenNamingIt)
 {
     open({u"--status"_s, day[1] + u"=500"_s});
     list(day.mid(0, 3), {1, 2, 3});
@@ -284,7 +294,18 @@ TEST_F(TransferTest, AFailingFileIsSkippedSilentlyAndStillReportedDone)
     ASSERT_TRUE(waitUntilIdle());
 
     EXPECT_EQ(seen.events, (QStringList{u"started 3 shown"_s, u"done 0 ok"_s, u"done 1 failed"_s,
-                                        u"done 2 ok"_s, u"finished hidden"_s}));
+                                        u"done 2 ok"_s, u"finished shown"_s}));
+    QStringList texts;
+    for (const QLabel* label : dialog().findChildren<QLabel*>()) {
+        texts << label->text();
+    }
+    EXPECT_TRUE(texts.contains(u"2 of 3 saved, 1 failed"_s)) << texts.join(u" | "_s).toStdString();
+    const auto* failures = dialog().findChild<QPlainTextEdit*>(u"failures"_s);
+    ASSERT_NE(failures, nullptr);
+    EXPECT_TRUE(failures->toPlainText().startsWith(day[1] + u": "_s)) << failures->toPlainText().toStdString();
+    EXPECT_EQ(cancelButton()->text(), u"Close"_s);
+    cancelButton()->click();
+    EXPECT_FALSE(dialog().isVisible());
     EXPECT_EQ(filesBelow(downloads.path()),
               (QStringList{Day + u'/' + fileName(day[0]), Day + u'/' + fileName(day[2])}));
     EXPECT_EQ(readFile(downloads.filePath(Day + u'/' + fileName(day[2]))), card.contents(day[2]));
