@@ -298,10 +298,30 @@ void TForm1::bindHandlers()
     bindHandler(Show_AdvGlowButton, &QPushButton::clicked, &TForm1::Show_AdvGlowButtonClick);
     bindHandler(AdvGlowButton1, &QPushButton::clicked, &TForm1::AdvGlowButton1Click);
     bindHandler(WebBrowser1, &BrowserPane::documentComplete, &TForm1::WebBrowser1DocumentComplete);
+    // A login typed after the camera refused the stored one serves the rest of the session, until
+    // the fields are edited; it is not stored.
+    for (BrowserPane* pane : {WebBrowser1, WebBrowser2}) {
+        connect(pane, &BrowserPane::loginEntered, this, &TForm1::useTypedLogin);
+    }
+    for (QLineEdit* field : {User_AdvEdit, PW_AdvEdit}) {
+        connect(field, &QLineEdit::textEdited, this, [this] { m_typedLogin.reset(); });
+    }
     connect(HTMLCheckList1, &HtmlCheckList::mouseDown, this,
             [this](Qt::KeyboardModifiers shift) { guarded([&] { HTMLCheckList1MouseDown(shift); }); });
     connect(HTMLCheckList1, &HtmlCheckList::checkClick, this,
             [this](int index) { guarded([&] { HTMLCheckList1CheckClick(index); }); });
+}
+
+Login TForm1::cameraLogin() const
+{
+    return m_typedLogin.value_or(Login{User_AdvEdit->text(), PW_AdvEdit->text()});
+}
+
+void TForm1::useTypedLogin(const Login& login)
+{
+    m_typedLogin = login;
+    WebBrowser1->setLogin(login);
+    WebBrowser2->setLogin(login);
 }
 
 QString TForm1::listNote() const
@@ -437,18 +457,20 @@ void TForm1::Show_AdvGlowButtonClick()
 {
     AdvPanel1->hide();
     ImageEnView1->hide();
-    WebCopy1->ProxyUserID = User_AdvEdit->text();
-    WebCopy1->ProxyPassword = PW_AdvEdit->text();
-    CamURL = showSdAddress(IPURL_AdvEdit->text(), User_AdvEdit->text(), PW_AdvEdit->text());
+    WebCopy1->ProxyUserID = cameraLogin().user;
+    WebCopy1->ProxyPassword = cameraLogin().password;
+    CamURL = showSdAddress(IPURL_AdvEdit->text());
+    WebBrowser1->setLogin(cameraLogin());
     WebBrowser1->navigate(CamURL);
 }
 
 void TForm1::AdvGlowButton1Click()
 {
     AdvPanel1->show();
-    WebCopy1->ProxyUserID = User_AdvEdit->text();
-    WebCopy1->ProxyPassword = PW_AdvEdit->text();
-    CamURL = showCamAddress(IPURL_AdvEdit->text(), User_AdvEdit->text(), PW_AdvEdit->text());
+    WebCopy1->ProxyUserID = cameraLogin().user;
+    WebCopy1->ProxyPassword = cameraLogin().password;
+    CamURL = showCamAddress(IPURL_AdvEdit->text());
+    WebBrowser2->setLogin(cameraLogin());
     WebBrowser2->navigate(CamURL);
 }
 

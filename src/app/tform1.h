@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QCheckBox;
@@ -141,6 +142,8 @@ public:
     // 1 once an auto-save run could not fetch its index or failed to save a file; main() ends
     // the program with it.
     int exitStatus() const { return m_exitStatus; }
+    // The login for the camera: the one typed into a login dialog this session, else the fields'.
+    Login cameraLogin() const;
     // The line under the list that says why it is empty; empty when there is nothing to say.
     QString listNote() const;
 
@@ -169,6 +172,7 @@ private:
     void fieldLabel(QWidget* field, const QString& objectName, const QString& text, bool leftOfField);
     void place(QWidget* widget, const QRect& design, Anchor anchor);
     void layOut();
+    void useTypedLogin(const Login& login);
     void setListNote(const QString& text);
     // Hands the batch to the engine as one run with the dialog; entries are its row texts.
     void startDownload(const Batch& batch, const QStringList& entries);
@@ -196,6 +200,7 @@ private:
     // latest stops at its next wait.
     quint64 documentRun_ = 0;
 
+    std::optional<Login> m_typedLogin;
     QLabel* m_listNote = nullptr;
     ProgressDialog* m_progress = nullptr;
     int m_exitStatus = 0;

@@ -125,8 +125,8 @@ void TForm1::startDownload(const Batch& batch, const QStringList& entries)
     m_runRefusals.clear();
     WebCopy1->Items.clear();
     WebCopy1->ShowDialog = true;
-    WebCopy1->ProxyUserID = User_AdvEdit->text();
-    WebCopy1->ProxyPassword = PW_AdvEdit->text();
+    WebCopy1->ProxyUserID = cameraLogin().user;
+    WebCopy1->ProxyPassword = cameraLogin().password;
     for (const BatchItem& b : batch.items) {
         WebCopy1->Items.append(b.item);
         m_runRefusals.append(b.refusal);
@@ -188,8 +188,8 @@ void TForm1::Play_AdvGlowButtonClick()
 {
     TransferDone = false;
     TransferCancelled = false;
-    const QString user = User_AdvEdit->text();
-    const QString password = PW_AdvEdit->text();
+    const QString user = cameraLogin().user;
+    const QString password = cameraLogin().password;
     // Set again before each row's run: another operation may have changed them meanwhile.
     const auto configure = [this, user, password] {
         WebCopy1->ShowDialog = true;
