@@ -498,11 +498,10 @@ void TForm1::WebBrowser1DocumentComplete()
         return;
     }
 
-    // The lines are a copy: a newer page replaces Memo1 while this run waits.
-    const QStringList lines = Memo1;
-    const QStringList links = indexLinks(lines);
+    // Taken from a copy: a newer page replaces Memo1 while this run waits.
+    const ListingPlan plan = planListing(Memo1, AVIJPG_Checkbox->isChecked());
     FetchResult fetched;
-    for (const QString& link : links) {
+    for (const QString& link : plan.indexLinks) {
         const QString url = downloadAddress(IPURL_AdvEdit->text(), link);
         // Page text must not send the camera's login, or the index file, elsewhere.
         if (!keepsCameraHost(IPURL_AdvEdit->text(), url)) {
@@ -516,7 +515,8 @@ void TForm1::WebBrowser1DocumentComplete()
         }
     }
 
-    if (!links.isEmpty() && !AVIJPG_Checkbox->isChecked()) {
+    switch (plan.action) {
+    case ListingAction::ListDayIndex:
         // The rows of the page before are not this day's: without its index the list stays empty.
         if (!fetched.ok) {
             showEntries({});
@@ -525,8 +525,7 @@ void TForm1::WebBrowser1DocumentComplete()
         }
         LoadDayIndex();
         return;
-    }
-    if (AVIJPG_Checkbox->isChecked()) {
+    case ListingAction::ListSnapshots: {
         // Captured before the list is emptied, so that a failed capture leaves the list whole.
         const QString document = GetDocumentText(*WebBrowser1);
         if (superseded()) {
@@ -537,11 +536,14 @@ void TForm1::WebBrowser1DocumentComplete()
         for (const QString& row : snapshotRows(document)) {
             Selection->addRow(row);
         }
+        setListNote({});
         return;
     }
-    const QString folder = folderPath(lines);
-    if (!folder.isEmpty()) {
-        Selection->removeRowsNotContaining(folder);
+    case ListingAction::NarrowToFolder:
+        Selection->removeRowsNotContaining(plan.folder);
+        return;
+    case ListingAction::KeepList:
+        return;
     }
 }
 
