@@ -596,7 +596,15 @@ void TForm1::Clear_AdvCheckBoxClick()
     // The user sees the completed folder text also when the clean-up then fails.
     const QString directory = withTrailingSeparator(AdvDirectoryEdit1->text());
     AdvDirectoryEdit1->setText(directory);
-    autoClear(directory, days, today);
+    const AutoClearReport report = autoClear(directory, days, today);
+    // Said without a box: the clean-up also runs at start, with no one there.
+    QStringList failures;
+    for (const AutoClearFailure& f : report.failed) {
+        failures << u"Auto clear could not clear %1: %2"_s.arg(f.folder, f.reason);
+    }
+    if (!failures.isEmpty()) {
+        setListNote(failures.join(u'\n'));
+    }
 }
 
 void TForm1::Auto_save_checkboxClick()

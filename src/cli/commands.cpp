@@ -5,7 +5,12 @@
 #include "cli/camera.h"
 #include "transfer/batch.h"
 
+#include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
 
 #include <functional>
 
@@ -36,6 +41,19 @@ bool isComplete(Camera& camera, const WebCopyItem& item)
 {
     const QFileInfo local(item.TargetDir + u'/' + item.TargetFilename);
     return local.isFile() && local.size() == camera.remoteSize(item.URL);
+}
+
+// Makes the day folder unless it is there; false with the system's reason when it cannot be made.
+bool makeDayFolder(const QString& path, QString& reason)
+{
+    if (QFileInfo(path).isDir()) {
+        return true;
+    }
+    if (::mkdir(QFile::encodeName(path).constData(), 0777) == 0) {
+        return true;
+    }
+    reason = QString::fromLocal8Bit(std::strerror(errno));
+    return false;
 }
 
 enum class MissingIndex { IsFailure, MeansNoRecordings };
@@ -78,6 +96,13 @@ void saveDay(const Context& c, Camera& camera, const QString& day, bool skipExis
         entries.append(index.entries[i]);
     }
     if (items.isEmpty()) {
+        return;
+    }
+    // Made here, so that a folder that cannot be made is said once, with the system's reason.
+    QString reason;
+    if (!makeDayFolder(save.dayFolder, reason)) {
+        c.console.error(u"cannot create the folder %1: %2"_s.arg(save.dayFolder, reason));
+        tally.failed += int(items.size());
         return;
     }
 

@@ -679,6 +679,20 @@ TEST_F(CliTest, ClearNamesEveryDayFolderItCouldNotRemoveAndExitsWithStatusOne)
         << r.err.toStdString();
 }
 
+TEST_F(CliTest, ADayFolderThatCannotBeMadeIsNamedWithTheSystemsReason)
+{
+    TestCard card;
+    card.addDay(Yesterday, {100, 200});
+    writeFile(downloads() + u'/' + Yesterday, "a file where the day folder would go");
+    FakeCam cam(card.root());
+    const CliRun r = run(cam, {u"save"_s});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, u"saved 0, failed 2, skipped 0\n"_s);
+    EXPECT_TRUE(r.err.contains(u"cannot create the folder "_s + downloads() + u'/' + Yesterday + u": File exists"_s))
+        << r.err.toStdString();
+    EXPECT_TRUE(recordingGets(cam).isEmpty());
+}
+
 // Only the day being saved, and only plain names of it: an entry of another day, of another
 // folder of the card or of no day at all, a marker file, a name given twice.
 TEST_F(CliTest, SaveFetchesOnlyTheDaysOwnEntriesIntoItsDayFolder)
