@@ -14,6 +14,7 @@
 #include "platform/gradientlabel.h"
 #include "platform/pictureview.h"
 #include "settings/folders.h"
+#include "settings/inifile.h"
 #include "settings/settings.h"
 #include "transfer/webcopy.h"
 
@@ -438,6 +439,10 @@ void TForm1::RW_Ini(bool read_ini)
     AVIJPG_Checkbox->setChecked(s.aviJpg);
     if (complete) {
         AVIJPG_CheckboxClick();
+    } else {
+        IniFile ini;
+        ini.load(file);
+        setListNote(u"The settings file %1 could not be read: %2"_s.arg(file, ini.errorString()));
     }
 }
 

@@ -269,12 +269,13 @@ TEST_F(WindowTest, SettingsSurviveACloseAndAStart)
     EXPECT_EQ(w->Play_AdvGlowButton->text(), u"Show JPG"_s);
 }
 
-TEST_F(WindowTest, AnUnreadableSettingsFileIsSilentAndLeavesTheDesignValues)
+TEST_F(WindowTest, AnUnreadableSettingsFileLeavesTheDesignValuesAndSaysWhyWithoutABox)
 {
     ASSERT_TRUE(QDir(folder()).mkdir(u"camsd.ini"_s)); // a folder where the file should be
     auto w = open();
     EXPECT_EQ(w->Clear_AdvSpinEdit->value(), 10);
     EXPECT_EQ(w->User_AdvEdit->text(), u"admin"_s);
+    EXPECT_TRUE(w->listNote().contains(u"not a regular file"_s)) << w->listNote().toStdString();
     w->close();
     EXPECT_TRUE(w.messages->errors.isEmpty());
     EXPECT_TRUE(QFileInfo(folder() + u"camsd.ini"_s).isDir());
