@@ -182,7 +182,7 @@ private:
     // Fetches the preview of entry as a run of its own, after removing the older preview files;
     // a failed fetch is reported naming the entry and the reason.
     PreviewRun fetchPreview(const WebCopyItem& item, const QString& entry,
-                                   const std::function<void()>& configure);
+                            const std::function<void()>& configure);
 
     template <typename Sender, typename Signal>
     void bindHandler(Sender* sender, Signal signal, void (TForm1::*handler)())

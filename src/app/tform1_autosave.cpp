@@ -58,7 +58,8 @@ void TForm1::endAutoSave(const QString& why)
     if (!why.isEmpty()) {
         logAutoSave(why);
     }
-    logAutoSave(u"auto-save of %1 ended: saved %2, failed %3"_s.arg(AutoDayKey).arg(m_autoSaved).arg(m_autoFailed));
+    logAutoSave(
+        u"auto-save of %1 ended: saved %2, failed %3"_s.arg(AutoDayKey).arg(m_autoSaved).arg(m_autoFailed));
     if (m_autoFailed > 0 || !why.isEmpty()) {
         m_exitStatus = 1;
     }

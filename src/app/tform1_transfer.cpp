@@ -151,7 +151,8 @@ void TForm1::WebCopy1FileDone(int idx, bool ok, const QString& error)
         } else {
             ++m_autoFailed;
             const QString refusal = m_runRefusals.value(idx);
-            logAutoSave(refusal.isEmpty() ? u"failed %1: %2"_s.arg(entry, error) : refusalMessage(entry, refusal));
+            logAutoSave(refusal.isEmpty() ? u"failed %1: %2"_s.arg(entry, error)
+                                          : refusalMessage(entry, refusal));
         }
     }
     // The last item of a run that holds every recording row ends an unattended run.

@@ -51,7 +51,7 @@ private:
     int saved_ = 0;
     QStringList entries_, refusals_, nextEntries_, nextRefusals_;
     QStringList failures_; // "name: reason", in item order
-    int shownItem_ = 0; // the item whose progress the lines show; 0: none yet in this run
+    int shownItem_ = 0;    // the item whose progress the lines show; 0: none yet in this run
     TransferProgress latest_;
     bool pending_ = false; // latest_ is not shown yet
     QTimer refresh_;

@@ -11,10 +11,10 @@
 #include <QCheckBox>
 #include <QCursor>
 #include <QDate>
-#include <QProcess>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -375,7 +375,8 @@ TEST_P(AutoSaveMissingIndexTest, NothingIsSavedAndTheListedDayStays)
     expectNothingSaved();
     EXPECT_TRUE(w->isVisible());
     // No one may be there: the window says it without a box, the log and the exit status too.
-    EXPECT_TRUE(w->listNote().contains(u"cannot fetch the index of "_s + Yesterday)) << w->listNote().toStdString();
+    EXPECT_TRUE(w->listNote().contains(u"cannot fetch the index of "_s + Yesterday))
+        << w->listNote().toStdString();
     EXPECT_TRUE(log().contains(u"cannot fetch the index of "_s + Yesterday)) << log().toStdString();
     EXPECT_EQ(w->exitStatus(), 1);
 }

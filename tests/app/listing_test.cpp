@@ -117,9 +117,9 @@ TEST_F(ListingTest, AFailedIndexFetchEmptiesTheListAndSaysWhy)
     struct Case
     {
         const char* name;
-        QString password;   // of the window's login
+        QString password; // of the window's login
         bool cameraGone;
-        QString reason;     // a part of the note
+        QString reason; // a part of the note
     };
     const Case cases[] = {
         {"not on the card (404)", u"se:cr@t"_s, false, u"404"_s},
@@ -140,7 +140,8 @@ TEST_F(ListingTest, AFailedIndexFetchEmptiesTheListAndSaysWhy)
             cam.stop();
         }
         const QString day = c.password == u"wrong"_s ? Day : u"20261101"_s;
-        w.listing->complete(u"Index of /sd/%1/\r\n<a href=\"/sd/%1/recdata.db\">recdata.db</a>\r\n"_s.arg(day));
+        w.listing->complete(
+            u"Index of /sd/%1/\r\n<a href=\"/sd/%1/recdata.db\">recdata.db</a>\r\n"_s.arg(day));
         EXPECT_EQ(rows(), QStringList{SelectAllRow});
         EXPECT_FALSE(w->Download_AdvGlowButton->isEnabled());
         EXPECT_FALSE(w->Play_AdvGlowButton->isEnabled());

@@ -302,7 +302,8 @@ TEST_F(TransferTest, AFailingFileIsSkippedAndTheDialogStaysOpenNamingIt)
     EXPECT_TRUE(texts.contains(u"2 of 3 saved, 1 failed"_s)) << texts.join(u" | "_s).toStdString();
     const auto* failures = dialog().findChild<QPlainTextEdit*>(u"failures"_s);
     ASSERT_NE(failures, nullptr);
-    EXPECT_TRUE(failures->toPlainText().startsWith(day[1] + u": "_s)) << failures->toPlainText().toStdString();
+    EXPECT_TRUE(failures->toPlainText().startsWith(day[1] + u": "_s))
+        << failures->toPlainText().toStdString();
     EXPECT_EQ(cancelButton()->text(), u"Close"_s);
     cancelButton()->click();
     EXPECT_FALSE(dialog().isVisible());

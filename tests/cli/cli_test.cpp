@@ -675,7 +675,8 @@ TEST_F(CliTest, ClearNamesEveryDayFolderItCouldNotRemoveAndExitsWithStatusOne)
     QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, downloads() + u"/20250501\n"_s);
-    EXPECT_TRUE(r.err.contains(u"cannot clear the day folder "_s + locked + u": cannot remove a.avi: Permission denied"_s))
+    EXPECT_TRUE(r.err.contains(u"cannot clear the day folder "_s + locked +
+                               u": cannot remove a.avi: Permission denied"_s))
         << r.err.toStdString();
 }
 
@@ -688,7 +689,8 @@ TEST_F(CliTest, ADayFolderThatCannotBeMadeIsNamedWithTheSystemsReason)
     const CliRun r = run(cam, {u"save"_s});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, u"saved 0, failed 2, skipped 0\n"_s);
-    EXPECT_TRUE(r.err.contains(u"cannot create the folder "_s + downloads() + u'/' + Yesterday + u": File exists"_s))
+    EXPECT_TRUE(
+        r.err.contains(u"cannot create the folder "_s + downloads() + u'/' + Yesterday + u": File exists"_s))
         << r.err.toStdString();
     EXPECT_TRUE(recordingGets(cam).isEmpty());
 }

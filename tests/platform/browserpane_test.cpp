@@ -9,11 +9,11 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QWebEngineHistory>
-#include <QWebEngineView>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QWebEngineHistory>
+#include <QWebEngineView>
 
 #include <deque>
 
@@ -84,7 +84,8 @@ protected:
 void expectPasswordNowhere(WebEnginePane& pane, const QString& source, const QString& password)
 {
     EXPECT_FALSE(source.contains(password)) << source.toStdString();
-    EXPECT_FALSE(pane.view()->url().toString().contains(password)) << pane.view()->url().toString().toStdString();
+    EXPECT_FALSE(pane.view()->url().toString().contains(password))
+        << pane.view()->url().toString().toStdString();
     EXPECT_FALSE(pane.view()->url().toString(QUrl::FullyEncoded).contains(u"rd@"_s));
     EXPECT_TRUE(pane.view()->url().password().isEmpty());
     for (const QWebEngineHistoryItem& item : pane.view()->history()->items()) {
@@ -167,7 +168,8 @@ void answerDialog(bool accept)
 TEST(LoginDialog, OkGivesWhatWasTypedAndCancelGivesNothing)
 {
     answerDialog(true);
-    const std::optional<Login> typed = askLogin(nullptr, {QUrl(u"http://127.0.0.1:8080/sd"_s), u"cam"_s, {}, false});
+    const std::optional<Login> typed =
+        askLogin(nullptr, {QUrl(u"http://127.0.0.1:8080/sd"_s), u"cam"_s, {}, false});
     ASSERT_TRUE(typed.has_value());
     EXPECT_EQ(typed->user, u"admin"_s);
     EXPECT_EQ(typed->password, u"p@ss"_s);

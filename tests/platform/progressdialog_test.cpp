@@ -304,7 +304,8 @@ TEST(ProgressDialog, ARunWithFailuresStaysOpenWithEachFailedNameAndACloseButton)
     ProgressDialog dialog(engine);
     engine.Items = {{cam.url(good), into.path(), {}}, {cam.url(bad), into.path(), {}}, {}};
     engine.ShowDialog = true;
-    dialog.setNextRunEntries({good, bad, u"/sd/20261211/.keep"_s}, {{}, {}, u"its file name begins with \".\""_s});
+    dialog.setNextRunEntries({good, bad, u"/sd/20261211/.keep"_s},
+                             {{}, {}, u"its file name begins with \".\""_s});
     engine.Execute();
 
     ASSERT_TRUE(dialog.isVisible());

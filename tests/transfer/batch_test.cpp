@@ -153,7 +153,8 @@ TEST(DownloadBatch, EntriesThatBreakARuleAreRejectedNamingTheRule)
         EXPECT_TRUE(rejected.item.TargetDir.isEmpty());
         EXPECT_TRUE(rejected.item.TargetFilename.isEmpty());
         EXPECT_TRUE(rejected.refusal.contains(c.reason)) << rejected.refusal.toStdString();
-        EXPECT_EQ(refusalMessage(c.entry, rejected.refusal), u"refused "_s + c.entry + u": "_s + rejected.refusal);
+        EXPECT_EQ(refusalMessage(c.entry, rejected.refusal),
+                  u"refused "_s + c.entry + u": "_s + rejected.refusal);
         EXPECT_FALSE(isRejected(batch.items[0].item));
         EXPECT_FALSE(isRejected(batch.items[2].item));
         EXPECT_EQ(batch.dayFolders, (QStringList{u"/dl/20261211"_s}));
@@ -168,7 +169,8 @@ TEST(DownloadBatch, ASecondEntryWithTheSameFileNameFailsInsteadOfOverwriting)
     ASSERT_EQ(batch.items.size(), 3);
     EXPECT_FALSE(isRejected(batch.items[0].item));
     EXPECT_TRUE(isRejected(batch.items[1].item));
-    EXPECT_TRUE(batch.items[1].refusal.contains(u"an earlier entry of the batch has its file name \"a.avi\""_s));
+    EXPECT_TRUE(
+        batch.items[1].refusal.contains(u"an earlier entry of the batch has its file name \"a.avi\""_s));
     // Another day's folder holds it apart: nothing is overwritten.
     EXPECT_FALSE(isRejected(batch.items[2].item));
 }
