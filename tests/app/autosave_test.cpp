@@ -242,6 +242,31 @@ TEST(AutoSaveProgram, EveryRecordingFailingEndsTheProgramWithStatusOneAndALog)
     EXPECT_TRUE(text.contains(u"saved 0, failed 2"_s)) << text.toStdString();
 }
 
+// Yesterday's index may name what is not yesterday's: those entries are refused, said in the log,
+// and the run still ends (and closes) at its last item.
+TEST_F(AutoSaveTest, EntriesOfAnotherDayOrADotFileAreRefusedAndLogged)
+{
+    const QString dotFile = u"/sd/"_s + Yesterday + u"/.keep"_s;
+    card.writeFile(Yesterday + u"/.keep"_s, "");
+    card.writeDayIndex(Yesterday, {dayIndexRecordFor(recordings[0]), dayIndexRecordFor(otherRecordings[0]),
+                                   dayIndexRecord(Yesterday + u"080000"_s, 60, dotFile),
+                                   dayIndexRecordFor(recordings[1])});
+    startCamera();
+    storeSettings(downloads.path(), true, true);
+    open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->isVisible(); }, Bound)) << "the window did not close";
+    EXPECT_EQ(w->exitStatus(), 1);
+    expectSavedFromCard({recordings[0], recordings[1]});
+    EXPECT_FALSE(QFileInfo::exists(dayFolder() + u"/.keep"_s));
+    EXPECT_FALSE(QFileInfo::exists(downloads.path() + u'/' + OtherDay));
+    const QString text = log();
+    EXPECT_TRUE(text.contains(u"refused "_s + otherRecordings[0] + u": it belongs to the day "_s + OtherDay))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(u"refused "_s + dotFile + u": its file name begins with \".\""_s))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(u"saved 2, failed 2"_s)) << text.toStdString();
+}
+
 TEST_F(AutoSaveTest, ASavedDayIsLoggedAndLeavesTheStatusAtZero)
 {
     startCamera();
