@@ -680,6 +680,19 @@ TEST_F(CliTest, ClearNamesEveryDayFolderItCouldNotRemoveAndExitsWithStatusOne)
         << r.err.toStdString();
 }
 
+TEST_F(CliTest, ANameWithBlanksIsFetchedAndSavedUnderItsName)
+{
+    TestCard card;
+    const QString path = u"/sd/"_s + Yesterday + u"/record000/front door 1.avi"_s;
+    card.writeFile(Yesterday + u"/record000/front door 1.avi"_s, "the recording");
+    card.writeDayIndex(Yesterday, {dayIndexRecord(Yesterday + u"080000"_s, 60, path)});
+    FakeCam cam(card.root());
+    const CliRun r = run(cam, {u"save"_s});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, u"saved 1, failed 0, skipped 0\n"_s);
+    EXPECT_EQ(readFile(downloads() + u'/' + Yesterday + u"/front door 1.avi"_s), "the recording");
+}
+
 TEST_F(CliTest, ADayFolderThatCannotBeMadeIsNamedWithTheSystemsReason)
 {
     TestCard card;
