@@ -547,7 +547,9 @@ void TForm1::WebBrowser1DocumentComplete()
     case ListingAction::NarrowToFolder:
         Selection->removeRowsNotContaining(plan.folder);
         return;
-    case ListingAction::KeepList:
+    case ListingAction::EmptyList:
+        // The rows belong to the page before; this one lists nothing.
+        showEntries({});
         return;
     }
 }

@@ -68,7 +68,7 @@ ListingPlan planListing(const QStringList& lines, bool snapshotMode)
         plan.action = ListingAction::ListDayIndex;
     } else {
         plan.folder = folderPath(lines);
-        plan.action = plan.folder.isEmpty() ? ListingAction::KeepList : ListingAction::NarrowToFolder;
+        plan.action = plan.folder.isEmpty() ? ListingAction::EmptyList : ListingAction::NarrowToFolder;
     }
     return plan;
 }

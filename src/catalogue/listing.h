@@ -24,12 +24,12 @@ enum class ListingAction {
     ListDayIndex,   // list the day index its last index link names
     ListSnapshots,  // snapshot mode: list the page's picture links
     NarrowToFolder, // keep the rows of the page's folder
-    KeepList,       // the page is no listing (the live page): the list stays
+    EmptyList,      // the page is no listing (an error page, the live page): no rows stay
 };
 
 struct ListingPlan
 {
-    ListingAction action = ListingAction::KeepList;
+    ListingAction action = ListingAction::EmptyList;
     QStringList indexLinks; // fetched in line order, in either mode
     QString folder;         // for NarrowToFolder
 };

@@ -213,13 +213,19 @@ TEST_F(ListingTest, AFolderPageNarrowsTheListToItsFolder)
     EXPECT_TRUE(indexRequests().isEmpty());
 }
 
-TEST_F(ListingTest, APageWithoutIndexOrFolderLeavesTheListAndItsTicks)
+// No rows of another page stay under a new one: a page that lists nothing (the live page, the
+// browser's page for a camera it cannot reach) empties the list.
+TEST_F(ListingTest, APageWithoutIndexOrFolderEmptiesTheList)
 {
-    fill(recordings);
-    tickAndEnable(3);
-    w.listing->complete(page(u"/"_s)); // the live page
-    EXPECT_EQ(rows(), withSelectAll(recordings));
-    EXPECT_TRUE(w->Selection->isChecked(3));
+    for (const QString& pageText :
+         {page(u"/"_s), u"<html><body>This site can't be reached</body></html>"_s}) {
+        fill(recordings);
+        tickAndEnable(3);
+        w.listing->complete(pageText);
+        EXPECT_EQ(rows(), QStringList{SelectAllRow});
+        EXPECT_FALSE(w->Download_AdvGlowButton->isEnabled());
+        EXPECT_FALSE(w->Play_AdvGlowButton->isEnabled());
+    }
 }
 
 TEST_F(ListingTest, ANewerPageSupersedesOneStillFetchingItsIndex)
@@ -242,12 +248,12 @@ TEST_F(ListingTest, ANewerPageSupersedesOneStillFetchingItsIndex)
     EXPECT_TRUE(w.messages->errors.isEmpty());
 }
 
-TEST_F(ListingTest, APageThatCannotGiveItsSourceChangesNothingInVideoMode)
+TEST_F(ListingTest, APageThatCannotGiveItsSourceLeavesNoRowsOfThePageBeforeInVideoMode)
 {
     fill(recordings);
     w.listing->source = std::nullopt;
     Q_EMIT w.listing->documentComplete();
-    EXPECT_EQ(rows(), withSelectAll(recordings));
+    EXPECT_EQ(rows(), QStringList{SelectAllRow});
     EXPECT_TRUE(w.messages->errors.isEmpty());
 }
 

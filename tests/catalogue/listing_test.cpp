@@ -130,8 +130,8 @@ TEST(PlanListing, ThePageAndTheModeDecideWhatTheListBecomes)
          ListingAction::NarrowToFolder,
          {},
          u"/sd/20261211/record000/"_s},
-        {"the live page leaves the list", livePage, false, ListingAction::KeepList, {}, {}},
-        {"no lines at all", {}, false, ListingAction::KeepList, {}, {}},
+        {"the live page empties the list", livePage, false, ListingAction::EmptyList, {}, {}},
+        {"no lines at all", {}, false, ListingAction::EmptyList, {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
