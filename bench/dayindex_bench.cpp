@@ -12,7 +12,7 @@
 namespace {
 
 constexpr qsizetype RecordSize = 144;
-constexpr int Records = 347'222; // 50,000,000 bytes, less a part of a record
+constexpr int Records = 116'508; // the largest index that is read: 16 MiB, less a part of a record
 
 QString indexPath;
 

@@ -276,7 +276,7 @@ inline bool isWithin(const QString& path, const QString& folder, bool orSame)
 }
 
 // Lines of the input: the camera address text, user, password, download folder text, then the
-// list entries. Composed addresses keep the typed host and the login; accepted download and
+// list entries. Composed addresses keep the typed host and hold no password; accepted download and
 // preview items keep the camera's host for both URL parsers and their files inside their folder.
 inline QStringList checkAddress(QByteArrayView input)
 {
@@ -286,7 +286,6 @@ inline QStringList checkAddress(QByteArrayView input)
         fields.append(QString());
     }
     const QString address = fields.at(0);
-    const QString user = fields.at(1);
     const QString password = fields.at(2);
     const QString folderText = fields.at(3);
     const QStringList entries = fields.mid(4);
@@ -298,19 +297,17 @@ inline QStringList checkAddress(QByteArrayView input)
     const QString authority =
         base.mid(base.indexOf(u"://") + 3).section(u'/', 0, 0).section(u'?', 0, 0).section(u'#', 0, 0);
     if (typed.isValid() && !typed.host().isEmpty() && !authority.contains(u'@')) {
-        const QUrl sd(showSdAddress(address, user, password));
+        const QUrl sd(showSdAddress(address));
         p.expect(sd.isValid() && hostPort(sd) == hostPort(typed),
                  u"SD address \"%1\" for host %2"_s.arg(sd.toString(), hostPort(typed)));
-        // The login goes behind the first "http://", which need not end where the host begins
-        // ("https://http://cam", "//cam/http://x").
-        const qsizetype http = address.indexOf(u"http://");
-        if (http < 0 || (!typed.scheme().isEmpty() && http + 7 == typed.scheme().size() + 3)) {
-            p.expect(sd.userName() == user && sd.password() == password,
-                     u"SD address \"%1\" lost the login %2:%3"_s.arg(sd.toString(), user, password));
-        }
-        const QUrl cam(showCamAddress(address, user, password));
+        const QUrl cam(showCamAddress(address));
         p.expect(cam.isValid() && hostPort(cam) == hostPort(typed),
                  u"live address \"%1\" for host %2"_s.arg(cam.toString(), hostPort(typed)));
+        // The login is never part of an address the panes show.
+        for (const QUrl& shown : {sd, cam}) {
+            p.expect(password.isEmpty() || address.contains(password) || !shown.toString().contains(password),
+                     u"address \"%1\" holds the password"_s.arg(shown.toString()));
+        }
     }
 
     const std::optional<QString> cameraCurlHost = curlHost(base);
@@ -331,7 +328,7 @@ inline QStringList checkAddress(QByteArrayView input)
             continue;
         }
         keepsHost(b.item.URL);
-        const QString name = b.item.URL.mid(b.item.URL.lastIndexOf(u'/') + 1);
+        const QString name = b.item.TargetFilename;
         p.expect(isWithin(b.item.TargetDir, batch.folder, true) &&
                      isWithin(b.item.TargetDir + u'/' + name, b.item.TargetDir, false),
                  u"\"%1\" into \"%2\" leaves \"%3\""_s.arg(name, b.item.TargetDir, batch.folder));

@@ -72,5 +72,6 @@ int main(int argc, char** argv)
         form.move(screen->availableGeometry().center() - QPoint(frame.width() / 2, frame.height() / 2));
     }
     form.show();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    return status != 0 ? status : form.exitStatus();
 }

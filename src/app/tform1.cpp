@@ -1,5 +1,7 @@
 #include "app/tform1.h"
 
+#include "automation/dayfetch.h"
+
 #include "automation/autoclear.h"
 #include "camera/address.h"
 #include "camera/pagelines.h"
@@ -12,6 +14,7 @@
 #include "platform/gradientlabel.h"
 #include "platform/pictureview.h"
 #include "settings/folders.h"
+#include "settings/inifile.h"
 #include "settings/settings.h"
 #include "transfer/webcopy.h"
 
@@ -158,6 +161,13 @@ void TForm1::buildControls()
     HTMLCheckList1->setToolTip(u"select files for download"_s);
     setFieldColour(HTMLCheckList1);
     place(HTMLCheckList1, {605, 8, 380, 543}, Anchor::TopRightBottom);
+    // Under the list, shown only while there is something to say about the list.
+    m_listNote = new QLabel(this);
+    m_listNote->setObjectName(u"ListNote"_s);
+    m_listNote->setWordWrap(true);
+    m_listNote->setStyleSheet(u"color: #a00000"_s);
+    place(m_listNote, {609, 511, 372, 36}, Anchor::RightBottom);
+    m_listNote->hide();
 
     const auto checkBox = [this](const QString& name, const QString& text, const QString& hint,
                                  const QRect& r) {
@@ -253,6 +263,7 @@ void TForm1::buildControls()
     AVIJPG_Checkbox = checkBox(u"AVIJPG_Checkbox"_s, u"AVI or JPG"_s, u"Videos oder Bilder selektieren"_s,
                                {509, 663, 75, 20});
     AVIJPG_Checkbox->raise();
+    m_listNote->raise();
     // The days field lies in the gap of the auto-clear box's caption.
     Clear_AdvSpinEdit->raise();
     Clear_AdvCheckBox->setGapField(Clear_AdvSpinEdit);
@@ -288,10 +299,43 @@ void TForm1::bindHandlers()
     bindHandler(Show_AdvGlowButton, &QPushButton::clicked, &TForm1::Show_AdvGlowButtonClick);
     bindHandler(AdvGlowButton1, &QPushButton::clicked, &TForm1::AdvGlowButton1Click);
     bindHandler(WebBrowser1, &BrowserPane::documentComplete, &TForm1::WebBrowser1DocumentComplete);
+    // A login typed after the camera refused the stored one serves the rest of the session, until
+    // the fields are edited; it is not stored.
+    for (BrowserPane* pane : {WebBrowser1, WebBrowser2}) {
+        connect(pane, &BrowserPane::loginEntered, this, &TForm1::useTypedLogin);
+    }
+    for (QLineEdit* field : {User_AdvEdit, PW_AdvEdit}) {
+        connect(field, &QLineEdit::textEdited, this, [this] { m_typedLogin.reset(); });
+    }
     connect(HTMLCheckList1, &HtmlCheckList::mouseDown, this,
             [this](Qt::KeyboardModifiers shift) { guarded([&] { HTMLCheckList1MouseDown(shift); }); });
     connect(HTMLCheckList1, &HtmlCheckList::checkClick, this,
             [this](int index) { guarded([&] { HTMLCheckList1CheckClick(index); }); });
+}
+
+Login TForm1::cameraLogin() const
+{
+    return m_typedLogin.value_or(Login{User_AdvEdit->text(), PW_AdvEdit->text()});
+}
+
+void TForm1::useTypedLogin(const Login& login)
+{
+    m_typedLogin = login;
+    WebBrowser1->setLogin(login);
+    WebBrowser2->setLogin(login);
+}
+
+QString TForm1::listNote() const
+{
+    return m_listNote->isHidden() ? QString() : m_listNote->text();
+}
+
+void TForm1::setListNote(const QString& text)
+{
+    m_listNote->setText(text);
+    m_listNote->setToolTip(text);
+    m_listNote->setVisible(!text.isEmpty());
+    layOut();
 }
 
 void TForm1::guarded(const std::function<void()>& handler)
@@ -306,6 +350,12 @@ void TForm1::guarded(const std::function<void()>& handler)
 }
 
 void TForm1::resizeEvent(QResizeEvent* event)
+{
+    layOut();
+    QWidget::resizeEvent(event);
+}
+
+void TForm1::layOut()
 {
     const int dw = width() - DesignWidth;
     const int dh = height() - DesignHeight;
@@ -325,7 +375,12 @@ void TForm1::resizeEvent(QResizeEvent* event)
         }
         p.widget->setGeometry(r);
     }
-    QWidget::resizeEvent(event);
+    // The note is a line under the list, which gives up the room.
+    if (m_listNote != nullptr && !m_listNote->isHidden()) {
+        QRect list = HTMLCheckList1->geometry();
+        list.setBottom(m_listNote->geometry().top() - 3);
+        HTMLCheckList1->setGeometry(list);
+    }
 }
 
 void TForm1::closeEvent(QCloseEvent* event)
@@ -384,6 +439,10 @@ void TForm1::RW_Ini(bool read_ini)
     AVIJPG_Checkbox->setChecked(s.aviJpg);
     if (complete) {
         AVIJPG_CheckboxClick();
+    } else {
+        IniFile ini;
+        ini.load(file);
+        setListNote(u"The settings file %1 could not be read: %2"_s.arg(file, ini.errorString()));
     }
 }
 
@@ -403,18 +462,20 @@ void TForm1::Show_AdvGlowButtonClick()
 {
     AdvPanel1->hide();
     ImageEnView1->hide();
-    WebCopy1->ProxyUserID = User_AdvEdit->text();
-    WebCopy1->ProxyPassword = PW_AdvEdit->text();
-    CamURL = showSdAddress(IPURL_AdvEdit->text(), User_AdvEdit->text(), PW_AdvEdit->text());
+    WebCopy1->ProxyUserID = cameraLogin().user;
+    WebCopy1->ProxyPassword = cameraLogin().password;
+    CamURL = showSdAddress(IPURL_AdvEdit->text());
+    WebBrowser1->setLogin(cameraLogin());
     WebBrowser1->navigate(CamURL);
 }
 
 void TForm1::AdvGlowButton1Click()
 {
     AdvPanel1->show();
-    WebCopy1->ProxyUserID = User_AdvEdit->text();
-    WebCopy1->ProxyPassword = PW_AdvEdit->text();
-    CamURL = showCamAddress(IPURL_AdvEdit->text(), User_AdvEdit->text(), PW_AdvEdit->text());
+    WebCopy1->ProxyUserID = cameraLogin().user;
+    WebCopy1->ProxyPassword = cameraLogin().password;
+    CamURL = showCamAddress(IPURL_AdvEdit->text());
+    WebBrowser2->setLogin(cameraLogin());
     WebBrowser2->navigate(CamURL);
 }
 
@@ -442,23 +503,16 @@ void TForm1::WebBrowser1DocumentComplete()
         return;
     }
 
-    // The lines are a copy: a newer page replaces Memo1 while this run waits.
-    const QStringList lines = Memo1;
-    QString indexLink;
-    for (const QString& line : lines) {
-        if (text::contains(line, u".db")) {
-            indexLink = indexLinks({line}).value(0);
-            const QString url = downloadAddress(IPURL_AdvEdit->text(), indexLink);
-            WebCopy1->Items.clear();
-            WebCopy1->ShowDialog = false;
-            // Page text must not send the camera's login, or the index file, elsewhere.
-            if (keepsCameraHost(IPURL_AdvEdit->text(), url)) {
-                WebCopy1->Items.append(WebCopyItem{url, WorkDir, {}});
-                WebCopy1->Execute();
-                if (superseded()) {
-                    return;
-                }
-            }
+    // Taken from a copy: a newer page replaces Memo1 while this run waits.
+    const ListingPlan plan = planListing(Memo1, AVIJPG_Checkbox->isChecked());
+    FetchResult fetched;
+    for (const QString& link : plan.indexLinks) {
+        const QString url = downloadAddress(IPURL_AdvEdit->text(), link);
+        // Page text must not send the camera's login, or the index file, elsewhere.
+        if (!keepsCameraHost(IPURL_AdvEdit->text(), url)) {
+            fetched = {false, 0, u"its link %1 leaves the camera"_s.arg(link)};
+        } else {
+            fetched = fetchFile(*WebCopy1, WebCopyItem{url, WorkDir, {}});
         }
         QCoreApplication::processEvents();
         if (superseded()) {
@@ -466,11 +520,17 @@ void TForm1::WebBrowser1DocumentComplete()
         }
     }
 
-    if (!indexLink.isEmpty() && !AVIJPG_Checkbox->isChecked()) {
+    switch (plan.action) {
+    case ListingAction::ListDayIndex:
+        // The rows of the page before are not this day's: without its index the list stays empty.
+        if (!fetched.ok) {
+            showEntries({});
+            setListNote(u"The day index could not be fetched: "_s + fetched.error);
+            return;
+        }
         LoadDayIndex();
         return;
-    }
-    if (AVIJPG_Checkbox->isChecked()) {
+    case ListingAction::ListSnapshots: {
         // Captured before the list is emptied, so that a failed capture leaves the list whole.
         const QString document = GetDocumentText(*WebBrowser1);
         if (superseded()) {
@@ -481,11 +541,16 @@ void TForm1::WebBrowser1DocumentComplete()
         for (const QString& row : snapshotRows(document)) {
             Selection->addRow(row);
         }
+        setListNote({});
         return;
     }
-    const QString folder = folderPath(lines);
-    if (!folder.isEmpty()) {
-        Selection->removeRowsNotContaining(folder);
+    case ListingAction::NarrowToFolder:
+        Selection->removeRowsNotContaining(plan.folder);
+        return;
+    case ListingAction::EmptyList:
+        // The rows belong to the page before; this one lists nothing.
+        showEntries({});
+        return;
     }
 }
 
@@ -495,13 +560,20 @@ void TForm1::LoadDayIndex()
     if (!QFileInfo::exists(path)) {
         return;
     }
+    // Emptied first: an index that cannot be read leaves no rows of another page.
+    showEntries({});
+    showEntries(readDayIndex(path).value_or(QStringList()));
+}
+
+void TForm1::showEntries(const QStringList& entries)
+{
     Selection->reset();
     Download_AdvGlowButton->setEnabled(false);
     Play_AdvGlowButton->setEnabled(false);
-    const std::optional<QStringList> entries = readDayIndex(path);
-    for (const QString& entry : entries.value_or(QStringList())) {
+    for (const QString& entry : entries) {
         Selection->addRow(entry);
     }
+    setListNote({});
 }
 
 // --- the selection list ---
@@ -531,7 +603,15 @@ void TForm1::Clear_AdvCheckBoxClick()
     // The user sees the completed folder text also when the clean-up then fails.
     const QString directory = withTrailingSeparator(AdvDirectoryEdit1->text());
     AdvDirectoryEdit1->setText(directory);
-    autoClear(directory, days, today);
+    const AutoClearReport report = autoClear(directory, days, today);
+    // Said without a box: the clean-up also runs at start, with no one there.
+    QStringList failures;
+    for (const AutoClearFailure& f : report.failed) {
+        failures << u"Auto clear could not clear %1: %2"_s.arg(f.folder, f.reason);
+    }
+    if (!failures.isEmpty()) {
+        setListNote(failures.join(u'\n'));
+    }
 }
 
 void TForm1::Auto_save_checkboxClick()

@@ -10,6 +10,7 @@
 #include "platform/messageboxes.h"
 #include "platform/pictureview.h"
 #include "platform/shell.h"
+#include "transfer/batch.h"
 
 #include <QRect>
 #include <QString>
@@ -18,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QCheckBox;
@@ -30,7 +32,10 @@ class QTimer;
 
 namespace camsd {
 
+class ProgressDialog;
 class WebCopy;
+struct WebCopyItem;
+struct PreviewRun; // how a preview's own run ended
 
 // What the window needs of the world: made by main() for real, by tests with fakes.
 struct FormServices
@@ -109,6 +114,8 @@ public:
     bool getHTMLCode(BrowserPane& WebBrowser, QStringList& ACode);
     void WebBrowser1DocumentComplete();
     void LoadDayIndex();
+    // Replaces the list's rows by "Select all" and the entries; Download and Play wait for a tick.
+    void showEntries(const QStringList& entries);
 
     // The selection list.
     void HTMLCheckList1CheckClick(int Index);
@@ -116,7 +123,7 @@ public:
 
     // Transfers (tform1_transfer.cpp).
     void Download_AdvGlowButtonClick();
-    void WebCopy1FileDone(int idx);
+    void WebCopy1FileDone(int idx, bool ok, const QString& error);
     void WebCopy1CopyCancel();
     void Play_AdvGlowButtonClick();
     void AdvGlowButton3Click();
@@ -131,6 +138,14 @@ public:
     // Runs a handler as the window's events do: an error shows its text in a message box and
     // the program goes on.
     void guarded(const std::function<void()>& handler);
+
+    // 1 once an auto-save run could not fetch its index or failed to save a file; main() ends
+    // the program with it.
+    int exitStatus() const { return m_exitStatus; }
+    // The login for the camera: the one typed into a login dialog this session, else the fields'.
+    Login cameraLogin() const;
+    // The line under the list that says why it is empty; empty when there is nothing to say.
+    QString listNote() const;
 
     MessageBoxes& messages() const { return *messages_; }
     const Clock& clock() const { return *clock_; }
@@ -156,6 +171,18 @@ private:
     void setUpAutoSave();
     void fieldLabel(QWidget* field, const QString& objectName, const QString& text, bool leftOfField);
     void place(QWidget* widget, const QRect& design, Anchor anchor);
+    void layOut();
+    void useTypedLogin(const Login& login);
+    void setListNote(const QString& text);
+    // Hands the batch to the engine as one run with the dialog; entries are its row texts.
+    void startDownload(const Batch& batch, const QStringList& entries);
+    // Appends a line, with the time, to camsd.log in the program folder.
+    void logAutoSave(const QString& line);
+    void endAutoSave(const QString& why);
+    // Fetches the preview of entry as a run of its own, after removing the older preview files;
+    // a failed fetch is reported naming the entry and the reason.
+    PreviewRun fetchPreview(const WebCopyItem& item, const QString& entry,
+                            const std::function<void()>& configure);
 
     template <typename Sender, typename Signal>
     void bindHandler(Sender* sender, Signal signal, void (TForm1::*handler)())
@@ -172,6 +199,16 @@ private:
     // Counts listing pages; a run of WebBrowser1DocumentComplete whose page is no longer the
     // latest stops at its next wait.
     quint64 documentRun_ = 0;
+
+    std::optional<Login> m_typedLogin;
+    QLabel* m_listNote = nullptr;
+    ProgressDialog* m_progress = nullptr;
+    int m_exitStatus = 0;
+    // Of the download run last started: its row texts and why each rejected entry was refused.
+    QStringList m_runEntries;
+    QStringList m_runRefusals;
+    int m_autoSaved = 0;
+    int m_autoFailed = 0;
 };
 
 } // namespace camsd

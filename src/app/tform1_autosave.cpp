@@ -2,7 +2,8 @@
 // are listed, all ticked and handed to the batch download into their day folder.
 #include "app/tform1.h"
 
-#include "automation/dayfetch.h"
+#include "automation/daysave.h"
+#include "automation/runlog.h"
 #include "camera/address.h"
 #include "platform/busycursor.h"
 #include "settings/folders.h"
@@ -40,6 +41,30 @@ void TForm1::auto_TimerTimer()
     }
 }
 
+void TForm1::logAutoSave(const QString& line)
+{
+    const QString stamp = clock_->now().toString(u"yyyy-MM-dd hh:mm:ss"_s);
+    const QString error = appendToLog(WorkDir + u"camsd.log"_s, {stamp + u"  "_s + line});
+    if (!error.isEmpty()) {
+        // No one may be there to read it, but the window is the only place left.
+        setListNote(error);
+    }
+}
+
+// The end of an auto-save run that handed no batch over (or whose batch ended): the tally, and
+// the exit status that tells a scheduler whether the day was saved.
+void TForm1::endAutoSave(const QString& why)
+{
+    if (!why.isEmpty()) {
+        logAutoSave(why);
+    }
+    logAutoSave(
+        u"auto-save of %1 ended: saved %2, failed %3"_s.arg(AutoDayKey).arg(m_autoSaved).arg(m_autoFailed));
+    if (m_autoFailed > 0 || !why.isEmpty()) {
+        m_exitStatus = 1;
+    }
+}
+
 void TForm1::AdvGlowButton2Click()
 {
     BusyCursor cursor;
@@ -60,45 +85,54 @@ void TForm1::AdvGlowButton2Click()
 
     AutoDayKey = YesterdayKey;
     YesterdayKey = dayIndexPath(AutoDayKey);
-    const QString indexCopy = WorkDir + u"recdata.db"_s;
-    QFile::remove(indexCopy);
+    m_autoSaved = 0;
+    m_autoFailed = 0;
+    logAutoSave(u"auto-save started for the day %1 from %2"_s.arg(AutoDayKey, IPURL_AdvEdit->text()));
 
-    WebCopy1->ProxyUserID = User_AdvEdit->text();
-    WebCopy1->ProxyPassword = PW_AdvEdit->text();
-    const FetchResult fetched =
-        fetchFile(*WebCopy1, {downloadAddress(IPURL_AdvEdit->text(), YesterdayKey), WorkDir, {}});
+    WebCopy1->ProxyUserID = cameraLogin().user;
+    WebCopy1->ProxyPassword = cameraLogin().password;
+    const DaySave save =
+        prepareDaySave(*WebCopy1, IPURL_AdvEdit->text(), AdvDirectoryEdit1->text(), AutoDayKey, WorkDir);
     // Only yesterday's recordings are saved: without yesterday's index the rows in the list belong
     // to another day, and a copy that was not fetched now may be an older one.
-    if (!fetched.ok || !QFileInfo::exists(indexCopy)) {
+    if (!save.index.fetch.ok) {
+        const QString why = u"cannot fetch the index of %1: %2"_s.arg(AutoDayKey, save.index.fetch.error);
+        // The rows stay as they were (they are not the day's), with the reason under them.
+        setListNote(u"Auto save: "_s + why);
+        endAutoSave(why);
         return;
     }
-    LoadDayIndex();
+    showEntries(save.index.entries);
     AutoRunActive = true;
 
     const QString directory = withTrailingSeparator(AdvDirectoryEdit1->text());
     AdvDirectoryEdit1->setText(directory);
-    const QString dayFolder = directory + AutoDayKey;
+    const QString& dayFolder = save.dayFolder;
     // A folder text that is not an absolute path would put the day folder wherever the process
     // happens to be: it is refused like a folder that cannot be made, also when such a day
     // folder happens to be there (the Download refuses it as well).
-    const bool usable = isUsableDownloadFolder(directory);
-    if (usable && QFileInfo(dayFolder).isDir()) {
+    if (save.folderUsable && QFileInfo(dayFolder).isDir()) {
         cursor.restore();
         if (!messages_->question(this, u"Verzeichnis "_s + dayFolder +
                                            u" existiert bereits, Download trotzdem starten ?"_s)) {
+            logAutoSave(u"the day folder %1 exists; not saving into it, as answered"_s.arg(dayFolder));
+            endAutoSave({});
             return;
         }
-    } else if (!usable || !QDir().mkdir(dayFolder)) {
+    } else if (!save.folderUsable || !QDir().mkdir(dayFolder)) {
+        endAutoSave(u"cannot create the day folder %1"_s.arg(dayFolder));
         throw std::runtime_error((u"Cannot create \""_s + dayFolder + u"\" !"_s).toStdString());
     }
     QCoreApplication::processEvents();
 
     Selection->setChecked(0, true);
     HTMLCheckList1CheckClick(0);
+    startDownload(save.batch, save.index.entries);
     // A day without recordings gives a batch without items, whose end no completion reports.
-    const bool batchHasItems = !Selection->checkedRows().isEmpty();
-    Download_AdvGlowButtonClick();
-    handedOver = batchHasItems;
+    handedOver = !save.batch.items.isEmpty();
+    if (!handedOver) {
+        endAutoSave({});
+    }
 }
 
 } // namespace camsd

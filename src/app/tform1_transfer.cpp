@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -23,13 +24,15 @@ using namespace Qt::StringLiterals;
 
 namespace camsd {
 
-namespace {
-
 struct PreviewRun
 {
     bool ended = false; // false: the wait was broken off because the program ends
     bool cancelled = false;
+    bool ok = false; // the file arrived
+    QString error;   // why it did not
 };
+
+namespace {
 
 // Sleeps in the event loop until no run is queued or in progress. False when the loop was told
 // to quit (the program ends) first.
@@ -62,6 +65,15 @@ PreviewRun runPreview(WebCopy& engine, const WebCopyItem& item, const std::funct
         return run;
     }
     QEventLoop loop;
+    // The engine is idle: the next file-done is this run's.
+    bool done = false;
+    QObject::connect(&engine, &WebCopy::fileDone, &loop, [&](int, bool ok, int, const QString& error) {
+        if (!done) {
+            done = true;
+            run.ok = ok;
+            run.error = error;
+        }
+    });
     QObject::connect(&engine, &WebCopy::runFinished, &loop, [&](bool cancelled) {
         if (!run.ended) {
             run.ended = true;
@@ -83,50 +95,74 @@ PreviewRun runPreview(WebCopy& engine, const WebCopyItem& item, const std::funct
 
 void TForm1::setUpTransfers()
 {
-    new ProgressDialog(*WebCopy1, this);
+    m_progress = new ProgressDialog(*WebCopy1, this);
     bindHandler(Download_AdvGlowButton, &QPushButton::clicked, &TForm1::Download_AdvGlowButtonClick);
     bindHandler(Play_AdvGlowButton, &QPushButton::clicked, &TForm1::Play_AdvGlowButtonClick);
     bindHandler(AdvGlowButton3, &QPushButton::clicked, &TForm1::AdvGlowButton3Click);
     bindHandler(Timer1, &QTimer::timeout, &TForm1::Timer1Timer);
     bindHandler(WebCopy1, &WebCopy::copyCancel, &TForm1::WebCopy1CopyCancel);
-    connect(WebCopy1, &WebCopy::fileDone, this,
-            [this](int index) { guarded([&] { WebCopy1FileDone(index); }); });
+    connect(WebCopy1, &WebCopy::fileDone, this, [this](int index, bool ok, int, const QString& error) {
+        guarded([&] { WebCopy1FileDone(index, ok, error); });
+    });
 }
 
 void TForm1::Download_AdvGlowButtonClick()
 {
-    TransferDone = false;
-    TransferCancelled = false;
-    WebCopy1->Items.clear();
-    WebCopy1->ShowDialog = true;
     const QString directory = withTrailingSeparator(AdvDirectoryEdit1->text());
     AdvDirectoryEdit1->setText(directory);
-
     QStringList entries;
     for (const int row : Selection->checkedRows()) {
         entries.append(Selection->text(row));
     }
-    const Batch batch = downloadBatch(IPURL_AdvEdit->text(), directory, entries);
+    startDownload(downloadBatch(IPURL_AdvEdit->text(), directory, entries), entries);
+}
+
+void TForm1::startDownload(const Batch& batch, const QStringList& entries)
+{
+    TransferDone = false;
+    TransferCancelled = false;
+    m_runEntries = entries;
+    m_runRefusals.clear();
+    WebCopy1->Items.clear();
+    WebCopy1->ShowDialog = true;
+    WebCopy1->ProxyUserID = cameraLogin().user;
+    WebCopy1->ProxyPassword = cameraLogin().password;
     for (const BatchItem& b : batch.items) {
-        WebCopy1->ProxyUserID = User_AdvEdit->text();
-        WebCopy1->ProxyPassword = PW_AdvEdit->text();
         WebCopy1->Items.append(b.item);
+        m_runRefusals.append(b.refusal);
         DayDir = b.dayFolder;
         // One level; should it fail, the engine makes the whole path when it writes the file.
         if (!isRejected(b.item) && !QFileInfo(b.item.TargetDir).isDir()) {
             QDir().mkdir(b.item.TargetDir);
         }
     }
+    m_progress->setNextRunEntries(entries, m_runRefusals);
     // Also without items: the dialog of the empty run opens and closes.
     WebCopy1->ThreadExecute();
 }
 
-void TForm1::WebCopy1FileDone(int idx)
+void TForm1::WebCopy1FileDone(int idx, bool ok, const QString& error)
 {
+    if (AutoRunActive) {
+        const QString entry = m_runEntries.value(idx);
+        if (ok) {
+            ++m_autoSaved;
+            logAutoSave(u"saved "_s + entry);
+        } else {
+            ++m_autoFailed;
+            const QString refusal = m_runRefusals.value(idx);
+            logAutoSave(refusal.isEmpty() ? u"failed %1: %2"_s.arg(entry, error)
+                                          : refusalMessage(entry, refusal));
+        }
+    }
     // The last item of a run that holds every recording row ends an unattended run.
     if (AutoRunActive && Selection->rowCount() == idx + 2) {
         AutoRunActive = false;
+        endAutoSave({});
         if (Close_CheckBox->isChecked()) {
+            // The program ends: failures are in camsd.log and the exit status, not in a dialog
+            // that would keep it running.
+            m_progress->closeAtEnd();
             close();
         }
     }
@@ -135,6 +171,9 @@ void TForm1::WebCopy1FileDone(int idx)
 
 void TForm1::WebCopy1CopyCancel()
 {
+    if (AutoRunActive) {
+        endAutoSave(u"the auto-save was cancelled"_s);
+    }
     AutoRunActive = false;
     TransferDone = true;
     TransferCancelled = true;
@@ -150,8 +189,8 @@ void TForm1::Play_AdvGlowButtonClick()
 {
     TransferDone = false;
     TransferCancelled = false;
-    const QString user = User_AdvEdit->text();
-    const QString password = PW_AdvEdit->text();
+    const QString user = cameraLogin().user;
+    const QString password = cameraLogin().password;
     // Set again before each row's run: another operation may have changed them meanwhile.
     const auto configure = [this, user, password] {
         WebCopy1->ShowDialog = true;
@@ -168,13 +207,13 @@ void TForm1::Play_AdvGlowButtonClick()
         }
         const WebCopyItem item =
             previewItem(IPURL_AdvEdit->text(), Selection->text(row), WorkDir, AVIJPG_Checkbox->isChecked());
-        const PreviewRun run = runPreview(*WebCopy1, item, configure);
+        const PreviewRun run = fetchPreview(item, Selection->text(row), configure);
         if (!run.ended) {
             return;
         }
         TransferDone = false;
         // A cancelled transfer leaves an earlier preview in place, which is not what was asked for.
-        if (run.cancelled) {
+        if (run.cancelled || !run.ok) {
             return;
         }
         cursor.arrow();
@@ -192,6 +231,25 @@ void TForm1::Play_AdvGlowButtonClick()
             shell_->openAndWait(video, video);
         }
     }
+}
+
+PreviewRun TForm1::fetchPreview(const WebCopyItem& item, const QString& entry,
+                                const std::function<void()>& configure)
+{
+    // An older preview must never be shown as this one: gone before the fetch, whatever its end.
+    QFile::remove(WorkDir + u"Tarvonex.jpg"_s);
+    QFile::remove(WorkDir + u"Tarvonex.avi"_s);
+    PreviewRun run = runPreview(*WebCopy1, item, configure);
+    if (run.ended && !run.ok) {
+        // The file is gone, so this empties the view: it must not show the older picture either.
+        ImageEnView1->loadFromFileJpeg(WorkDir + u"Tarvonex.jpg"_s);
+        ImageEnView1->update();
+    }
+    if (run.ended && !run.cancelled && !run.ok) {
+        const QString reason = isRejected(item) ? u"its address would leave the camera"_s : run.error;
+        messages_->error(this, u"The preview of %1 could not be fetched: %2"_s.arg(entry, reason));
+    }
+    return run;
 }
 
 void TForm1::AdvGlowButton3Click()
@@ -215,14 +273,12 @@ void TForm1::AdvGlowButton3Click()
     }
     const WebCopyItem item =
         previewItem(IPURL_AdvEdit->text(), Selection->text(row), WorkDir, AVIJPG_Checkbox->isChecked());
-    const PreviewRun run = runPreview(*WebCopy1, item, {});
-    if (!run.ended || run.cancelled) {
+    const PreviewRun run = fetchPreview(item, Selection->text(row), {});
+    if (!run.ended || run.cancelled || !run.ok) {
         return;
     }
-    const QString picture = WorkDir + u"Tarvonex.jpg"_s;
-    if (QFileInfo::exists(picture)) {
-        ImageEnView1->loadFromFileJpeg(picture);
-    }
+    // In video mode no picture arrived: the view is then empty rather than showing an older one.
+    ImageEnView1->loadFromFileJpeg(WorkDir + u"Tarvonex.jpg"_s);
     ImageEnView1->setVisible(true);
     ImageEnView1->repaint();
 }

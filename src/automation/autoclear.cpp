@@ -78,40 +78,57 @@ bool lstatAt(int dirFd, const std::string& name, struct stat& st)
     return fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-// Empties one old day folder and removes it; false when it stays.
-bool clearDayFolder(int parentFd, const std::string& name, bool dryRun)
+enum class Cleared { Removed, Kept, Failed };
+
+// Empties one old day folder and removes it. Kept: the rules keep it (".keep", a subfolder);
+// Failed: the system refused, with the reason in failure.
+Cleared clearDayFolder(int parentFd, const std::string& name, bool dryRun, QString& failure)
 {
+    const auto failed = [&failure](const QString& what) {
+        failure = u"%1: %2"_s.arg(what, reason(errno));
+        return Cleared::Failed;
+    };
     const int fd = openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
-        return false;
+        return failed(u"cannot open it"_s);
     }
     DIR* dir = fdopendir(fd);
     if (dir == nullptr) {
+        const int error = errno;
         close(fd);
-        return false;
+        errno = error;
+        return failed(u"cannot read it"_s);
     }
     const OpenDir day(dir);
     struct stat st
     {
     };
     if (lstatAt(day.fd(), ".keep", st)) {
-        return false;
+        return Cleared::Kept;
     }
     std::vector<std::string> entries;
-    bool left = !day.names(entries);
+    if (!day.names(entries)) {
+        return failed(u"cannot read it"_s);
+    }
+    bool holdsFolder = false;
     for (const std::string& entry : entries) {
         if (!lstatAt(day.fd(), entry, st)) {
-            left = left || errno != ENOENT;
+            if (errno != ENOENT) {
+                return failed(u"cannot examine %1"_s.arg(QString::fromLocal8Bit(entry)));
+            }
         } else if (S_ISDIR(st.st_mode)) {
-            left = true;
+            holdsFolder = true;
         } else if (!dryRun && unlinkat(day.fd(), entry.c_str(), 0) != 0) {
-            left = true;
+            return failed(u"cannot remove %1"_s.arg(QString::fromLocal8Bit(entry)));
         }
     }
-    if (left) {
-        return false;
+    if (holdsFolder) {
+        return Cleared::Kept;
     }
-    return dryRun || unlinkat(parentFd, name.c_str(), AT_REMOVEDIR) == 0;
+    if (!dryRun && unlinkat(parentFd, name.c_str(), AT_REMOVEDIR) != 0) {
+        return failed(u"cannot remove the folder"_s);
+    }
+    return Cleared::Removed;
 }
 
 } // namespace
@@ -166,7 +183,18 @@ AutoClearReport autoClear(const QString& directoryText, int days, const QDate& t
             continue;
         }
         const QString dayPath = base + QString::fromLatin1(name);
-        (clearDayFolder(dir.fd(), name, dryRun) ? report.removed : report.kept).append(dayPath);
+        QString failure;
+        switch (clearDayFolder(dir.fd(), name, dryRun, failure)) {
+        case Cleared::Removed:
+            report.removed.append(dayPath);
+            break;
+        case Cleared::Kept:
+            report.kept.append(dayPath);
+            break;
+        case Cleared::Failed:
+            report.failed.append({dayPath, failure});
+            break;
+        }
     }
     return report;
 }

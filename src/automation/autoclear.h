@@ -2,6 +2,7 @@
 // The auto-clear: empties and removes the day folders of the download folder that are older than
 // the number of days to keep.
 #include <QDate>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -9,11 +10,18 @@
 
 namespace camsd {
 
+struct AutoClearFailure
+{
+    QString folder; // full path
+    QString reason; // what the system refused, with its reason
+};
+
 struct AutoClearReport
 {
-    QString directory;   // the folder text completed with '/'
-    QStringList removed; // day folders removed (full paths)
-    QStringList kept;    // old day folders left (protected by ".keep", or not emptied)
+    QString directory;              // the folder text completed with '/'
+    QStringList removed;            // day folders removed (full paths)
+    QStringList kept;               // old day folders the rules keep (".keep", or holding a subfolder)
+    QList<AutoClearFailure> failed; // old day folders that could not be cleared
 };
 
 class AutoClearError : public std::runtime_error

@@ -12,25 +12,6 @@ namespace {
 
 const QString Scheme = u"http://"_s;
 
-// Every character but the unreserved ones is encoded, so that "@", ":", "/", "#", "%" or "?" in
-// a login can neither end the user information early nor move the address to another host.
-QString encoded(const QString& credential)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(credential));
-}
-
-QString withLogin(const QString& address, const QString& user, const QString& password)
-{
-    const QString login = encoded(user) + u':' + encoded(password) + u'@';
-    const qsizetype p = text::pos(Scheme, address);
-    if (p == 0) {
-        return Scheme + login + address;
-    }
-    QString composed = address;
-    composed.insert(p - 1 + Scheme.size(), login);
-    return composed;
-}
-
 QUrl parsed(const QString& addressText)
 {
     return QUrl(downloadAddress(addressText, {}), QUrl::StrictMode);
@@ -38,21 +19,18 @@ QUrl parsed(const QString& addressText)
 
 } // namespace
 
-QString showSdAddress(const QString& address, const QString& user, const QString& password)
+QString showSdAddress(const QString& address)
 {
-    QString composed = withLogin(address, user, password);
+    QString composed = showCamAddress(address);
     if (!text::contains(composed, u"/sd")) {
         composed += u"/sd"_s;
     }
     return composed;
 }
 
-QString showCamAddress(const QString& address, const QString& user, const QString& password)
+QString showCamAddress(const QString& address)
 {
-    if (!text::contains(address, Scheme)) {
-        return Scheme + address;
-    }
-    return withLogin(address, user, password);
+    return text::contains(address, Scheme) ? address : Scheme + address;
 }
 
 QString downloadAddress(const QString& address, const QString& path)

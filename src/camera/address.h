@@ -1,17 +1,17 @@
 #pragma once
-// Addresses of the camera's pages, built from the address text the user typed and the login.
+// Addresses of the camera's pages, built from the address text the user typed. The login never
+// goes into them: an address is shown (error pages, history), so the panes answer the camera's
+// login challenge instead, and the engine sends the login on its own.
 #include <QString>
 
 namespace camsd {
 
-// The SD card listing: the login goes behind the first "http://" of the address text (or, when
-// the text holds none, "http://" and the login go in front of it); "/sd" is appended unless the
-// composed address already holds it. User name and password are percent-encoded.
-QString showSdAddress(const QString& address, const QString& user, const QString& password);
+// The SD card listing: "http://" goes in front when the address text holds none; "/sd" is
+// appended unless the address already holds it.
+QString showSdAddress(const QString& address);
 
-// The live page: like showSdAddress without "/sd", and without the login when the address text
-// holds no "http://".
-QString showCamAddress(const QString& address, const QString& user, const QString& password);
+// The live page: like showSdAddress without "/sd".
+QString showCamAddress(const QString& address);
 
 // Address text + server path, "http://" put in front when the text "http://" occurs nowhere.
 // A card path ("/sd...") replaces a card folder that the address text already names.

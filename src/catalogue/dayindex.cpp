@@ -13,6 +13,9 @@ namespace camsd {
 namespace {
 
 constexpr qsizetype BlockSize = 144;
+// About 116,000 records; a real day holds about 1,500. Beyond it the file is no day's index, and
+// its list would cost memory without bound.
+constexpr qint64 MaxIndexBytes = qint64(16) << 20;
 // Large reads keep a 50 MB index from costing hundreds of thousands of system calls; the blocks
 // are cut from them exactly as single 144-byte reads would give them from a file.
 constexpr qsizetype ChunkSize = BlockSize * 7282;
@@ -57,8 +60,13 @@ std::optional<QStringList> readDayIndex(const QString& path)
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         fail(path, file.errorString());
     }
+    const auto tooLarge = [&path] { fail(path, u"it is larger than 16 MiB, far more than a day's index"_s); };
+    if (file.size() > MaxIndexBytes) {
+        tooLarge();
+    }
     QStringList entries;
-    entries.reserve(qMin(file.size() / BlockSize + 1, qint64(1) << 20));
+    entries.reserve(file.size() / BlockSize + 1);
+    qint64 total = 0;
     QByteArray buffer(ChunkSize, Qt::Uninitialized);
     qsizetype filled = 0;
     for (;;) {
@@ -67,6 +75,11 @@ std::optional<QStringList> readDayIndex(const QString& path)
             fail(path, file.errorString());
         }
         filled += got;
+        total += got;
+        // Also when the file grows while it is read.
+        if (total > MaxIndexBytes) {
+            tooLarge();
+        }
         const bool atEnd = got == 0;
         qsizetype used = 0;
         // At the end, what is left is the short last block.

@@ -22,7 +22,8 @@ QString dayIndexEntry(QByteArrayView block);
 
 // The non-empty entries of the file's blocks, in file order; a short last block is read like the
 // others. nullopt when the file does not exist. Opens the file read-only. Throws DayIndexError,
-// naming the file and the system's reason, when it cannot be opened or read.
+// naming the file and the system's reason, when it cannot be opened or read, and when it holds
+// more than 16 MiB (no more than that is ever read).
 std::optional<QStringList> readDayIndex(const QString& path);
 
 } // namespace camsd

@@ -58,4 +58,19 @@ QStringList snapshotRows(const QString& documentText)
     return rows;
 }
 
+ListingPlan planListing(const QStringList& lines, bool snapshotMode)
+{
+    ListingPlan plan;
+    plan.indexLinks = indexLinks(lines);
+    if (snapshotMode) {
+        plan.action = ListingAction::ListSnapshots;
+    } else if (!plan.indexLinks.isEmpty()) {
+        plan.action = ListingAction::ListDayIndex;
+    } else {
+        plan.folder = folderPath(lines);
+        plan.action = plan.folder.isEmpty() ? ListingAction::EmptyList : ListingAction::NarrowToFolder;
+    }
+    return plan;
+}
+
 } // namespace camsd

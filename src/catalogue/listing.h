@@ -19,4 +19,23 @@ QString folderPath(const QStringList& lines);
 // not among them.
 QStringList snapshotRows(const QString& documentText);
 
+// What the window does with a listing page that has loaded.
+enum class ListingAction {
+    ListDayIndex,   // list the day index its last index link names
+    ListSnapshots,  // snapshot mode: list the page's picture links
+    NarrowToFolder, // keep the rows of the page's folder
+    EmptyList,      // the page is no listing (an error page, the live page): no rows stay
+};
+
+struct ListingPlan
+{
+    ListingAction action = ListingAction::EmptyList;
+    QStringList indexLinks; // fetched in line order, in either mode
+    QString folder;         // for NarrowToFolder
+};
+
+// The plan for a page of these lines: in snapshot mode its picture links; else its day index
+// when it links one; else its folder when it shows one.
+ListingPlan planListing(const QStringList& lines, bool snapshotMode);
+
 } // namespace camsd

@@ -51,6 +51,15 @@ DayIndexFetch Camera::dayIndex(const QString& day)
     return index;
 }
 
+DaySave Camera::daySave(const QString& day)
+{
+    DaySave save = prepareDaySave(m_engine, m_config.address, m_config.directory, day, m_work.path());
+    if (!save.index.fetch.ok) {
+        throwIfUnreachable(save.index.fetch, u"the index of %1"_s.arg(day));
+    }
+    return save;
+}
+
 qint64 Camera::remoteSize(const QString& url)
 {
     CurlHandle::Request request =
@@ -89,7 +98,9 @@ QStringList dayFolderLinks(const QString& page, const QString& listingUrl, const
     for (auto it = link.globalMatch(page); it.hasNext();) {
         const QUrl target = base.resolved(QUrl(it.next().captured(1)));
         const auto day = dayPath.match(target.path(QUrl::FullyEncoded));
-        if (day.hasMatch() && target.query().isEmpty() && keepsCameraHost(address, target.toString())) {
+        // Only real dates: a folder "00000000" or "99999999" is no day of recordings.
+        if (day.hasMatch() && isDayKey(day.captured(1)) && target.query().isEmpty() &&
+            keepsCameraHost(address, target.toString())) {
             days.append(day.captured(1));
         }
     }

@@ -2,6 +2,7 @@
 // The camera as the commands see it: its day folders, a day's index, the size of a file. Owns the
 // download engine, with the login set.
 #include "automation/dayfetch.h"
+#include "automation/daysave.h"
 #include "cli/config.h"
 #include "transfer/curlhandle.h"
 #include "transfer/webcopy.h"
@@ -22,6 +23,9 @@ public:
     // the login; any other failure comes back in the result.
     DayIndexFetch dayIndex(const QString& day);
 
+    // The day's index and its batch into the configured folder, as dayIndex fails.
+    DaySave daySave(const QString& day);
+
     // The day folders of the card listing, ascending. Throws Failure(ExitUnreachable) when the
     // listing cannot be fetched.
     QStringList days();
@@ -40,7 +44,7 @@ private:
     CurlHandle m_sizes;   // kept, so that the size requests share one connection
 };
 
-// The days named by the page's links whose path is "/sd/" + eight digits + "/" and that stay on
+// The days named by the page's links whose path is "/sd/" + a real date (yyyymmdd) + "/" and that stay on
 // the camera; listingUrl resolves relative links. Ascending, each once.
 QStringList dayFolderLinks(const QString& page, const QString& listingUrl, const QString& address);
 

@@ -5,7 +5,12 @@
 #include "cli/camera.h"
 #include "transfer/batch.h"
 
+#include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
 
 #include <functional>
 
@@ -30,17 +35,25 @@ QString dayOrYesterday(const Context& c)
     return c.call.day.isEmpty() ? dayKey(c.today.addDays(-1)) : c.call.day;
 }
 
-QString fileNameOf(const WebCopyItem& item)
-{
-    return item.URL.mid(item.URL.lastIndexOf(u'/') + 1);
-}
-
 // Complete: a local file of the size the camera gives for it. A file whose size the camera does
 // not give is fetched again rather than taken for complete.
 bool isComplete(Camera& camera, const WebCopyItem& item)
 {
-    const QFileInfo local(item.TargetDir + u'/' + fileNameOf(item));
+    const QFileInfo local(item.TargetDir + u'/' + item.TargetFilename);
     return local.isFile() && local.size() == camera.remoteSize(item.URL);
+}
+
+// Makes the day folder unless it is there; false with the system's reason when it cannot be made.
+bool makeDayFolder(const QString& path, QString& reason)
+{
+    if (QFileInfo(path).isDir()) {
+        return true;
+    }
+    if (::mkdir(QFile::encodeName(path).constData(), 0777) == 0) {
+        return true;
+    }
+    reason = QString::fromLocal8Bit(std::strerror(errno));
+    return false;
 }
 
 enum class MissingIndex { IsFailure, MeansNoRecordings };
@@ -51,7 +64,8 @@ void saveDay(const Context& c, Camera& camera, const QString& day, bool skipExis
              Tally& tally)
 {
     Interruption::stopIfRequested();
-    const DayIndexFetch index = camera.dayIndex(day);
+    const DaySave save = camera.daySave(day);
+    const DayIndexFetch& index = save.index;
     if (!index.fetch.ok) {
         if (missing == MissingIndex::MeansNoRecordings && index.fetch.httpStatus == 404) {
             return;
@@ -61,15 +75,13 @@ void saveDay(const Context& c, Camera& camera, const QString& day, bool skipExis
         return;
     }
 
-    const Batch batch = downloadBatch(c.config.address, c.config.directory, index.entries);
+    const Batch& batch = save.batch;
     QList<WebCopyItem> items;
     QStringList entries; // of items, for the messages
     for (qsizetype i = 0; i < batch.items.size(); ++i) {
         const WebCopyItem& item = batch.items[i].item;
         if (isRejected(item)) {
-            c.console.error(
-                u"refused %1: its name or address would leave the download folder or the camera"_s.arg(
-                    index.entries[i]));
+            c.console.error(refusalMessage(index.entries[i], batch.items[i].refusal));
             ++tally.failed;
             continue;
         }
@@ -84,6 +96,13 @@ void saveDay(const Context& c, Camera& camera, const QString& day, bool skipExis
         entries.append(index.entries[i]);
     }
     if (items.isEmpty()) {
+        return;
+    }
+    // Made here, so that a folder that cannot be made is said once, with the system's reason.
+    QString reason;
+    if (!makeDayFolder(save.dayFolder, reason)) {
+        c.console.error(u"cannot create the folder %1: %2"_s.arg(save.dayFolder, reason));
+        tally.failed += int(items.size());
         return;
     }
 
@@ -197,7 +216,10 @@ int clearCommand(const Context& c)
     for (const QString& folder : report.removed) {
         c.console.out(folder);
     }
-    return ExitOk;
+    for (const AutoClearFailure& f : report.failed) {
+        c.console.error(u"cannot clear the day folder %1: %2"_s.arg(f.folder, f.reason));
+    }
+    return report.failed.isEmpty() ? ExitOk : ExitFailed;
 }
 
 } // namespace camsd::cli

@@ -1,10 +1,11 @@
 #include "cli/config.h"
 
 #include "settings/folders.h"
+#include "settings/inifile.h"
 #include "settings/settings.h"
+#include "settings/smallfile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 using namespace Qt::StringLiterals;
@@ -20,15 +21,35 @@ namespace {
 
 QString firstLine(const QString& path)
 {
-    QFile file(path);
-    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) {
-        settingsError(u"cannot read the password file %1: %2"_s.arg(path, file.errorString()));
+    const SmallFile file = readSmallFile(path);
+    if (!file.bytes) {
+        settingsError(u"cannot read the password file %1: %2"_s.arg(path, file.error));
     }
-    QByteArray line = file.readLine();
-    while (line.endsWith('\n') || line.endsWith('\r')) {
+    QByteArray line = file.bytes->left(file.bytes->indexOf('\n'));
+    while (line.endsWith('\r')) {
         line.chop(1);
     }
+    // An empty password is never what a password file means: it was left empty by mistake.
+    if (line.isEmpty()) {
+        settingsError(u"the password file %1 is empty: its first line holds no password"_s.arg(path));
+    }
     return QString::fromUtf8(line);
+}
+
+// A file named with --settings must be one: text with an [IP_Cam] section. Anything else would
+// silently give the defaults (another camera address, the default login).
+void checkSettingsFile(const QString& path)
+{
+    IniFile ini;
+    if (!ini.load(path)) {
+        settingsError(u"cannot read the settings file %1: %2"_s.arg(path, ini.errorString()));
+    }
+    if (!ini.isText()) {
+        settingsError(u"%1 is not a settings file: it is not text"_s.arg(path));
+    }
+    if (!ini.hasSection(u"IP_Cam")) {
+        settingsError(u"%1 is not a settings file: it has no [IP_Cam] section"_s.arg(path));
+    }
 }
 
 } // namespace
@@ -42,10 +63,14 @@ Config loadConfig(const Invocation& call)
     } else if (!QFileInfo::exists(file)) {
         // A named file that is not there is a typo, not a request for the defaults.
         settingsError(u"the settings file %1 does not exist"_s.arg(file));
+    } else {
+        checkSettingsFile(file);
     }
     Settings s = defaultSettings(folder);
     if (!readSettings(file, folder, s)) {
-        settingsError(u"cannot read the settings file %1"_s.arg(file));
+        IniFile ini;
+        ini.load(file);
+        settingsError(u"cannot read the settings file %1: %2"_s.arg(file, ini.errorString()));
     }
 
     Config config;
@@ -73,7 +98,11 @@ void requireDirectory(const Config& config)
     if (config.directory.isEmpty()) {
         throw Failure(ExitUsage, u"no download folder: set \"Directory\" in the settings or give --dir"_s);
     }
-    if (!QFileInfo(config.directory).isDir()) {
+    const QFileInfo info(config.directory.size() > 1 ? config.directory.chopped(1) : config.directory);
+    if (info.exists() && !info.isDir()) {
+        throw Failure(ExitUsage, u"the download folder %1 names a file, not a folder"_s.arg(info.filePath()));
+    }
+    if (!info.isDir()) {
         throw Failure(ExitUsage, u"the download folder %1 does not exist"_s.arg(config.directory));
     }
 }

@@ -202,9 +202,11 @@ Progress:
 
 Exit status:
   0  everything was saved, or there was nothing to do
-  1  some files, or the index of a day, could not be fetched
+  1  some files, or the index of a day, could not be fetched; or clear could not
+     remove a day folder
   2  bad usage, or settings that cannot be used (unreadable settings or password
-     file, no camera address, a download folder that does not exist)
+     file, a file that is not a settings file, an empty password file, no camera
+     address, a download folder that does not exist)
   3  the camera cannot be reached, or it refuses the login
 
 Environment:

@@ -26,8 +26,10 @@ QString GetDocumentText(BrowserPane& pane)
     return *source;
 }
 
-std::optional<Login> askLogin(QWidget* parent, const QUrl& url, const QString& realm)
+std::optional<Login> askLogin(QWidget* parent, const LoginRequest& request)
 {
+    const QUrl& url = request.url;
+    const QString& realm = request.realm;
     QDialog dialog(parent);
     dialog.setObjectName(u"LoginDialog"_s);
     dialog.setWindowTitle(QObject::tr("Login"));
@@ -37,8 +39,13 @@ std::optional<Login> askLogin(QWidget* parent, const QUrl& url, const QString& r
                                              : QObject::tr("%1 asks for a login (%2).").arg(server, realm));
     intro->setTextFormat(Qt::PlainText);
     layout->addWidget(intro);
+    if (request.storedRefused) {
+        auto* refused = new QLabel(QObject::tr("The camera refused the stored login."));
+        refused->setObjectName(u"refused"_s);
+        layout->addWidget(refused);
+    }
     auto* form = new QFormLayout;
-    auto* user = new QLineEdit;
+    auto* user = new QLineEdit(request.user);
     user->setObjectName(u"user"_s);
     auto* password = new QLineEdit;
     password->setObjectName(u"password"_s);
@@ -50,6 +57,9 @@ std::optional<Login> askLogin(QWidget* parent, const QUrl& url, const QString& r
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout->addWidget(buttons);
+    if (!request.user.isEmpty()) {
+        password->setFocus();
+    }
     if (dialog.exec() != QDialog::Accepted) {
         return std::nullopt;
     }
@@ -67,6 +77,7 @@ WebEnginePane::WebEnginePane(QWidget* parent) : BrowserPane(parent), view_(new Q
 
 void WebEnginePane::navigate(const QString& address)
 {
+    m_loginTried = false;
     view_->load(QUrl(address, QUrl::TolerantMode));
 }
 
@@ -75,6 +86,8 @@ void WebEnginePane::loadFinished()
     // The source is taken as the load completes: the browser cannot deliver it to a handler that
     // waits for it inside a nested event loop.
     const quint64 load = ++loads_;
+    // A later challenge (another page, another realm) tries the pane's login first again.
+    m_loginTried = false;
     QPointer<WebEnginePane> alive(this);
     view_->page()->toHtml([alive, load](const QString& html) {
         WebEnginePane* pane = alive.data();
@@ -94,15 +107,25 @@ std::optional<QString> WebEnginePane::documentSource()
 
 void WebEnginePane::authenticate(const QUrl& url, QAuthenticator* authenticator)
 {
-    // The login of the address has been tried already when the browser asks.
-    const std::optional<Login> login = prompt_(this, url, authenticator->realm());
-    if (!login) {
+    if (hasLogin() && !m_loginTried) {
+        m_loginTried = true;
+        authenticator->setUser(login().user);
+        authenticator->setPassword(login().password);
+        return;
+    }
+    // Asked again within one load: the camera refused the login just given.
+    const std::optional<Login> typed =
+        prompt_(this, {url, authenticator->realm(), login().user, hasLogin() && m_loginTried});
+    if (!typed) {
         // A null authenticator cancels the request; the browser shows the server's refusal.
         *authenticator = QAuthenticator();
         return;
     }
-    authenticator->setUser(login->user);
-    authenticator->setPassword(login->password);
+    setLogin(*typed);
+    m_loginTried = true;
+    authenticator->setUser(typed->user);
+    authenticator->setPassword(typed->password);
+    Q_EMIT loginEntered(*typed);
 }
 
 } // namespace camsd

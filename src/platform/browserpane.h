@@ -15,11 +15,23 @@ class QWebEngineView;
 
 namespace camsd {
 
+// A login for the camera; what the user answered to a login request.
+struct Login
+{
+    QString user;
+    QString password;
+};
+
 class BrowserPane : public QWidget
 {
     Q_OBJECT
 public:
     using QWidget::QWidget;
+
+    // The login that answers the camera's login challenge; never part of an address, so that no
+    // page, error page or history entry shows the password. Empty user and password: none.
+    void setLogin(const Login& login) { m_login = login; }
+    const Login& login() const { return m_login; }
 
     // Starts loading and returns at once; documentComplete follows when the page has loaded.
     virtual void navigate(const QString& address) = 0;
@@ -29,22 +41,33 @@ public:
 Q_SIGNALS:
     // Every finished load, an error page's too, once its source is at hand.
     void documentComplete();
+    // The user typed a login after the camera refused the pane's: it is the pane's login now.
+    void loginEntered(const camsd::Login& login);
+
+protected:
+    bool hasLogin() const { return !m_login.user.isEmpty() || !m_login.password.isEmpty(); }
+
+private:
+    Login m_login;
 };
 
 // The page source as one text; throws std::runtime_error when the document cannot give it.
 QString GetDocumentText(BrowserPane& pane);
 
-// What the user answered to a login request; nullopt: cancelled.
-struct Login
+// What a login request asks: for the user name the dialog starts with, and whether the camera
+// has just refused the stored login.
+struct LoginRequest
 {
+    QUrl url;
+    QString realm;
     QString user;
-    QString password;
+    bool storedRefused = false;
 };
-using LoginPrompt =
-    std::function<std::optional<Login>(QWidget* parent, const QUrl& url, const QString& realm)>;
+// What the user answered; nullopt: cancelled.
+using LoginPrompt = std::function<std::optional<Login>(QWidget* parent, const LoginRequest& request)>;
 
 // The login dialog: user name and password, OK or Cancel.
-std::optional<Login> askLogin(QWidget* parent, const QUrl& url, const QString& realm);
+std::optional<Login> askLogin(QWidget* parent, const LoginRequest& request);
 
 class WebEnginePane final : public BrowserPane
 {
@@ -65,6 +88,7 @@ private:
     QWebEngineView* view_;
     LoginPrompt prompt_ = askLogin;
     quint64 loads_ = 0;
+    bool m_loginTried = false; // the pane's login answered a challenge of the load in progress
     std::optional<QString> source_;
 };
 

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -97,7 +99,8 @@ ProgressDialog::ProgressDialog(WebCopy& engine, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint),
       file_(new QLabel(FileLabel, this)), bar_(new QProgressBar(this)),
       amount_(new QLabel(ProgressLabel, this)), rate_(new QLabel(RateLabel, this)),
-      timeLeft_(new QLabel(TimeLabel, this)), elapsed_(new QLabel(ElapsedLabel, this))
+      timeLeft_(new QLabel(TimeLabel, this)), elapsed_(new QLabel(ElapsedLabel, this)),
+      failureList_(new QPlainTextEdit(this)), button_(new QPushButton(u"Cancel"_s, this))
 {
     setWindowTitle(u"Downloading ..."_s);
     setModal(false);
@@ -108,9 +111,18 @@ ProgressDialog::ProgressDialog(WebCopy& engine, QWidget* parent)
             showProgress(latest_);
         }
     });
-    auto* cancel = new QPushButton(u"Cancel"_s, this);
-    cancel->setAutoDefault(false);
-    connect(cancel, &QPushButton::clicked, &engine, &WebCopy::Cancel);
+    button_->setAutoDefault(false);
+    connect(button_, &QPushButton::clicked, this, [this, &engine] {
+        if (showsFailures_) {
+            close();
+        } else {
+            engine.Cancel();
+        }
+    });
+    failureList_->setObjectName(u"failures"_s);
+    failureList_->setReadOnly(true);
+    failureList_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    failureList_->hide();
 
     // Fixed sizes: a new text then only repaints its line, without laying the dialog out again,
     // which for a batch of many small files happens hundreds of times a second.
@@ -125,7 +137,7 @@ ProgressDialog::ProgressDialog(WebCopy& engine, QWidget* parent)
     top->addWidget(file_, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(cancel);
+    buttons->addWidget(button_);
     buttons->addStretch();
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
@@ -134,16 +146,26 @@ ProgressDialog::ProgressDialog(WebCopy& engine, QWidget* parent)
     layout->addWidget(rate_);
     layout->addWidget(timeLeft_);
     layout->addWidget(elapsed_);
+    layout->addWidget(failureList_);
     layout->addLayout(buttons);
 
     connect(&engine, &WebCopy::runStarted, this, &ProgressDialog::onRunStarted);
     connect(&engine, &WebCopy::progress, this, &ProgressDialog::onProgress);
+    connect(&engine, &WebCopy::fileDone, this,
+            [this](int index, bool ok, int, const QString& error) { onFileDone(index, ok, error); });
     connect(&engine, &WebCopy::runFinished, this, &ProgressDialog::onRunFinished);
+}
+
+void ProgressDialog::setNextRunEntries(const QStringList& entries, const QStringList& refusals)
+{
+    nextEntries_ = entries;
+    nextRefusals_ = refusals;
 }
 
 void ProgressDialog::reject()
 {
-    // Escape must not hide the dialog of a run that goes on; only Cancel ends a run.
+    // Escape must not hide the dialog of a run that goes on; only Cancel ends a run. The
+    // failures of an ended run go with Escape as with Close.
     if (!running_) {
         QDialog::reject();
     }
@@ -158,7 +180,7 @@ void ProgressDialog::closeEvent(QCloseEvent* event)
     }
 }
 
-void ProgressDialog::onRunStarted(int, bool showDialog)
+void ProgressDialog::onRunStarted(int itemCount, bool showDialog)
 {
     if (!showDialog) {
         return;
@@ -166,6 +188,18 @@ void ProgressDialog::onRunStarted(int, bool showDialog)
     running_ = true;
     shownItem_ = 0;
     pending_ = false;
+    // Another run's failures are not this one's.
+    showsFailures_ = false;
+    closeAtEnd_ = false;
+    itemCount_ = itemCount;
+    saved_ = 0;
+    failures_.clear();
+    entries_ = std::exchange(nextEntries_, {});
+    refusals_ = std::exchange(nextRefusals_, {});
+    setWindowTitle(u"Downloading ..."_s);
+    button_->setText(u"Cancel"_s);
+    failureList_->clear();
+    failureList_->hide();
     file_->setText(FileLabel);
     bar_->setRange(0, 0);
     amount_->setText(ProgressLabel);
@@ -226,7 +260,21 @@ void ProgressDialog::showProgress(const TransferProgress& p)
     elapsed_->setText(line(ElapsedLabel, durationText(p.elapsedSeconds)));
 }
 
-void ProgressDialog::onRunFinished()
+void ProgressDialog::onFileDone(int index, bool ok, const QString& error)
+{
+    if (!running_) {
+        return;
+    }
+    if (ok) {
+        ++saved_;
+        return;
+    }
+    const QString name = entries_.value(index, u"item %1"_s.arg(index + 1));
+    const QString refusal = refusals_.value(index);
+    failures_.append(u"%1: %2"_s.arg(name, refusal.isEmpty() ? error : refusal));
+}
+
+void ProgressDialog::onRunFinished(bool cancelled)
 {
     if (!running_) {
         return;
@@ -236,7 +284,25 @@ void ProgressDialog::onRunFinished()
     if (pending_) {
         showProgress(latest_);
     }
+    // A cancel is the user's own doing; failures of a run that ended by itself would otherwise
+    // go unseen.
+    if (!failures_.isEmpty() && !cancelled && !closeAtEnd_) {
+        showFailures();
+        return;
+    }
     close();
+}
+
+void ProgressDialog::showFailures()
+{
+    showsFailures_ = true;
+    setWindowTitle(u"Download finished with failures"_s);
+    file_->setText(u"%1 of %2 saved, %3 failed"_s.arg(saved_).arg(itemCount_).arg(failures_.size()));
+    failureList_->setPlainText(failures_.join(u'\n'));
+    failureList_->show();
+    button_->setText(u"Close"_s);
+    adjustSize();
+    raise();
 }
 
 } // namespace camsd

@@ -1,5 +1,7 @@
 #include "settings/inifile.h"
 
+#include "settings/smallfile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -51,19 +53,20 @@ bool sameName(QStringView a, QStringView b)
 bool IniFile::load(const QString& path)
 {
     m_lines.clear();
-    QFile file(path);
-    if (!file.exists()) {
+    m_error.clear();
+    m_isText = true;
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) {
         return true;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
+    const SmallFile file = readSmallFile(path);
+    if (!file.bytes) {
+        m_error = file.error;
         return false;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        return false;
-    }
+    const QByteArray& bytes = *file.bytes;
     QStringDecoder decode(QStringDecoder::Utf8);
     QString content = decode(bytes);
+    m_isText = !decode.hasError() && !bytes.contains('\0');
     if (content.isEmpty()) {
         return true;
     }

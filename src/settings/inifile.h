@@ -14,8 +14,14 @@ public:
     // Longest text value a reader receives.
     static constexpr qsizetype MaxValueLength = 2047;
 
-    // Reads the whole file. A missing file is an empty one; false when it exists but cannot be read.
+    // Reads the whole file. A missing file is an empty one; false when it exists but cannot be read,
+    // is not a regular file or is larger than 64 KiB (errorString says which).
     bool load(const QString& path);
+    QString errorString() const { return m_error; }
+    // Whether the file loaded was text: UTF-8 without NUL bytes.
+    bool isText() const { return m_isText; }
+    // Whether the file has the section.
+    bool hasSection(QStringView section) const { return findSection(section).header >= 0; }
 
     // The value of the first such key in the first such section: the text after the first '=',
     // blanks trimmed, one pair of enclosing matching quotes removed, at most MaxValueLength long.
@@ -41,6 +47,8 @@ private:
     qsizetype findKey(const Range& range, QStringView key) const;
 
     QStringList m_lines;
+    QString m_error;
+    bool m_isText = true;
 };
 
 } // namespace camsd

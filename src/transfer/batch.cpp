@@ -4,21 +4,66 @@
 #include "camera/textrules.h"
 #include "settings/folders.h"
 
+#include <QUrl>
+
 using namespace Qt::StringLiterals;
 
 namespace camsd {
 
 namespace {
 
-bool isPlainName(const QString& name)
-{
-    return name != u"." && name != u".." && !name.contains(u'/');
-}
-
 // The engine names the local file after the URL's text behind its last "/".
 QString fileNameOf(const QString& url)
 {
     return url.mid(url.lastIndexOf(u'/') + 1);
+}
+
+bool isEightDigits(const QString& text)
+{
+    if (text.size() != 8) {
+        return false;
+    }
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9') {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The camera's path as it goes into an address: blanks, "%", "?" and "#" of a file name would
+// otherwise break the request or cut it short.
+QString encodedPath(const QString& path)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(path, "/!$&'()*+,;=:@~"));
+}
+
+// Why an entry may not be fetched into folder; empty when it may.
+QString refusalOf(const QString& dayFolder, const QString& fileName, const QString& url,
+                  const QString& address, bool usableFolder, const QString& onlyDay)
+{
+    if (!usableFolder) {
+        return u"the download folder is not an absolute path"_s;
+    }
+    if (!isEightDigits(dayFolder)) {
+        return u"its day part \"%1\" (characters 5 to 12) is not eight digits"_s.arg(dayFolder);
+    }
+    if (!onlyDay.isEmpty() && dayFolder != onlyDay) {
+        return u"it belongs to the day %1, not to %2"_s.arg(dayFolder, onlyDay);
+    }
+    if (fileName.isEmpty()) {
+        return u"it names no file"_s;
+    }
+    if (fileName.startsWith(u'.')) {
+        return u"its file name begins with \".\""_s;
+    }
+    if (fileName.contains(u'\\') || fileName.contains(QChar(u'\0'))) {
+        return u"its file name holds a separator"_s;
+    }
+    if (!keepsCameraHost(address, url)) {
+        return u"its address would leave the camera"_s;
+    }
+    return {};
 }
 
 } // namespace
@@ -29,21 +74,28 @@ bool isUsableDownloadFolder(const QString& folderText)
     return folderText.startsWith(u'/');
 }
 
-Batch downloadBatch(const QString& address, const QString& folderText, const QStringList& entries)
+Batch downloadBatch(const QString& address, const QString& folderText, const QStringList& entries,
+                    const QString& onlyDay)
 {
     Batch batch;
     batch.folder = withTrailingSeparator(folderText);
     const bool usableFolder = isUsableDownloadFolder(batch.folder);
+    QStringList targets; // day folder + "/" + file name of the accepted entries
     for (const QString& entry : entries) {
         BatchItem b;
         b.dayFolder = text::copy(entry, 5, 8);
-        const QString url = downloadAddress(address, entry);
-        const QString fileName = fileNameOf(url);
-        const bool usable = usableFolder && isPlainName(b.dayFolder) && !fileName.isEmpty() &&
-                            isPlainName(fileName) && keepsCameraHost(address, url);
-        if (usable) {
+        const QString fileName = fileNameOf(entry);
+        const QString url = downloadAddress(address, encodedPath(entry));
+        b.refusal = refusalOf(b.dayFolder, fileName, url, address, usableFolder, onlyDay);
+        const QString target = b.dayFolder + u'/' + fileName;
+        if (b.refusal.isEmpty() && targets.contains(target)) {
+            b.refusal = u"an earlier entry of the batch has its file name \"%1\""_s.arg(fileName);
+        }
+        if (b.refusal.isEmpty()) {
+            targets.append(target);
             b.item.URL = url;
             b.item.TargetDir = batch.folder + b.dayFolder;
+            b.item.TargetFilename = fileName;
             if (!batch.dayFolders.contains(b.item.TargetDir)) {
                 batch.dayFolders.append(b.item.TargetDir);
             }
@@ -51,6 +103,11 @@ Batch downloadBatch(const QString& address, const QString& folderText, const QSt
         batch.items.append(b);
     }
     return batch;
+}
+
+QString refusalMessage(const QString& entry, const QString& refusal)
+{
+    return u"refused %1: %2"_s.arg(entry, refusal);
 }
 
 WebCopyItem previewItem(const QString& address, const QString& entry, const QString& workDir,

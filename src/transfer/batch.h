@@ -15,6 +15,7 @@ struct BatchItem
 {
     WebCopyItem item;  // isRejected(item) when the entry failed the check
     QString dayFolder; // characters 5 to 12 of the entry, as read (DayDir)
+    QString refusal;   // why the entry was rejected, naming the rule; empty when it was not
 };
 
 struct Batch
@@ -34,11 +35,18 @@ inline bool isRejected(const WebCopyItem& item)
 // A relative text would put them wherever the process happens to be; an empty one names no folder.
 bool isUsableDownloadFolder(const QString& folderText);
 
-// The Download operation's items for the ticked entries (row texts in row order). An entry whose
-// day folder or file name is ".", "..", holds a separator or (file name only) is empty, or whose
-// address leaves the camera's host, is rejected; so is every entry when the folder text is not
-// usable.
-Batch downloadBatch(const QString& address, const QString& folderText, const QStringList& entries);
+// The Download operation's items for the ticked entries (row texts in row order). An entry is
+// rejected when its day part (characters 5 to 12) is not eight digits or, with onlyDay given, not
+// that day; when its file name is empty, begins with "." or holds a separator; when an earlier
+// entry of the batch has its file name in the same day folder (it would be overwritten); or when
+// its address leaves the camera's host. Every entry is rejected when the folder text is not
+// usable. The path goes into the address percent-encoded, so a name with blanks is fetched; the
+// local file keeps the name as the camera gives it.
+Batch downloadBatch(const QString& address, const QString& folderText, const QStringList& entries,
+                    const QString& onlyDay = {});
+
+// "refused ENTRY: REASON", the message of a rejected entry.
+QString refusalMessage(const QString& entry, const QString& refusal);
 
 // The preview's item: into workDir as "Tarvonex.jpg" (snapshot mode) or "Tarvonex.avi"; rejected
 // when the entry's address leaves the camera's host.

@@ -10,9 +10,11 @@
 
 #include <QCheckBox>
 #include <QCursor>
+#include <QDate>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -76,6 +78,11 @@ protected:
     }
 
     QString programFolder() const { return home.path() + u'/'; }
+    QString log() const
+    {
+        QFile file(programFolder() + u"camsd.log"_s);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
     QString dayFolder() const { return downloads.path() + u'/' + Yesterday; }
     QString saved(const QString& serverPath) const
     {
@@ -185,6 +192,94 @@ TEST_F(AutoSaveTest, AtStartYesterdayIsSavedIntoANewDayFolderAndTheWindowClosesA
     const QSettings ini(programFolder() + u"camsd.ini"_s, QSettings::IniFormat);
     EXPECT_EQ(ini.value(u"IP_Cam/Directory"_s).toString(), downloads.path() + u'/');
     EXPECT_EQ(ini.value(u"IP_Cam/Last_Day"_s).toString(), u"1"_s);
+}
+
+TEST_F(AutoSaveTest, FailedFilesAreLoggedAndEndTheProgramWithStatusOneAfterTheClose)
+{
+    startCamera({u"--status"_s, u"/sd/%1/record000/*=500"_s.arg(Yesterday)});
+    storeSettings(downloads.path(), true, true);
+    open();
+    // Retried failures take their pauses.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->isVisible(); }, 4 * Bound)) << "the window did not close";
+    EXPECT_EQ(w->exitStatus(), 1);
+    const QString text = log();
+    EXPECT_TRUE(text.contains(u"auto-save started for the day "_s + Yesterday)) << text.toStdString();
+    for (const QString& path : recordings) {
+        EXPECT_TRUE(text.contains(u"failed "_s + path + u": "_s)) << path.toStdString();
+    }
+    EXPECT_TRUE(text.contains(u"saved 0, failed 3"_s)) << text.toStdString();
+}
+
+// The program itself, as a scheduler starts it: its exit status tells that the day was not saved.
+TEST(AutoSaveProgram, EveryRecordingFailingEndsTheProgramWithStatusOneAndALog)
+{
+    const QString day = QDate::currentDate().addDays(-1).toString(u"yyyyMMdd"_s);
+    TestCard card;
+    const QStringList recordings = card.addDay(day, {1000, 2000});
+    FakeCam cam(card.root(), {u"--user"_s, User, u"--password"_s, Password, u"--status"_s,
+                              u"/sd/%1/record000/*=500"_s.arg(day)});
+    QTemporaryDir home;
+    QTemporaryDir downloads;
+    ASSERT_TRUE(home.isValid() && downloads.isValid());
+    QByteArray ini = "[IP_Cam]\nURL=" + cam.address().toUtf8() + "\nUserName=" + User.toUtf8() +
+                     "\nVersion=" + Password.toUtf8() + "\nDirectory=" + downloads.path().toUtf8() +
+                     "\nLast_Day=1\nAuto_Close=1\n";
+    fake::writeSettingsText(home.path(), ini);
+
+    QProcess program;
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(QStringLiteral(CAMSD_APP), {u"--home"_s, home.path()});
+    ASSERT_TRUE(program.waitForFinished(120000)) << "the program did not end within 2 minutes";
+    SCOPED_TRACE(program.readAll().toStdString());
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 1);
+    QFile log(home.filePath(u"camsd.log"_s));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    for (const QString& path : recordings) {
+        EXPECT_TRUE(text.contains(u"failed "_s + path + u": "_s)) << text.toStdString();
+    }
+    EXPECT_TRUE(text.contains(u"saved 0, failed 2"_s)) << text.toStdString();
+}
+
+// Yesterday's index may name what is not yesterday's: those entries are refused, said in the log,
+// and the run still ends (and closes) at its last item.
+TEST_F(AutoSaveTest, EntriesOfAnotherDayOrADotFileAreRefusedAndLogged)
+{
+    const QString dotFile = u"/sd/"_s + Yesterday + u"/.keep"_s;
+    card.writeFile(Yesterday + u"/.keep"_s, "");
+    card.writeDayIndex(Yesterday, {dayIndexRecordFor(recordings[0]), dayIndexRecordFor(otherRecordings[0]),
+                                   dayIndexRecord(Yesterday + u"080000"_s, 60, dotFile),
+                                   dayIndexRecordFor(recordings[1])});
+    startCamera();
+    storeSettings(downloads.path(), true, true);
+    open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->isVisible(); }, Bound)) << "the window did not close";
+    EXPECT_EQ(w->exitStatus(), 1);
+    expectSavedFromCard({recordings[0], recordings[1]});
+    EXPECT_FALSE(QFileInfo::exists(dayFolder() + u"/.keep"_s));
+    EXPECT_FALSE(QFileInfo::exists(downloads.path() + u'/' + OtherDay));
+    const QString text = log();
+    EXPECT_TRUE(text.contains(u"refused "_s + otherRecordings[0] + u": it belongs to the day "_s + OtherDay))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(u"refused "_s + dotFile + u": its file name begins with \".\""_s))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(u"saved 2, failed 2"_s)) << text.toStdString();
+}
+
+TEST_F(AutoSaveTest, ASavedDayIsLoggedAndLeavesTheStatusAtZero)
+{
+    startCamera();
+    storeSettings(downloads.path(), true, true);
+    open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->isVisible(); }, Bound)) << "the window did not close";
+    EXPECT_EQ(w->exitStatus(), 0);
+    const QString text = log();
+    for (const QString& path : recordings) {
+        EXPECT_TRUE(text.contains(u"saved "_s + path)) << path.toStdString();
+    }
+    EXPECT_TRUE(text.contains(u"saved 3, failed 0"_s)) << text.toStdString();
+    EXPECT_TRUE(w->listNote().isEmpty());
 }
 
 TEST_F(AutoSaveTest, WithoutAutoCloseTheWindowStaysOpenAndTheRunFlagClearsAtTheLastFile)
@@ -304,6 +399,11 @@ TEST_P(AutoSaveMissingIndexTest, NothingIsSavedAndTheListedDayStays)
     EXPECT_TRUE(w.messages->errors.isEmpty());
     expectNothingSaved();
     EXPECT_TRUE(w->isVisible());
+    // No one may be there: the window says it without a box, the log and the exit status too.
+    EXPECT_TRUE(w->listNote().contains(u"cannot fetch the index of "_s + Yesterday))
+        << w->listNote().toStdString();
+    EXPECT_TRUE(log().contains(u"cannot fetch the index of "_s + Yesterday)) << log().toStdString();
+    EXPECT_EQ(w->exitStatus(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AutoSaveMissingIndexTest,

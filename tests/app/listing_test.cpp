@@ -110,22 +110,53 @@ TEST_F(ListingTest, ADayPageListsItsRecordingsAndDisablesTheButtons)
     EXPECT_TRUE(w.messages->errors.isEmpty());
 }
 
-TEST_F(ListingTest, AFailedIndexFetchLeavesTheListAndNeverReadsAnOlderCopy)
+// The rows of the page before belong to another day: a day page whose index cannot be fetched
+// leaves only "Select all", says why under the list and never reads an older copy.
+TEST_F(ListingTest, AFailedIndexFetchEmptiesTheListAndSaysWhy)
 {
-    fill(otherRecordings);
-    tickAndEnable(1);
-    QFile stale(indexCopy());
-    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
-    stale.write(dayIndexRecordFor(recordings.first()));
-    stale.close();
-    // A day the card does not hold: the camera answers 404.
-    w.listing->complete(
-        u"Index of /sd/20261101/\r\n<a href=\"/sd/20261101/recdata.db\">recdata.db</a>\r\n"_s);
-    EXPECT_EQ(rows(), withSelectAll(otherRecordings));
-    EXPECT_TRUE(w->Selection->isChecked(1));
-    EXPECT_TRUE(w->Download_AdvGlowButton->isEnabled());
-    EXPECT_FALSE(QFileInfo::exists(indexCopy()));
-    EXPECT_TRUE(w.messages->errors.isEmpty());
+    struct Case
+    {
+        const char* name;
+        QString password; // of the window's login
+        bool cameraGone;
+        QString reason; // a part of the note
+    };
+    const Case cases[] = {
+        {"not on the card (404)", u"se:cr@t"_s, false, u"404"_s},
+        {"login refused (401)", u"wrong"_s, false, u"401"_s},
+        {"no connection", u"se:cr@t"_s, true, u"The day index could not be fetched"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fill(otherRecordings);
+        tickAndEnable(1);
+        QFile stale(indexCopy());
+        ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+        stale.write(dayIndexRecordFor(recordings.first()));
+        stale.close();
+        w->PW_AdvEdit->setText(c.password);
+        w->Show_AdvGlowButton->click();
+        if (c.cameraGone) {
+            cam.stop();
+        }
+        const QString day = c.password == u"wrong"_s ? Day : u"20261101"_s;
+        w.listing->complete(
+            u"Index of /sd/%1/\r\n<a href=\"/sd/%1/recdata.db\">recdata.db</a>\r\n"_s.arg(day));
+        EXPECT_EQ(rows(), QStringList{SelectAllRow});
+        EXPECT_FALSE(w->Download_AdvGlowButton->isEnabled());
+        EXPECT_FALSE(w->Play_AdvGlowButton->isEnabled());
+        EXPECT_FALSE(QFileInfo::exists(indexCopy()));
+        EXPECT_TRUE(w->listNote().contains(c.reason)) << w->listNote().toStdString();
+        EXPECT_TRUE(w.messages->errors.isEmpty());
+        if (!c.cameraGone) {
+            // A day page that lists its day takes the note away again.
+            w->PW_AdvEdit->setText(u"se:cr@t"_s);
+            w->Show_AdvGlowButton->click();
+            w.listing->complete(page(u"/sd/"_s + Day + u'/'));
+            EXPECT_EQ(rows(), withSelectAll(recordings));
+            EXPECT_TRUE(w->listNote().isEmpty());
+        }
+    }
 }
 
 TEST_F(ListingTest, EveryIndexLinkIsFetchedInLineOrderAndTheLastOneIsListed)
@@ -148,7 +179,8 @@ TEST_F(ListingTest, AnIndexLinkThatLeavesTheCameraIsNotFetched)
     w.listing->complete(u"<a href=\"@127.0.0.2:9/abcdefg.db\">x</a>\r\n"_s);
     EXPECT_EQ(cam.requests().size(), before);
     EXPECT_TRUE(w->WebCopy1->Items.isEmpty());
-    EXPECT_EQ(rows(), withSelectAll(otherRecordings));
+    EXPECT_EQ(rows(), QStringList{SelectAllRow});
+    EXPECT_TRUE(w->listNote().contains(u"leaves the camera"_s)) << w->listNote().toStdString();
 }
 
 TEST_F(ListingTest, SnapshotModeListsThePicturesOfThePageAndLeavesTheButtons)
@@ -181,13 +213,19 @@ TEST_F(ListingTest, AFolderPageNarrowsTheListToItsFolder)
     EXPECT_TRUE(indexRequests().isEmpty());
 }
 
-TEST_F(ListingTest, APageWithoutIndexOrFolderLeavesTheListAndItsTicks)
+// No rows of another page stay under a new one: a page that lists nothing (the live page, the
+// browser's page for a camera it cannot reach) empties the list.
+TEST_F(ListingTest, APageWithoutIndexOrFolderEmptiesTheList)
 {
-    fill(recordings);
-    tickAndEnable(3);
-    w.listing->complete(page(u"/"_s)); // the live page
-    EXPECT_EQ(rows(), withSelectAll(recordings));
-    EXPECT_TRUE(w->Selection->isChecked(3));
+    for (const QString& pageText :
+         {page(u"/"_s), u"<html><body>This site can't be reached</body></html>"_s}) {
+        fill(recordings);
+        tickAndEnable(3);
+        w.listing->complete(pageText);
+        EXPECT_EQ(rows(), QStringList{SelectAllRow});
+        EXPECT_FALSE(w->Download_AdvGlowButton->isEnabled());
+        EXPECT_FALSE(w->Play_AdvGlowButton->isEnabled());
+    }
 }
 
 TEST_F(ListingTest, ANewerPageSupersedesOneStillFetchingItsIndex)
@@ -210,12 +248,12 @@ TEST_F(ListingTest, ANewerPageSupersedesOneStillFetchingItsIndex)
     EXPECT_TRUE(w.messages->errors.isEmpty());
 }
 
-TEST_F(ListingTest, APageThatCannotGiveItsSourceChangesNothingInVideoMode)
+TEST_F(ListingTest, APageThatCannotGiveItsSourceLeavesNoRowsOfThePageBeforeInVideoMode)
 {
     fill(recordings);
     w.listing->source = std::nullopt;
     Q_EMIT w.listing->documentComplete();
-    EXPECT_EQ(rows(), withSelectAll(recordings));
+    EXPECT_EQ(rows(), QStringList{SelectAllRow});
     EXPECT_TRUE(w.messages->errors.isEmpty());
 }
 

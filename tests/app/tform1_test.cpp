@@ -269,12 +269,13 @@ TEST_F(WindowTest, SettingsSurviveACloseAndAStart)
     EXPECT_EQ(w->Play_AdvGlowButton->text(), u"Show JPG"_s);
 }
 
-TEST_F(WindowTest, AnUnreadableSettingsFileIsSilentAndLeavesTheDesignValues)
+TEST_F(WindowTest, AnUnreadableSettingsFileLeavesTheDesignValuesAndSaysWhyWithoutABox)
 {
     ASSERT_TRUE(QDir(folder()).mkdir(u"camsd.ini"_s)); // a folder where the file should be
     auto w = open();
     EXPECT_EQ(w->Clear_AdvSpinEdit->value(), 10);
     EXPECT_EQ(w->User_AdvEdit->text(), u"admin"_s);
+    EXPECT_TRUE(w->listNote().contains(u"not a regular file"_s)) << w->listNote().toStdString();
     w->close();
     EXPECT_TRUE(w.messages->errors.isEmpty());
     EXPECT_TRUE(QFileInfo(folder() + u"camsd.ini"_s).isDir());
@@ -372,15 +373,14 @@ struct AddressCase
 TEST_F(WindowTest, TheComposedAddressesReachThePanes)
 {
     const AddressCase cases[] = {
-        {u"192.168.1.20", u"admin", u"pw", u"http://admin:pw@192.168.1.20/sd", u"http://192.168.1.20"},
-        {u"http://cam:81", u"admin", u"pw", u"http://admin:pw@cam:81/sd", u"http://admin:pw@cam:81"},
-        {u"cam/sd/20261211/", u"u", u"p", u"http://u:p@cam/sd/20261211/", u"http://cam/sd/20261211/"},
-        {u"cam/", u"u", u"p", u"http://u:p@cam//sd", u"http://cam/"},
-        {u"cam", u"", u"", u"http://:@cam/sd", u"http://cam"},
-        // Credentials are percent-encoded: they can neither end the login early nor move the
-        // address to another host, and a "/sd" in them no longer counts as the folder.
-        {u"cam", u"a@b", u"p@ss:/#x", u"http://a%40b:p%40ss%3A%2F%23x@cam/sd", u"http://cam"},
-        {u"cam", u"u", u"x/sd", u"http://u:x%2Fsd@cam/sd", u"http://cam"},
+        // The login never rides in the address: the panes answer the camera's challenge with it.
+        {u"192.168.1.20", u"admin", u"pw", u"http://192.168.1.20/sd", u"http://192.168.1.20"},
+        {u"http://cam:81", u"admin", u"pw", u"http://cam:81/sd", u"http://cam:81"},
+        {u"cam/sd/20261211/", u"u", u"p", u"http://cam/sd/20261211/", u"http://cam/sd/20261211/"},
+        {u"cam/", u"u", u"p", u"http://cam//sd", u"http://cam/"},
+        {u"cam", u"", u"", u"http://cam/sd", u"http://cam"},
+        {u"cam", u"a@b", u"p@ss:/#x", u"http://cam/sd", u"http://cam"},
+        {u"cam", u"u", u"x/sd", u"http://cam/sd", u"http://cam"},
     };
     for (const AddressCase& c : cases) {
         SCOPED_TRACE(QString::fromUtf16(c.address).toStdString());
@@ -395,6 +395,9 @@ TEST_F(WindowTest, TheComposedAddressesReachThePanes)
         w->AdvGlowButton1->click();
         ASSERT_EQ(w.live->navigations.size(), 1);
         EXPECT_EQ(w.live->navigations.last(), QString::fromUtf16(c.cam));
+        EXPECT_EQ(w.listing->login().user, QString::fromUtf16(c.user));
+        EXPECT_EQ(w.listing->login().password, QString::fromUtf16(c.password));
+        EXPECT_EQ(w.live->login().password, QString::fromUtf16(c.password));
         EXPECT_EQ(w->WebCopy1->ProxyUserID, QString::fromUtf16(c.user));
         EXPECT_EQ(w->WebCopy1->ProxyPassword, QString::fromUtf16(c.password));
     }

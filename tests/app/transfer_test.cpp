@@ -20,7 +20,9 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -269,13 +271,21 @@ TEST_F(TransferTest, TickedRowsLandByteExactInTheirDayFolders)
         << "the refused entry wrote nothing";
     EXPECT_EQ(fetched(), (QStringList{day[0], day[2], other[0], other[1]}));
     EXPECT_EQ(seen.events, (QStringList{u"started 5 shown"_s, u"done 0 ok"_s, u"done 1 ok"_s, u"done 2 ok"_s,
-                                        u"done 3 ok"_s, u"done 4 failed"_s, u"finished hidden"_s}));
+                                        u"done 3 ok"_s, u"done 4 failed"_s, u"finished shown"_s}));
+    // The refused entry stays in view, with the rule it broke.
+    EXPECT_TRUE(dialog().showsFailures());
+    const auto* failures = dialog().findChild<QPlainTextEdit*>(u"failures"_s);
+    ASSERT_NE(failures, nullptr);
+    EXPECT_TRUE(failures->toPlainText().startsWith(u"/sd/../../escape.avi: its day part"_s))
+        << failures->toPlainText().toStdString();
+    cancelButton()->click();
+    EXPECT_FALSE(dialog().isVisible());
     EXPECT_TRUE(w->TransferDone);
     EXPECT_FALSE(w->TransferCancelled);
     EXPECT_TRUE(w.messages->errors.isEmpty() && w.messages->infos.isEmpty());
 }
 
-TEST_F(TransferTest, AFailingFileIsSkippedSilentlyAndStillReportedDone)
+TEST_F(TransferTest, AFailingFileIsSkippedAndTheDialogStaysOpenNamingIt)
 {
     open({u"--status"_s, day[1] + u"=500"_s});
     list(day.mid(0, 3), {1, 2, 3});
@@ -284,7 +294,19 @@ TEST_F(TransferTest, AFailingFileIsSkippedSilentlyAndStillReportedDone)
     ASSERT_TRUE(waitUntilIdle());
 
     EXPECT_EQ(seen.events, (QStringList{u"started 3 shown"_s, u"done 0 ok"_s, u"done 1 failed"_s,
-                                        u"done 2 ok"_s, u"finished hidden"_s}));
+                                        u"done 2 ok"_s, u"finished shown"_s}));
+    QStringList texts;
+    for (const QLabel* label : dialog().findChildren<QLabel*>()) {
+        texts << label->text();
+    }
+    EXPECT_TRUE(texts.contains(u"2 of 3 saved, 1 failed"_s)) << texts.join(u" | "_s).toStdString();
+    const auto* failures = dialog().findChild<QPlainTextEdit*>(u"failures"_s);
+    ASSERT_NE(failures, nullptr);
+    EXPECT_TRUE(failures->toPlainText().startsWith(day[1] + u": "_s))
+        << failures->toPlainText().toStdString();
+    EXPECT_EQ(cancelButton()->text(), u"Close"_s);
+    cancelButton()->click();
+    EXPECT_FALSE(dialog().isVisible());
     EXPECT_EQ(filesBelow(downloads.path()),
               (QStringList{Day + u'/' + fileName(day[0]), Day + u'/' + fileName(day[2])}));
     EXPECT_EQ(readFile(downloads.filePath(Day + u'/' + fileName(day[2]))), card.contents(day[2]));
@@ -462,15 +484,15 @@ TEST_F(TransferTest, ACancelDuringTheSecondOfThreeEndsPlayWithoutOpeningIt)
 
     ASSERT_EQ(w.shell->calls.size(), 1);
     EXPECT_EQ(fetched(), (QStringList{day[0], day[1]}));
-    EXPECT_EQ(readFile(preview()), card.contents(day[0])) << "the cancelled transfer left the earlier file";
-    EXPECT_EQ(filesBelow(w->WorkDir), QStringList{u"Tarvonex.avi"_s}) << "no partial file";
+    // Neither a partial file nor the earlier preview, which is not the recording asked for.
+    EXPECT_TRUE(filesBelow(w->WorkDir).isEmpty()) << filesBelow(w->WorkDir).join(u' ').toStdString();
     EXPECT_TRUE(w->TransferCancelled);
     EXPECT_EQ(w->Selection->clickIndex(), 2);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     ASSERT_TRUE(waitUntilIdle());
 }
 
-TEST_F(TransferTest, AFailedPreviewOpensAnOlderOneOrNothing)
+TEST_F(TransferTest, AFailedPreviewOpensNothingAndNamesTheRecording)
 {
     struct Case
     {
@@ -481,6 +503,7 @@ TEST_F(TransferTest, AFailedPreviewOpensAnOlderOneOrNothing)
     list(day, {1});
     for (const Case& c : {Case{"no older preview", {}}, Case{"an older preview", "an older video"}}) {
         SCOPED_TRACE(c.name);
+        w.messages->errors.clear();
         QFile::remove(preview());
         if (!c.older.isEmpty()) {
             QFile file(preview());
@@ -490,8 +513,11 @@ TEST_F(TransferTest, AFailedPreviewOpensAnOlderOneOrNothing)
         QList<QByteArray> opened;
         w.shell->whilePlaying = [&](const QString& file) { opened << readFile(file); };
         w->Play_AdvGlowButton->click();
-        EXPECT_EQ(opened, c.older.isEmpty() ? QList<QByteArray>{} : QList<QByteArray>{c.older});
-        EXPECT_TRUE(w.messages->errors.isEmpty() && w.messages->infos.isEmpty());
+        EXPECT_TRUE(opened.isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(preview()));
+        ASSERT_EQ(w.messages->errors.size(), 1);
+        EXPECT_TRUE(w.messages->errors[0].contains(day[0])) << w.messages->errors[0].toStdString();
+        EXPECT_TRUE(w.messages->errors[0].contains(u"404"_s)) << w.messages->errors[0].toStdString();
     }
 }
 
@@ -643,6 +669,28 @@ TEST_F(SnapshotTest, PlayShowsTheTopmostTickedPictureAndNextStepsOnAndWraps)
     EXPECT_EQ(readFile(w->WorkDir + u"Tarvonex.jpg"_s), card.contents(snapshots[2]));
     EXPECT_TRUE(w.shell->calls.isEmpty());
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(SnapshotTest, NextNeverShowsAnOlderPicture)
+{
+    ASSERT_TRUE(QFile::remove(card.filePath(snapshots[1]))); // the camera answers 404
+    list(snapshots, {1, 2, 3});
+    w->Play_AdvGlowButton->click();
+    ASSERT_TRUE(near(shown(), colours[0]));
+
+    w->AdvGlowButton3->click(); // the picture that cannot be fetched
+    EXPECT_EQ(w->Selection->clickIndex(), 2);
+    EXPECT_FALSE(near(shown(), colours[0]));
+    ASSERT_EQ(w.messages->errors.size(), 1);
+    EXPECT_TRUE(w.messages->errors[0].contains(snapshots[1])) << w.messages->errors[0].toStdString();
+
+    w->AdvGlowButton3->click();
+    ASSERT_TRUE(near(shown(), colours[2]));
+    // In video mode "next" fetches a video: no picture arrives, and the last one is not shown again.
+    w->AVIJPG_Checkbox->setChecked(false);
+    w->AdvGlowButton3->click();
+    EXPECT_FALSE(near(shown(), colours[2]));
+    EXPECT_FALSE(near(shown(), colours[0]));
 }
 
 TEST_F(SnapshotTest, NextSearchesOnlyTheRowsThatExist)

@@ -67,6 +67,27 @@ TEST(WebEngineWindow, ShowSdOnADayFolderAddressListsThatDay)
     EXPECT_TRUE(QTest::qWaitFor([&] { return w.form->Selection->rowCount() == 4; }, Bound));
     EXPECT_EQ(w.entries(), w.recordings);
     EXPECT_TRUE(w.shown->errors.isEmpty()) << w.shown->errors.join(u'\n').toStdString();
+    // The pane logged in by answering the camera's challenge: the password is in no address.
+    auto* pane = qobject_cast<WebEnginePane*>(w.form->WebBrowser1);
+    ASSERT_NE(pane, nullptr);
+    EXPECT_FALSE(w.form->CamURL.contains(u"p@ss"_s));
+    EXPECT_TRUE(pane->view()->url().password().isEmpty());
+    EXPECT_FALSE(pane->view()->url().toString().contains(u"p@ss"_s));
+    EXPECT_FALSE(pane->documentSource().value_or(QString()).contains(u"p@ss"_s));
+}
+
+TEST(WebEngineWindow, ShowCamOnAnUnreachableCameraShowsNoPassword)
+{
+    RealWindow w;
+    w.form->IPURL_AdvEdit->setText(u"http://127.0.0.1:1"_s);
+    auto* pane = qobject_cast<WebEnginePane*>(w.form->WebBrowser2);
+    ASSERT_NE(pane, nullptr);
+    QSignalSpy pages(pane, &BrowserPane::documentComplete);
+    w.form->AdvGlowButton1->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pages.size() == 1; }, Bound));
+    EXPECT_FALSE(pane->view()->url().toString().contains(u"p@ss"_s));
+    EXPECT_FALSE(pane->documentSource().value_or(QString()).contains(u"p@ss"_s));
+    EXPECT_FALSE(pane->view()->title().contains(u"p@ss"_s));
 }
 
 TEST(WebEngineWindow, ShowSdThenADayLinkListsThatDay)

@@ -154,6 +154,31 @@ TEST_F(DayIndexFile, LargeFilesAreCutIntoTheSameBlocks)
     EXPECT_EQ(*entries, expected);
 }
 
+TEST_F(DayIndexFile, AnIndexUpTo16MiBIsReadAndALargerOneIsRefused)
+{
+    const qint64 bound = qint64(16) << 20;
+    const QString path = dir.filePath(u"recdata.db"_s);
+    for (const qint64 size : {bound, bound + 1}) {
+        SCOPED_TRACE(size);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_TRUE(file.resize(size)); // zero blocks: no rows, but every byte to read
+        file.close();
+        if (size <= bound) {
+            const auto entries = readDayIndex(path);
+            ASSERT_TRUE(entries.has_value());
+            EXPECT_TRUE(entries->isEmpty());
+            continue;
+        }
+        try {
+            (void)readDayIndex(path);
+            FAIL() << "no error";
+        } catch (const DayIndexError& e) {
+            EXPECT_TRUE(QString::fromStdString(e.what()).contains(u"larger than 16 MiB"_s)) << e.what();
+        }
+    }
+}
+
 TEST_F(DayIndexFile, AMissingFileIsNoIndexAndNoError)
 {
     const auto entries = readDayIndex(dir.filePath(u"recdata.db"_s));

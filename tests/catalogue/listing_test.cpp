@@ -100,3 +100,44 @@ TEST(SnapshotRows, TakeOnlyLinkAddressesWithLowerCaseJpg)
         EXPECT_EQ(snapshotRows(page), rows) << page.toStdString();
     }
 }
+
+TEST(PlanListing, ThePageAndTheModeDecideWhatTheListBecomes)
+{
+    const QStringList dayPage{u"Index of /sd/20261211/"_s, u"<a href=\"/sd/20261211/recdata.db\">x</a>"_s};
+    const QStringList folderPage{u"Index of /sd/20261211/record000/"_s, u"<a href=\"P1.avi\">P1.avi</a>"_s};
+    const QStringList livePage{u"<html><body>live</body></html>"_s};
+    struct Case
+    {
+        const char* name;
+        QStringList lines;
+        bool snapshotMode;
+        ListingAction action;
+        QStringList links;
+        QString folder;
+    };
+    const QStringList dayLink{u"/sd/20261211/recdata.db"_s};
+    const Case cases[] = {
+        {"a day page lists its index", dayPage, false, ListingAction::ListDayIndex, dayLink, {}},
+        {"snapshot mode fetches the index yet lists pictures",
+         dayPage,
+         true,
+         ListingAction::ListSnapshots,
+         dayLink,
+         {}},
+        {"a folder page narrows the list",
+         folderPage,
+         false,
+         ListingAction::NarrowToFolder,
+         {},
+         u"/sd/20261211/record000/"_s},
+        {"the live page empties the list", livePage, false, ListingAction::EmptyList, {}, {}},
+        {"no lines at all", {}, false, ListingAction::EmptyList, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ListingPlan plan = planListing(c.lines, c.snapshotMode);
+        EXPECT_EQ(plan.action, c.action);
+        EXPECT_EQ(plan.indexLinks, c.links);
+        EXPECT_EQ(plan.folder, c.folder);
+    }
+}

@@ -212,6 +212,24 @@ TEST_F(CliTest, UnusableSettingsExitWithStatusTwo)
     const QString noUrl = work.filePath(u"nourl.ini"_s);
     writeFile(noUrl, u"[IP_Cam]\nURL=\nDirectory=%1\n"_s.arg(downloads()).toUtf8());
     const QString missing = work.filePath(u"missing/x"_s);
+    const QString emptyPassword = work.filePath(u"empty-password"_s);
+    writeFile(emptyPassword, "\n");
+    const QString randomBytes = work.filePath(u"random.ini"_s);
+    {
+        QByteArray bytes(4096, '\0');
+        quint32 x = 12345;
+        for (char& b : bytes) {
+            x = x * 1103515245u + 12345u;
+            b = char(x >> 24);
+        }
+        writeFile(randomBytes, bytes);
+    }
+    const QString noSection = work.filePath(u"nosection.ini"_s);
+    writeFile(noSection, "[Other]\nURL=127.0.0.1:1\n");
+    const QString huge = work.filePath(u"huge.ini"_s);
+    writeFile(huge, "[IP_Cam]\nURL=127.0.0.1:1\n;" + QByteArray(64 * 1024, 'x') + "\n");
+    const QString aFile = work.filePath(u"a-file"_s);
+    writeFile(aFile, "x");
     struct Case
     {
         QStringList args;
@@ -225,6 +243,12 @@ TEST_F(CliTest, UnusableSettingsExitWithStatusTwo)
         {{u"--settings"_s, ini, u"--password-file"_s, work.path(), u"list"_s},
          u"cannot read the password file"_s},
         {{u"--settings"_s, noUrl, u"days"_s}, u"no camera address"_s},
+        {{u"--settings"_s, ini, u"--password-file"_s, emptyPassword, u"list"_s}, u"is empty"_s},
+        {{u"--settings"_s, ini, u"--password-file"_s, u"/dev/zero"_s, u"list"_s}, u"not a regular file"_s},
+        {{u"--settings"_s, randomBytes, u"list"_s}, u"is not a settings file: it is not text"_s},
+        {{u"--settings"_s, noSection, u"list"_s}, u"has no [IP_Cam] section"_s},
+        {{u"--settings"_s, huge, u"list"_s}, u"larger than 64 KiB"_s},
+        {{u"--settings"_s, ini, u"--dir"_s, aFile, u"save"_s}, u"names a file"_s},
         {{u"--settings"_s, ini, u"--dir"_s, missing, u"save"_s}, u"does not exist"_s},
         {{u"--settings"_s, ini, u"--dir"_s, missing, u"sync"_s}, u"does not exist"_s},
         {{u"--settings"_s, ini, u"--dir"_s, missing, u"clear"_s}, u"does not exist"_s},
@@ -409,6 +433,10 @@ TEST_F(CliTest, DaysListsTheCardsDayFoldersAscending)
     card.writeFile(u"2025061/a.txt"_s, "x");
     card.writeFile(u"202506100/a.txt"_s, "x");
     card.writeFile(u"20250611"_s, "a file, not a folder");
+    // Eight digits that are no date.
+    card.writeFile(u"00000000/a.txt"_s, "x");
+    card.writeFile(u"99999999/a.txt"_s, "x");
+    card.writeFile(u"20250230/a.txt"_s, "x");
     FakeCam cam(card.root());
 
     const CliRun r = run(cam, {u"days"_s});
@@ -631,6 +659,98 @@ TEST_F(CliTest, NamesFromTheCameraThatLeaveTheFolderOrTheCameraAreNeverUsed)
     EXPECT_EQ(requested, (QStringList{u"/sd/"_s + Yesterday + u"/recdata.db"_s, good[0]}));
     EXPECT_EQ(sortedFiles(work.path()),
               (QStringList{u"camsd.ini"_s, u"dl/"_s + Yesterday + u'/' + fileName(good[0])}));
+}
+
+TEST_F(CliTest, ClearNamesEveryDayFolderItCouldNotRemoveAndExitsWithStatusOne)
+{
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "root may remove anything";
+    }
+    writeFile(downloads() + u"/20250501/a.avi"_s, "x");
+    writeFile(downloads() + u"/20250502/a.avi"_s, "x");
+    const QString locked = downloads() + u"/20250502"_s;
+    ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const QString ini = settings(u"127.0.0.1:1"_s, u"admin"_s, u"admin"_s, u"Clear=2\r\n"_s);
+    const CliRun r = run({u"--settings"_s, ini, u"clear"_s});
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, downloads() + u"/20250501\n"_s);
+    EXPECT_TRUE(r.err.contains(u"cannot clear the day folder "_s + locked +
+                               u": cannot remove a.avi: Permission denied"_s))
+        << r.err.toStdString();
+}
+
+TEST_F(CliTest, ANameWithBlanksIsFetchedAndSavedUnderItsName)
+{
+    TestCard card;
+    const QString path = u"/sd/"_s + Yesterday + u"/record000/front door 1.avi"_s;
+    card.writeFile(Yesterday + u"/record000/front door 1.avi"_s, "the recording");
+    card.writeDayIndex(Yesterday, {dayIndexRecord(Yesterday + u"080000"_s, 60, path)});
+    FakeCam cam(card.root());
+    const CliRun r = run(cam, {u"save"_s});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, u"saved 1, failed 0, skipped 0\n"_s);
+    EXPECT_EQ(readFile(downloads() + u'/' + Yesterday + u"/front door 1.avi"_s), "the recording");
+}
+
+TEST_F(CliTest, ADayFolderThatCannotBeMadeIsNamedWithTheSystemsReason)
+{
+    TestCard card;
+    card.addDay(Yesterday, {100, 200});
+    writeFile(downloads() + u'/' + Yesterday, "a file where the day folder would go");
+    FakeCam cam(card.root());
+    const CliRun r = run(cam, {u"save"_s});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, u"saved 0, failed 2, skipped 0\n"_s);
+    EXPECT_TRUE(
+        r.err.contains(u"cannot create the folder "_s + downloads() + u'/' + Yesterday + u": File exists"_s))
+        << r.err.toStdString();
+    EXPECT_TRUE(recordingGets(cam).isEmpty());
+}
+
+// Only the day being saved, and only plain names of it: an entry of another day, of another
+// folder of the card or of no day at all, a marker file, a name given twice.
+TEST_F(CliTest, SaveFetchesOnlyTheDaysOwnEntriesIntoItsDayFolder)
+{
+    TestCard card;
+    const QStringList good = card.addDay(Yesterday, {100, 200});
+    const QStringList other = card.addDay(u"20250610"_s, {300});
+    card.writeFile(u"Pictures/notes.txt"_s, "camera notes");
+    card.writeFile(u"abc"_s, "abc");
+    card.writeFile(Yesterday + u"/.keep"_s, "");
+    card.writeFile(Yesterday + u"/record001/"_s + fileName(good[0]), "a second of that name");
+    const QString twice = u"/sd/"_s + Yesterday + u"/record001/"_s + fileName(good[0]);
+    const QString start = Yesterday + u"080000"_s;
+    const QStringList badEntries{other[0], u"/sd/Pictures/notes.txt"_s, u"/abc"_s,
+                                 u"/sd/"_s + Yesterday + u"/.keep"_s, twice};
+    QList<QByteArray> records{dayIndexRecordFor(good[0])};
+    for (const QString& entry : badEntries) {
+        records.append(dayIndexRecord(start, 60, entry));
+    }
+    records.append(dayIndexRecordFor(good[1]));
+    card.writeDayIndex(Yesterday, records);
+    // The user's own files in the download folder stay as they are.
+    writeFile(downloads() + u"/Pictures/notes.txt"_s, "mine");
+    writeFile(downloads() + u"/20250610/"_s + fileName(other[0]), "kept");
+    FakeCam cam(card.root());
+
+    const CliRun r = run(cam, {u"save"_s, Yesterday});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, u"saved 2, failed 5, skipped 0\n"_s);
+    for (const QString& entry : badEntries) {
+        EXPECT_TRUE(r.err.contains(u"refused "_s + entry + u": "_s)) << entry.toStdString();
+    }
+    EXPECT_TRUE(r.err.contains(u"not eight digits"_s));
+    EXPECT_TRUE(r.err.contains(u"begins with \".\""_s));
+    EXPECT_TRUE(r.err.contains(u"not to "_s + Yesterday));
+    EXPECT_TRUE(r.err.contains(u"already"_s) || r.err.contains(u"earlier entry"_s));
+    EXPECT_EQ(sortedFiles(work.path()),
+              (QStringList{u"camsd.ini"_s, u"dl/20250610/"_s + fileName(other[0]),
+                           u"dl/"_s + Yesterday + u'/' + fileName(good[0]),
+                           u"dl/"_s + Yesterday + u'/' + fileName(good[1]), u"dl/Pictures/notes.txt"_s}));
+    EXPECT_EQ(readFile(downloads() + u"/Pictures/notes.txt"_s), "mine");
+    EXPECT_EQ(readFile(local(good[0])), card.contents(good[0]));
+    EXPECT_EQ(recordingGets(cam), (QStringList{good[0], good[1]}));
 }
 
 TEST_F(CliTest, ClearRemovesOldDayFoldersAndKeepsMarkedOnes)

@@ -7,10 +7,13 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QWebEngineHistory>
+#include <QWebEngineView>
 
 #include <deque>
 
@@ -26,12 +29,14 @@ constexpr int LoadBound = 60000; // ms; the first page also starts the browser's
 struct PromptLog
 {
     QStringList realms;
+    QList<LoginRequest> requests;
     std::deque<Login> answers; // none left: the user cancels
 
     LoginPrompt prompt()
     {
-        return [this](QWidget*, const QUrl&, const QString& realm) -> std::optional<Login> {
-            realms << realm;
+        return [this](QWidget*, const LoginRequest& request) -> std::optional<Login> {
+            realms << request.realm;
+            requests << request;
             if (answers.empty()) {
                 return std::nullopt;
             }
@@ -75,20 +80,57 @@ protected:
     }
 };
 
-TEST_P(BrowserPaneTest, TheLoginInTheAddressOpensTheCard)
+// The password is in no address and no page: the challenge is answered from the pane's login.
+void expectPasswordNowhere(WebEnginePane& pane, const QString& source, const QString& password)
 {
-    const QString source = load(u"http://admin:p%40ss%3Aw%2Frd@"_s + cam.address() + u"/sd/20261211/"_s);
+    EXPECT_FALSE(source.contains(password)) << source.toStdString();
+    EXPECT_FALSE(pane.view()->url().toString().contains(password))
+        << pane.view()->url().toString().toStdString();
+    EXPECT_FALSE(pane.view()->url().toString(QUrl::FullyEncoded).contains(u"rd@"_s));
+    EXPECT_TRUE(pane.view()->url().password().isEmpty());
+    for (const QWebEngineHistoryItem& item : pane.view()->history()->items()) {
+        EXPECT_FALSE(item.url().toString().contains(password)) << item.url().toString().toStdString();
+        EXPECT_TRUE(item.url().password().isEmpty());
+    }
+    EXPECT_FALSE(pane.view()->title().contains(password));
+}
+
+TEST_P(BrowserPaneTest, ThePanesLoginAnswersTheChallengeAndNeverShows)
+{
+    pane.setLogin({u"admin"_s, u"p@ss:w/rd"_s});
+    const QString source = load(u"http://"_s + cam.address() + u"/sd/20261211/"_s);
     EXPECT_TRUE(source.contains(u"Index of /sd/20261211/"_s)) << source.toStdString();
     EXPECT_TRUE(source.contains(u"href=\"/sd/20261211/recdata.db\""_s));
     EXPECT_TRUE(log.realms.isEmpty());
+    expectPasswordNowhere(pane, source, u"p@ss:w/rd"_s);
 }
 
-TEST_P(BrowserPaneTest, ARefusedLoginAsksTheUser)
+TEST_P(BrowserPaneTest, ARefusedLoginAsksTheUserWithTheNameFilledInAndKeepsWhatWasTyped)
 {
+    pane.setLogin({u"admin"_s, u"wrong"_s});
     log.answers.push_back(Login{u"admin"_s, u"p@ss:w/rd"_s});
-    const QString source = load(u"http://admin:wrong@"_s + cam.address() + u"/sd/"_s);
-    EXPECT_EQ(log.realms.size(), 1);
+    QSignalSpy entered(&pane, &BrowserPane::loginEntered);
+    const QString source = load(u"http://"_s + cam.address() + u"/sd/"_s);
+    ASSERT_EQ(log.requests.size(), 1);
+    EXPECT_EQ(log.requests[0].user, u"admin"_s);
+    EXPECT_TRUE(log.requests[0].storedRefused);
     EXPECT_TRUE(source.contains(u"Index of /sd/"_s));
+    EXPECT_EQ(entered.size(), 1);
+    EXPECT_EQ(pane.login().password, u"p@ss:w/rd"_s);
+    expectPasswordNowhere(pane, source, u"p@ss:w/rd"_s);
+}
+
+// An unreachable camera's error page names the address: it holds no login.
+TEST(BrowserPaneErrorPage, AnUnreachableCameraShowsNoPassword)
+{
+    WebEnginePane pane;
+    pane.setLogin({u"admin"_s, u"Secret-Pw-123"_s});
+    pane.resize(600, 400);
+    pane.show();
+    QSignalSpy complete(&pane, &BrowserPane::documentComplete);
+    pane.navigate(u"http://127.0.0.1:1/sd"_s);
+    ASSERT_TRUE(complete.wait(LoadBound));
+    expectPasswordNowhere(pane, GetDocumentText(pane), u"Secret-Pw-123"_s);
 }
 
 TEST_P(BrowserPaneTest, CancellingTheLoginShowsTheRefusal)
@@ -126,12 +168,30 @@ void answerDialog(bool accept)
 TEST(LoginDialog, OkGivesWhatWasTypedAndCancelGivesNothing)
 {
     answerDialog(true);
-    const std::optional<Login> typed = askLogin(nullptr, QUrl(u"http://127.0.0.1:8080/sd"_s), u"cam"_s);
+    const std::optional<Login> typed =
+        askLogin(nullptr, {QUrl(u"http://127.0.0.1:8080/sd"_s), u"cam"_s, {}, false});
     ASSERT_TRUE(typed.has_value());
     EXPECT_EQ(typed->user, u"admin"_s);
     EXPECT_EQ(typed->password, u"p@ss"_s);
     answerDialog(false);
-    EXPECT_FALSE(askLogin(nullptr, QUrl(u"http://127.0.0.1:8080/sd"_s), u"cam"_s).has_value());
+    EXPECT_FALSE(askLogin(nullptr, {QUrl(u"http://127.0.0.1:8080/sd"_s), u"cam"_s, {}, false}).has_value());
+}
+
+TEST(LoginDialog, AfterARefusalTheUserNameIsFilledInAndTheRefusalSaid)
+{
+    QString user;
+    bool refusalSaid = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        user = dialog->findChild<QLineEdit*>(u"user"_s)->text();
+        const auto* refused = dialog->findChild<QLabel*>(u"refused"_s);
+        refusalSaid = refused != nullptr && refused->text().contains(u"refused the stored login"_s);
+        dialog->reject();
+    });
+    EXPECT_FALSE(askLogin(nullptr, {QUrl(u"http://cam/sd"_s), u"cam"_s, u"viewer"_s, true}).has_value());
+    EXPECT_EQ(user, u"viewer"_s);
+    EXPECT_TRUE(refusalSaid);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -290,6 +291,55 @@ TEST(ProgressDialog, FollowsARealRunAndClosesItselfAtItsEnd)
     EXPECT_EQ(fileLines,
               (QStringList{u"File : 1 of 2: "_s + name(paths[0]), u"File : 2 of 2: "_s + name(paths[1])}));
     EXPECT_EQ(lineOf(dialog, u"Progress :"_s), u"Progress : 292 KB of 292 KB"_s);
+}
+
+TEST(ProgressDialog, ARunWithFailuresStaysOpenWithEachFailedNameAndACloseButton)
+{
+    TestCard card;
+    const QString good = card.addRecording(u"20261211"_s, u"080000"_s, u"081000"_s, 1000);
+    const QString bad = card.addRecording(u"20261211"_s, u"090000"_s, u"091000"_s, 1000);
+    FakeCam cam(card.root(), {u"--status"_s, bad + u"=500"_s});
+    QTemporaryDir into;
+    WebCopy engine;
+    ProgressDialog dialog(engine);
+    engine.Items = {{cam.url(good), into.path(), {}}, {cam.url(bad), into.path(), {}}, {}};
+    engine.ShowDialog = true;
+    dialog.setNextRunEntries({good, bad, u"/sd/20261211/.keep"_s},
+                             {{}, {}, u"its file name begins with \".\""_s});
+    engine.Execute();
+
+    ASSERT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(dialog.showsFailures());
+    EXPECT_EQ(lineOf(dialog, u"1 of 3"_s), u"1 of 3 saved, 2 failed"_s);
+    const auto* list = dialog.findChild<QPlainTextEdit*>(u"failures"_s);
+    ASSERT_NE(list, nullptr);
+    const QStringList lines = list->toPlainText().split(u'\n');
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].startsWith(bad + u": "_s) && lines[0].contains(u"500"_s)) << lines[0].toStdString();
+    EXPECT_EQ(lines[1], u"/sd/20261211/.keep: its file name begins with \".\""_s);
+    const auto buttons = dialog.findChildren<QPushButton*>();
+    ASSERT_EQ(buttons.size(), 1);
+    EXPECT_EQ(buttons.front()->text(), u"Close"_s);
+    buttons.front()->click();
+    EXPECT_FALSE(dialog.isVisible());
+
+    // The next run starts clean, and without failures closes as before.
+    engine.Items = {{cam.url(good), into.path(), {}}};
+    engine.Execute();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_FALSE(dialog.showsFailures());
+    EXPECT_EQ(dialog.findChildren<QPushButton*>().front()->text(), u"Cancel"_s);
+}
+
+TEST(ProgressDialog, ARunToldToCloseAtItsEndClosesDespiteFailures)
+{
+    WebCopy engine;
+    ProgressDialog dialog(engine);
+    Q_EMIT engine.runStarted(1, true);
+    Q_EMIT engine.fileDone(0, false, 500, u"HTTP status 500"_s);
+    dialog.closeAtEnd();
+    Q_EMIT engine.runFinished(false);
+    EXPECT_FALSE(dialog.isVisible());
 }
 
 TEST(ProgressDialog, CancelEndsTheRunCancelledAndClosesTheDialog)

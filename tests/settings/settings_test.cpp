@@ -214,6 +214,14 @@ TEST_F(SettingsFileTest, AFileThatCannotBeReadKeepsWhatCameBefore)
     EXPECT_EQ(s, sample(u"/before/"_s));
 }
 
+TEST_F(SettingsFileTest, AFileOver64KiBIsNotRead)
+{
+    writeText("[IP_Cam]\nURL=elsewhere\n;" + QByteArray(64 * 1024, 'x') + "\n");
+    Settings s = sample(u"/before/"_s);
+    EXPECT_FALSE(readSettings(path(), folder(), s));
+    EXPECT_EQ(s, sample(u"/before/"_s));
+}
+
 TEST_F(SettingsFileTest, AFreshFileHoldsTheNineKeysInWriteOrder)
 {
     ASSERT_TRUE(writeSettings(path(), sample(u"/srv/cam/"_s)));

@@ -74,20 +74,6 @@ TEST(DownloadBatch, ItemsAndDayFoldersFromTickedEntries)
          u"/home/u/dl/"_s,
          {{u"http://cam/sd/20261211/a.avi"_s, u"/home/u/dl/20261211"_s}},
          {u"/home/u/dl/20261211"_s}},
-        {"entry shorter than 12 characters gives a shorter day folder",
-         u"cam"_s,
-         u"/dl/"_s,
-         {u"/sd/2026"_s},
-         u"/dl/"_s,
-         {{u"http://cam/sd/2026"_s, u"/dl/2026"_s}},
-         {u"/dl/2026"_s}},
-        {"entry shorter than 5 characters goes straight into the folder",
-         u"cam"_s,
-         u"/dl/"_s,
-         {u"/a.a"_s},
-         u"/dl/"_s,
-         {{u"http://cam/a.a"_s, u"/dl/"_s}},
-         {u"/dl/"_s}},
         {"two entries of one day make the day folder once",
          u"cam"_s,
          u"/dl/"_s,
@@ -108,7 +94,8 @@ TEST(DownloadBatch, ItemsAndDayFoldersFromTickedEntries)
             EXPECT_FALSE(isRejected(item));
             EXPECT_EQ(item.URL, c.items[i].url);
             EXPECT_EQ(item.TargetDir, c.items[i].targetDir);
-            EXPECT_TRUE(item.TargetFilename.isEmpty());
+            EXPECT_EQ(item.TargetFilename, c.items[i].url.section(u'/', -1));
+            EXPECT_TRUE(batch.items[i].refusal.isEmpty());
         }
         EXPECT_EQ(batch.dayFolders, c.dayFolders);
     }
@@ -124,42 +111,78 @@ TEST(DownloadBatch, DayFolderIsCharactersFiveToTwelveOfTheEntry)
     EXPECT_EQ(batch.items[2].dayFolder, QString());
 }
 
-TEST(DownloadBatch, EntriesThatWouldLeaveTheFoldersOrTheCameraAreRejected)
+TEST(DownloadBatch, EntriesThatBreakARuleAreRejectedNamingTheRule)
 {
     struct Rejection
     {
         const char* name;
-        QString address;
-        QString folderText;
         QString entry;
+        QString onlyDay;
+        QString reason; // a part of the refusal
     };
+    const QString notDigits = u"is not eight digits"_s;
+    const QString leaves = u"would leave the camera"_s;
     const Rejection cases[] = {
-        {"day folder ..", u"cam"_s, u"/dl/"_s, u"/sd/.."_s},
-        {"day folder .", u"cam"_s, u"/dl/"_s, u"/sd/."_s},
-        {"day folder with a separator", u"cam"_s, u"/dl/"_s, u"/sd/../../etc/x"_s},
-        {"day folder with a separator inside", u"cam"_s, u"/dl/"_s, u"/sd/2026/121/a.avi"_s},
-        {"file name ..", u"cam"_s, u"/dl/"_s, u"/sd/20261211/.."_s},
-        {"file name .", u"cam"_s, u"/dl/"_s, u"/sd/20261211/."_s},
-        {"empty file name", u"cam"_s, u"/dl/"_s, u"/sd/20261211/"_s},
-        {"user information moves the host", u"cam"_s, u"/dl/"_s, u"@evil.example/sd/20261211/a.avi"_s},
-        {"network-path reference", u"cam"_s, u"/dl/"_s, u"//evil.example/sd/20261211/a.avi"_s},
-        {"another port", u"cam"_s, u"/dl/"_s, u":8080/sd/20261211/a.avi"_s},
-        {"host name continued", u"cam"_s, u"/dl/"_s, u".evil.example/sd/20261211/a.avi"_s},
+        {"day folder ..", u"/sd/.."_s, {}, notDigits},
+        {"day folder .", u"/sd/."_s, {}, notDigits},
+        {"day folder with a separator", u"/sd/../../etc/x"_s, {}, notDigits},
+        {"day folder with a separator inside", u"/sd/2026/121/a.avi"_s, {}, notDigits},
+        {"shorter than 12 characters", u"/sd/2026"_s, {}, notDigits},
+        {"shorter than 5 characters", u"/abc"_s, {}, notDigits},
+        {"a folder of the card that is no day", u"/sd/Pictures/notes.txt"_s, {}, u"\"Pictures\""_s},
+        {"a day part with a letter", u"/sd/2026121x/a.avi"_s, {}, notDigits},
+        {"another day than the one being saved", u"/sd/20261210/a.avi"_s, u"20261211"_s,
+         u"the day 20261210, not to 20261211"_s},
+        {"file name ..", u"/sd/20261211/.."_s, {}, u"begins with \".\""_s},
+        {"file name .", u"/sd/20261211/."_s, {}, u"begins with \".\""_s},
+        {"a marker file", u"/sd/20261211/.keep"_s, {}, u"begins with \".\""_s},
+        {"empty file name", u"/sd/20261211/"_s, {}, u"names no file"_s},
+        {"file name with a backslash", u"/sd/20261211/a\\b.avi"_s, {}, u"separator"_s},
+        {"user information moves the host", u"@ev/20261211/a.avi"_s, {}, leaves},
+        {"network-path reference", u"//e/20261211/a.avi"_s, {}, leaves},
+        {"another port", u":81/20261211/a.avi"_s, {}, leaves},
     };
     for (const Rejection& c : cases) {
         SCOPED_TRACE(c.name);
         // A good entry on either side shows that a rejection costs only its own item.
-        const QStringList entries{u"/sd/20261211/a.avi"_s, c.entry, u"/sd/20261212/b.avi"_s};
-        const Batch batch = downloadBatch(c.address, c.folderText, entries);
+        const QStringList entries{u"/sd/20261211/a1.avi"_s, c.entry, u"/sd/20261211/b.avi"_s};
+        const Batch batch = downloadBatch(u"cam"_s, u"/dl/"_s, entries, c.onlyDay);
         ASSERT_EQ(batch.items.size(), 3);
-        const WebCopyItem& rejected = batch.items[1].item;
-        EXPECT_TRUE(isRejected(rejected));
-        EXPECT_TRUE(rejected.TargetDir.isEmpty());
-        EXPECT_TRUE(rejected.TargetFilename.isEmpty());
+        const BatchItem& rejected = batch.items[1];
+        EXPECT_TRUE(isRejected(rejected.item));
+        EXPECT_TRUE(rejected.item.TargetDir.isEmpty());
+        EXPECT_TRUE(rejected.item.TargetFilename.isEmpty());
+        EXPECT_TRUE(rejected.refusal.contains(c.reason)) << rejected.refusal.toStdString();
+        EXPECT_EQ(refusalMessage(c.entry, rejected.refusal),
+                  u"refused "_s + c.entry + u": "_s + rejected.refusal);
         EXPECT_FALSE(isRejected(batch.items[0].item));
         EXPECT_FALSE(isRejected(batch.items[2].item));
-        EXPECT_EQ(batch.dayFolders, (QStringList{u"/dl/20261211"_s, u"/dl/20261212"_s}));
+        EXPECT_EQ(batch.dayFolders, (QStringList{u"/dl/20261211"_s}));
     }
+}
+
+TEST(DownloadBatch, ASecondEntryWithTheSameFileNameFailsInsteadOfOverwriting)
+{
+    const Batch batch = downloadBatch(u"cam"_s, u"/dl/"_s,
+                                      {u"/sd/20261211/record000/a.avi"_s, u"/sd/20261211/record001/a.avi"_s,
+                                       u"/sd/20261212/record000/a.avi"_s});
+    ASSERT_EQ(batch.items.size(), 3);
+    EXPECT_FALSE(isRejected(batch.items[0].item));
+    EXPECT_TRUE(isRejected(batch.items[1].item));
+    EXPECT_TRUE(
+        batch.items[1].refusal.contains(u"an earlier entry of the batch has its file name \"a.avi\""_s));
+    // Another day's folder holds it apart: nothing is overwritten.
+    EXPECT_FALSE(isRejected(batch.items[2].item));
+}
+
+TEST(DownloadBatch, ANameWithBlanksIsFetchedPercentEncodedAndSavedAsNamed)
+{
+    const Batch batch = downloadBatch(u"cam"_s, u"/dl/"_s, {u"/sd/20261211/record000/a b#1%.avi"_s});
+    ASSERT_EQ(batch.items.size(), 1);
+    const WebCopyItem& item = batch.items[0].item;
+    EXPECT_FALSE(isRejected(item)) << batch.items[0].refusal.toStdString();
+    EXPECT_EQ(item.URL, u"http://cam/sd/20261211/record000/a%20b%231%25.avi"_s);
+    EXPECT_EQ(item.TargetFilename, u"a b#1%.avi"_s);
 }
 
 // Files below a folder text that is not an absolute path would land wherever the process happens
@@ -208,8 +231,8 @@ TEST(DownloadBatch, RejectedEntriesFailInTheEngineWithoutRequestOrFile)
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
 
-    const QStringList entries{first, u"/sd/../../x.avi"_s, u"/sd/20261211/.."_s,
-                              u"@evil.invalid/sd/20261211/record000/x.avi"_s, second};
+    const QStringList entries{first, u"/sd/../../x.avi"_s, u"/sd/20261211/.."_s, u"@ev/20261211/x.avi"_s,
+                              second};
     const Batch batch = downloadBatch(cam.address(), home.filePath(u"dl"_s), entries);
     for (const QString& folder : batch.dayFolders) {
         QDir().mkdir(folder);

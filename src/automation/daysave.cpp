@@ -1,0 +1,26 @@
+#include "automation/daysave.h"
+
+#include "catalogue/dayindex.h"
+#include "settings/folders.h"
+
+namespace camsd {
+
+DaySave prepareDaySave(WebCopy& engine, const QString& address, const QString& folderText, const QString& day,
+                       const QString& workDir)
+{
+    DaySave save;
+    const QString folder = withTrailingSeparator(folderText);
+    save.dayFolder = folder + day;
+    save.folderUsable = isUsableDownloadFolder(folder);
+    try {
+        save.index = fetchDayIndex(engine, address, day, workDir);
+    } catch (const DayIndexError& e) {
+        save.index.fetch = {false, 200, QString::fromStdString(e.what())};
+    }
+    if (save.index.fetch.ok) {
+        save.batch = downloadBatch(address, folder, save.index.entries, day);
+    }
+    return save;
+}
+
+} // namespace camsd
