@@ -33,6 +33,7 @@ TEST(CameraTest, DayFoldersComeFromTheListingsOwnDayLinksOnly)
         {"dot segments resolve; a day outside /sd/ is none",
          u"<a href=\"/20250611/\"><a href=\"/sd/x/../20250611/\">"_s,
          {u"20250611"_s}},
+        {"eight digits that are no date", u"<a href=\"/sd/00000000/\"><a href=\"/sd/20250230/\">"_s, {}},
         {"a query", u"<a href=\"/sd/20250611/?C=M\">"_s, {}},
         {"no links", u"Index of /sd/"_s, {}},
     };
