@@ -8,6 +8,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
+#include <QIcon>
 #include <QScreen>
 #include <QUrl>
 
@@ -40,6 +41,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"camsd"_s);
     QApplication::setApplicationVersion(QStringLiteral(CAMSD_VERSION));
+    // The installed desktop entry and icon share this name; a build tree falls back to its own.
+    QGuiApplication::setDesktopFileName(u"org.example.camsd"_s);
+    QApplication::setWindowIcon(QIcon::fromTheme(u"org.example.camsd"_s, QIcon(u":/camsd/camsd-256.png"_s)));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(u"Saves the recordings of a network camera's SD card."_s);
