@@ -189,7 +189,8 @@ void TForm1::Play_AdvGlowButtonClick()
         }
         const QString video = WorkDir + u"Tarvonex.avi"_s;
         // One message for a Play without a player, not one for every ticked row.
-        if (QFileInfo::exists(video) && !shell_->openAndWait(video, QFileInfo(Selection->text(row)).fileName())) {
+        if (QFileInfo::exists(video) &&
+            !shell_->openAndWait(video, QFileInfo(Selection->text(row)).fileName())) {
             return;
         }
     }

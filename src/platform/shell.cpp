@@ -85,7 +85,8 @@ bool GioShell::openAndWait(const QString& filePath, const QString& shownName)
     if (!app) {
         const std::unique_ptr<char, decltype(&g_free)> description(
             contentType ? g_content_type_get_description(contentType) : nullptr, &g_free);
-        showMessage_(noPlayerMessage(shownName, description ? QString::fromUtf8(description.get()) : QString()));
+        showMessage_(
+            noPlayerMessage(shownName, description ? QString::fromUtf8(description.get()) : QString()));
         return false;
     }
 

@@ -56,12 +56,11 @@ protected:
     void expectControlsInside() const
     {
         const QRect window = w->rect();
-        for (QWidget* control :
-             std::initializer_list<QWidget*>{w->Download_AdvGlowButton, w->Play_AdvGlowButton,
-                                             w->Show_AdvGlowButton, w->AdvGlowButton1, w->IPURL_AdvEdit,
-                                             w->User_AdvEdit, w->PW_AdvEdit, w->AdvDirectoryEdit1,
-                                             w->Auto_save_checkbox, w->Clear_AdvCheckBox, w->Close_CheckBox,
-                                             w->AVIJPG_Checkbox, w->GradientLabel1->parentWidget()}) {
+        for (QWidget* control : std::initializer_list<QWidget*>{
+                 w->Download_AdvGlowButton, w->Play_AdvGlowButton, w->Show_AdvGlowButton, w->AdvGlowButton1,
+                 w->IPURL_AdvEdit, w->User_AdvEdit, w->PW_AdvEdit, w->AdvDirectoryEdit1,
+                 w->Auto_save_checkbox, w->Clear_AdvCheckBox, w->Close_CheckBox, w->AVIJPG_Checkbox,
+                 w->GradientLabel1->parentWidget()}) {
             EXPECT_TRUE(window.contains(control->geometry()))
                 << control->objectName().toStdString() << " at " << control->geometry().x() << ','
                 << control->geometry().y() << " in " << window.width() << 'x' << window.height();
