@@ -82,13 +82,16 @@ void TForm1::AdvGlowButton2Click()
     // happens to be: it is refused like a folder that cannot be made, also when such a day
     // folder happens to be there (the Download refuses it as well).
     const bool usable = isUsableDownloadFolder(directory);
+    // The default folder is the program's own and is made on first use; a folder the user named
+    // must be there (a share that is not mounted is not replaced by a local folder).
+    const bool ownFolder = directory == defaultDownloadFolder(programFolder_);
     if (usable && QFileInfo(dayFolder).isDir()) {
         cursor.restore();
         if (!messages_->question(this, u"Verzeichnis "_s + dayFolder +
                                            u" existiert bereits, Download trotzdem starten ?"_s)) {
             return;
         }
-    } else if (!usable || !QDir().mkdir(dayFolder)) {
+    } else if (!usable || !(ownFolder ? QDir().mkpath(dayFolder) : QDir().mkdir(dayFolder))) {
         throw std::runtime_error((u"Cannot create \""_s + dayFolder + u"\" !"_s).toStdString());
     }
     QCoreApplication::processEvents();
