@@ -1,4 +1,6 @@
+#include "app/creditpage.h"
 #include "app/tform1.h"
+#include "app/windowsize.h"
 #include "platform/browserpane.h"
 #include "platform/messageboxes.h"
 #include "platform/shell.h"
@@ -8,28 +10,30 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
-#include <QScreen>
-#include <QUrl>
+#include <QIcon>
+#include <QMessageBox>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
 // The credit label leads to the project's own README, looked for beside the program and in the
-// folders above it (a build tree), so that it never needs the internet.
-QString creditAddress()
+// folders above it (a build tree), then where an installation keeps it, so that it never needs
+// the internet.
+QString readmePath()
 {
     QDir dir(QCoreApplication::applicationDirPath());
+    const QString installed = dir.filePath(u"../share/doc/camsd/README.md"_s);
     for (int up = 0; up < 4; ++up) {
         const QString readme = dir.filePath(u"README.md"_s);
         if (QFileInfo::exists(readme)) {
-            return QUrl::fromLocalFile(readme).toString();
+            return readme;
         }
         if (!dir.cdUp()) {
             break;
         }
     }
-    return u"about:blank"_s;
+    return QFileInfo::exists(installed) ? installed : QString();
 }
 
 } // namespace
@@ -40,6 +44,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"camsd"_s);
     QApplication::setApplicationVersion(QStringLiteral(CAMSD_VERSION));
+    // The installed desktop entry and icon share this name; a build tree falls back to its own.
+    QGuiApplication::setDesktopFileName(u"org.example.camsd"_s);
+    QApplication::setWindowIcon(QIcon::fromTheme(u"org.example.camsd"_s, QIcon(u":/camsd/camsd-256.png"_s)));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(u"Saves the recordings of a network camera's SD card."_s);
@@ -59,18 +66,15 @@ int main(int argc, char** argv)
     camsd::TForm1* window = nullptr;
     services.shell = std::make_unique<camsd::GioShell>([&window](const QString& text) {
         if (window != nullptr) {
-            window->messages().info(window, text);
+            QMessageBox::warning(window, QGuiApplication::applicationDisplayName(), text);
         }
     });
     services.programFolder = camsd::programFolder(parser.value(home));
-    services.creditAddress = creditAddress();
+    services.creditAddress = camsd::creditPage(readmePath(), services.programFolder);
 
     camsd::TForm1 form(std::move(services));
     window = &form;
-    if (QScreen* screen = form.screen()) {
-        const QRect frame = form.frameGeometry();
-        form.move(screen->availableGeometry().center() - QPoint(frame.width() / 2, frame.height() / 2));
-    }
+    camsd::fitToScreen(form);
     form.show();
     const int status = QApplication::exec();
     return status != 0 ? status : form.exitStatus();

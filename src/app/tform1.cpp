@@ -1,8 +1,8 @@
 #include "app/tform1.h"
 
-#include "automation/dayfetch.h"
-
+#include "app/windowsize.h"
 #include "automation/autoclear.h"
+#include "automation/dayfetch.h"
 #include "camera/address.h"
 #include "camera/pagelines.h"
 #include "camera/textrules.h"
@@ -13,6 +13,7 @@
 #include "platform/directoryedit.h"
 #include "platform/gradientlabel.h"
 #include "platform/pictureview.h"
+#include "platform/returnkey.h"
 #include "settings/folders.h"
 #include "settings/inifile.h"
 #include "settings/settings.h"
@@ -43,6 +44,8 @@ namespace {
 
 constexpr int DesignWidth = 984;
 constexpr int DesignHeight = 712;
+// The least the view area and the list keep when the window shrinks.
+constexpr QSize MinimumPane{160, 120};
 const QColor FieldColour(218, 218, 218);
 
 // The password field shows a '*' per character.
@@ -93,6 +96,13 @@ TForm1::TForm1(FormServices services, QWidget* parent)
     setUpTransfers();
     setUpAutoSave();
     resize(DesignWidth, DesignHeight);
+    std::vector<LaidOut> laidOut;
+    for (const Placement& p : placements_) {
+        if (!p.widget->isHidden()) {
+            laidOut.push_back({p.design, p.anchor == Anchor::AllSides, p.anchor != Anchor::RightBottom});
+        }
+    }
+    setMinimumSize(minimumWindowSize({DesignWidth, DesignHeight}, laidOut, MinimumPane));
     Timer1->start();
     guarded([this] { FormCreate(); });
 }
@@ -298,6 +308,12 @@ void TForm1::bindHandlers()
     bindHandler(GradientLabel1, &GradientLabel::clicked, &TForm1::GradientLabel1Click);
     bindHandler(Show_AdvGlowButton, &QPushButton::clicked, &TForm1::Show_AdvGlowButtonClick);
     bindHandler(AdvGlowButton1, &QPushButton::clicked, &TForm1::AdvGlowButton1Click);
+    for (QLineEdit* field : {IPURL_AdvEdit, User_AdvEdit, PW_AdvEdit}) {
+        connect(field, &QLineEdit::returnPressed, Show_AdvGlowButton, &QPushButton::click);
+    }
+    for (QPushButton* button : findChildren<QPushButton*>()) {
+        clickOnReturn(button);
+    }
     bindHandler(WebBrowser1, &BrowserPane::documentComplete, &TForm1::WebBrowser1DocumentComplete);
     // A login typed after the camera refused the stored one serves the rest of the session, until
     // the fields are edited; it is not stored.

@@ -111,6 +111,9 @@ void TForm1::AdvGlowButton2Click()
     // A folder text that is not an absolute path would put the day folder wherever the process
     // happens to be: it is refused like a folder that cannot be made, also when such a day
     // folder happens to be there (the Download refuses it as well).
+    // The default folder is the program's own and is made on first use; a folder the user named
+    // must be there (a share that is not mounted is not replaced by a local folder).
+    const bool ownFolder = directory == defaultDownloadFolder(programFolder_);
     if (save.folderUsable && QFileInfo(dayFolder).isDir()) {
         cursor.restore();
         if (!messages_->question(this, u"Verzeichnis "_s + dayFolder +
@@ -119,7 +122,7 @@ void TForm1::AdvGlowButton2Click()
             endAutoSave({});
             return;
         }
-    } else if (!save.folderUsable || !QDir().mkdir(dayFolder)) {
+    } else if (!save.folderUsable || !(ownFolder ? QDir().mkpath(dayFolder) : QDir().mkdir(dayFolder))) {
         endAutoSave(u"cannot create the day folder %1"_s.arg(dayFolder));
         throw std::runtime_error((u"Cannot create \""_s + dayFolder + u"\" !"_s).toStdString());
     }

@@ -227,8 +227,10 @@ void TForm1::Play_AdvGlowButtonClick()
             return;
         }
         const QString video = WorkDir + u"Tarvonex.avi"_s;
-        if (QFileInfo::exists(video)) {
-            shell_->openAndWait(video, video);
+        // One message for a Play without a player, not one for every ticked row.
+        if (QFileInfo::exists(video) &&
+            !shell_->openAndWait(video, QFileInfo(Selection->text(row)).fileName())) {
+            return;
         }
     }
 }

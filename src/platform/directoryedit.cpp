@@ -1,8 +1,11 @@
 #include "platform/directoryedit.h"
 
+#include "platform/returnkey.h"
+
 #include <QAction>
 #include <QFileDialog>
 #include <QStyle>
+#include <QToolButton>
 
 using namespace Qt::StringLiterals;
 
@@ -13,6 +16,12 @@ DirectoryEdit::DirectoryEdit(QWidget* parent) : QLineEdit(parent)
     QAction* action = addAction(style()->standardIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition);
     action->setObjectName(u"browse"_s);
     connect(action, &QAction::triggered, this, &DirectoryEdit::browse);
+    // The folder button is reached with Tab and pressed with Space or Return, as any button.
+    if (auto* button = findChild<QToolButton*>()) {
+        button->setFocusPolicy(Qt::TabFocus);
+        button->setToolTip(u"Choose the folder"_s);
+        clickOnReturn(button);
+    }
 }
 
 void DirectoryEdit::browse()

@@ -59,9 +59,17 @@ void waitForExit(GPid pid)
 
 } // namespace
 
+QString noPlayerMessage(const QString& shownName, const QString& typeDescription)
+{
+    const QString type = typeDescription.isEmpty() ? QString() : u" (%1)"_s.arg(typeDescription);
+    return u"\"%1\" cannot be played: no program is set up to open files of its type%2.\n\n"
+           u"Install a video player, or choose one for AVI files in your file manager "
+           u"(right-click an .avi file, then Open With)."_s.arg(shownName, type);
+}
+
 GioShell::GioShell(std::function<void(const QString&)> showMessage) : showMessage_(std::move(showMessage)) {}
 
-void GioShell::openAndWait(const QString& filePath, const QString& /*parameters*/)
+bool GioShell::openAndWait(const QString& filePath, const QString& shownName)
 {
     const QByteArray path = filePath.toLocal8Bit();
     const GPtr<GFile> file(g_file_new_for_path(path.constData()));
@@ -70,16 +78,16 @@ void GioShell::openAndWait(const QString& filePath, const QString& /*parameters*
                                                  G_FILE_QUERY_INFO_NONE, nullptr, &error));
     if (!info) {
         showMessage_(takeMessage(error));
-        return;
+        return false;
     }
     const char* contentType = g_file_info_get_content_type(info.get());
     const GPtr<GAppInfo> app(contentType ? g_app_info_get_default_for_type(contentType, FALSE) : nullptr);
     if (!app) {
         const std::unique_ptr<char, decltype(&g_free)> description(
             contentType ? g_content_type_get_description(contentType) : nullptr, &g_free);
-        showMessage_(u"No application is set to open \"%1\" (%2)."_s.arg(
-            filePath, description ? QString::fromUtf8(description.get()) : u"unknown type"_s));
-        return;
+        showMessage_(
+            noPlayerMessage(shownName, description ? QString::fromUtf8(description.get()) : QString()));
+        return false;
     }
 
     const std::unique_ptr<char, decltype(&g_free)> uri(g_file_get_uri(file.get()), &g_free);
@@ -97,11 +105,12 @@ void GioShell::openAndWait(const QString& filePath, const QString& /*parameters*
     }
     if (!launched) {
         showMessage_(takeMessage(error));
-        return;
+        return false;
     }
     for (const GPid pid : pids) {
         waitForExit(pid);
     }
+    return true;
 }
 
 } // namespace camsd

@@ -11,8 +11,9 @@ class Shell
 public:
     virtual ~Shell() = default;
     // Returns when the program has ended; the event loop keeps running meanwhile. When no
-    // program can be started, the reason reaches the user instead.
-    virtual void openAndWait(const QString& filePath, const QString& parameters) = 0;
+    // program can be started, the reason reaches the user instead, naming the file as shownName
+    // (what the file stands for), and it returns false.
+    virtual bool openAndWait(const QString& filePath, const QString& shownName) = 0;
 };
 
 // The default application for the file's content type, as GIO knows it. When the launch yields
@@ -22,11 +23,14 @@ class GioShell final : public Shell
 public:
     explicit GioShell(std::function<void(const QString&)> showMessage);
     // The application's registration decides its arguments (the file itself), as for a document
-    // on any desktop; parameters add nothing to it.
-    void openAndWait(const QString& filePath, const QString& parameters) override;
+    // on any desktop.
+    bool openAndWait(const QString& filePath, const QString& shownName) override;
 
 private:
     std::function<void(const QString&)> showMessage_;
 };
+
+// What the user reads when no program opens the file's type.
+QString noPlayerMessage(const QString& shownName, const QString& typeDescription);
 
 } // namespace camsd

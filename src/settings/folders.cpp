@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryFile>
 
 using namespace Qt::StringLiterals;
@@ -63,6 +64,16 @@ QString programFolderFor(const QString& executableFolder)
         return withTrailingSeparator(QDir::cleanPath(QDir(executableFolder).absolutePath()));
     }
     return createdFolder(dataHome() + u"/camsd"_s);
+}
+
+QString defaultDownloadFolder(const QString& programFolder)
+{
+    // Where a desktop user looks for videos, not the program folder, which is often hidden.
+    const QString videos = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    if (videos.isEmpty()) {
+        return programFolder;
+    }
+    return withTrailingSeparator(QDir::cleanPath(videos + u"/camsd"_s));
 }
 
 QString settingsFilePath(const QString& programFolder)

@@ -1,5 +1,6 @@
 #include "settings/settings.h"
 
+#include "settings/folders.h"
 #include "settings/inifile.h"
 
 #include <algorithm>
@@ -105,7 +106,7 @@ Settings defaultSettings(const QString& programFolder)
     s.password = u"1234"_s;
     s.url = u"192.168.0.100"_s;
     s.userName = u"admin"_s;
-    s.directory = programFolder;
+    s.directory = defaultDownloadFolder(programFolder);
     return s;
 }
 

@@ -445,6 +445,39 @@ TEST_F(AutoSaveTest, ADayFolderThatCannotBeMadeEndsTheRunWithItsError)
     EXPECT_TRUE(w->isVisible());
 }
 
+TEST_F(AutoSaveTest, TheDefaultFolderIsMadeOnFirstUse)
+{
+    // A user whose videos folder has no camsd folder yet.
+    QTemporaryDir user;
+    ASSERT_TRUE(user.isValid());
+    struct Env
+    {
+        const char* name;
+        QByteArray old = qgetenv(name);
+        bool wasSet = qEnvironmentVariableIsSet(name);
+        ~Env() { wasSet ? qputenv(name, old) : qunsetenv(name); }
+    } homeEnv{"HOME"}, configEnv{"XDG_CONFIG_HOME"};
+    qputenv("HOME", user.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (user.path() + u"/.config"_s).toUtf8());
+    startCamera();
+    fake::writeSettingsText(programFolder(), "[IP_Cam]\nURL=" + cam->address().toUtf8() + "\nUserName=" +
+                                                 User.toUtf8() + "\nVersion=" + Password.toUtf8() + "\n");
+    open();
+    const QString folder = user.path() + u"/Videos/camsd/"_s;
+    ASSERT_EQ(w->AdvDirectoryEdit1->text(), folder);
+
+    tick();
+
+    const QString first = folder + Yesterday + u'/' + recordings[0].section(u'/', -1);
+    const bool ended = QTest::qWaitFor(
+        [&] { return !w.messages->errors.isEmpty() || (batchDone() && QFileInfo::exists(first)); }, Bound);
+    ASSERT_TRUE(w.messages->errors.isEmpty()) << w.messages->errors.join(u'\n').toStdString();
+    ASSERT_TRUE(ended);
+    QFile file(first);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), card.contents(recordings[0]));
+}
+
 TEST_F(AutoSaveTest, ADayWithoutRecordingsLeavesTheAutoCloseUnarmed)
 {
     card.writeDayIndex(Yesterday, {});

@@ -87,17 +87,20 @@ public:
     struct Call
     {
         QString file;
-        QString parameters;
+        QString shownName;
     };
     QList<Call> calls;
     std::function<void(const QString& file)> whilePlaying;
 
-    void openAndWait(const QString& file, const QString& parameters) override
+    bool started = true; // false: no player, the call returns at once
+
+    bool openAndWait(const QString& file, const QString& shownName) override
     {
-        calls.append({file, parameters});
-        if (whilePlaying) {
+        calls.append({file, shownName});
+        if (started && whilePlaying) {
             whilePlaying(file);
         }
+        return started;
     }
 };
 

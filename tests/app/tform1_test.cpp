@@ -6,6 +6,7 @@
 #include "platform/checklist.h"
 #include "platform/gradientlabel.h"
 #include "platform/pictureview.h"
+#include "settings/folders.h"
 #include "transfer/webcopy.h"
 
 #include <QCheckBox>
@@ -211,7 +212,7 @@ TEST_F(WindowTest, WithoutASettingsFileTheDefaultsShow)
     EXPECT_EQ(w->User_AdvEdit->text(), u"admin"_s);
     EXPECT_EQ(w->IPURL_AdvEdit->text(), u"192.168.0.100"_s);
     EXPECT_EQ(w->PW_AdvEdit->text(), u"1234"_s);
-    EXPECT_EQ(w->AdvDirectoryEdit1->text(), folder());
+    EXPECT_EQ(w->AdvDirectoryEdit1->text(), defaultDownloadFolder(folder()));
     for (QCheckBox* box : std::initializer_list<QCheckBox*>{w->Auto_save_checkbox, w->Close_CheckBox,
                                                             w->Clear_AdvCheckBox, w->AVIJPG_Checkbox}) {
         EXPECT_FALSE(box->isChecked()) << box->objectName().toStdString();

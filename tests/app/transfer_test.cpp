@@ -465,7 +465,7 @@ TEST_F(TransferTest, PlayOpensEachTickedVideoAfterThePreviousPlayerEnded)
         EXPECT_EQ(opened[i].requestsAtEnd, i + 1);
         EXPECT_FALSE(opened[i].hourglass);
         EXPECT_EQ(w.shell->calls[i].file, preview());
-        EXPECT_EQ(w.shell->calls[i].parameters, preview());
+        EXPECT_EQ(w.shell->calls[i].shownName, fileName(expected[i])) << "messages name the recording";
     }
     EXPECT_EQ(fetched(), expected);
     EXPECT_EQ(w->Selection->clickIndex(), 5);
@@ -595,7 +595,7 @@ TEST_F(TransferTest, TheDesktopsPlayerOpensThePreviewFile)
     EXPECT_TRUE(w.messages->infos.isEmpty()) << w.messages->infos.join(u'\n').toStdString();
 }
 
-TEST_F(TransferTest, WithoutAPlayerTheReasonIsShownAndPlayGoesOn)
+TEST_F(TransferTest, WithoutAPlayerOneMessageNamesTheRecordingAndPlayStops)
 {
     fake::Window* window = &w;
     open({}, std::make_unique<GioShell>(
@@ -613,9 +613,12 @@ TEST_F(TransferTest, WithoutAPlayerTheReasonIsShownAndPlayGoesOn)
 
     w->Play_AdvGlowButton->click();
 
-    ASSERT_EQ(w.messages->infos.size(), 2);
-    EXPECT_TRUE(w.messages->infos[0].contains(preview())) << w.messages->infos[0].toStdString();
-    EXPECT_EQ(fetched(), (QStringList{day[0], day[1]}));
+    ASSERT_EQ(w.messages->infos.size(), 1);
+    const QString& message = w.messages->infos[0];
+    EXPECT_TRUE(message.contains(fileName(day[0]))) << message.toStdString();
+    EXPECT_FALSE(message.contains(u"Tarvonex"_s)) << "the preview file means nothing to the user";
+    EXPECT_TRUE(message.contains(u"Install a video player"_s)) << message.toStdString();
+    EXPECT_EQ(fetched(), QStringList{day[0]});
     EXPECT_TRUE(desktop().played().isEmpty());
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }

@@ -734,9 +734,11 @@ TEST(FakeCamDemo, FillsThreeDaysUpToYesterdayAndReusesThem)
     }
 
     // A second start reuses the card: nothing is rewritten, and a lost file comes back the same.
-    const QString lost = first.firstKey();
+    const QStringList names = first.keys();
+    ASSERT_GE(names.size(), 2);
+    const QString& lost = names.constFirst();
     ASSERT_TRUE(QFile::remove(dir + u'/' + lost));
-    const QString edited = first.lastKey();
+    const QString& edited = names.constLast();
     QFile e(dir + u'/' + edited);
     ASSERT_TRUE(e.open(QIODevice::WriteOnly | QIODevice::Truncate) && e.write("edited") == 6);
     e.close();

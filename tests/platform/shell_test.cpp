@@ -63,7 +63,7 @@ TEST(GioShell, OpensWithTheDefaultPlayerAndWaitsWhileTheLoopRuns)
         }
     });
     timer.start(10);
-    shell.openAndWait(video, video);
+    EXPECT_TRUE(shell.openAndWait(video, u"my clip.avi"_s));
     timer.stop();
 
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
@@ -92,14 +92,14 @@ TEST(GioShell, WhatCannotBeOpenedReachesTheMessageCallback)
         QString inMessage;
     };
     const Case cases[] = {
-        {"no application for the type", unknown, unknown},
+        {"no application for the type", unknown, u"the recording.avi"_s},
         {"missing file", dir.filePath(u"gone.avi"_s), u"gone.avi"_s},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QStringList messages;
         GioShell shell([&](const QString& m) { messages.append(m); });
-        shell.openAndWait(c.path, c.path);
+        EXPECT_FALSE(shell.openAndWait(c.path, u"the recording.avi"_s));
         ASSERT_EQ(messages.size(), 1);
         EXPECT_TRUE(messages.front().contains(c.inMessage)) << messages.front().toStdString();
     }

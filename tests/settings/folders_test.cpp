@@ -114,3 +114,25 @@ TEST(ProgramFolder, WithoutAUsableXdgDataHomeTheDataFolderIsBelowHome)
         EXPECT_TRUE(QFileInfo(home.path() + u"/.local/share/camsd"_s).isDir());
     }
 }
+
+TEST(DefaultDownloadFolder, IsTheUsersVideosFolderPlusCamsdAndMakesNothing)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const ScopedEnv homeEnv("HOME", home.path());
+    const ScopedEnv config("XDG_CONFIG_HOME", home.path() + u"/.config"_s);
+    const QString program = home.path() + u"/.local/share/camsd/"_s;
+
+    // Without user-dirs.dirs: ~/Videos.
+    EXPECT_EQ(defaultDownloadFolder(program), home.path() + u"/Videos/camsd/"_s);
+
+    // The folder the desktop names, e.g. in another language.
+    ASSERT_TRUE(QDir().mkpath(home.path() + u"/.config"_s));
+    QFile dirs(home.path() + u"/.config/user-dirs.dirs"_s);
+    ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+    dirs.write("XDG_VIDEOS_DIR=\"$HOME/Filme\"\n");
+    dirs.close();
+    EXPECT_EQ(defaultDownloadFolder(program), home.path() + u"/Filme/camsd/"_s);
+
+    EXPECT_FALSE(QFileInfo::exists(home.path() + u"/Filme"_s)) << "a default is only a name";
+}

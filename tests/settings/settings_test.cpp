@@ -1,5 +1,7 @@
 #include "settings/settings.h"
 
+#include "settings/folders.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -117,7 +119,7 @@ TEST_F(SettingsFileTest, AMissingFileReadsAsAllDefaults)
     EXPECT_EQ(s.password, u"1234"_s);
     EXPECT_EQ(s.url, u"192.168.0.100"_s);
     EXPECT_EQ(s.userName, u"admin"_s);
-    EXPECT_EQ(s.directory, folder());
+    EXPECT_EQ(s.directory, defaultDownloadFolder(folder()));
     EXPECT_FALSE(s.lastDay);
     EXPECT_FALSE(s.autoClose);
     EXPECT_FALSE(s.autoClear);

@@ -1,0 +1,34 @@
+#include "app/creditpage.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTextDocument>
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+
+namespace camsd {
+
+QString creditPage(const QString& readmePath, const QString& programFolder)
+{
+    const QString blank = u"about:blank"_s;
+    QFile readme(readmePath);
+    if (readmePath.isEmpty() || !readme.open(QIODevice::ReadOnly)) {
+        return blank;
+    }
+    QTextDocument document;
+    document.setMarkdown(QString::fromUtf8(readme.readAll()));
+    QString html = document.toHtml();
+    const QString base = QUrl::fromLocalFile(QFileInfo(readmePath).absolutePath() + u'/').toString();
+    html.replace(u"<head>"_s, u"<head><base href=\"%1\">"_s.arg(base.toHtmlEscaped()));
+
+    const QString page = programFolder + u"readme.html"_s;
+    QSaveFile file(page);
+    if (!file.open(QIODevice::WriteOnly) || file.write(html.toUtf8()) < 0 || !file.commit()) {
+        return blank;
+    }
+    return QUrl::fromLocalFile(page).toString();
+}
+
+} // namespace camsd
