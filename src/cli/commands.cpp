@@ -100,9 +100,10 @@ void saveDay(const Context& c, Camera& camera, const QString& day, bool skipExis
         ++tally.failed;
         c.console.error(u"failed %1: %2"_s.arg(entries.value(i), error));
     });
-    engine.Items = items;
-    engine.ShowDialog = false;
-    engine.Execute();
+    TransferRequest request = camera.request();
+    request.items = items;
+    request.recordSaved = true;
+    engine.runAndWait(request);
     c.console.endProgress();
     Interruption::stopIfRequested();
 }

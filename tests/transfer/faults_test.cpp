@@ -198,10 +198,11 @@ struct Fault
     Source source = Source::Card;
     Folder folder = Folder::Shared;
     bool diskFull = false;
-    bool cancel = false;                        // Cancel once the middle item has bytes
-    std::chrono::milliseconds stallLimit = 60s; // short only where the stall is the fault
-    int status = -1;                            // the middle item's HTTP status; -1: not checked
-    QString reason = {};                        // part of the middle item's reason
+    bool cancel = false;                          // Cancel once the middle item has bytes
+    std::chrono::milliseconds lowSpeedTime = 60s; // short only where slowness is the fault
+    int status = -1;                              // the middle item's HTTP status; -1: not checked
+    QString reason = {};                          // part of the middle item's reason
+    bool keepsPartial = false;                    // bytes arrived: kept hidden for a later attempt
 };
 
 void PrintTo(const Fault& f, std::ostream* os)
@@ -211,14 +212,19 @@ void PrintTo(const Fault& f, std::ostream* os)
 
 const Fault Faults[] = {
     {.name = "ConnectionRefused", .source = Source::RefusedPort, .status = 0, .reason = u"connect"_s},
-    {.name = "ResetMidBody", .camOptions = {u"--reset"_s, u"%1=100000"_s}, .reason = u"reset"_s},
+    {.name = "ResetMidBody", .camOptions = {u"--reset"_s, u"%1=100000"_s}, .reason = u"reset"_s, .keepsPartial = true},
     {.name = "BodyShorterThanAnnounced",
      .camOptions = {u"--cut"_s, u"%1=100000"_s},
-     .reason = u"remaining"_s},
+     .reason = u"remaining"_s,
+     .keepsPartial = true},
     {.name = "Status401", .camOptions = {u"--status"_s, u"%1=401"_s}, .status = 401, .reason = u"401"_s},
     {.name = "Status404", .source = Source::NotOnCard, .status = 404, .reason = u"404"_s},
     {.name = "Status500", .camOptions = {u"--status"_s, u"%1=500"_s}, .status = 500, .reason = u"500"_s},
-    {.name = "Stall", .camOptions = {u"--stall"_s, u"%1=100000"_s}, .stallLimit = 2s, .reason = u"no data"_s},
+    {.name = "Stall",
+     .camOptions = {u"--stall"_s, u"%1=100000"_s},
+     .lowSpeedTime = 1s,
+     .reason = u"too slow"_s,
+     .keepsPartial = true},
     {.name = "FolderUnwritable", .folder = Folder::Unwritable, .reason = u"cannot create a file"_s},
     {.name = "FolderPathThroughAFile",
      .folder = Folder::ThroughAFile,
@@ -290,7 +296,10 @@ TEST_P(FaultTest, MiddleItemFailsAloneAndLeavesTheOlderFile)
                                   : cam.url(middle);
 
     WebCopy engine;
-    engine.setStallTimeout(fault.stallLimit);
+    TransferRequest request;
+    request.limits.lowSpeedTime = fault.lowSpeedTime;
+    request.limits.firstPause = 10ms;
+    request.retries = 1; // the retry path too, without making every row slow
     QStringList events;
     QString middleReason;
     int middleStatus = -1;
@@ -313,20 +322,20 @@ TEST_P(FaultTest, MiddleItemFailsAloneAndLeavesTheOlderFile)
     QObject::connect(&engine, &WebCopy::progress, [&](const TransferProgress& p) {
         middleHasBytes = middleHasBytes || (p.itemNumber == 2 && p.received > 0);
     });
-    engine.Items = {
+    request.items = {
         {cam.url(paths[0]), shared, {}}, {middleUrl, middleDir, {}}, {cam.url(paths[2]), shared, {}}};
 
     if (fault.cancel) {
-        engine.ThreadExecute();
+        engine.start(request);
         ASSERT_TRUE(waitUntil([&] { return middleHasBytes || finished; }));
         engine.Cancel();
         ASSERT_TRUE(waitUntil([&] { return finished; }));
     } else if (fault.diskFull) {
         FileSizeLimit full(DiskRoom);
         ASSERT_TRUE(full.ok());
-        engine.Execute();
+        engine.runAndWait(request);
     } else {
-        engine.Execute();
+        engine.runAndWait(request);
     }
     lock.reset();
 
@@ -350,7 +359,15 @@ TEST_P(FaultTest, MiddleItemFailsAloneAndLeavesTheOlderFile)
     if (!fault.cancel) {
         expected[day + u'/' + paths[2].section(u'/', -1)] = card.contents(paths[2]);
     }
-    const std::map<QString, QByteArray> after = tree(downloads);
+    std::map<QString, QByteArray> after = tree(downloads);
+    if (fault.keepsPartial) {
+        // The start of the middle item, hidden beside its target, for the next attempt.
+        const QString partial = day + u"/."_s + middleName + u".part"_s;
+        ASSERT_TRUE(after.count(partial) && after.count(partial + u".meta"_s)) << describe(after);
+        EXPECT_TRUE(card.contents(middle).startsWith(after[partial]));
+        after.erase(partial);
+        after.erase(partial + u".meta"_s);
+    }
     EXPECT_TRUE(after == expected) << "expected:\n" << describe(expected) << "found:\n" << describe(after);
 
     // After a cancel the last item is not even asked for.

@@ -51,7 +51,16 @@ QStringList filesBelow(const QString& dir)
     return found;
 }
 
-// Execute's results in the Recorder's words; an error text only with a failure.
+// A request for items with pauses short enough for a test.
+TransferRequest requestFor(const QList<WebCopyItem>& items)
+{
+    TransferRequest request;
+    request.items = items;
+    request.limits.firstPause = 10ms;
+    return request;
+}
+
+// runAndWait's results in the Recorder's words; an error text only with a failure.
 QStringList outcomes(const QList<WebCopyFileResult>& results)
 {
     QStringList out;
@@ -123,10 +132,10 @@ TEST_F(WebCopyTest, FetchesItemsInOrderReportingEachOnOneConnection)
     WebCopy engine;
     Recorder rec(engine);
     const QString dir = downloads() + u"/20261211"_s;
-    engine.Items = {{cam->baseUrl() + pathA, dir, {}},
-                    {cam->baseUrl() + u"/sd/20261211/record000/none.avi"_s, dir, {}},
-                    {cam->baseUrl() + pathB, dir, {}}};
-    const QList<WebCopyFileResult> results = engine.Execute();
+    const QList<WebCopyFileResult> results =
+        engine.runAndWait(requestFor({{cam->baseUrl() + pathA, dir, {}},
+                                      {cam->baseUrl() + u"/sd/20261211/record000/none.avi"_s, dir, {}},
+                                      {cam->baseUrl() + pathB, dir, {}}}));
 
     EXPECT_EQ(rec.events, (QStringList{u"started 3"_s, u"done 0 ok 200"_s, u"done 1 failed 404"_s,
                                        u"done 2 ok 200"_s, u"finished"_s}));
@@ -161,11 +170,12 @@ TEST_F(WebCopyTest, EachItemsFirstReportShowsNothingReceivedOfAnUnknownSize)
     auto cam = startCam();
     WebCopy engine;
     Recorder rec(engine);
+    TransferRequest request = requestFor({});
     for (qsizetype i = 0; i < bodies.size(); ++i) {
         const QString path = record(u"%1.avi"_s.arg(i), bodies[i]);
-        engine.Items.append({cam->baseUrl() + path, downloads(), {}});
+        request.items.append({cam->baseUrl() + path, downloads(), {}});
     }
-    engine.Execute();
+    engine.runAndWait(request);
 
     for (qsizetype i = 0; i < bodies.size(); ++i) {
         QList<TransferProgress> reports;
@@ -191,15 +201,14 @@ TEST_F(WebCopyTest, TargetFilenameReplacesAnOlderFileInFoldersItCreates)
 
     WebCopy engine;
     Recorder rec(engine);
-    engine.Items = {{cam->baseUrl() + path, dir, u"preview.avi"_s}};
-    engine.Execute();
+    engine.runAndWait(requestFor({{cam->baseUrl() + path, dir, u"preview.avi"_s}}));
 
     EXPECT_EQ(rec.events, (QStringList{u"started 1"_s, u"done 0 ok 200"_s, u"finished"_s}));
     EXPECT_EQ(readFile(dir + u"/preview.avi"_s), "new recording");
     EXPECT_EQ(filesBelow(dir), QStringList{u"preview.avi"_s});
 }
 
-TEST_F(WebCopyTest, AFailedTransferKeepsTheOlderFileAndLeavesNoPartialFile)
+TEST_F(WebCopyTest, AFailedTransferKeepsTheOlderFileAndLeavesOnlyAResumablePartial)
 {
     struct Case
     {
@@ -207,14 +216,15 @@ TEST_F(WebCopyTest, AFailedTransferKeepsTheOlderFileAndLeavesNoPartialFile)
         QString name;
         QString option; // fakecam's fault option for the path, with its value after the path
         QString value;
-        QString error; // part of the reason
+        QString error;             // part of the reason
+        bool keepsPartial = false; // bytes arrived: kept hidden for the next attempt
     };
     const Case cases[] = {
         {"missing on the camera", u"gone.avi"_s, {}, {}, u"404"_s},
         {"server error", u"err.avi"_s, u"--status"_s, u"=500"_s, u"500"_s},
-        {"body cut short", u"cut.avi"_s, u"--cut"_s, u"=100000"_s, {}},
-        {"connection reset mid-body", u"reset.avi"_s, u"--reset"_s, u"=100000"_s, {}},
-        {"stalled mid-body", u"stall.avi"_s, u"--stall"_s, u"=100000"_s, u"no data"_s},
+        {"body cut short", u"cut.avi"_s, u"--cut"_s, u"=100000"_s, {}, true},
+        {"connection reset mid-body", u"reset.avi"_s, u"--reset"_s, u"=100000"_s, {}, true},
+        {"stalled mid-body", u"stall.avi"_s, u"--stall"_s, u"=100000"_s, u"too slow"_s, true},
     };
     const QByteArray body(400 * 1024, 'n');
     QStringList faults;
@@ -228,14 +238,16 @@ TEST_F(WebCopyTest, AFailedTransferKeepsTheOlderFileAndLeavesNoPartialFile)
     const QString dir = downloads();
 
     WebCopy engine;
-    engine.setStallTimeout(1s);
+    TransferRequest request = requestFor({});
+    request.limits.lowSpeedTime = 1s;
+    request.retries = 0;
     Recorder rec(engine);
     for (const Case& c : cases) {
         writeFile(dir + u'/' + c.name, "older");
-        engine.Items.append({cam->baseUrl() + u"/sd/20261211/record000/"_s + c.name, dir, {}});
+        request.items.append({cam->baseUrl() + u"/sd/20261211/record000/"_s + c.name, dir, {}});
     }
-    engine.Items.append({cam->baseUrl() + okPath, dir, {}});
-    engine.Execute();
+    request.items.append({cam->baseUrl() + okPath, dir, {}});
+    engine.runAndWait(request);
 
     ASSERT_EQ(rec.errors.size(), std::size(cases) + 1);
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -246,12 +258,16 @@ TEST_F(WebCopyTest, AFailedTransferKeepsTheOlderFileAndLeavesNoPartialFile)
             << c.what << ": " << rec.errors[static_cast<qsizetype>(i)].toStdString();
         EXPECT_EQ(readFile(dir + u'/' + c.name), "older") << c.what;
     }
-    // The run goes on after failures, and nothing but the finished files is left.
+    // The run goes on after failures, and nothing but the finished files is left, beside the
+    // hidden partials of the transfers that got bytes.
     EXPECT_EQ(rec.events.last(), u"finished"_s);
     EXPECT_EQ(readFile(dir + u"/ok.avi"_s), "fine");
     QStringList expected{u"ok.avi"_s};
     for (const Case& c : cases) {
         expected << c.name;
+        if (c.keepsPartial) {
+            expected << u'.' + c.name + u".part"_s << u'.' + c.name + u".part.meta"_s;
+        }
     }
     expected.sort();
     EXPECT_EQ(filesBelow(dir), expected);
@@ -290,10 +306,10 @@ TEST_F(WebCopyTest, LoginIsSentOnlyWithUserAndPasswordBoth)
         QTemporaryDir out;
         WebCopy engine;
         Recorder rec(engine);
-        engine.ProxyUserID = c.user;
-        engine.ProxyPassword = c.password;
-        engine.Items = {{c.scheme + cam->address() + path, out.path(), {}}};
-        engine.Execute();
+        TransferRequest request = requestFor({{c.scheme + cam->address() + path, out.path(), {}}});
+        request.user = c.user;
+        request.password = c.password;
+        engine.runAndWait(request);
         EXPECT_EQ(rec.events.value(1), u"done 0 "_s + c.status) << c.what;
         EXPECT_EQ(QFile::exists(out.filePath(u"a.avi"_s)), c.status.startsWith(u"ok"_s)) << c.what;
         EXPECT_EQ(cam->loggedRequests().size(), c.requests) << c.what;
@@ -311,10 +327,10 @@ TEST_F(WebCopyTest, CancelDuringTheSecondItemKeepsTheFirstAndNeverAsksForTheThir
 
     WebCopy engine;
     Recorder rec(engine);
-    engine.ShowDialog = true;
-    engine.Items = {
-        {cam->baseUrl() + one, dir, {}}, {cam->baseUrl() + two, dir, {}}, {cam->baseUrl() + three, dir, {}}};
-    engine.ThreadExecute();
+    TransferRequest request = requestFor(
+        {{cam->baseUrl() + one, dir, {}}, {cam->baseUrl() + two, dir, {}}, {cam->baseUrl() + three, dir, {}}});
+    request.showDialog = true;
+    engine.start(request);
     ASSERT_TRUE(waitUntil([&] {
         return std::any_of(rec.progress.begin(), rec.progress.end(),
                            [](const TransferProgress& p) { return p.itemNumber == 2 && p.received > 0; });
@@ -349,19 +365,15 @@ TEST_F(WebCopyTest, RunsQueueInOrderEachWithTheItemsItWasGiven)
 
     WebCopy engine;
     Recorder rec(engine);
-    engine.Items = {{cam->baseUrl() + a, dir, {}}, {cam->baseUrl() + b, dir, {}}};
-    engine.ThreadExecute();
+    engine.start(requestFor({{cam->baseUrl() + a, dir, {}}, {cam->baseUrl() + b, dir, {}}}));
     EXPECT_TRUE(engine.isBusy());
-    engine.Items.clear();
-    engine.ThreadExecute(); // a run without items still starts and finishes
-    engine.Items = {{cam->baseUrl() + c, dir, {}}};
+    engine.start(requestFor({})); // a run without items still starts and finishes
     bool timerFired = false;
     QTimer::singleShot(0, [&] { timerFired = true; });
-    const QList<WebCopyFileResult> results = engine.Execute();
-    engine.Items.clear();
+    const QList<WebCopyFileResult> results = engine.runAndWait(requestFor({{cam->baseUrl() + c, dir, {}}}));
     EXPECT_EQ(outcomes(results), QStringList{u"ok 200"_s}); // its own item's, not the earlier runs'
 
-    EXPECT_TRUE(timerFired); // Execute kept the event loop running
+    EXPECT_TRUE(timerFired); // runAndWait kept the event loop running
 
     EXPECT_EQ(rec.events, (QStringList{u"started 2"_s, u"done 0 ok 200"_s, u"done 1 ok 200"_s, u"finished"_s,
                                        u"started 0"_s, u"finished"_s, u"started 1"_s, u"done 0 ok 200"_s,
@@ -393,10 +405,11 @@ TEST_F(WebCopyTest, UnsafeLocalNamesFailWithoutWritingOrRequestingAnything)
     };
     WebCopy engine;
     Recorder rec(engine);
+    TransferRequest request = requestFor({});
     for (const Case& c : cases) {
-        engine.Items.append({c.url, dir, c.name});
+        request.items.append({c.url, dir, c.name});
     }
-    engine.Execute();
+    engine.runAndWait(request);
 
     ASSERT_EQ(rec.errors.size(), std::size(cases));
     for (size_t i = 0; i < std::size(cases); ++i) {
