@@ -410,10 +410,10 @@ void WebCopy::carryOut(const std::shared_ptr<Run>& run, CurlPool& pool)
         bySlot[item.slot] = &item;
     };
     // A transient failure: again after a pause, resuming; an attempt that moved the file on
-    // uses up no retry.
-    const auto again = [&](Item& item, int status, const QString& error, int retryAfter) {
+    // uses up no retry, unless it was too slow (a trickle would never end).
+    const auto again = [&](Item& item, int status, const QString& error, int retryAfter, bool tooSlow) {
         // Forward: more than the attempt began with (a restart that is cut again is no progress).
-        const bool moved = item.wrote && item.partial->size() > item.startSize;
+        const bool moved = !tooSlow && item.wrote && item.partial->size() > item.startSize;
         if (item.wrote) {
             item.partial->keep(item.validator, item.total);
         }
@@ -532,7 +532,7 @@ void WebCopy::carryOut(const std::shared_ptr<Run>& run, CurlPool& pool)
                                        f.ending == CurlPool::Ending::TimedOut ||
                                        f.ending == CurlPool::Ending::Broken;
                 if (transient) {
-                    again(item, code, f.error, -1);
+                    again(item, code, f.error, -1, false);
                 } else {
                     item.partial->discard();
                     done(item, false, code, f.error);
@@ -542,7 +542,7 @@ void WebCopy::carryOut(const std::shared_ptr<Run>& run, CurlPool& pool)
             if (status >= 300) {
                 const QString error = QStringLiteral("HTTP status %1").arg(status);
                 if (isTransientStatus(status)) {
-                    again(item, code, error, f.response.retryAfterSeconds);
+                    again(item, code, error, f.response.retryAfterSeconds, false);
                 } else {
                     item.partial->discard();
                     done(item, false, code, error);
@@ -555,7 +555,7 @@ void WebCopy::carryOut(const std::shared_ptr<Run>& run, CurlPool& pool)
             const qint64 size = item.wrote ? item.partial->size() : 0;
             if (item.total >= 0 && size != item.total) {
                 again(item, code,
-                      QStringLiteral("body cut short: %1 of %2 bytes").arg(size).arg(item.total), -1);
+                      QStringLiteral("body cut short: %1 of %2 bytes").arg(size).arg(item.total), -1, false);
                 continue;
             }
             QString error;
@@ -592,7 +592,7 @@ void WebCopy::carryOut(const std::shared_ptr<Run>& run, CurlPool& pool)
                           QStringLiteral("too slow: under %1 bytes/s for %2 s")
                               .arg(limits.lowSpeedBytesPerSecond)
                               .arg(secondsOf(limits.lowSpeedTime)),
-                          -1);
+                          -1, true);
                     break; // again() may have ended the item: the list changed
                 }
                 item->windowStart = now;

@@ -1,22 +1,31 @@
 #include "transfer/webcopy.h"
 
+#include "transfer/manifest.h"
+
 #include "support/card.h"
 #include "support/eventloop.h"
 #include "support/fakecam.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <functional>
 #include <memory>
+#include <netinet/in.h>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -50,6 +59,33 @@ QStringList filesBelow(const QString& dir)
     found.sort();
     return found;
 }
+
+// A port on 127.0.0.1 that accepts connections (the kernel's backlog) and never answers.
+class SilentListener
+{
+public:
+    SilentListener()
+    {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof a;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 4) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &length) != 0) {
+            throw std::runtime_error("cannot listen");
+        }
+        port_ = ntohs(a.sin_port);
+    }
+    ~SilentListener() { ::close(fd_); }
+    SilentListener(const SilentListener&) = delete;
+    SilentListener& operator=(const SilentListener&) = delete;
+    int port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
 
 // A request for items with pauses short enough for a test.
 TransferRequest requestFor(const QList<WebCopyItem>& items)
@@ -417,6 +453,179 @@ TEST_F(WebCopyTest, UnsafeLocalNamesFailWithoutWritingOrRequestingAnything)
     }
     EXPECT_FALSE(QFileInfo::exists(downloads()));
     EXPECT_TRUE(cam->requests().isEmpty());
+}
+
+TEST_F(WebCopyTest, SeveralAtOnceReportEachItemAndLeaveOnlyTheCutOnesPartial)
+{
+    QList<QByteArray> bodies;
+    QStringList paths;
+    for (int i = 0; i < 6; ++i) {
+        bodies << QByteArray(150 * 1024 + i, static_cast<char>('a' + i));
+        paths << record(u"f%1.avi"_s.arg(i), bodies.last());
+    }
+    // f1 is not on the card, f3 is always cut short; the rest are slowed so that they overlap.
+    ASSERT_TRUE(QFile::remove(card_.filePath(paths[1])));
+    QStringList faults{u"--cut"_s, paths[3] + u"=100000"_s};
+    for (const int i : {0, 2, 4, 5}) {
+        faults << u"--slow"_s << paths[i] + u"=400000"_s;
+    }
+    auto cam = startCam(faults);
+    const QString dir = downloads();
+
+    WebCopy engine;
+    Recorder rec(engine);
+    TransferRequest request = requestFor({});
+    request.connections = 4;
+    request.retries = 1;
+    for (const QString& path : paths) {
+        request.items.append({cam->baseUrl() + path, dir, {}});
+    }
+    const QList<WebCopyFileResult> results = engine.runAndWait(request);
+
+    ASSERT_EQ(results.size(), 6);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(results[i].ok, i != 1 && i != 3) << i << ": " << results[i].error.toStdString();
+        if (results[i].ok) {
+            EXPECT_EQ(readFile(dir + u"/f%1.avi"_s.arg(i)), bodies[i]) << i;
+        }
+    }
+    EXPECT_EQ(results[1].httpStatus, 404);
+    EXPECT_EQ(rec.events.count(), 8); // started, one done per item, finished
+    EXPECT_EQ(filesBelow(dir), (QStringList{u".f3.avi.part"_s, u".f3.avi.part.meta"_s, u"f0.avi"_s, u"f2.avi"_s,
+                                            u"f4.avi"_s, u"f5.avi"_s}));
+    // They ran at once: more than one connection was open.
+    QSet<int> ports;
+    for (const LoggedRequest& r : cam->loggedRequests()) {
+        ports.insert(r.clientPort);
+    }
+    EXPECT_GT(ports.size(), 1);
+}
+
+TEST_F(WebCopyTest, CancelWithSeveralAtOnceEndsAllAndLeavesNoPartial)
+{
+    QStringList paths;
+    for (int i = 0; i < 4; ++i) {
+        paths << record(u"s%1.avi"_s.arg(i), QByteArray(300 * 1024, 's'));
+    }
+    QStringList faults;
+    for (const QString& path : paths) {
+        faults << u"--stall"_s << path + u"=50000"_s;
+    }
+    auto cam = startCam(faults);
+    const QString dir = downloads();
+    WebCopy engine;
+    Recorder rec(engine);
+    TransferRequest request = requestFor({});
+    request.connections = 4;
+    for (const QString& path : paths) {
+        request.items.append({cam->baseUrl() + path, dir, {}});
+    }
+    engine.start(request);
+    ASSERT_TRUE(waitUntil([&] {
+        QSet<int> moving;
+        for (const TransferProgress& p : rec.progress) {
+            if (p.received > 0) {
+                moving.insert(p.itemNumber);
+            }
+        }
+        return moving.size() == 4;
+    }));
+    QDeadlineTimer second(1000);
+    engine.Cancel();
+    ASSERT_TRUE(waitUntil([&] { return rec.finished == 1; }));
+    EXPECT_FALSE(second.hasExpired());
+    EXPECT_EQ(rec.events.last(), u"finished cancelled"_s);
+    EXPECT_EQ(filesBelow(dir), QStringList{});
+}
+
+TEST_F(WebCopyTest, APartialOfAnEarlierRunIsResumedWithARangeRequest)
+{
+    const QByteArray body = [] {
+        QByteArray b;
+        for (int i = 0; i < 400 * 1024; ++i) {
+            b += static_cast<char>('a' + i % 23);
+        }
+        return b;
+    }();
+    const QString path = record(u"long.avi"_s, body);
+    const QString dir = downloads();
+    {
+        auto cutting = startCam({u"--cut"_s, path + u"=100000"_s});
+        WebCopy engine;
+        TransferRequest request = requestFor({{cutting->baseUrl() + path, dir, {}}});
+        request.retries = 0;
+        EXPECT_FALSE(engine.runAndWait(request).value(0).ok);
+    }
+    ASSERT_EQ(filesBelow(dir), (QStringList{u".long.avi.part"_s, u".long.avi.part.meta"_s}));
+    EXPECT_EQ(QFileInfo(dir + u"/.long.avi.part"_s).size(), 100000);
+
+    auto cam = startCam();
+    WebCopy engine;
+    const QList<WebCopyFileResult> results = engine.runAndWait(requestFor({{cam->baseUrl() + path, dir, {}}}));
+    ASSERT_EQ(outcomes(results), QStringList{u"ok 206"_s});
+    EXPECT_EQ(readFile(dir + u"/long.avi"_s), body);
+    EXPECT_EQ(filesBelow(dir), QStringList{u"long.avi"_s});
+}
+
+TEST_F(WebCopyTest, TheRecordOfSavedFilesVouchesOnlyForFilesAsTheyWereSaved)
+{
+    const QString a = record(u"a.avi"_s, "alpha");
+    const QString b = record(u"b.avi"_s, "bravo");
+    const QString c = record(u"c.avi"_s, "charlie");
+    auto cam = startCam();
+    const QString dir = downloads();
+    WebCopy engine;
+    TransferRequest request = requestFor({{cam->baseUrl() + a, dir, {}}, {cam->baseUrl() + b, dir, {}}});
+    request.recordSaved = true;
+    engine.runAndWait(request);
+    writeFile(dir + u"/c.avi"_s, "charlie"); // whole, but not saved by the engine
+
+    EXPECT_EQ(SavedFiles(dir).state(u"a.avi"_s), SavedState::Complete);
+    EXPECT_EQ(SavedFiles(dir).state(u"c.avi"_s), SavedState::Unknown);
+    // Stale: the file changed after it was recorded, or is gone.
+    writeFile(dir + u"/a.avi"_s, "alp");
+    EXPECT_EQ(SavedFiles(dir).state(u"a.avi"_s), SavedState::Unknown);
+    ASSERT_TRUE(QFile::remove(dir + u"/b.avi"_s));
+    EXPECT_EQ(SavedFiles(dir).state(u"b.avi"_s), SavedState::Unknown);
+    writeFile(dir + u"/b.avi"_s, "bravo");
+    QFile bFile(dir + u"/b.avi"_s);
+    ASSERT_TRUE(bFile.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(bFile.setFileTime(QDateTime::currentDateTime().addDays(-3), QFileDevice::FileModificationTime));
+    bFile.close();
+    EXPECT_EQ(SavedFiles(dir).state(u"b.avi"_s), SavedState::Unknown);
+    // A record of garbage, or none at all, vouches for nothing.
+    writeFile(dir + u"/.camsd-saved"_s, "\x01\x02 not a record\n5 x a.avi\n");
+    EXPECT_EQ(SavedFiles(dir).state(u"a.avi"_s), SavedState::Unknown);
+    ASSERT_TRUE(QFile::remove(dir + u"/.camsd-saved"_s));
+    EXPECT_EQ(SavedFiles(dir).state(u"a.avi"_s), SavedState::Unknown);
+    // A later run adds to the record and keeps the entries still true.
+    request.items = {{cam->baseUrl() + c, dir, {}}};
+    engine.runAndWait(request);
+    request.items = {{cam->baseUrl() + a, dir, {}}};
+    engine.runAndWait(request);
+    const SavedFiles saved(dir);
+    EXPECT_EQ(saved.state(u"a.avi"_s), SavedState::Complete);
+    EXPECT_EQ(saved.state(u"c.avi"_s), SavedState::Complete);
+    EXPECT_EQ(saved.state(u"b.avi"_s), SavedState::Unknown);
+}
+
+TEST_F(WebCopyTest, SizeCheckAnswersAndEndsAtOnceOnCancel)
+{
+    const QString path = record(u"a.avi"_s, QByteArray(12345, 'a'));
+    auto cam = startCam();
+    WebCopy engine;
+    EXPECT_EQ(engine.remoteSize(cam->baseUrl() + path, {}, {}).size, 12345);
+    const SizeResult missing = engine.remoteSize(cam->baseUrl() + u"/sd/none.avi"_s, {}, {});
+    EXPECT_EQ(missing.size, -1);
+    EXPECT_EQ(missing.httpStatus, 404);
+
+    // A server that takes the connection and never answers.
+    SilentListener silent;
+    QTimer::singleShot(200, &engine, [&] { engine.Cancel(); });
+    QDeadlineTimer bound(2000);
+    const SizeResult cancelled = engine.remoteSize(u"http://127.0.0.1:%1/a.avi"_s.arg(silent.port()), {}, {});
+    EXPECT_EQ(cancelled.size, -1);
+    EXPECT_FALSE(bound.hasExpired());
 }
 
 } // namespace
