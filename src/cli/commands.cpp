@@ -119,7 +119,7 @@ void saveDay(const Context& c, Camera& camera, const QString& day, bool skipExis
     });
     QObject::connect(&engine, &WebCopy::connectionsReduced, &context, [&](int fewer) {
         if (tally.connections == c.call.connections) { // said once
-            c.console.error(u"the camera refused another connection: going on with %1"_s.arg(fewer));
+            c.console.error(u"the camera refused another connection: going on with at most %1 at once"_s.arg(fewer));
         }
         tally.connections = fewer;
     });

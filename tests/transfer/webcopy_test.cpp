@@ -19,13 +19,8 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <functional>
 #include <memory>
-#include <netinet/in.h>
-#include <stdexcept>
-#include <sys/socket.h>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -59,33 +54,6 @@ QStringList filesBelow(const QString& dir)
     found.sort();
     return found;
 }
-
-// A port on 127.0.0.1 that accepts connections (the kernel's backlog) and never answers.
-class SilentListener
-{
-public:
-    SilentListener()
-    {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof a;
-        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 4) != 0 ||
-            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &length) != 0) {
-            throw std::runtime_error("cannot listen");
-        }
-        port_ = ntohs(a.sin_port);
-    }
-    ~SilentListener() { ::close(fd_); }
-    SilentListener(const SilentListener&) = delete;
-    SilentListener& operator=(const SilentListener&) = delete;
-    int port() const { return port_; }
-
-private:
-    int fd_ = -1;
-    int port_ = 0;
-};
 
 // A request for items with pauses short enough for a test.
 TransferRequest requestFor(const QList<WebCopyItem>& items)
@@ -609,23 +577,90 @@ TEST_F(WebCopyTest, TheRecordOfSavedFilesVouchesOnlyForFilesAsTheyWereSaved)
     EXPECT_EQ(saved.state(u"b.avi"_s), SavedState::Unknown);
 }
 
-TEST_F(WebCopyTest, SizeCheckAnswersAndEndsAtOnceOnCancel)
+TEST_F(WebCopyTest, SizeChecksAnswerEndUnderTheirLimitAndAtOnceOnCancel)
 {
     const QString path = record(u"a.avi"_s, QByteArray(12345, 'a'));
-    auto cam = startCam();
-    WebCopy engine;
-    EXPECT_EQ(engine.remoteSize(cam->baseUrl() + path, {}, {}).size, 12345);
-    const SizeResult missing = engine.remoteSize(cam->baseUrl() + u"/sd/none.avi"_s, {}, {});
-    EXPECT_EQ(missing.size, -1);
-    EXPECT_EQ(missing.httpStatus, 404);
+    {
+        auto cam = startCam();
+        WebCopy engine;
+        EXPECT_EQ(engine.remoteSize(cam->baseUrl() + path, {}, {}).size, 12345);
+        const SizeResult missing = engine.remoteSize(cam->baseUrl() + u"/sd/none.avi"_s, {}, {});
+        EXPECT_EQ(missing.size, -1);
+        EXPECT_EQ(missing.httpStatus, 404);
+    }
+    {
+        // Headers a byte at a time: the check's overall limit ends it.
+        auto cam = startCam({u"--head-trickle"_s, u"100"_s});
+        WebCopy engine;
+        TransferLimits limits;
+        limits.sizeCheckTotal = 500ms;
+        const QDeadlineTimer bound(5000);
+        const SizeResult slow = engine.remoteSize(cam->baseUrl() + path, {}, {}, limits);
+        EXPECT_EQ(slow.size, -1);
+        EXPECT_FALSE(slow.error.isEmpty());
+        EXPECT_FALSE(bound.hasExpired());
+    }
+    {
+        // No answer at all: Cancel ends it within a second.
+        auto cam = startCam({u"--head-hang"_s});
+        WebCopy engine;
+        QDeadlineTimer bound;
+        QTimer::singleShot(200, &engine, [&] {
+            bound.setRemainingTime(1000);
+            engine.Cancel();
+        });
+        const SizeResult cancelled = engine.remoteSize(cam->baseUrl() + path, {}, {});
+        EXPECT_EQ(cancelled.size, -1);
+        EXPECT_FALSE(bound.hasExpired());
+    }
+}
 
-    // A server that takes the connection and never answers.
-    SilentListener silent;
-    QTimer::singleShot(200, &engine, [&] { engine.Cancel(); });
-    QDeadlineTimer bound(2000);
-    const SizeResult cancelled = engine.remoteSize(u"http://127.0.0.1:%1/a.avi"_s.arg(silent.port()), {}, {});
-    EXPECT_EQ(cancelled.size, -1);
-    EXPECT_FALSE(bound.hasExpired());
+TEST_F(WebCopyTest, ACameraThatTakesOneConnectionGetsFewerAndEveryItemArrives)
+{
+    QList<QByteArray> bodies;
+    QStringList paths;
+    for (int i = 0; i < 6; ++i) {
+        bodies << QByteArray(100 * 1024 + i, static_cast<char>('k' + i));
+        paths << record(u"m%1.avi"_s.arg(i), bodies.last());
+    }
+    auto cam = startCam({u"--max-connections"_s, u"1"_s, u"--latency"_s, u"20"_s});
+    const QString dir = downloads();
+    WebCopy engine;
+    Recorder rec(engine);
+    QList<int> reduced;
+    QObject::connect(&engine, &WebCopy::connectionsReduced, [&](int n) { reduced << n; });
+    TransferRequest request = requestFor({});
+    request.connections = 4;
+    request.retries = 0; // a refused connection uses up no retry
+    for (const QString& path : paths) {
+        request.items.append({cam->baseUrl() + path, dir, {}});
+    }
+    const QList<WebCopyFileResult> results = engine.runAndWait(request);
+    ASSERT_EQ(results.size(), 6);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_TRUE(results[i].ok) << i << ": " << results[i].error.toStdString();
+        EXPECT_EQ(readFile(dir + u"/m%1.avi"_s.arg(i)), bodies[i]) << i;
+    }
+    EXPECT_EQ(reduced.size(), 1); // said once
+    EXPECT_EQ(filesBelow(dir).size(), 6);
+}
+
+TEST_F(WebCopyTest, ProgressNamesTheRetry)
+{
+    const QString path = record(u"r.avi"_s, QByteArray(5000, 'r'));
+    auto cam = startCam({u"--status"_s, path + u"=503@2"_s});
+    WebCopy engine;
+    Recorder rec(engine);
+    const QList<WebCopyFileResult> results = engine.runAndWait(requestFor({{cam->baseUrl() + path, downloads(), {}}}));
+    EXPECT_EQ(outcomes(results), QStringList{u"ok 200"_s});
+    QStringList retries;
+    for (const TransferProgress& p : rec.progress) {
+        const QString r = u"%1 of %2"_s.arg(p.retry).arg(p.maxRetries);
+        if (!retries.contains(r)) {
+            retries << r;
+        }
+    }
+    EXPECT_EQ(retries, (QStringList{u"0 of 3"_s, u"1 of 3"_s, u"2 of 3"_s}));
 }
 
 } // namespace
