@@ -24,6 +24,7 @@ TransferRequest Camera::request() const
     TransferRequest request;
     request.user = m_config.user;
     request.password = m_config.password;
+    request.retries = m_retries;
     return request;
 }
 

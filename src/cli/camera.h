@@ -18,6 +18,7 @@ public:
     WebCopy& engine() { return m_engine; }
     // A request with the login and the transfer options, and no items yet.
     TransferRequest request() const;
+    void setRetries(int retries) { m_retries = retries; }
 
     // The day's index. Throws Failure(ExitUnreachable) when the camera cannot be reached or refuses
     // the login; any other failure comes back in the result.
@@ -38,6 +39,7 @@ private:
     const Config& m_config;
     WebCopy m_engine;
     QTemporaryDir m_work; // the fetched index and listing; gone at the end
+    int m_retries = 3;
 };
 
 // The days named by the page's links whose path is "/sd/" + eight digits + "/" and that stay on

@@ -126,7 +126,6 @@ void saveDay(const Context& c, Camera& camera, const QString& day, bool skipExis
     TransferRequest request = camera.request();
     request.items = items;
     request.recordSaved = true;
-    request.retries = c.call.retries;
     request.connections = tally.connections;
     engine.runAndWait(request);
     c.console.endProgress();
@@ -163,6 +162,7 @@ int listCommand(const Context& c)
     requireAddress(c.config);
     const QString day = dayOrYesterday(c);
     Camera camera(c.config);
+    camera.setRetries(c.call.retries);
     c.interruption.watch(&camera.engine());
     const DayIndexFetch index = camera.dayIndex(day);
     if (!index.fetch.ok) {
@@ -179,6 +179,7 @@ int saveCommand(const Context& c)
     requireAddress(c.config);
     requireDirectory(c.config);
     Camera camera(c.config);
+    camera.setRetries(c.call.retries);
     c.interruption.watch(&camera.engine());
     return tallied(c, [&](Tally& tally) {
         saveDay(c, camera, dayOrYesterday(c), c.call.skipExisting, MissingIndex::IsFailure, tally);
@@ -189,6 +190,7 @@ int daysCommand(const Context& c)
 {
     requireAddress(c.config);
     Camera camera(c.config);
+    camera.setRetries(c.call.retries);
     c.interruption.watch(&camera.engine());
     for (const QString& day : camera.days()) {
         c.console.out(day);
@@ -201,6 +203,7 @@ int syncCommand(const Context& c)
     requireAddress(c.config);
     requireDirectory(c.config);
     Camera camera(c.config);
+    camera.setRetries(c.call.retries);
     c.interruption.watch(&camera.engine());
     return tallied(c, [&](Tally& tally) {
         for (const QString& day : camera.days()) {

@@ -209,7 +209,7 @@ Options:
                         password itself: it would show in the list of processes.
   --dir FOLDER          The download folder instead of the settings' "Directory".
                         It must exist.
-  --retries N           Further attempts of a recording after a failure that may
+  --retries N           Further attempts of a request after a failure that may
                         pass (no connection, a cut transfer, HTTP 408, 429, 500,
                         502, 503, 504), after 1, 2, 4 ... s; each attempt goes on
                         where the last one stopped. 0 to 100; 0 disables; default 3.

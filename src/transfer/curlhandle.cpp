@@ -215,42 +215,51 @@ int CurlPool::start(const Request& request, BodySink sink)
         if (!e->curl) {
             throw std::bad_alloc();
         }
+        CURL* c = e->curl;
+        curl_easy_setopt(c, CURLOPT_ERRORBUFFER, e->errorBuffer);
+        // Time-outs must not raise signals in a program with more than one thread.
+        curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+        // Error bodies are read and judged by the caller, so the connection stays usable.
+        curl_easy_setopt(c, CURLOPT_FAILONERROR, 0L);
+        // A URL built from camera text must not reach local files or other protocols.
+        curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+        curl_easy_setopt(c, CURLOPT_BUFFERSIZE, 256L * 1024L);
+        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &Easy::onBody);
+        curl_easy_setopt(c, CURLOPT_WRITEDATA, e.get());
+        curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &Easy::onHeader);
+        curl_easy_setopt(c, CURLOPT_HEADERDATA, e.get());
         slot = static_cast<int>(m_impl->easies.size());
         m_impl->easies.push_back(std::move(e));
     }
     Easy& e = *m_impl->easies[static_cast<size_t>(slot)];
     CURL* c = e.curl;
-    curl_easy_reset(c); // keeps the connection cache of the multi handle
+    // The handle is not reset between requests: it keeps what it learnt of the server's login.
     e.request = request;
     e.sink = std::move(sink);
     e.resetResponse();
     e.inUse = true;
 
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, e.errorBuffer);
-    // Time-outs must not raise signals in a program with more than one thread.
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    // Error bodies are read and judged by the caller, so the connection stays usable.
-    curl_easy_setopt(c, CURLOPT_FAILONERROR, 0L);
-    // A URL built from camera text must not reach local files or other protocols.
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(c, CURLOPT_BUFFERSIZE, 256L * 1024L);
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &Easy::onBody);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &e);
-    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &Easy::onHeader);
-    curl_easy_setopt(c, CURLOPT_HEADERDATA, &e);
     curl_easy_setopt(c, CURLOPT_URL, e.request.url.constData());
     curl_easy_setopt(c, CURLOPT_USERAGENT, e.request.userAgent.constData());
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connectTimeout.count()));
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(request.totalTimeout.count()));
     if (request.headOnly) {
         curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+    } else {
+        curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
     }
     if (!e.request.user.isEmpty() && !e.request.password.isEmpty()) {
         curl_easy_setopt(c, CURLOPT_HTTPAUTH, static_cast<unsigned long>(CURLAUTH_BASIC | CURLAUTH_DIGEST));
         curl_easy_setopt(c, CURLOPT_USERNAME, e.request.user.constData());
         curl_easy_setopt(c, CURLOPT_PASSWORD, e.request.password.constData());
+    } else {
+        // The login of an earlier request must not carry over.
+        curl_easy_setopt(c, CURLOPT_USERNAME, nullptr);
+        curl_easy_setopt(c, CURLOPT_PASSWORD, nullptr);
+        curl_easy_setopt(c, CURLOPT_HTTPAUTH, static_cast<unsigned long>(CURLAUTH_BASIC));
     }
+    curl_easy_setopt(c, CURLOPT_RANGE, nullptr);
     curl_slist_free_all(e.headers);
     e.headers = nullptr;
     // Always the server's copy, never one kept by a cache on the way.

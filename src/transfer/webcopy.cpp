@@ -131,23 +131,25 @@ QList<WebCopyFileResult> WebCopy::wait(const std::shared_ptr<Run>& run)
 
 QList<WebCopyFileResult> WebCopy::runAndWait(const TransferRequest& request)
 {
-    return wait(enqueue(request, false));
+    return wait(enqueue(request, {}));
 }
 
 quint64 WebCopy::start(const TransferRequest& request)
 {
-    return enqueue(request, false)->id;
+    return enqueue(request, {})->id;
 }
 
 SizeResult WebCopy::remoteSize(const QString& url, const QString& user, const QString& password,
                                const TransferLimits& limits)
 {
+    if (url.isEmpty()) {
+        return {-1, 0, QStringLiteral("no address")};
+    }
     TransferRequest request;
     request.user = user;
     request.password = password;
     request.limits = limits;
-    const std::shared_ptr<Run> run = enqueue(request, true);
-    run->sizeUrl = url;
+    const std::shared_ptr<Run> run = enqueue(request, url);
     const std::shared_ptr<Run> outer = sizing_;
     sizing_ = run;
     const QPointer<WebCopy> alive(this);
@@ -176,8 +178,9 @@ bool WebCopy::isBusy() const
     return undelivered_ > 0;
 }
 
-std::shared_ptr<WebCopy::Run> WebCopy::enqueue(const TransferRequest& request, bool sizeCheck)
+std::shared_ptr<WebCopy::Run> WebCopy::enqueue(const TransferRequest& request, const QString& sizeUrl)
 {
+    const bool sizeCheck = !sizeUrl.isEmpty();
     auto run = std::make_shared<Run>();
     run->id = nextRunId_++;
     run->request = request;
@@ -186,6 +189,7 @@ std::shared_ptr<WebCopy::Run> WebCopy::enqueue(const TransferRequest& request, b
     run->user = request.user.toUtf8();
     run->password = request.password.toUtf8();
     run->sizeCheck = sizeCheck;
+    run->sizeUrl = sizeUrl;
     if (!sizeCheck) {
         ++undelivered_;
     }

@@ -120,7 +120,8 @@ private:
     struct Run;
     struct Item;
 
-    std::shared_ptr<Run> enqueue(const TransferRequest& request, bool sizeCheck);
+    // A size check of sizeUrl when it is given, else a run of the request's items.
+    std::shared_ptr<Run> enqueue(const TransferRequest& request, const QString& sizeUrl);
     QList<WebCopyFileResult> wait(const std::shared_ptr<Run>& run);
     void work();
     void carryOut(const std::shared_ptr<Run>& run, CurlPool& pool);
