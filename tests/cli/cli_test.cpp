@@ -810,5 +810,24 @@ TEST_F(CliTest, AStopDuringASizeCheckThatNeverAnswersEndsWithinASecond)
     EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(u"interrupted"_s));
 }
 
+TEST_F(CliTest, AFileSizeLimitFailsTheFileLikeAFullDiskWithNothingLeft)
+{
+    TestCard card;
+    const QStringList paths = card.addDay(Yesterday, {1000, 300 * 1024});
+    FakeCam cam(card.root());
+    QProcess p;
+    p.setProcessEnvironment(environment());
+    // ulimit -f counts blocks of 512 bytes: 100 KiB, less than the second recording.
+    p.start(u"/bin/sh"_s, {u"-c"_s, u"ulimit -f 200 && exec \"$0\" \"$@\""_s, QStringLiteral(CAMSD_CLI),
+                           u"--settings"_s, settings(cam.address()), u"save"_s});
+    ASSERT_TRUE(p.waitForFinished(RunBoundMs));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit); // not killed by SIGXFSZ
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()), u"saved 1, failed 1, skipped 0\n"_s);
+    EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(u"File too large"_s));
+    const QString day = downloads() + u'/' + Yesterday;
+    EXPECT_EQ(QDir(day).entryList(QDir::Files | QDir::Hidden), (QStringList{u".camsd-saved"_s, fileName(paths[0])}));
+}
+
 } // namespace
 } // namespace camsd
