@@ -358,6 +358,10 @@ bool WebCopy::begin(const Run& run, Item& item, CurlPool& pool)
                                     .arg(QString::fromLatin1(r.contentEncoding));
                 return false;
             }
+            if (r.status == 206 && it.rangeFrom <= 0) {
+                it.localError = QStringLiteral("the camera sent part of the file, which was not asked for");
+                return false;
+            }
             if (it.rangeFrom > 0 && r.status == 206) {
                 if (r.rangeStart != it.rangeFrom || r.rangeTotal != it.partial->total()) {
                     it.restart = true;
