@@ -193,6 +193,11 @@ TEST_F(CliTest, BadUsageExitsWithStatusTwoBeforeAnythingElse)
         {{u"list"_s, u"--url"_s, u"a"_s, u"--url"_s, u"b"_s}, u"more than once"_s},
         {{u"list"_s, u"--password"_s, u"s3cr3t-pw"_s}, u"Unknown option"_s},
         {{u"list"_s, u"--password=s3cr3t-pw"_s}, u"Unknown option"_s},
+        {{u"save"_s, u"--connections"_s, u"5"_s}, u"1 to 4"_s},
+        {{u"save"_s, u"--connections"_s, u"0"_s}, u"1 to 4"_s},
+        {{u"save"_s, u"--retries"_s, u"-1"_s}, u"0 to 100"_s},
+        {{u"save"_s, u"--retries"_s, u"many"_s}, u"0 to 100"_s},
+        {{u"list"_s, u"--verify"_s}, u"--verify belongs to save and sync"_s},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(u' ').toStdString());
@@ -827,6 +832,20 @@ TEST_F(CliTest, AFileSizeLimitFailsTheFileLikeAFullDiskWithNothingLeft)
     EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(u"File too large"_s));
     const QString day = downloads() + u'/' + Yesterday;
     EXPECT_EQ(QDir(day).entryList(QDir::Files | QDir::Hidden), (QStringList{u".camsd-saved"_s, fileName(paths[0])}));
+}
+
+TEST_F(CliTest, ACameraThatTakesOneConnectionGetsEveryFileAndOneNotice)
+{
+    TestCard card;
+    const QStringList paths = card.addDay(Yesterday, {40000, 41000, 42000, 43000, 44000, 45000});
+    FakeCam cam(card.root(), {u"--max-connections"_s, u"1"_s, u"--latency"_s, u"20"_s});
+    const CliRun r = run(cam, {u"--connections"_s, u"4"_s, u"save"_s});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, u"saved 6, failed 0, skipped 0\n"_s);
+    EXPECT_EQ(r.err.count(u"refused another connection"_s), 1) << r.err.toStdString();
+    for (const QString& path : paths) {
+        EXPECT_EQ(readFile(local(path)), card.contents(path)) << path.toStdString();
+    }
 }
 
 } // namespace
