@@ -642,8 +642,9 @@ TEST_F(CliTest, NamesFromTheCameraThatLeaveTheFolderOrTheCameraAreNeverUsed)
         requested.append(req.path);
     }
     EXPECT_EQ(requested, (QStringList{u"/sd/"_s + Yesterday + u"/recdata.db"_s, good[0]}));
-    EXPECT_EQ(sortedFiles(work.path()), (QStringList{u"camsd.ini"_s, u"dl/"_s + Yesterday + u"/.camsd-saved"_s,
-                                                     u"dl/"_s + Yesterday + u'/' + fileName(good[0])}));
+    EXPECT_EQ(sortedFiles(work.path()),
+              (QStringList{u"camsd.ini"_s, u"dl/"_s + Yesterday + u"/.camsd-saved"_s,
+                           u"dl/"_s + Yesterday + u'/' + fileName(good[0])}));
 }
 
 TEST_F(CliTest, ClearRemovesOldDayFoldersAndKeepsMarkedOnes)
@@ -761,7 +762,8 @@ TEST_F(CliTest, AStopDuringATransferLeavesNoPartialFile)
     EXPECT_EQ(p.exitCode(), 1);
     EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(u"interrupted"_s));
     // The first file stays; of the second nothing is left.
-    EXPECT_EQ(QDir(day).entryList(QDir::Files | QDir::Hidden), (QStringList{u".camsd-saved"_s, fileName(paths[0])}));
+    EXPECT_EQ(QDir(day).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{u".camsd-saved"_s, fileName(paths[0])}));
 }
 
 TEST_F(CliTest, AStopWhileTheIndexIsFetchedIsNoUnreachableCamera)
@@ -831,7 +833,8 @@ TEST_F(CliTest, AFileSizeLimitFailsTheFileLikeAFullDiskWithNothingLeft)
     EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()), u"saved 1, failed 1, skipped 0\n"_s);
     EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(u"File too large"_s));
     const QString day = downloads() + u'/' + Yesterday;
-    EXPECT_EQ(QDir(day).entryList(QDir::Files | QDir::Hidden), (QStringList{u".camsd-saved"_s, fileName(paths[0])}));
+    EXPECT_EQ(QDir(day).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{u".camsd-saved"_s, fileName(paths[0])}));
 }
 
 TEST_F(CliTest, ACameraThatTakesOneConnectionGetsEveryFileAndOneNotice)
