@@ -13,6 +13,8 @@
 #include <QIcon>
 #include <QMessageBox>
 
+#include <csignal>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -40,6 +42,8 @@ QString readmePath()
 
 int main(int argc, char** argv)
 {
+    // A file-size limit (ulimit -f) then fails the write like a full disk instead of killing us.
+    std::signal(SIGXFSZ, SIG_IGN);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"camsd"_s);

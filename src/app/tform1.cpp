@@ -334,6 +334,16 @@ Login TForm1::cameraLogin() const
     return m_typedLogin.value_or(Login{User_AdvEdit->text(), PW_AdvEdit->text()});
 }
 
+TransferRequest TForm1::cameraRequest(bool showDialog) const
+{
+    TransferRequest request;
+    const Login login = cameraLogin();
+    request.user = login.user;
+    request.password = login.password;
+    request.showDialog = showDialog;
+    return request;
+}
+
 void TForm1::useTypedLogin(const Login& login)
 {
     m_typedLogin = login;
@@ -478,8 +488,6 @@ void TForm1::Show_AdvGlowButtonClick()
 {
     AdvPanel1->hide();
     ImageEnView1->hide();
-    WebCopy1->ProxyUserID = cameraLogin().user;
-    WebCopy1->ProxyPassword = cameraLogin().password;
     CamURL = showSdAddress(IPURL_AdvEdit->text());
     WebBrowser1->setLogin(cameraLogin());
     WebBrowser1->navigate(CamURL);
@@ -488,8 +496,6 @@ void TForm1::Show_AdvGlowButtonClick()
 void TForm1::AdvGlowButton1Click()
 {
     AdvPanel1->show();
-    WebCopy1->ProxyUserID = cameraLogin().user;
-    WebCopy1->ProxyPassword = cameraLogin().password;
     CamURL = showCamAddress(IPURL_AdvEdit->text());
     WebBrowser2->setLogin(cameraLogin());
     WebBrowser2->navigate(CamURL);
@@ -528,7 +534,7 @@ void TForm1::WebBrowser1DocumentComplete()
         if (!keepsCameraHost(IPURL_AdvEdit->text(), url)) {
             fetched = {false, 0, u"its link %1 leaves the camera"_s.arg(link)};
         } else {
-            fetched = fetchFile(*WebCopy1, WebCopyItem{url, WorkDir, {}});
+            fetched = fetchFile(*WebCopy1, cameraRequest(), WebCopyItem{url, WorkDir, {}});
         }
         QCoreApplication::processEvents();
         if (superseded()) {

@@ -144,6 +144,8 @@ public:
     int exitStatus() const { return m_exitStatus; }
     // The login for the camera: the one typed into a login dialog this session, else the fields'.
     Login cameraLogin() const;
+    // A request with the camera's login, for a run of the engine.
+    TransferRequest cameraRequest(bool showDialog = false) const;
     // The line under the list that says why it is empty; empty when there is nothing to say.
     QString listNote() const;
 
@@ -181,8 +183,7 @@ private:
     void endAutoSave(const QString& why);
     // Fetches the preview of entry as a run of its own, after removing the older preview files;
     // a failed fetch is reported naming the entry and the reason.
-    PreviewRun fetchPreview(const WebCopyItem& item, const QString& entry,
-                            const std::function<void()>& configure);
+    PreviewRun fetchPreview(const WebCopyItem& item, const QString& entry);
 
     template <typename Sender, typename Signal>
     void bindHandler(Sender* sender, Signal signal, void (TForm1::*handler)())

@@ -89,10 +89,8 @@ void TForm1::AdvGlowButton2Click()
     m_autoFailed = 0;
     logAutoSave(u"auto-save started for the day %1 from %2"_s.arg(AutoDayKey, IPURL_AdvEdit->text()));
 
-    WebCopy1->ProxyUserID = cameraLogin().user;
-    WebCopy1->ProxyPassword = cameraLogin().password;
-    const DaySave save =
-        prepareDaySave(*WebCopy1, IPURL_AdvEdit->text(), AdvDirectoryEdit1->text(), AutoDayKey, WorkDir);
+    const DaySave save = prepareDaySave(*WebCopy1, cameraRequest(), IPURL_AdvEdit->text(),
+                                        AdvDirectoryEdit1->text(), AutoDayKey, WorkDir);
     // Only yesterday's recordings are saved: without yesterday's index the rows in the list belong
     // to another day, and a copy that was not fetched now may be an older one.
     if (!save.index.fetch.ok) {

@@ -56,9 +56,7 @@ bool waitUntilIdle(WebCopy& engine)
 // Runs item as a run of its own and sleeps in the event loop until that run has ended. It is
 // queued only once the engine is idle, so that the next run to finish is this one: a run started
 // earlier (a download, a listing's index) neither ends this wait nor is disturbed by it.
-// configure sets the engine up for the run, as late as possible, since others may use it
-// during the wait.
-PreviewRun runPreview(WebCopy& engine, const WebCopyItem& item, const std::function<void()>& configure)
+PreviewRun runPreview(WebCopy& engine, TransferRequest request, const WebCopyItem& item)
 {
     PreviewRun run;
     if (!waitUntilIdle(engine)) {
@@ -81,12 +79,8 @@ PreviewRun runPreview(WebCopy& engine, const WebCopyItem& item, const std::funct
             loop.quit();
         }
     });
-    if (configure) {
-        configure();
-    }
-    engine.Items.clear();
-    engine.Items.append(item);
-    engine.ThreadExecute();
+    request.items = {item};
+    engine.start(request);
     loop.exec();
     return run;
 }
@@ -123,12 +117,9 @@ void TForm1::startDownload(const Batch& batch, const QStringList& entries)
     TransferCancelled = false;
     m_runEntries = entries;
     m_runRefusals.clear();
-    WebCopy1->Items.clear();
-    WebCopy1->ShowDialog = true;
-    WebCopy1->ProxyUserID = cameraLogin().user;
-    WebCopy1->ProxyPassword = cameraLogin().password;
+    TransferRequest request = cameraRequest(true);
     for (const BatchItem& b : batch.items) {
-        WebCopy1->Items.append(b.item);
+        request.items.append(b.item);
         m_runRefusals.append(b.refusal);
         DayDir = b.dayFolder;
         // One level; should it fail, the engine makes the whole path when it writes the file.
@@ -138,7 +129,7 @@ void TForm1::startDownload(const Batch& batch, const QStringList& entries)
     }
     m_progress->setNextRunEntries(entries, m_runRefusals);
     // Also without items: the dialog of the empty run opens and closes.
-    WebCopy1->ThreadExecute();
+    WebCopy1->start(request);
 }
 
 void TForm1::WebCopy1FileDone(int idx, bool ok, const QString& error)
@@ -189,15 +180,6 @@ void TForm1::Play_AdvGlowButtonClick()
 {
     TransferDone = false;
     TransferCancelled = false;
-    const QString user = cameraLogin().user;
-    const QString password = cameraLogin().password;
-    // Set again before each row's run: another operation may have changed them meanwhile.
-    const auto configure = [this, user, password] {
-        WebCopy1->ShowDialog = true;
-        WebCopy1->ProxyUserID = user;
-        WebCopy1->ProxyPassword = password;
-    };
-    configure();
 
     for (int row = 1; row < Selection->rowCount(); ++row) {
         BusyCursor cursor;
@@ -207,7 +189,7 @@ void TForm1::Play_AdvGlowButtonClick()
         }
         const WebCopyItem item =
             previewItem(IPURL_AdvEdit->text(), Selection->text(row), WorkDir, AVIJPG_Checkbox->isChecked());
-        const PreviewRun run = fetchPreview(item, Selection->text(row), configure);
+        const PreviewRun run = fetchPreview(item, Selection->text(row));
         if (!run.ended) {
             return;
         }
@@ -235,13 +217,12 @@ void TForm1::Play_AdvGlowButtonClick()
     }
 }
 
-PreviewRun TForm1::fetchPreview(const WebCopyItem& item, const QString& entry,
-                                const std::function<void()>& configure)
+PreviewRun TForm1::fetchPreview(const WebCopyItem& item, const QString& entry)
 {
     // An older preview must never be shown as this one: gone before the fetch, whatever its end.
     QFile::remove(WorkDir + u"Tarvonex.jpg"_s);
     QFile::remove(WorkDir + u"Tarvonex.avi"_s);
-    PreviewRun run = runPreview(*WebCopy1, item, configure);
+    PreviewRun run = runPreview(*WebCopy1, cameraRequest(true), item);
     if (run.ended && !run.ok) {
         // The file is gone, so this empties the view: it must not show the older picture either.
         ImageEnView1->loadFromFileJpeg(WorkDir + u"Tarvonex.jpg"_s);
@@ -275,7 +256,7 @@ void TForm1::AdvGlowButton3Click()
     }
     const WebCopyItem item =
         previewItem(IPURL_AdvEdit->text(), Selection->text(row), WorkDir, AVIJPG_Checkbox->isChecked());
-    const PreviewRun run = fetchPreview(item, Selection->text(row), {});
+    const PreviewRun run = fetchPreview(item, Selection->text(row));
     if (!run.ended || run.cancelled || !run.ok) {
         return;
     }

@@ -5,7 +5,7 @@
 
 namespace camsd {
 
-DaySave prepareDaySave(WebCopy& engine, const QString& address, const QString& folderText, const QString& day,
+DaySave prepareDaySave(WebCopy& engine, const TransferRequest& login, const QString& address, const QString& folderText, const QString& day,
                        const QString& workDir)
 {
     DaySave save;
@@ -13,7 +13,7 @@ DaySave prepareDaySave(WebCopy& engine, const QString& address, const QString& f
     save.dayFolder = folder + day;
     save.folderUsable = isUsableDownloadFolder(folder);
     try {
-        save.index = fetchDayIndex(engine, address, day, workDir);
+        save.index = fetchDayIndex(engine, login, address, day, workDir);
     } catch (const DayIndexError& e) {
         save.index.fetch = {false, 200, QString::fromStdString(e.what())};
     }

@@ -19,7 +19,7 @@ struct DaySave
 // Fetches the day's index into workDir (an earlier copy is never taken for it) and makes its
 // entries a batch into folderText's day folder. An index that arrived but cannot be read is a
 // failed fetch, with the reason.
-DaySave prepareDaySave(WebCopy& engine, const QString& address, const QString& folderText, const QString& day,
+DaySave prepareDaySave(WebCopy& engine, const TransferRequest& login, const QString& address, const QString& folderText, const QString& day,
                        const QString& workDir);
 
 } // namespace camsd

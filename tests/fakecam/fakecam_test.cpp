@@ -1,18 +1,22 @@
 // The camera simulator as the rest of the suite relies on it: page shapes, the day index, byte-exact
-// files, logins, the request log, reused connections, each fault on demand, and the demo card.
+// files, ranges and validators, logins, the request log, reused connections, each fault on demand,
+// and the demo card.
 #include "support/card.h"
 #include "support/fakecam.h"
 
 #include <QCryptographicHash>
 #include <QDate>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
@@ -620,6 +624,389 @@ TEST_F(FakeCamTest, SlowThrottlesButDeliversEverything)
     EXPECT_GE(r.seconds, 0.5) << "3000 bytes at 4000 bytes a second came too fast";
 }
 
+// --- ranges and validators -------------------------------------------------------------------
+
+// Range, If-Range and the validator headers as curl sends them; an empty value sends none.
+std::function<void(CURL*)> conditions(const QByteArray& range, curl_slist* headers, bool head = false)
+{
+    return [range, headers, head](CURL* h) {
+        if (!range.isEmpty()) {
+            curl_easy_setopt(h, CURLOPT_RANGE, range.constData());
+        }
+        curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
+        if (head) {
+            curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+        }
+    };
+}
+
+struct Headers
+{
+    curl_slist* list = nullptr;
+    explicit Headers(const QByteArray& line)
+    {
+        if (!line.isEmpty()) {
+            list = curl_slist_append(nullptr, line.constData());
+        }
+    }
+    ~Headers() { curl_slist_free_all(list); }
+    Headers(const Headers&) = delete;
+    Headers& operator=(const Headers&) = delete;
+};
+
+TEST_F(FakeCamTest, RecordingsAndIndexesAnswerOneRangeOfTheirVersion)
+{
+    constexpr qint64 Size = 100000;
+    const QString recording = card.addDay(Day, {Size}).first();
+    const QString index = u"/sd/20261211/recdata.db"_s;
+    FakeCam cam(card.root());
+
+    for (const QString& path : {recording, index}) {
+        SCOPED_TRACE(path.toStdString());
+        const Reply whole = client.get(cam.url(path));
+        ASSERT_EQ(whole.status, 200);
+        const QByteArray body = whole.body;
+        const QByteArray total = QByteArray::number(body.size());
+        const QByteArray etag = whole.header("ETag");
+        const QByteArray date = whole.header("Last-Modified");
+        EXPECT_TRUE(etag.startsWith('"') && etag.endsWith('"') && etag.size() > 2) << "not a strong ETag";
+        EXPECT_TRUE(date.endsWith(" GMT")) << date.toStdString();
+        EXPECT_EQ(whole.header("Accept-Ranges"), "bytes");
+        if (path == recording) {
+            EXPECT_EQ(body, card.contents(path));
+        }
+        const qsizetype n = body.size();
+
+        struct Case
+        {
+            const char* name;
+            QByteArray range;
+            QByteArray ifRange;
+            long status;
+            qsizetype from; // the body is body.mid(from, length)
+            qsizetype length;
+        };
+        const QList<Case> cases = {
+            {"a closed range", "10-19", {}, 206, 10, 10},
+            {"an open range", "100-", {}, 206, 100, n - 100},
+            {"the last bytes", "-30", {}, 206, n - 30, 30},
+            {"more last bytes than there are", "-999999", {}, 206, 0, n},
+            {"an end past the total is cut to it", "5-999999", {}, 206, 5, n - 5},
+            {"the last byte", QByteArray::number(n - 1) + '-', {}, 206, n - 1, 1},
+            {"a start at the total", total + '-', {}, 416, 0, 0},
+            {"a start past the total", "999999-", {}, 416, 0, 0},
+            {"If-Range with the ETag", "40-", etag, 206, 40, n - 40},
+            {"If-Range with the date", "40-", date, 206, 40, n - 40},
+            {"If-Range with another ETag", "40-", "\"other\"", 200, 0, n},
+            {"If-Range with a weak ETag", "40-", "W/" + etag, 200, 0, n},
+            {"If-Range with another date", "40-", "Thu, 01 Jan 1970 00:00:00 GMT", 200, 0, n},
+            {"several ranges get the whole body", "0-1,5-6", {}, 200, 0, n},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const Headers h(c.ifRange.isEmpty() ? QByteArray() : "If-Range: " + c.ifRange);
+            const Reply r = client.get(cam.url(path), {}, conditions(c.range, h.list));
+            ASSERT_EQ(r.code, CURLE_OK);
+            EXPECT_EQ(r.status, c.status);
+            if (c.status == 416) {
+                EXPECT_EQ(r.header("Content-Range"), "bytes */" + total);
+                continue;
+            }
+            EXPECT_EQ(r.body, body.mid(c.from, c.length));
+            EXPECT_EQ(r.announced, c.length);
+            EXPECT_EQ(r.header("ETag"), etag);
+            if (c.status == 206) {
+                EXPECT_EQ(r.header("Content-Range"), "bytes " + QByteArray::number(c.from) + '-' +
+                                                         QByteArray::number(c.from + c.length - 1) + '/' +
+                                                         total);
+            } else {
+                EXPECT_TRUE(r.header("Content-Range").isEmpty());
+            }
+        }
+    }
+    // Pages are whole whatever is asked.
+    const Headers none("");
+    const Reply page = client.get(cam.url(u"/sd/"_s), {}, conditions("5-", none.list));
+    EXPECT_EQ(page.status, 200);
+    EXPECT_TRUE(page.body.startsWith("<html>"));
+}
+
+TEST_F(FakeCamTest, ANewVersionOfAFileGetsANewValidator)
+{
+    const QString path = card.addDay(Day, {5000}).first();
+    FakeCam cam(card.root());
+    const QByteArray etag = client.get(cam.url(path)).header("ETag");
+    card.writeFile(Day + u"/record000/"_s + path.section(u'/', -1), QByteArray(6000, 'x'));
+    const Headers h("If-Range: " + etag);
+    const Reply r = client.get(cam.url(path), {}, conditions("100-", h.list));
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.body, QByteArray(6000, 'x'));
+    EXPECT_NE(r.header("ETag"), etag);
+}
+
+TEST_F(FakeCamTest, NoRangeAlwaysSendsTheWholeBody)
+{
+    const QString path = card.addDay(Day, {5000}).first();
+    FakeCam cam(card.root(), {u"--no-range"_s});
+    const Headers none("");
+    const Reply head = client.get(cam.url(path), {}, conditions({}, none.list, true));
+    EXPECT_EQ(head.header("Accept-Ranges"), "none");
+    for (const QByteArray& range : {QByteArray("100-"), QByteArray("999999-"), QByteArray("-10")}) {
+        SCOPED_TRACE(range.toStdString());
+        const Reply r = client.get(cam.url(path), {}, conditions(range, none.list));
+        EXPECT_EQ(r.status, 200);
+        EXPECT_EQ(r.body, card.contents(path));
+    }
+}
+
+// --- faults that end after some requests, the bytes served -----------------------------------
+
+// Fetches url as a resuming client does: each attempt asks for the rest of what it has.
+QByteArray fetchByResuming(Client& client, const QString& url, QList<long>* statuses, int most = 100)
+{
+    QByteArray got;
+    for (int attempt = 0; attempt < most; ++attempt) {
+        const QByteArray range = QByteArray::number(got.size()) + '-';
+        const Headers none("");
+        const Reply r = client.get(url, {}, conditions(got.isEmpty() ? QByteArray() : range, none.list));
+        statuses->append(r.status);
+        got += r.body;
+        if (r.code == CURLE_OK) {
+            return got;
+        }
+    }
+    return got;
+}
+
+TEST_F(FakeCamTest, CutEveryEndsEachResponseAfterItsBytes)
+{
+    const QStringList paths = card.addDay(Day, {100000, 30000, 10});
+    FakeCam cam(card.root(), {u"--cut-every"_s, u"30000"_s});
+    struct Case
+    {
+        QString path;
+        QList<long> statuses; // of the attempts
+    };
+    const QList<Case> cases = {
+        {paths[0], {200, 206, 206, 206}},
+        {paths[1], {200}}, // exactly the cut: whole
+        {paths[2], {200}},
+        {u"/sd/"_s, {200}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const qint64 before = cam.bytesServed();
+        QList<long> statuses;
+        const QByteArray got = fetchByResuming(client, cam.url(c.path), &statuses);
+        EXPECT_EQ(statuses, c.statuses);
+        if (c.path != u"/sd/"_s) {
+            EXPECT_EQ(got, card.contents(c.path));
+        }
+        const QDeadlineTimer bound(20000); // the count is logged as each response ends
+        while (cam.bytesServed() - before < got.size() && !bound.hasExpired()) {
+            QThread::msleep(5);
+        }
+        EXPECT_EQ(cam.bytesServed() - before, got.size()) << "each byte is served once";
+    }
+}
+
+TEST_F(FakeCamTest, FaultsWithACountHitOnlyTheFirstRequestsOfEachPath)
+{
+    const QStringList paths = card.addDay(Day, {50000, 50000});
+    FakeCam cam(card.root(), {u"--status"_s, u"/sd/20261211/*=503@2"_s, u"--retry-after"_s, u"7"_s,
+                              u"--cut"_s, paths[1] + u"=1000@1"_s, u"--no-range"_s});
+    struct Case
+    {
+        QString path;
+        long status;
+        CURLcode code;
+        qsizetype length;
+    };
+    const QList<Case> cases = {
+        {paths[0], 503, CURLE_OK, -1},    {paths[0], 503, CURLE_OK, -1},
+        {paths[0], 200, CURLE_OK, 50000}, {paths[0], 200, CURLE_OK, 50000},
+        {paths[1], 503, CURLE_OK, -1}, // its own count
+        {paths[1], 503, CURLE_OK, -1},    {paths[1], 200, CURLE_PARTIAL_FILE, 1000},
+        {paths[1], 200, CURLE_OK, 50000}, // a restart after one cut gets it all
+    };
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(i);
+        const Reply r = client.get(cam.url(c.path));
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_EQ(r.header("Retry-After"), c.status == 503 ? "7" : "");
+        if (c.length >= 0) {
+            EXPECT_EQ(r.body, card.contents(c.path).left(c.length));
+        }
+    }
+}
+
+TEST_F(FakeCamTest, LogCountsTheBodyBytesOfEachResponse)
+{
+    const QString path = card.addDay(Day, {5000}).first();
+    FakeCam cam(card.root(), {u"--cut"_s, path + u"=3000@1"_s});
+    const Headers none("");
+    client.get(cam.url(path));                                      // cut: 3000
+    client.get(cam.url(path), {}, conditions({}, none.list, true)); // HEAD: 0
+    client.get(cam.url(path), {}, conditions("4000-", none.list));  // 1000
+    client.get(cam.url(u"/sd/nothing"_s));                          // the 404 page
+    ASSERT_TRUE(cam.waitForRequests(4));
+    const QDeadlineTimer bound(20000);
+    while (cam.bytesServed(u"/sd/nothing"_s) == 0 && !bound.hasExpired()) {
+        QThread::msleep(5);
+    }
+    EXPECT_EQ(cam.bytesServed(path), 4000);
+    EXPECT_GT(cam.bytesServed(u"/sd/nothing"_s), 0);
+    EXPECT_EQ(cam.requests().size(), 4) << "the byte counts are no requests";
+}
+
+// --- timing faults ---------------------------------------------------------------------------
+
+TEST_F(FakeCamTest, LatencyComesBeforeEveryAnswer)
+{
+    const QString path = card.addDay(Day, {10}).first();
+    FakeCam cam(card.root(), {u"--latency"_s, u"300"_s});
+    const Headers none("");
+    struct Case
+    {
+        const char* name;
+        QString path;
+        bool head;
+    };
+    const QList<Case> cases = {
+        {"a file", path, false},
+        {"a size check", path, true},
+        {"a page", u"/sd/"_s, false},
+        {"nothing there", u"/sd/nothing"_s, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Reply r = client.get(cam.url(c.path), {}, conditions({}, none.list, c.head));
+        EXPECT_EQ(r.code, CURLE_OK);
+        EXPECT_GE(r.seconds, 0.3);
+    }
+}
+
+// Sends raw, then reads until the server closes or 20 s pass.
+QByteArray exchange(int fd, const QByteArray& raw)
+{
+    EXPECT_EQ(::send(fd, raw.constData(), static_cast<size_t>(raw.size()), MSG_NOSIGNAL), raw.size());
+    QByteArray got;
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0) {
+        got.append(buffer, n);
+    }
+    return got;
+}
+
+TEST_F(FakeCamTest, HeadHangHoldsTheSizeCheckUntilTheClientGivesUp)
+{
+    const QString path = card.addDay(Day, {5000}).first();
+    FakeCam cam(card.root(), {u"--head-hang"_s});
+    const Headers none("");
+    const Reply r = client.get(cam.url(path), {}, [&](CURL* h) {
+        conditions({}, none.list, true)(h);
+        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, 1000L);
+    });
+    EXPECT_EQ(r.code, CURLE_OPERATION_TIMEDOUT);
+    EXPECT_TRUE(r.headers.isEmpty());
+    EXPECT_EQ(client.get(cam.url(path)).body, card.contents(path)) << "GET is answered";
+}
+
+TEST_F(FakeCamTest, StopEndsAHangingSizeCheckAtOnce)
+{
+    const QString path = card.addDay(Day, {5000}).first();
+    FakeCam cam(card.root(), {u"--head-hang"_s});
+    const int fd = connectTo(cam.port());
+    ASSERT_GE(fd, 0);
+    const QByteArray request = "HEAD " + path.toLatin1() + " HTTP/1.1\r\nHost: camera\r\n\r\n";
+    ASSERT_EQ(::send(fd, request.constData(), static_cast<size_t>(request.size()), 0), request.size());
+    ASSERT_TRUE(cam.waitForRequests(1));
+    QElapsedTimer stopping;
+    stopping.start();
+    cam.stop(); // a test failure when it does not end cleanly
+    EXPECT_LT(stopping.elapsed(), 5000);
+    char buffer[256];
+    EXPECT_LE(::recv(fd, buffer, sizeof buffer, 0), 0) << "an answer came";
+    ::close(fd);
+}
+
+TEST_F(FakeCamTest, HeadTrickleSendsTheSizeCheckAByteAtATime)
+{
+    const QString path = card.addDay(Day, {5000}).first();
+    FakeCam cam(card.root(), {u"--head-trickle"_s, u"5"_s});
+    const int fd = connectTo(cam.port());
+    ASSERT_GE(fd, 0);
+    QElapsedTimer clock;
+    clock.start();
+    const QByteArray answer =
+        exchange(fd, "HEAD " + path.toLatin1() + " HTTP/1.1\r\nHost: camera\r\n\r\n"); // then it closes
+    ::close(fd);
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 200 OK\r\n")) << answer.toStdString();
+    EXPECT_TRUE(answer.endsWith("\r\n\r\n")) << "more than the head came";
+    EXPECT_TRUE(answer.contains("\r\nContent-Length: 5000\r\n")) << answer.toStdString();
+    EXPECT_GE(clock.elapsed(), 5 * (answer.size() - 1));
+    EXPECT_EQ(client.get(cam.url(path)).body, card.contents(path)) << "GET is answered";
+}
+
+// --- connections and encodings ---------------------------------------------------------------
+
+TEST_F(FakeCamTest, ConnectionsBeyondTheMostAreClosedUnanswered)
+{
+    FakeCam cam(card.root(), {u"--max-connections"_s, u"2"_s});
+    const QByteArray request = "GET /sd/ HTTP/1.1\r\nHost: camera\r\n\r\n";
+    const auto answered = [&](int fd) {
+        EXPECT_EQ(::send(fd, request.constData(), static_cast<size_t>(request.size()), MSG_NOSIGNAL),
+                  request.size());
+        char buffer[4096];
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        return n > 0 && QByteArray(buffer, n).startsWith("HTTP/1.1 200");
+    };
+    const int first = connectTo(cam.port());
+    const int second = connectTo(cam.port());
+    ASSERT_TRUE(first >= 0 && second >= 0);
+    EXPECT_TRUE(answered(first));
+    EXPECT_TRUE(answered(second));
+    const int third = connectTo(cam.port()); // the kernel accepts it; the camera hangs up
+    ASSERT_GE(third, 0);
+    EXPECT_FALSE(answered(third));
+    ::close(third);
+    EXPECT_TRUE(answered(first)) << "the open ones go on";
+    ASSERT_TRUE(cam.waitForRequests(4));
+    EXPECT_EQ(cam.loggedRequests().at(2).status, 0) << "the refused request is logged";
+
+    // Once one closes, there is room again; the camera notices the close a little later.
+    ::close(second);
+    bool served = false;
+    const QDeadlineTimer bound(20000);
+    while (!served && !bound.hasExpired()) {
+        const int again = connectTo(cam.port());
+        served = again >= 0 && answered(again);
+        ::close(again);
+    }
+    EXPECT_TRUE(served);
+    ::close(first);
+}
+
+TEST_F(FakeCamTest, GzipSendsACompressedBodyNobodyAskedFor)
+{
+    const QStringList paths = card.addDay(Day, {20000, 20000});
+    FakeCam cam(card.root(), {u"--gzip"_s, paths[0]});
+    const Reply raw = client.get(cam.url(paths[0]));
+    EXPECT_EQ(raw.status, 200);
+    EXPECT_EQ(raw.header("Content-Encoding"), "gzip");
+    EXPECT_TRUE(raw.body.startsWith("\x1f\x8b")) << "not a gzip stream";
+    EXPECT_EQ(raw.announced, raw.body.size());
+    const Reply decoded = client.get(cam.url(paths[0]), {},
+                                     [](CURL* h) { curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "gzip"); });
+    EXPECT_EQ(decoded.body, card.contents(paths[0]));
+    const Reply other = client.get(cam.url(paths[1]));
+    EXPECT_TRUE(other.header("Content-Encoding").isEmpty());
+    EXPECT_EQ(other.body, card.contents(paths[1]));
+}
+
 // --- command line ----------------------------------------------------------------------------
 
 TEST(FakeCamOptions, BadCommandLinesAreRefused)
@@ -638,6 +1025,14 @@ TEST(FakeCamOptions, BadCommandLinesAreRefused)
         {u"--root"_s, d, u"--port"_s, u"70000"_s},
         {u"--root"_s, d, u"--password"_s, u"p"_s},
         {u"--root"_s, d, u"--bogus"_s},
+        {u"--root"_s, d, u"--status"_s, u"/sd/x=503@0"_s},
+        {u"--root"_s, d, u"--status"_s, u"/sd/x=503@"_s},
+        {u"--root"_s, d, u"--gzip"_s, u"sd/x"_s},
+        {u"--root"_s, d, u"--cut-every"_s, u"0"_s},
+        {u"--root"_s, d, u"--latency"_s, u"soon"_s},
+        {u"--root"_s, d, u"--head-trickle"_s, u"0"_s},
+        {u"--root"_s, d, u"--head-hang"_s, u"--head-trickle"_s, u"5"_s},
+        {u"--root"_s, d, u"--max-connections"_s, u"0"_s},
     };
     for (const QStringList& args : cases) {
         SCOPED_TRACE(args.join(u' ').toStdString());

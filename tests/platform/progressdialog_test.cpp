@@ -102,6 +102,14 @@ TEST(ProgressDialog, LinesFollowTheEngineProgress)
          u"Transfer rate : 2 KB/s"_s,
          u"Estimated time left : 5 minutes 0 sec"_s,
          u"Elapsed time : 1 sec"_s},
+        {"retried",
+         {2, 2, u"e.avi"_s, 2048, 4096, 0, -1, 7, 2, 3},
+         u"File : 2 of 2: e.avi"_s,
+         u"Progress : 2 KB of 4 KB (retry 2 of 3)"_s,
+         u"50%"_s,
+         u"Transfer rate : 0 bytes/s"_s,
+         u"Estimated time left :"_s,
+         u"Elapsed time : 7 sec"_s},
     };
     WebCopy engine;
     ProgressDialog dialog(engine);
@@ -255,8 +263,9 @@ TEST(ProgressDialog, RunWithoutItemsOpensAndClosesAtOnce)
     WebCopy engine;
     ProgressDialog dialog(engine);
     const Watch watch(engine, dialog);
-    engine.ShowDialog = true;
-    engine.Execute();
+    TransferRequest request;
+    request.showDialog = true;
+    engine.runAndWait(request);
     EXPECT_EQ(watch.events, (QStringList{u"started shown"_s, u"finished hidden"_s}));
     EXPECT_FALSE(dialog.isVisible());
 }
@@ -278,11 +287,12 @@ TEST(ProgressDialog, FollowsARealRunAndClosesItselfAtItsEnd)
             fileLines.append(lineOf(dialog, u"File :"_s));
         }
     });
+    TransferRequest request;
     for (const QString& path : paths) {
-        engine.Items.append({cam.url(path), target.path(), {}});
+        request.items.append({cam.url(path), target.path(), {}});
     }
-    engine.ShowDialog = true;
-    engine.ThreadExecute();
+    request.showDialog = true;
+    engine.start(request);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !engine.isBusy(); }, 60000));
 
     EXPECT_EQ(watch.events,
@@ -302,11 +312,13 @@ TEST(ProgressDialog, ARunWithFailuresStaysOpenWithEachFailedNameAndACloseButton)
     QTemporaryDir into;
     WebCopy engine;
     ProgressDialog dialog(engine);
-    engine.Items = {{cam.url(good), into.path(), {}}, {cam.url(bad), into.path(), {}}, {}};
-    engine.ShowDialog = true;
+    TransferRequest request;
+    request.items = {{cam.url(good), into.path(), {}}, {cam.url(bad), into.path(), {}}, {}};
+    request.showDialog = true;
+    request.retries = 0; // the 500 fails at once
     dialog.setNextRunEntries({good, bad, u"/sd/20261211/.keep"_s},
                              {{}, {}, u"its file name begins with \".\""_s});
-    engine.Execute();
+    engine.runAndWait(request);
 
     ASSERT_TRUE(dialog.isVisible());
     EXPECT_TRUE(dialog.showsFailures());
@@ -324,8 +336,8 @@ TEST(ProgressDialog, ARunWithFailuresStaysOpenWithEachFailedNameAndACloseButton)
     EXPECT_FALSE(dialog.isVisible());
 
     // The next run starts clean, and without failures closes as before.
-    engine.Items = {{cam.url(good), into.path(), {}}};
-    engine.Execute();
+    request.items = {{cam.url(good), into.path(), {}}};
+    engine.runAndWait(request);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_FALSE(dialog.showsFailures());
     EXPECT_EQ(dialog.findChildren<QPushButton*>().front()->text(), u"Cancel"_s);
@@ -356,11 +368,12 @@ TEST(ProgressDialog, CancelEndsTheRunCancelledAndClosesTheDialog)
     const Watch watch(engine, dialog);
     qint64 received = 0;
     QObject::connect(&engine, &WebCopy::progress, [&](const TransferProgress& p) { received = p.received; });
+    TransferRequest request;
     for (const QString& path : paths) {
-        engine.Items.append({cam.url(path), target.path(), {}});
+        request.items.append({cam.url(path), target.path(), {}});
     }
-    engine.ShowDialog = true;
-    engine.ThreadExecute();
+    request.showDialog = true;
+    engine.start(request);
     ASSERT_TRUE(QTest::qWaitFor([&] { return received == 50000; }, 60000));
 
     EXPECT_FALSE(dialog.close());

@@ -84,21 +84,46 @@ QString FakeCam::baseUrl() const
     return QStringLiteral("http://") + address();
 }
 
-QStringList FakeCam::requests() const
+namespace {
+
+// The log's whole lines: fakecam may be writing the next one. A request's line comes as it arrives,
+// a "sent BYTES TARGET CLIENTPORT" line when its response ends.
+QList<QByteArray> logLines(const QString& path)
 {
-    QFile f(logPath_);
+    QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         return {};
     }
-    QStringList lines;
     QByteArray data = f.readAll();
-    data.truncate(data.lastIndexOf('\n') + 1); // only whole lines: fakecam may be writing the next one
-    for (const QByteArray& line : data.split('\n')) {
-        if (!line.isEmpty()) {
+    data.truncate(data.lastIndexOf('\n') + 1);
+    QList<QByteArray> lines = data.split('\n');
+    lines.removeAll(QByteArray());
+    return lines;
+}
+
+} // namespace
+
+QStringList FakeCam::requests() const
+{
+    QStringList lines;
+    for (const QByteArray& line : logLines(logPath_)) {
+        if (!line.startsWith("sent ")) {
             lines << QString::fromUtf8(line);
         }
     }
     return lines;
+}
+
+qint64 FakeCam::bytesServed(const QString& path) const
+{
+    qint64 sum = 0;
+    for (const QByteArray& line : logLines(logPath_)) {
+        const QList<QByteArray> parts = line.split(' ');
+        if (parts.size() == 4 && parts[0] == "sent" && (path.isEmpty() || parts[2] == path.toUtf8())) {
+            sum += parts[1].toLongLong();
+        }
+    }
+    return sum;
 }
 
 QList<LoggedRequest> FakeCam::loggedRequests() const

@@ -35,8 +35,10 @@ public:
     int port() const { return port_; }
     qint64 processId() const { return process_.processId(); }
 
-    QStringList requests() const;                // the log lines so far: "GET /path STATUS CLIENTPORT"
+    QStringList requests() const;                // the requests so far: "GET /path STATUS CLIENTPORT"
     QList<LoggedRequest> loggedRequests() const; // the same, taken apart
+    // The body bytes served by the responses that have ended, all or those for one request target.
+    qint64 bytesServed(const QString& path = {}) const;
     // Waits until the log holds at least count lines; false when the bound runs out first.
     bool waitForRequests(qsizetype count, std::chrono::milliseconds bound = std::chrono::seconds(20)) const;
 

@@ -8,10 +8,28 @@ namespace camsd::fakecam {
 const char* const Usage =
     "usage: fakecam [--root DIR | --demo DIR] [--port N] [--user U --password P] [--digest]\n"
     "               [--log FILE] [--status PATH=CODE]... [--cut PATH=BYTES]... [--stall PATH=BYTES]...\n"
-    "               [--slow PATH=BYTES_PER_S]... [--reset PATH=BYTES]...\n"
+    "               [--slow PATH=BYTES_PER_S]... [--reset PATH=BYTES]... [--gzip PATH]...\n"
+    "               [--retry-after S] [--no-range] [--cut-every BYTES] [--latency MS]\n"
+    "               [--head-hang] [--head-trickle MS] [--max-connections N]\n"
     "Serves the card DIR (DIR/<yyyymmdd>/record000/*.avi, images000/*.jpg) below /sd/ on 127.0.0.1.\n"
     "--demo DIR fills DIR with a demo card first (login admin/admin unless --user is given).\n"
-    "A fault PATH ending in '*' matches every request path that begins with it.\n";
+    "Recordings and day indexes carry a strong ETag and Last-Modified and answer one Range\n"
+    "(If-Range honoured); --no-range ignores Range (always 200).\n"
+    "Faults, for the request paths they name:\n"
+    "  --status  answer CODE          --cut    close the connection at byte BYTES of the file\n"
+    "  --stall   send nothing after   --reset  reset the connection at byte BYTES\n"
+    "            byte BYTES           --slow   send BYTES_PER_S bytes a second\n"
+    "  --gzip    send the body gzip-compressed with Content-Encoding: gzip, unasked\n"
+    "A fault PATH ending in '*' matches every request path that begins with it. A fault value (or\n"
+    "--gzip PATH) followed by @K hits only the first K requests of each path: --status PATH=503@2.\n"
+    "--retry-after S    every --status answer carries Retry-After: S\n"
+    "--cut-every BYTES  every response closes its connection after BYTES body bytes\n"
+    "--latency MS       waits MS before every response\n"
+    "--head-hang        never answers HEAD (holds it until the client hangs up or fakecam stops)\n"
+    "--head-trickle MS  answers HEAD a byte at a time, one every MS, then closes the connection\n"
+    "--max-connections N  closes the connections beyond N open at once without an answer\n"
+    "The --log FILE gets a line \"METHOD TARGET STATUS CLIENTPORT\" as each request arrives (status 0:\n"
+    "closed unanswered) and \"sent BYTES TARGET CLIENTPORT\" with the body bytes served when it ends.\n";
 
 namespace {
 
@@ -26,20 +44,42 @@ std::uint64_t number(std::string_view text, std::string_view option)
     return value;
 }
 
+// "...@K": the count K, taken off text.
+std::uint64_t times(std::string_view& text, std::string_view option)
+{
+    const std::size_t at = text.rfind('@');
+    if (at == std::string_view::npos) {
+        return 0;
+    }
+    const std::uint64_t k = number(text.substr(at + 1), option);
+    if (k == 0) {
+        throw std::invalid_argument(std::string(option) + ": @K needs K above 0");
+    }
+    text = text.substr(0, at);
+    return k;
+}
+
 Fault fault(Fault::Kind kind, std::string_view option, std::string_view text)
 {
-    const std::size_t eq = text.rfind('=');
-    if (eq == std::string_view::npos || eq == 0 || text[0] != '/') {
-        throw std::invalid_argument(std::string(option) + " wants PATH=NUMBER with PATH starting with '/'");
-    }
     Fault f;
     f.kind = kind;
-    f.path = text.substr(0, eq);
+    const bool valued = kind != Fault::Kind::Gzip;
+    const std::size_t eq = valued ? text.rfind('=') : text.size();
+    if (eq == std::string_view::npos || eq == 0 || text[0] != '/') {
+        throw std::invalid_argument(
+            std::string(option) +
+            (valued ? " wants PATH=NUMBER with PATH starting with '/'" : " wants a PATH starting with '/'"));
+    }
+    std::string_view rest = valued ? text.substr(eq + 1) : text;
+    f.times = times(rest, option);
+    f.path = valued ? text.substr(0, eq) : rest;
     if (f.path.ends_with('*')) {
         f.path.pop_back();
         f.prefix = true;
     }
-    f.value = number(text.substr(eq + 1), option);
+    if (valued) {
+        f.value = number(rest, option);
+    }
     if (kind == Fault::Kind::Status && (f.value < 100 || f.value > 599)) {
         throw std::invalid_argument(std::string(option) + ": not an HTTP status: " + std::to_string(f.value));
     }
@@ -47,6 +87,23 @@ Fault fault(Fault::Kind kind, std::string_view option, std::string_view text)
         throw std::invalid_argument(std::string(option) + ": the rate must be above 0");
     }
     return f;
+}
+
+std::uint64_t positive(std::uint64_t n, std::string_view option)
+{
+    if (n == 0) {
+        throw std::invalid_argument(std::string(option) + ": must be above 0");
+    }
+    return n;
+}
+
+std::uint64_t bounded(std::string_view text, std::string_view option, std::uint64_t most)
+{
+    const std::uint64_t n = number(text, option);
+    if (n > most) {
+        throw std::invalid_argument(std::string(option) + ": at most " + std::to_string(most));
+    }
+    return n;
 }
 
 } // namespace
@@ -99,6 +156,22 @@ Options parseOptions(const std::vector<std::string>& args)
             o.faults.push_back(fault(Fault::Kind::Slow, a, value()));
         } else if (a == "--reset") {
             o.faults.push_back(fault(Fault::Kind::Reset, a, value()));
+        } else if (a == "--gzip") {
+            o.faults.push_back(fault(Fault::Kind::Gzip, a, value()));
+        } else if (a == "--retry-after") {
+            o.retryAfter = number(value(), a);
+        } else if (a == "--no-range") {
+            o.noRange = true;
+        } else if (a == "--cut-every") {
+            o.cutEvery = positive(number(value(), a), a);
+        } else if (a == "--latency") {
+            o.latencyMs = bounded(value(), a, 600000);
+        } else if (a == "--head-hang") {
+            o.headHang = true;
+        } else if (a == "--head-trickle") {
+            o.headTrickleMs = positive(bounded(value(), a, 600000), a);
+        } else if (a == "--max-connections") {
+            o.maxConnections = positive(number(value(), a), a);
         } else {
             throw std::invalid_argument("unknown argument: " + a);
         }
@@ -114,6 +187,9 @@ Options parseOptions(const std::vector<std::string>& args)
         if (!passwordGiven) {
             o.password = "admin";
         }
+    }
+    if (o.headHang && o.headTrickleMs > 0) {
+        throw std::invalid_argument("give one of --head-hang and --head-trickle");
     }
     if ((passwordGiven || o.digest) && !o.user) {
         throw std::invalid_argument("--password and --digest need --user");

@@ -11,11 +11,12 @@ namespace camsd::fakecam {
 
 struct Fault
 {
-    enum class Kind { Status, Cut, Stall, Slow, Reset };
+    enum class Kind { Status, Cut, Stall, Slow, Reset, Gzip };
     Kind kind = Kind::Status;
     std::string path; // a request path; a prefix when prefix is set (written with a trailing "*")
     bool prefix = false;
     std::uint64_t value = 0;
+    std::uint64_t times = 0; // the fault hits only the first `times` requests of each path; 0: all
 
     bool matches(std::string_view requestPath) const;
 };
@@ -30,6 +31,13 @@ struct Options
     bool digest = false;
     std::string log;
     std::vector<Fault> faults;
+    bool noRange = false;
+    std::uint64_t cutEvery = 0;       // body bytes after which every response closes; 0: never
+    std::uint64_t latencyMs = 0;      // before every response
+    std::uint64_t retryAfter = 0;     // seconds, sent with every --status answer; 0: none
+    bool headHang = false;            // HEAD requests are never answered
+    std::uint64_t headTrickleMs = 0;  // HEAD answers come a byte at a time, one every this many ms
+    std::uint64_t maxConnections = 0; // connections at once beyond this are closed unanswered; 0: any
     bool help = false;
 };
 

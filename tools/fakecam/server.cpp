@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <thread>
 
 #include <dirent.h>
@@ -15,6 +16,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace camsd::fakecam {
 
@@ -99,15 +101,138 @@ int connectionSocket(int localPort, int remotePort)
     return found;
 }
 
+// Set by the connection queue for a connection over --max-connections, for the handler to close.
+thread_local bool t_refused = false;
+
+// A pool whose connections beyond `most` open at once are marked refused.
+class ConnectionQueue : public httplib::TaskQueue
+{
+public:
+    explicit ConnectionQueue(std::uint64_t most) : m_pool(32), m_most(most) {}
+
+    // Called on the listening thread, once for each accepted connection.
+    void enqueue(std::function<void()> fn) override
+    {
+        const bool refused = m_most > 0 && m_open.load() >= m_most;
+        if (m_most > 0 && !refused) {
+            ++m_open;
+        }
+        m_pool.enqueue([this, fn = std::move(fn), refused] {
+            t_refused = refused;
+            fn();
+            if (m_most > 0 && !refused) {
+                --m_open;
+            }
+        });
+    }
+    void shutdown() override { m_pool.shutdown(); }
+
+private:
+    httplib::ThreadPool m_pool;
+    std::uint64_t m_most;
+    std::atomic<std::uint64_t> m_open{0};
+};
+
+// Closes the connection's socket now, without an abortive reset. Closing through dup2 leaves the
+// number to a placeholder, which the library closes later in place of the connection; its writes
+// to the placeholder fail, so nothing more reaches the client.
+void closeUnderTheLibrary(int socket)
+{
+    const int placeholder = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (placeholder >= 0) {
+        ::dup2(placeholder, socket);
+        ::close(placeholder);
+    }
+}
+
+// The library applies the request's ranges to whatever answer the handler gives; only a 206 may
+// keep one. The request object is the library's own non-const one, handed over as const.
+void setRanges(const httplib::Request& req, httplib::Ranges ranges)
+{
+    const_cast<httplib::Request&>(req).ranges = std::move(ranges);
+}
+
+std::string hex(std::uint64_t n)
+{
+    char text[17];
+    std::snprintf(text, sizeof text, "%llx", static_cast<unsigned long long>(n));
+    return text;
+}
+
+std::string httpDate(std::time_t t)
+{
+    static const char* const Days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char* const Months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    std::tm tm{};
+    ::gmtime_r(&t, &tm);
+    char text[40];
+    std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d GMT", Days[tm.tm_wday % 7], tm.tm_mday,
+                  Months[tm.tm_mon % 12], tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    return text;
+}
+
+std::uint64_t fnv1a(std::string_view text)
+{
+    std::uint64_t h = 14695981039346656037ull;
+    for (const char c : text) {
+        h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    }
+    return h;
+}
+
+// A gzip member of text; empty when zlib fails.
+std::string gzip(const std::string& text)
+{
+    z_stream z{};
+    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+        return {};
+    }
+    std::string out(deflateBound(&z, static_cast<uLong>(text.size())), '\0');
+    std::string in = text; // zlib's input pointer is not const
+    z.next_in = reinterpret_cast<Bytef*>(in.data());
+    z.avail_in = static_cast<uInt>(in.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    const int result = deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return result == Z_STREAM_END ? out : std::string();
+}
+
+const char* reason(int status)
+{
+    switch (status) {
+    case 200:
+        return "OK";
+    case 206:
+        return "Partial Content";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 416:
+        return "Range Not Satisfiable";
+    default:
+        return "Status";
+    }
+}
+
 } // namespace
 
 struct CamServer::Stream
 {
+    CamServer* server = nullptr; // logs the bytes sent when the response ends
+    std::string target;
+    int clientPort = 0;
     std::string text; // the body, unless it comes from fd
     int fd = -1;
     std::uint64_t size = 0;
     Fault::Kind action = Fault::Kind::Cut;
-    std::uint64_t limit = NoLimit; // where action happens
+    std::uint64_t limit = NoLimit; // the file offset where action happens
+    std::uint64_t begin = 0;       // the file offset of the first byte of the body
     std::uint64_t bytesPerSecond = 0;
     int socket = -1;
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
@@ -119,13 +244,17 @@ struct CamServer::Stream
     Stream& operator=(const Stream&) = delete;
     ~Stream()
     {
+        if (server) {
+            server->logSent(*this);
+        }
         if (fd >= 0) {
             ::close(fd);
         }
     }
 };
 
-CamServer::CamServer(const std::filesystem::path& root, const Options& o) : card_(root), faults_(o.faults)
+CamServer::CamServer(const std::filesystem::path& root, const Options& o)
+    : card_(root), faults_(o.faults), options_(o)
 {
     if (o.user) {
         auth_.emplace(*o.user, o.password, o.digest);
@@ -139,16 +268,13 @@ CamServer::CamServer(const std::filesystem::path& root, const Options& o) : card
             throw std::runtime_error("cannot open the log file " + o.log);
         }
     }
-    http_.new_task_queue = [] { return new httplib::ThreadPool(32); };
+    http_.new_task_queue = [most = o.maxConnections] { return new ConnectionQueue(most); };
     http_.set_keep_alive_max_count(100000);
     http_.set_keep_alive_timeout(5);
     http_.set_read_timeout(10);
     http_.set_write_timeout(30);
     http_.set_tcp_nodelay(true);
-    http_.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
-        const int status = respond(req, res);
-        log(req, status);
-    });
+    http_.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { handle(req, res); });
 }
 
 CamServer::~CamServer()
@@ -199,21 +325,100 @@ void CamServer::shutdown()
     forEachConnection(port_, [](int fd, int) { ::shutdown(fd, SHUT_RDWR); });
 }
 
-const Fault* CamServer::findFault(std::string_view path, std::initializer_list<Fault::Kind> kinds) const
+const Fault* CamServer::findFault(std::string_view path, std::initializer_list<Fault::Kind> kinds)
 {
-    for (const Fault& f : faults_) {
-        if (std::find(kinds.begin(), kinds.end(), f.kind) != kinds.end() && f.matches(path)) {
+    for (std::size_t i = 0; i < faults_.size(); ++i) {
+        const Fault& f = faults_[i];
+        if (std::find(kinds.begin(), kinds.end(), f.kind) == kinds.end() || !f.matches(path)) {
+            continue;
+        }
+        if (f.times == 0) {
+            return &f;
+        }
+        std::lock_guard lock(hitsMutex_);
+        std::uint64_t& hit = hits_[{i, std::string(path)}];
+        if (hit < f.times) {
+            ++hit;
             return &f;
         }
     }
     return nullptr;
 }
 
+void CamServer::handle(const httplib::Request& req, httplib::Response& res)
+{
+    const int socket = t_refused || options_.headHang || options_.headTrickleMs > 0
+                           ? connectionSocket(req.local_port, req.remote_port)
+                           : -1;
+    if (t_refused) {
+        log(req, 0);
+        if (socket >= 0) {
+            closeUnderTheLibrary(socket);
+        }
+        return;
+    }
+    if (options_.latencyMs > 0) {
+        waitForStop(static_cast<int>(options_.latencyMs));
+    }
+    const int status = respond(req, res);
+    log(req, status);
+    if (req.method == "HEAD" && socket >= 0) {
+        if (options_.headHang) {
+            holdHead(socket);
+        } else if (options_.headTrickleMs > 0) {
+            trickleHead(socket, res);
+        }
+        closeUnderTheLibrary(socket);
+    }
+}
+
+void CamServer::holdHead(int socket)
+{
+    pollfd p[2] = {{stopPipe_[0], POLLIN, 0}, {socket, POLLRDHUP, 0}};
+    for (;;) {
+        if (::poll(p, 2, -1) < 0 && errno != EINTR) {
+            return;
+        }
+        if (p[0].revents != 0 || p[1].revents != 0) {
+            return;
+        }
+    }
+}
+
+void CamServer::trickleHead(int socket, const httplib::Response& res)
+{
+    std::string head = "HTTP/1.1 " + std::to_string(res.status) + ' ' + reason(res.status) + "\r\n";
+    for (const auto& [name, value] : res.headers) {
+        head += name + ": " + value + "\r\n";
+    }
+    const std::size_t length = res.body.empty() ? res.content_length_ : res.body.size();
+    head += "Content-Length: " + std::to_string(length) + "\r\nConnection: close\r\n\r\n";
+    for (const char c : head) {
+        if (::send(socket, &c, 1, MSG_NOSIGNAL) != 1 ||
+            waitForStop(static_cast<int>(options_.headTrickleMs))) {
+            return;
+        }
+    }
+}
+
 int CamServer::respond(const httplib::Request& req, httplib::Response& res)
 {
-    const auto answer = [&res](int status) {
+    auto stream = std::make_shared<Stream>();
+    stream->server = this;
+    stream->target = req.target;
+    stream->clientPort = req.remote_port;
+    std::string type = "text/html";
+    const auto answer = [&](int status) {
+        setRanges(req, {});
         res.status = status;
-        res.set_content(smallPage(status), "text/html");
+        if (stream->fd >= 0) {
+            ::close(stream->fd);
+            stream->fd = -1;
+        }
+        type = "text/html";
+        stream->text = smallPage(status);
+        stream->size = stream->text.size();
+        serve(req, res, stream, type);
         return status;
     };
     if (auth_ && !auth_->accepts(req.method, req.target, req.get_header_value("Authorization"))) {
@@ -221,11 +426,15 @@ int CamServer::respond(const httplib::Request& req, httplib::Response& res)
         return answer(401);
     }
     if (const Fault* f = findFault(req.path, {Fault::Kind::Status})) {
+        if (options_.retryAfter > 0) {
+            res.set_header("Retry-After", std::to_string(options_.retryAfter));
+        }
         return answer(static_cast<int>(f->value));
     }
 
-    auto stream = std::make_shared<Stream>();
-    std::string type = "text/html";
+    bool rangeable = false; // a recording or an index: validators and ranges
+    std::string etag;
+    std::string lastModified;
     if (req.path == "/") {
         stream->text = LivePage;
     } else {
@@ -237,11 +446,21 @@ int CamServer::respond(const httplib::Request& req, httplib::Response& res)
             stream->text = card_.listingPage(r);
             res.set_header("Cache-Control", "no-cache");
             break;
-        case Resolved::Kind::DayIndex:
+        case Resolved::Kind::DayIndex: {
             stream->text = card_.dayIndex(r);
             type = "application/octet-stream";
             res.set_header("Cache-Control", "no-cache");
+            // The index is made from the names in the record folder, so its mtime dates it.
+            struct stat st = {};
+            const std::filesystem::path folder = r.path / "record000";
+            if (::stat(folder.c_str(), &st) != 0 && ::stat(r.path.c_str(), &st) != 0) {
+                st.st_mtime = 0;
+            }
+            rangeable = true;
+            etag = '"' + hex(fnv1a(stream->text)) + '-' + hex(stream->text.size()) + '"';
+            lastModified = httpDate(st.st_mtime);
             break;
+        }
         case Resolved::Kind::File: {
             struct stat st = {};
             stream->fd = ::open(r.path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -250,6 +469,11 @@ int CamServer::respond(const httplib::Request& req, httplib::Response& res)
             }
             stream->size = static_cast<std::uint64_t>(st.st_size);
             type = contentType(r.path);
+            rangeable = true;
+            const auto mtimeNs = static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 1000000000u +
+                                 static_cast<std::uint64_t>(st.st_mtim.tv_nsec);
+            etag = '"' + hex(st.st_ino) + '-' + hex(stream->size) + '-' + hex(mtimeNs) + '"';
+            lastModified = httpDate(st.st_mtime);
             break;
         }
         }
@@ -257,7 +481,54 @@ int CamServer::respond(const httplib::Request& req, httplib::Response& res)
     if (stream->fd < 0) {
         stream->size = stream->text.size();
     }
-    res.status = req.ranges.empty() ? 200 : 206;
+
+    if (findFault(req.path, {Fault::Kind::Gzip})) {
+        if (stream->fd >= 0) {
+            stream->text.resize(static_cast<std::size_t>(stream->size));
+            if (::pread(stream->fd, stream->text.data(), stream->text.size(), 0) !=
+                static_cast<ssize_t>(stream->text.size())) {
+                return answer(403);
+            }
+            ::close(stream->fd);
+            stream->fd = -1;
+        }
+        stream->text = gzip(stream->text);
+        stream->size = stream->text.size();
+        res.set_header("Content-Encoding", "gzip");
+        rangeable = false;
+    }
+
+    res.status = 200;
+    if (rangeable) {
+        res.set_header("ETag", etag);
+        res.set_header("Last-Modified", lastModified);
+        res.set_header("Accept-Ranges", options_.noRange ? "none" : "bytes");
+    } else {
+        res.set_header("Accept-Ranges", "none");
+    }
+    // One range of a recording or an index is served, unless If-Range names another version;
+    // anything else (several ranges, pages, --no-range) gets the whole body.
+    httplib::Ranges ranges;
+    const std::string ifRange = req.get_header_value("If-Range");
+    const bool sameVersion = ifRange.empty() || ifRange == etag || ifRange == lastModified;
+    if (rangeable && !options_.noRange && req.ranges.size() == 1 && sameVersion) {
+        const auto size = static_cast<ssize_t>(stream->size);
+        auto [first, last] = req.ranges.front();
+        if (first < 0) { // the last `last` bytes
+            first = std::max<ssize_t>(0, size - last);
+            last = last > 0 ? size - 1 : -1;
+        } else if (last < 0 || last >= size) {
+            last = size - 1;
+        }
+        if (first >= size || last < first) {
+            res.set_header("Content-Range", "bytes */" + std::to_string(size));
+            return answer(416);
+        }
+        ranges.emplace_back(first, last);
+        stream->begin = static_cast<std::uint64_t>(first);
+        res.status = 206;
+    }
+    setRanges(req, std::move(ranges));
     serve(req, res, std::move(stream), type);
     return res.status;
 }
@@ -266,15 +537,23 @@ void CamServer::serve(const httplib::Request& req, httplib::Response& res, std::
                       const std::string& contentType)
 {
     using K = Fault::Kind;
-    if (const Fault* f = findFault(req.path, {K::Cut, K::Stall, K::Reset}); f && f->value < stream->size) {
-        stream->action = f->kind;
-        stream->limit = f->value;
-        if (f->kind != K::Cut) {
+    if (res.status < 300) {
+        if (const Fault* f = findFault(req.path, {K::Cut, K::Stall, K::Reset});
+            f && f->value < stream->size) {
+            stream->action = f->kind;
+            stream->limit = f->value;
+        }
+        if (options_.cutEvery > 0 &&
+            stream->begin + options_.cutEvery < std::min(stream->limit, stream->size)) {
+            stream->action = K::Cut;
+            stream->limit = stream->begin + options_.cutEvery;
+        }
+        if (stream->action != K::Cut) {
             stream->socket = connectionSocket(req.local_port, req.remote_port);
         }
-    }
-    if (const Fault* f = findFault(req.path, {K::Slow})) {
-        stream->bytesPerSecond = f->value;
+        if (const Fault* f = findFault(req.path, {K::Slow})) {
+            stream->bytesPerSecond = f->value;
+        }
     }
     const auto size = static_cast<std::size_t>(stream->size);
     if (size == 0) {
@@ -361,13 +640,7 @@ bool CamServer::endAtLimit(Stream& s)
             }
             const linger abortive{1, 0};
             ::setsockopt(s.socket, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
-            // Closing through dup2 sends the reset now and leaves the number to a placeholder,
-            // which the library closes later in place of the connection.
-            const int placeholder = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            if (placeholder >= 0) {
-                ::dup2(placeholder, s.socket);
-                ::close(placeholder);
-            }
+            closeUnderTheLibrary(s.socket); // sends the reset now
         }
         break;
     default:
@@ -383,6 +656,17 @@ void CamServer::log(const httplib::Request& req, int status)
     }
     std::lock_guard lock(logMutex_);
     std::fprintf(log_, "%s %s %d %d\n", req.method.c_str(), req.target.c_str(), status, req.remote_port);
+    std::fflush(log_);
+}
+
+void CamServer::logSent(const Stream& s)
+{
+    if (!log_) {
+        return;
+    }
+    std::lock_guard lock(logMutex_);
+    std::fprintf(log_, "sent %llu %s %d\n", static_cast<unsigned long long>(s.sent), s.target.c_str(),
+                 s.clientPort);
     std::fflush(log_);
 }
 

@@ -9,9 +9,11 @@
 
 #include <atomic>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 namespace camsd::fakecam {
 
@@ -37,19 +39,27 @@ private:
         void widenBacklog() { ::listen(svr_sock_, 128); }
     };
 
+    void handle(const httplib::Request& req, httplib::Response& res);
     int respond(const httplib::Request& req, httplib::Response& res);
     void serve(const httplib::Request& req, httplib::Response& res, std::shared_ptr<Stream> stream,
                const std::string& contentType);
     bool provide(Stream& s, std::size_t offset, std::size_t length, httplib::DataSink& sink);
     bool endAtLimit(Stream& s);
+    void holdHead(int socket);
+    void trickleHead(int socket, const httplib::Response& res);
     bool waitForStop(int timeoutMs) const; // true when stopping
     void log(const httplib::Request& req, int status);
-    const Fault* findFault(std::string_view path, std::initializer_list<Fault::Kind> kinds) const;
+    void logSent(const Stream& s);
+    // The first fault of these kinds for path that still has requests to hit; counts the hit.
+    const Fault* findFault(std::string_view path, std::initializer_list<Fault::Kind> kinds);
 
     Http http_;
     SdCard card_;
     std::optional<Auth> auth_; // no login without a user
     std::vector<Fault> faults_;
+    Options options_;
+    std::mutex hitsMutex_;
+    std::map<std::pair<std::size_t, std::string>, std::uint64_t> hits_; // (fault, path) -> requests hit
     std::FILE* log_ = nullptr;
     std::mutex logMutex_;
     int port_ = -1;
