@@ -758,8 +758,10 @@ TEST_F(CliTest, SaveFetchesOnlyTheDaysOwnEntriesIntoItsDayFolder)
     EXPECT_TRUE(r.err.contains(u"begins with \".\""_s));
     EXPECT_TRUE(r.err.contains(u"not to "_s + Yesterday));
     EXPECT_TRUE(r.err.contains(u"already"_s) || r.err.contains(u"earlier entry"_s));
+    // The only dot file is camsd's own record of what it saved whole.
     EXPECT_EQ(sortedFiles(work.path()),
               (QStringList{u"camsd.ini"_s, u"dl/20250610/"_s + fileName(other[0]),
+                           u"dl/"_s + Yesterday + u"/.camsd-saved"_s,
                            u"dl/"_s + Yesterday + u'/' + fileName(good[0]),
                            u"dl/"_s + Yesterday + u'/' + fileName(good[1]), u"dl/Pictures/notes.txt"_s}));
     EXPECT_EQ(readFile(downloads() + u"/Pictures/notes.txt"_s), "mine");
