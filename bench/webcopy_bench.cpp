@@ -41,9 +41,10 @@ int fetch(const QString& listFile, const QString& dir)
         return 2;
     }
     camsd::WebCopy engine;
+    camsd::TransferRequest request;
     for (const QByteArray& line : list.readAll().split('\n')) {
         if (!line.isEmpty()) {
-            engine.Items.append({QString::fromUtf8(line), dir, {}});
+            request.items.append({QString::fromUtf8(line), dir, {}});
         }
     }
     int failed = 0;
@@ -53,7 +54,7 @@ int fetch(const QString& listFile, const QString& dir)
             std::fprintf(stderr, "%s\n", qPrintable(error));
         }
     });
-    engine.Execute();
+    engine.runAndWait(request);
     return failed == 0 ? 0 : 1;
 }
 

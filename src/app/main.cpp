@@ -11,6 +11,8 @@
 #include <QScreen>
 #include <QUrl>
 
+#include <csignal>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -36,6 +38,8 @@ QString creditAddress()
 
 int main(int argc, char** argv)
 {
+    // A file-size limit (ulimit -f) then fails the write like a full disk instead of killing us.
+    std::signal(SIGXFSZ, SIG_IGN);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"camsd"_s);

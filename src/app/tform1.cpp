@@ -403,8 +403,6 @@ void TForm1::Show_AdvGlowButtonClick()
 {
     AdvPanel1->hide();
     ImageEnView1->hide();
-    WebCopy1->ProxyUserID = User_AdvEdit->text();
-    WebCopy1->ProxyPassword = PW_AdvEdit->text();
     CamURL = showSdAddress(IPURL_AdvEdit->text(), User_AdvEdit->text(), PW_AdvEdit->text());
     WebBrowser1->navigate(CamURL);
 }
@@ -412,8 +410,6 @@ void TForm1::Show_AdvGlowButtonClick()
 void TForm1::AdvGlowButton1Click()
 {
     AdvPanel1->show();
-    WebCopy1->ProxyUserID = User_AdvEdit->text();
-    WebCopy1->ProxyPassword = PW_AdvEdit->text();
     CamURL = showCamAddress(IPURL_AdvEdit->text(), User_AdvEdit->text(), PW_AdvEdit->text());
     WebBrowser2->navigate(CamURL);
 }
@@ -449,12 +445,13 @@ void TForm1::WebBrowser1DocumentComplete()
         if (text::contains(line, u".db")) {
             indexLink = indexLinks({line}).value(0);
             const QString url = downloadAddress(IPURL_AdvEdit->text(), indexLink);
-            WebCopy1->Items.clear();
-            WebCopy1->ShowDialog = false;
             // Page text must not send the camera's login, or the index file, elsewhere.
             if (keepsCameraHost(IPURL_AdvEdit->text(), url)) {
-                WebCopy1->Items.append(WebCopyItem{url, WorkDir, {}});
-                WebCopy1->Execute();
+                TransferRequest request;
+                request.items = {WebCopyItem{url, WorkDir, {}}};
+                request.user = User_AdvEdit->text();
+                request.password = PW_AdvEdit->text();
+                WebCopy1->runAndWait(request);
                 if (superseded()) {
                     return;
                 }

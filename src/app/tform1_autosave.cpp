@@ -63,10 +63,11 @@ void TForm1::AdvGlowButton2Click()
     const QString indexCopy = WorkDir + u"recdata.db"_s;
     QFile::remove(indexCopy);
 
-    WebCopy1->ProxyUserID = User_AdvEdit->text();
-    WebCopy1->ProxyPassword = PW_AdvEdit->text();
+    TransferRequest login;
+    login.user = User_AdvEdit->text();
+    login.password = PW_AdvEdit->text();
     const FetchResult fetched =
-        fetchFile(*WebCopy1, {downloadAddress(IPURL_AdvEdit->text(), YesterdayKey), WorkDir, {}});
+        fetchFile(*WebCopy1, login, {downloadAddress(IPURL_AdvEdit->text(), YesterdayKey), WorkDir, {}});
     // Only yesterday's recordings are saved: without yesterday's index the rows in the list belong
     // to another day, and a copy that was not fetched now may be an older one.
     if (!fetched.ok || !QFileInfo::exists(indexCopy)) {

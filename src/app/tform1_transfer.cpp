@@ -53,9 +53,7 @@ bool waitUntilIdle(WebCopy& engine)
 // Runs item as a run of its own and sleeps in the event loop until that run has ended. It is
 // queued only once the engine is idle, so that the next run to finish is this one: a run started
 // earlier (a download, a listing's index) neither ends this wait nor is disturbed by it.
-// configure sets the engine up for the run, as late as possible, since others may use it
-// during the wait.
-PreviewRun runPreview(WebCopy& engine, const WebCopyItem& item, const std::function<void()>& configure)
+PreviewRun runPreview(WebCopy& engine, TransferRequest request, const WebCopyItem& item)
 {
     PreviewRun run;
     if (!waitUntilIdle(engine)) {
@@ -69,12 +67,8 @@ PreviewRun runPreview(WebCopy& engine, const WebCopyItem& item, const std::funct
             loop.quit();
         }
     });
-    if (configure) {
-        configure();
-    }
-    engine.Items.clear();
-    engine.Items.append(item);
-    engine.ThreadExecute();
+    request.items = {item};
+    engine.start(request);
     loop.exec();
     return run;
 }
@@ -97,8 +91,11 @@ void TForm1::Download_AdvGlowButtonClick()
 {
     TransferDone = false;
     TransferCancelled = false;
-    WebCopy1->Items.clear();
-    WebCopy1->ShowDialog = true;
+    TransferRequest request;
+    request.showDialog = true;
+    request.recordSaved = true;
+    request.user = User_AdvEdit->text();
+    request.password = PW_AdvEdit->text();
     const QString directory = withTrailingSeparator(AdvDirectoryEdit1->text());
     AdvDirectoryEdit1->setText(directory);
 
@@ -108,9 +105,7 @@ void TForm1::Download_AdvGlowButtonClick()
     }
     const Batch batch = downloadBatch(IPURL_AdvEdit->text(), directory, entries);
     for (const BatchItem& b : batch.items) {
-        WebCopy1->ProxyUserID = User_AdvEdit->text();
-        WebCopy1->ProxyPassword = PW_AdvEdit->text();
-        WebCopy1->Items.append(b.item);
+        request.items.append(b.item);
         DayDir = b.dayFolder;
         // One level; should it fail, the engine makes the whole path when it writes the file.
         if (!isRejected(b.item) && !QFileInfo(b.item.TargetDir).isDir()) {
@@ -118,7 +113,7 @@ void TForm1::Download_AdvGlowButtonClick()
         }
     }
     // Also without items: the dialog of the empty run opens and closes.
-    WebCopy1->ThreadExecute();
+    WebCopy1->start(request);
 }
 
 void TForm1::WebCopy1FileDone(int idx)
@@ -150,15 +145,10 @@ void TForm1::Play_AdvGlowButtonClick()
 {
     TransferDone = false;
     TransferCancelled = false;
-    const QString user = User_AdvEdit->text();
-    const QString password = PW_AdvEdit->text();
-    // Set again before each row's run: another operation may have changed them meanwhile.
-    const auto configure = [this, user, password] {
-        WebCopy1->ShowDialog = true;
-        WebCopy1->ProxyUserID = user;
-        WebCopy1->ProxyPassword = password;
-    };
-    configure();
+    TransferRequest request;
+    request.showDialog = true;
+    request.user = User_AdvEdit->text();
+    request.password = PW_AdvEdit->text();
 
     for (int row = 1; row < Selection->rowCount(); ++row) {
         BusyCursor cursor;
@@ -168,7 +158,7 @@ void TForm1::Play_AdvGlowButtonClick()
         }
         const WebCopyItem item =
             previewItem(IPURL_AdvEdit->text(), Selection->text(row), WorkDir, AVIJPG_Checkbox->isChecked());
-        const PreviewRun run = runPreview(*WebCopy1, item, configure);
+        const PreviewRun run = runPreview(*WebCopy1, request, item);
         if (!run.ended) {
             return;
         }
@@ -215,7 +205,11 @@ void TForm1::AdvGlowButton3Click()
     }
     const WebCopyItem item =
         previewItem(IPURL_AdvEdit->text(), Selection->text(row), WorkDir, AVIJPG_Checkbox->isChecked());
-    const PreviewRun run = runPreview(*WebCopy1, item, {});
+    TransferRequest request;
+    request.showDialog = true;
+    request.user = User_AdvEdit->text();
+    request.password = PW_AdvEdit->text();
+    const PreviewRun run = runPreview(*WebCopy1, request, item);
     if (!run.ended || run.cancelled) {
         return;
     }

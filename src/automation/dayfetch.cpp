@@ -10,11 +10,11 @@ using namespace Qt::StringLiterals;
 
 namespace camsd {
 
-FetchResult fetchFile(WebCopy& engine, const WebCopyItem& item)
+FetchResult fetchFile(WebCopy& engine, TransferRequest request, const WebCopyItem& item)
 {
-    engine.Items = {item};
-    engine.ShowDialog = false;
-    const QList<WebCopyFileResult> results = engine.Execute();
+    request.items = {item};
+    request.showDialog = false;
+    const QList<WebCopyFileResult> results = engine.runAndWait(request);
     if (results.isEmpty()) {
         return {false, 0, u"the transfer was cancelled"_s};
     }
@@ -26,14 +26,14 @@ QString dayIndexPath(const QString& day)
     return u"/sd/"_s + day + u"/recdata.db"_s;
 }
 
-DayIndexFetch fetchDayIndex(WebCopy& engine, const QString& address, const QString& day,
+DayIndexFetch fetchDayIndex(WebCopy& engine, const TransferRequest& login, const QString& address, const QString& day,
                             const QString& workDir)
 {
     const QString folder = withTrailingSeparator(workDir);
     const QString local = folder + u"recdata.db"_s;
     QFile::remove(local);
     DayIndexFetch out;
-    out.fetch = fetchFile(engine, {downloadAddress(address, dayIndexPath(day)), folder, u"recdata.db"_s});
+    out.fetch = fetchFile(engine, login, {downloadAddress(address, dayIndexPath(day)), folder, u"recdata.db"_s});
     if (!out.fetch.ok) {
         return out;
     }

@@ -10,10 +10,9 @@ namespace camsd {
 
 using FetchResult = WebCopyFileResult;
 
-// Replaces the engine's items with item alone, runs it with the blocking Execute (no dialog; the
-// login is the one the caller gave the engine) and returns how that run's item ended, whatever
-// other runs are queued before or behind it.
-FetchResult fetchFile(WebCopy& engine, const WebCopyItem& item);
+// Runs request (its login and limits) with item alone, blocking, without dialog, and returns how
+// that run's item ended, whatever other runs are queued before or behind it.
+FetchResult fetchFile(WebCopy& engine, TransferRequest request, const WebCopyItem& item);
 
 // The camera's path of a day's index: "/sd/" + day + "/recdata.db".
 QString dayIndexPath(const QString& day);
@@ -27,7 +26,7 @@ struct DayIndexFetch
 // Deletes workDir + "recdata.db", fetches the day's index from the camera into it and reads it,
 // so that an earlier copy is never taken for the day's index. Throws DayIndexError when the
 // fetched file cannot be read.
-DayIndexFetch fetchDayIndex(WebCopy& engine, const QString& address, const QString& day,
+DayIndexFetch fetchDayIndex(WebCopy& engine, const TransferRequest& login, const QString& address, const QString& day,
                             const QString& workDir);
 
 } // namespace camsd

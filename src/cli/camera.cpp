@@ -17,8 +17,15 @@ Camera::Camera(const Config& config) : m_config(config)
     if (!m_work.isValid()) {
         throw Failure(ExitFailed, u"cannot make a temporary folder: %1"_s.arg(m_work.errorString()));
     }
-    m_engine.ProxyUserID = config.user;
-    m_engine.ProxyPassword = config.password;
+}
+
+TransferRequest Camera::request() const
+{
+    TransferRequest request;
+    request.user = m_config.user;
+    request.password = m_config.password;
+    request.retries = m_retries;
+    return request;
 }
 
 void Camera::throwIfUnreachable(const FetchResult& fetch, const QString& what) const
@@ -41,7 +48,7 @@ DayIndexFetch Camera::dayIndex(const QString& day)
 {
     DayIndexFetch index;
     try {
-        index = fetchDayIndex(m_engine, m_config.address, day, m_work.path());
+        index = fetchDayIndex(m_engine, request(), m_config.address, day, m_work.path());
     } catch (const DayIndexError& e) {
         index.fetch = {false, 200, QString::fromStdString(e.what())};
     }
@@ -53,11 +60,7 @@ DayIndexFetch Camera::dayIndex(const QString& day)
 
 qint64 Camera::remoteSize(const QString& url)
 {
-    CurlHandle::Request request =
-        CurlHandle::requestFor(url, m_engine.ProxyUserID.toUtf8(), m_engine.ProxyPassword.toUtf8());
-    request.userAgent = m_engine.Agent.toUtf8();
-    const CurlHandle::Result head = m_sizes.head(request);
-    return head.completed && head.status >= 200 && head.status < 300 ? head.contentLength : -1;
+    return m_engine.remoteSize(url, m_config.user, m_config.password).size;
 }
 
 QStringList Camera::days()
@@ -66,7 +69,7 @@ QStringList Camera::days()
     const QString name = u"listing.html"_s;
     const QString local = m_work.filePath(name);
     QFile::remove(local);
-    const FetchResult fetch = fetchFile(m_engine, {url, m_work.path(), name});
+    const FetchResult fetch = fetchFile(m_engine, request(), {url, m_work.path(), name});
     if (!fetch.ok) {
         throwIfUnreachable(fetch, u"the card listing"_s);
         // Without the listing there is nothing to go on: the address is not the camera's.

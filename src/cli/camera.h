@@ -3,7 +3,6 @@
 // download engine, with the login set.
 #include "automation/dayfetch.h"
 #include "cli/config.h"
-#include "transfer/curlhandle.h"
 #include "transfer/webcopy.h"
 
 #include <QStringList>
@@ -17,6 +16,9 @@ public:
     explicit Camera(const Config& config);
 
     WebCopy& engine() { return m_engine; }
+    // A request with the login and the transfer options, and no items yet.
+    TransferRequest request() const;
+    void setRetries(int retries) { m_retries = retries; }
 
     // The day's index. Throws Failure(ExitUnreachable) when the camera cannot be reached or refuses
     // the login; any other failure comes back in the result.
@@ -26,9 +28,9 @@ public:
     // listing cannot be fetched.
     QStringList days();
 
-    // The size of a file on the camera, asked with a HEAD request with the engine's login, to tell
-    // whether a local copy is complete without fetching the file again. -1 when the request fails
-    // or the answer gives no length.
+    // The size of a file on the camera, asked with a HEAD request with the login, to tell whether
+    // a local copy is complete without fetching the file again. -1 when the request fails, is
+    // cancelled, or the answer gives no length.
     qint64 remoteSize(const QString& url);
 
 private:
@@ -37,7 +39,7 @@ private:
     const Config& m_config;
     WebCopy m_engine;
     QTemporaryDir m_work; // the fetched index and listing; gone at the end
-    CurlHandle m_sizes;   // kept, so that the size requests share one connection
+    int m_retries = 3;
 };
 
 // The days named by the page's links whose path is "/sd/" + eight digits + "/" and that stay on

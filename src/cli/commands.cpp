@@ -4,10 +4,12 @@
 #include "automation/daykey.h"
 #include "cli/camera.h"
 #include "transfer/batch.h"
+#include "transfer/manifest.h"
 
 #include <QFileInfo>
 
 #include <functional>
+#include <map>
 
 using namespace Qt::StringLiterals;
 
@@ -21,6 +23,7 @@ struct Tally
     int failed = 0;
     int skipped = 0;
     bool indexFailed = false; // a day's index could not be fetched
+    int connections = 1;      // fewer once the camera refused one
 
     int exitStatus() const { return failed > 0 || indexFailed ? ExitFailed : ExitOk; }
 };
@@ -35,12 +38,19 @@ QString fileNameOf(const WebCopyItem& item)
     return item.URL.mid(item.URL.lastIndexOf(u'/') + 1);
 }
 
-// Complete: a local file of the size the camera gives for it. A file whose size the camera does
-// not give is fetched again rather than taken for complete.
-bool isComplete(Camera& camera, const WebCopyItem& item)
+// Complete: a local file that the folder's record names as saved whole, as it is now, or else of
+// the size the camera gives for it. A file whose size the camera does not give is fetched again
+// rather than taken for complete. saved is null when the record must not be trusted.
+bool isComplete(Camera& camera, const WebCopyItem& item, const SavedFiles* saved)
 {
     const QFileInfo local(item.TargetDir + u'/' + fileNameOf(item));
-    return local.isFile() && local.size() == camera.remoteSize(item.URL);
+    if (!local.isFile()) {
+        return false;
+    }
+    if (saved && saved->state(fileNameOf(item)) == SavedState::Complete) {
+        return true;
+    }
+    return local.size() == camera.remoteSize(item.URL);
 }
 
 enum class MissingIndex { IsFailure, MeansNoRecordings };
@@ -62,6 +72,9 @@ void saveDay(const Context& c, Camera& camera, const QString& day, bool skipExis
     }
 
     const Batch batch = downloadBatch(c.config.address, c.config.directory, index.entries);
+    // The camera is still recording today: its files may grow after they were saved.
+    const bool trustRecord = !c.call.verify && day != dayKey(c.today);
+    std::map<QString, SavedFiles> records;
     QList<WebCopyItem> items;
     QStringList entries; // of items, for the messages
     for (qsizetype i = 0; i < batch.items.size(); ++i) {
@@ -75,7 +88,11 @@ void saveDay(const Context& c, Camera& camera, const QString& day, bool skipExis
         }
         if (skipExisting) {
             Interruption::stopIfRequested();
-            if (isComplete(camera, item)) {
+            const SavedFiles* saved = nullptr;
+            if (trustRecord) {
+                saved = &records.try_emplace(item.TargetDir, item.TargetDir).first->second;
+            }
+            if (isComplete(camera, item, saved)) {
                 ++tally.skipped;
                 continue;
             }
@@ -100,9 +117,17 @@ void saveDay(const Context& c, Camera& camera, const QString& day, bool skipExis
         ++tally.failed;
         c.console.error(u"failed %1: %2"_s.arg(entries.value(i), error));
     });
-    engine.Items = items;
-    engine.ShowDialog = false;
-    engine.Execute();
+    QObject::connect(&engine, &WebCopy::connectionsReduced, &context, [&](int fewer) {
+        if (tally.connections == c.call.connections) { // said once
+            c.console.error(u"the camera refused another connection: going on with at most %1 at once"_s.arg(fewer));
+        }
+        tally.connections = fewer;
+    });
+    TransferRequest request = camera.request();
+    request.items = items;
+    request.recordSaved = true;
+    request.connections = tally.connections;
+    engine.runAndWait(request);
     c.console.endProgress();
     Interruption::stopIfRequested();
 }
@@ -117,6 +142,7 @@ void printTally(const Context& c, const Tally& tally)
 int tallied(const Context& c, const std::function<void(Tally&)>& work)
 {
     Tally tally;
+    tally.connections = c.call.connections;
     try {
         work(tally);
     } catch (const Failure&) {
@@ -136,6 +162,7 @@ int listCommand(const Context& c)
     requireAddress(c.config);
     const QString day = dayOrYesterday(c);
     Camera camera(c.config);
+    camera.setRetries(c.call.retries);
     c.interruption.watch(&camera.engine());
     const DayIndexFetch index = camera.dayIndex(day);
     if (!index.fetch.ok) {
@@ -152,6 +179,7 @@ int saveCommand(const Context& c)
     requireAddress(c.config);
     requireDirectory(c.config);
     Camera camera(c.config);
+    camera.setRetries(c.call.retries);
     c.interruption.watch(&camera.engine());
     return tallied(c, [&](Tally& tally) {
         saveDay(c, camera, dayOrYesterday(c), c.call.skipExisting, MissingIndex::IsFailure, tally);
@@ -162,6 +190,7 @@ int daysCommand(const Context& c)
 {
     requireAddress(c.config);
     Camera camera(c.config);
+    camera.setRetries(c.call.retries);
     c.interruption.watch(&camera.engine());
     for (const QString& day : camera.days()) {
         c.console.out(day);
@@ -174,6 +203,7 @@ int syncCommand(const Context& c)
     requireAddress(c.config);
     requireDirectory(c.config);
     Camera camera(c.config);
+    camera.setRetries(c.call.retries);
     c.interruption.watch(&camera.engine());
     return tallied(c, [&](Tally& tally) {
         for (const QString& day : camera.days()) {

@@ -68,7 +68,8 @@ void Interruption::onSignal()
     char buffer[16];
     while (::read(wakeFds[0], buffer, sizeof buffer) > 0) {
     }
-    if (m_engine && m_engine->isBusy()) {
+    // Also when no run is busy: a size check in progress ends too.
+    if (m_engine) {
         m_engine->Cancel();
     }
 }

@@ -52,8 +52,11 @@ Invocation parseArguments(const QStringList& arguments)
     const QCommandLineOption since(u"since"_s, {}, u"DAY"_s);
     const QCommandLineOption days(u"days"_s, {}, u"N"_s);
     const QCommandLineOption dryRun(u"dry-run"_s);
-    parser.addOptions(
-        {help, version, settings, url, user, passwordFile, dir, skipExisting, since, days, dryRun});
+    const QCommandLineOption retries(u"retries"_s, {}, u"N"_s);
+    const QCommandLineOption connections(u"connections"_s, {}, u"N"_s);
+    const QCommandLineOption verify(u"verify"_s);
+    parser.addOptions({help, version, settings, url, user, passwordFile, dir, skipExisting, since, days, dryRun,
+                       retries, connections, verify});
     if (!parser.parse(arguments)) {
         usage(parser.errorText());
     }
@@ -68,7 +71,8 @@ Invocation parseArguments(const QStringList& arguments)
         return call;
     }
     // A value given twice is most likely a mistake in a script; which one wins is not obvious.
-    for (const QCommandLineOption* o : {&settings, &url, &user, &passwordFile, &dir, &since, &days}) {
+    for (const QCommandLineOption* o :
+         {&settings, &url, &user, &passwordFile, &dir, &since, &days, &retries, &connections}) {
         if (parser.values(*o).size() > 1) {
             usage(u"--%1 is given more than once"_s.arg(o->names().constFirst()));
         }
@@ -125,6 +129,23 @@ Invocation parseArguments(const QStringList& arguments)
         call.days = n;
     }
     call.dryRun = parser.isSet(dryRun);
+    if (parser.isSet(verify) && call.command != Command::Save && call.command != Command::Sync) {
+        usage(u"--verify belongs to save and sync"_s);
+    }
+    call.verify = parser.isSet(verify);
+    const auto number = [&](const QCommandLineOption& option, int low, int high, int& into) {
+        if (!parser.isSet(option)) {
+            return;
+        }
+        bool ok = false;
+        const int n = parser.value(option).toInt(&ok);
+        if (!ok || n < low || n > high) {
+            usage(u"--%1 wants a whole number from %2 to %3"_s.arg(option.names().constFirst()).arg(low).arg(high));
+        }
+        into = n;
+    };
+    number(retries, 0, 100, call.retries);
+    number(connections, 1, 4, call.connections);
 
     call.settingsFile = parser.value(settings);
     if (parser.isSet(url)) {
@@ -160,8 +181,10 @@ Commands:
                   Downloads the recordings of DAY (yesterday when omitted) into
                   FOLDER/DAY. When the day's index cannot be fetched, nothing is
                   downloaded and no day folder is made. --skip-existing leaves out
-                  every file whose local copy is complete (same size as on the
-                  camera, asked with a HEAD request). Ends with the line
+                  every file whose local copy is complete: saved whole earlier (as
+                  noted in the day folder's hidden ".camsd-saved"), or else of the
+                  same size as on the camera, asked with a HEAD request. Files of
+                  today are always asked about. Ends with the line
                   "saved N, failed M, skipped K".
   days            Prints the day folders the camera holds, one a line, oldest first.
   sync [--since DAY]
@@ -186,6 +209,15 @@ Options:
                         password itself: it would show in the list of processes.
   --dir FOLDER          The download folder instead of the settings' "Directory".
                         It must exist.
+  --retries N           Further attempts of a request after a failure that may
+                        pass (no connection, a cut transfer, HTTP 408, 429, 500,
+                        502, 503, 504), after 1, 2, 4 ... s; each attempt goes on
+                        where the last one stopped. 0 to 100; 0 disables; default 3.
+  --connections N       Fetch up to N recordings at once (1 to 4; default 1). Some
+                        cameras refuse a second connection: camsd-cli then goes on
+                        with fewer and says so.
+  --verify              save, sync: ask the camera for the size of every local
+                        file instead of trusting the record of files saved whole.
   -h, --help            Show this text.
   --version             Show the version.
 

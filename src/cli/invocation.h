@@ -40,6 +40,9 @@ struct Invocation
     QString since;           // sync: empty for every day
     std::optional<int> days; // clear
     bool dryRun = false;
+    int retries = 3;     // further attempts of a recording after a transient failure
+    int connections = 1; // recordings fetched at once
+    bool verify = false; // save, sync: ask the camera about every local file
 
     QString settingsFile; // empty: the window's settings file
     std::optional<QString> url, user, directory;

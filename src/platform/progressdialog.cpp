@@ -220,6 +220,9 @@ void ProgressDialog::showProgress(const TransferProgress& p)
     if (p.size >= 0) {
         amount += u" of "_s + amountText(p.size);
     }
+    if (p.retry > 0) {
+        amount += u" (retry %1 of %2)"_s.arg(p.retry).arg(p.maxRetries);
+    }
     amount_->setText(line(ProgressLabel, amount));
     rate_->setText(line(RateLabel, amountText(static_cast<qint64>(p.bytesPerSecond)) + u"/s"_s));
     timeLeft_->setText(line(TimeLabel, p.secondsLeft >= 0 ? durationText(p.secondsLeft) : QString()));

@@ -1,13 +1,16 @@
 #include "transfer/curlhandle.h"
 
+#include <QList>
+
+#include <curl/curl.h>
+
+#include <map>
 #include <mutex>
 #include <new>
 
 namespace camsd {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // libcurl refuses blanks, controls and raw non-ASCII bytes in a URL; everything else is passed
 // as it stands, so the server sees the path the caller built.
@@ -34,10 +37,138 @@ void initialiseCurlOnce()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+qint64 toNumber(const QByteArray& text, bool* ok)
+{
+    return text.trimmed().toLongLong(ok);
+}
+
+CurlPool::Ending endingOf(CURLcode code)
+{
+    switch (code) {
+    case CURLE_OK:
+        return CurlPool::Ending::Completed;
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return CurlPool::Ending::NoConnection;
+    case CURLE_OPERATION_TIMEDOUT:
+        return CurlPool::Ending::TimedOut;
+    case CURLE_PARTIAL_FILE:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_SSL_CONNECT_ERROR:
+        return CurlPool::Ending::Broken;
+    case CURLE_WRITE_ERROR:
+    case CURLE_ABORTED_BY_CALLBACK:
+        return CurlPool::Ending::Stopped;
+    default:
+        return CurlPool::Ending::Other;
+    }
+}
+
+struct Easy
+{
+    CURL* curl = nullptr;
+    curl_slist* headers = nullptr;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    CurlPool::Request request;
+    CurlPool::BodySink sink;
+    CurlPool::Response response;
+    QByteArray range;
+    qint64 bytes = 0;
+    bool stopped = false;
+    bool inUse = false;
+
+    void resetResponse()
+    {
+        response = {};
+        bytes = 0;
+        stopped = false;
+        errorBuffer[0] = '\0';
+    }
+
+    // A header line of the final response; the status line starts each response anew.
+    void header(const QByteArray& raw)
+    {
+        const QByteArray line = raw.trimmed();
+        if (line.startsWith("HTTP/")) {
+            response = {};
+            const QList<QByteArray> parts = line.split(' ');
+            response.status = parts.size() > 1 ? parts[1].toLong() : 0;
+            return;
+        }
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0) {
+            return;
+        }
+        const QByteArray name = line.left(colon).trimmed().toLower();
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        bool ok = false;
+        if (name == "content-length") {
+            const qint64 n = toNumber(value, &ok);
+            response.contentLength = ok && n >= 0 ? n : -1;
+        } else if (name == "etag") {
+            response.etag = value;
+        } else if (name == "last-modified") {
+            response.lastModified = value;
+        } else if (name == "content-encoding") {
+            response.contentEncoding = value.toLower();
+        } else if (name == "retry-after") {
+            const qint64 n = toNumber(value, &ok);
+            response.retryAfterSeconds = ok && n >= 0 ? static_cast<int>(std::min<qint64>(n, 86400)) : -1;
+        } else if (name == "content-range" && value.startsWith("bytes ")) {
+            const QByteArray spec = value.mid(6);
+            const qsizetype dash = spec.indexOf('-');
+            const qsizetype slash = spec.indexOf('/');
+            if (dash > 0 && slash > dash) {
+                bool a = false;
+                bool t = false;
+                const qint64 start = toNumber(spec.left(dash), &a);
+                const qint64 total = toNumber(spec.mid(slash + 1), &t);
+                response.rangeStart = a ? start : -1;
+                response.rangeTotal = t ? total : -1;
+            }
+        }
+    }
+
+    static size_t onBody(char* data, size_t size, size_t count, void* self)
+    {
+        auto* e = static_cast<Easy*>(self);
+        const size_t n = size * count;
+        e->bytes += static_cast<qint64>(n);
+        if (e->request.headOnly || !e->sink) {
+            return n;
+        }
+        if (!e->sink(e->response, data, n)) {
+            e->stopped = true;
+            return 0;
+        }
+        return n;
+    }
+
+    static size_t onHeader(char* data, size_t size, size_t count, void* self)
+    {
+        auto* e = static_cast<Easy*>(self);
+        const size_t n = size * count;
+        e->bytes += static_cast<qint64>(n);
+        e->header(QByteArray(data, static_cast<qsizetype>(n)));
+        return n;
+    }
+};
+
 } // namespace
 
-CurlHandle::Request CurlHandle::requestFor(const QString& url, const QByteArray& user,
-                                           const QByteArray& password)
+struct CurlPool::Impl
+{
+    CURLM* multi = nullptr;
+    std::vector<std::unique_ptr<Easy>> easies; // kept between requests, with their settings
+    std::map<CURL*, int> slots;
+};
+
+CurlPool::Request CurlPool::requestFor(const QString& url, const QByteArray& user, const QByteArray& password)
 {
     Request request;
     request.url = urlBytes(url);
@@ -48,148 +179,169 @@ CurlHandle::Request CurlHandle::requestFor(const QString& url, const QByteArray&
     return request;
 }
 
-CurlHandle::CurlHandle()
+CurlPool::CurlPool() : m_impl(std::make_unique<Impl>())
 {
     initialiseCurlOnce();
-    curl_ = curl_easy_init();
-    if (!curl_) {
+    m_impl->multi = curl_multi_init();
+    if (!m_impl->multi) {
         throw std::bad_alloc();
     }
-    curl_easy_setopt(curl_, CURLOPT_ERRORBUFFER, errorBuffer_);
-    // Time-outs must not raise signals in a program with more than one thread.
-    curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
-    // Error bodies are read and judged by the caller, so the connection stays usable.
-    curl_easy_setopt(curl_, CURLOPT_FAILONERROR, 0L);
-    // A URL built from camera text must not reach local files or other protocols.
-    curl_easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl_, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(curl_, CURLOPT_BUFFERSIZE, 256L * 1024L);
-    curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &CurlHandle::onBody);
-    curl_easy_setopt(curl_, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(curl_, CURLOPT_HEADERFUNCTION, &CurlHandle::onHeader);
-    curl_easy_setopt(curl_, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(curl_, CURLOPT_XFERINFOFUNCTION, &CurlHandle::onProgress);
-    curl_easy_setopt(curl_, CURLOPT_XFERINFODATA, this);
-    curl_easy_setopt(curl_, CURLOPT_NOPROGRESS, 0L);
-    // Always the server's copy, never one kept by a cache on the way.
-    noCache_ = curl_slist_append(noCache_, "Cache-Control: no-cache");
-    noCache_ = curl_slist_append(noCache_, "Pragma: no-cache");
-    curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, noCache_);
 }
 
-CurlHandle::~CurlHandle()
+CurlPool::~CurlPool()
 {
-    curl_easy_cleanup(curl_);
-    curl_slist_free_all(noCache_);
+    for (const auto& e : m_impl->easies) {
+        if (e->inUse) {
+            curl_multi_remove_handle(m_impl->multi, e->curl);
+        }
+        curl_easy_cleanup(e->curl);
+        curl_slist_free_all(e->headers);
+    }
+    curl_multi_cleanup(m_impl->multi);
 }
 
-CurlHandle::Result CurlHandle::get(const Request& request, const BodySink& body, const KeepGoing& keepGoing)
+int CurlPool::start(const Request& request, BodySink sink)
 {
-    curl_easy_setopt(curl_, CURLOPT_HTTPGET, 1L);
-    return perform(request, body, keepGoing);
-}
+    int slot = -1;
+    for (size_t i = 0; i < m_impl->easies.size(); ++i) {
+        if (!m_impl->easies[i]->inUse) {
+            slot = static_cast<int>(i);
+            break;
+        }
+    }
+    if (slot < 0) {
+        auto e = std::make_unique<Easy>();
+        e->curl = curl_easy_init();
+        if (!e->curl) {
+            throw std::bad_alloc();
+        }
+        CURL* c = e->curl;
+        curl_easy_setopt(c, CURLOPT_ERRORBUFFER, e->errorBuffer);
+        // Time-outs must not raise signals in a program with more than one thread.
+        curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+        // Error bodies are read and judged by the caller, so the connection stays usable.
+        curl_easy_setopt(c, CURLOPT_FAILONERROR, 0L);
+        // A URL built from camera text must not reach local files or other protocols.
+        curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+        curl_easy_setopt(c, CURLOPT_BUFFERSIZE, 256L * 1024L);
+        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &Easy::onBody);
+        curl_easy_setopt(c, CURLOPT_WRITEDATA, e.get());
+        curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &Easy::onHeader);
+        curl_easy_setopt(c, CURLOPT_HEADERDATA, e.get());
+        slot = static_cast<int>(m_impl->easies.size());
+        m_impl->easies.push_back(std::move(e));
+    }
+    Easy& e = *m_impl->easies[static_cast<size_t>(slot)];
+    CURL* c = e.curl;
+    // The handle is not reset between requests: it keeps what it learnt of the server's login.
+    e.request = request;
+    e.sink = std::move(sink);
+    e.resetResponse();
+    e.inUse = true;
 
-CurlHandle::Result CurlHandle::head(const Request& request)
-{
-    curl_easy_setopt(curl_, CURLOPT_NOBODY, 1L);
-    const BodySink noBody = [](long, const char*, size_t) { return true; };
-    const KeepGoing always = [] { return true; };
-    return perform(request, noBody, always);
-}
-
-CurlHandle::Result CurlHandle::perform(const Request& request, const BodySink& body,
-                                       const KeepGoing& keepGoing)
-{
-    curl_easy_setopt(curl_, CURLOPT_URL, request.url.constData());
-    curl_easy_setopt(curl_, CURLOPT_USERAGENT, request.userAgent.constData());
-    curl_easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connectTimeout.count()));
-    if (!request.user.isEmpty() && !request.password.isEmpty()) {
-        curl_easy_setopt(curl_, CURLOPT_HTTPAUTH,
-                         static_cast<unsigned long>(CURLAUTH_BASIC | CURLAUTH_DIGEST));
-        curl_easy_setopt(curl_, CURLOPT_USERNAME, request.user.constData());
-        curl_easy_setopt(curl_, CURLOPT_PASSWORD, request.password.constData());
+    curl_easy_setopt(c, CURLOPT_URL, e.request.url.constData());
+    curl_easy_setopt(c, CURLOPT_USERAGENT, e.request.userAgent.constData());
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connectTimeout.count()));
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(request.totalTimeout.count()));
+    if (request.headOnly) {
+        curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
     } else {
-        // The handle is reused: the login of an earlier transfer must not carry over.
-        curl_easy_setopt(curl_, CURLOPT_USERNAME, nullptr);
-        curl_easy_setopt(curl_, CURLOPT_PASSWORD, nullptr);
-        curl_easy_setopt(curl_, CURLOPT_HTTPAUTH, static_cast<unsigned long>(CURLAUTH_BASIC));
+        curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
     }
-
-    body_ = &body;
-    keepGoing_ = &keepGoing;
-    stallTimeout_ = request.stallTimeout;
-    stalled_ = false;
-    stopped_ = false;
-    errorBuffer_[0] = '\0';
-    lastActivity_ = Clock::now();
-
-    const CURLcode code = curl_easy_perform(curl_);
-
-    body_ = nullptr;
-    keepGoing_ = nullptr;
-
-    Result result;
-    result.completed = code == CURLE_OK;
-    result.stopped = stopped_;
-    result.stalled = stalled_;
-    result.status = status();
-    result.contentLength = contentLength();
-    if (stalled_) {
-        result.error =
-            QStringLiteral("no data for %1 s").arg(static_cast<double>(stallTimeout_.count()) / 1000.0);
-    } else if (stopped_) {
-        result.error = QStringLiteral("stopped");
-    } else if (!result.completed) {
-        result.error = QString::fromUtf8(errorBuffer_[0] != '\0' ? errorBuffer_ : curl_easy_strerror(code));
+    if (!e.request.user.isEmpty() && !e.request.password.isEmpty()) {
+        curl_easy_setopt(c, CURLOPT_HTTPAUTH, static_cast<unsigned long>(CURLAUTH_BASIC | CURLAUTH_DIGEST));
+        curl_easy_setopt(c, CURLOPT_USERNAME, e.request.user.constData());
+        curl_easy_setopt(c, CURLOPT_PASSWORD, e.request.password.constData());
+    } else {
+        // The login of an earlier request must not carry over.
+        curl_easy_setopt(c, CURLOPT_USERNAME, nullptr);
+        curl_easy_setopt(c, CURLOPT_PASSWORD, nullptr);
+        curl_easy_setopt(c, CURLOPT_HTTPAUTH, static_cast<unsigned long>(CURLAUTH_BASIC));
     }
-    return result;
+    curl_easy_setopt(c, CURLOPT_RANGE, nullptr);
+    curl_slist_free_all(e.headers);
+    e.headers = nullptr;
+    // Always the server's copy, never one kept by a cache on the way.
+    e.headers = curl_slist_append(e.headers, "Cache-Control: no-cache");
+    e.headers = curl_slist_append(e.headers, "Pragma: no-cache");
+    if (request.rangeFrom >= 0) {
+        e.range = QByteArray::number(request.rangeFrom) + '-';
+        curl_easy_setopt(c, CURLOPT_RANGE, e.range.constData());
+        if (!request.ifRange.isEmpty()) {
+            e.headers = curl_slist_append(e.headers, ("If-Range: " + request.ifRange).constData());
+        }
+    }
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, e.headers);
+
+    m_impl->slots[c] = slot;
+    curl_multi_add_handle(m_impl->multi, c);
+    return slot;
 }
 
-long CurlHandle::status() const
+void CurlPool::abort(int slot)
 {
-    long status = 0;
-    curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
-    return status;
+    Easy& e = *m_impl->easies[static_cast<size_t>(slot)];
+    if (!e.inUse) {
+        return;
+    }
+    curl_multi_remove_handle(m_impl->multi, e.curl);
+    m_impl->slots.erase(e.curl);
+    e.inUse = false;
+    e.sink = nullptr;
 }
 
-qint64 CurlHandle::contentLength() const
+qint64 CurlPool::bytesReceived(int slot) const
 {
-    curl_off_t length = -1;
-    if (curl_easy_getinfo(curl_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK) {
-        return -1;
-    }
-    return length;
+    return m_impl->easies[static_cast<size_t>(slot)]->bytes;
 }
 
-size_t CurlHandle::onBody(char* data, size_t size, size_t count, void* self)
+int CurlPool::running() const
 {
-    auto* handle = static_cast<CurlHandle*>(self);
-    handle->lastActivity_ = Clock::now();
-    if (!(*handle->body_)(handle->status(), data, size * count)) {
-        handle->stopped_ = true;
-        return 0;
-    }
-    return size * count;
+    return static_cast<int>(m_impl->slots.size());
 }
 
-size_t CurlHandle::onHeader(char*, size_t size, size_t count, void* self)
+std::vector<CurlPool::Finished> CurlPool::drive(std::chrono::milliseconds wait)
 {
-    static_cast<CurlHandle*>(self)->lastActivity_ = Clock::now();
-    return size * count;
-}
-
-int CurlHandle::onProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
-{
-    auto* handle = static_cast<CurlHandle*>(self);
-    if (!(*handle->keepGoing_)()) {
-        handle->stopped_ = true;
-        return 1;
+    std::vector<Finished> done;
+    int still = 0;
+    curl_multi_perform(m_impl->multi, &still);
+    if (!m_impl->slots.empty()) {
+        curl_multi_poll(m_impl->multi, nullptr, 0, static_cast<int>(wait.count()), nullptr);
+        curl_multi_perform(m_impl->multi, &still);
     }
-    if (Clock::now() - handle->lastActivity_ > handle->stallTimeout_) {
-        handle->stalled_ = true;
-        return 1;
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(m_impl->multi, &left)) {
+        if (msg->msg != CURLMSG_DONE) {
+            continue;
+        }
+        const auto it = m_impl->slots.find(msg->easy_handle);
+        if (it == m_impl->slots.end()) {
+            continue;
+        }
+        const int slot = it->second;
+        Easy& e = *m_impl->easies[static_cast<size_t>(slot)];
+        const CURLcode code = msg->data.result;
+        Finished f;
+        f.slot = slot;
+        f.ending = e.stopped ? Ending::Stopped : endingOf(code);
+        f.response = e.response;
+        f.bytes = e.bytes;
+        long status = 0;
+        curl_easy_getinfo(e.curl, CURLINFO_RESPONSE_CODE, &status);
+        if (status != 0) {
+            f.response.status = status;
+        }
+        if (code != CURLE_OK) {
+            f.error = QString::fromUtf8(e.errorBuffer[0] != '\0' ? e.errorBuffer : curl_easy_strerror(code));
+        }
+        curl_multi_remove_handle(m_impl->multi, e.curl);
+        m_impl->slots.erase(it);
+        e.inUse = false;
+        e.sink = nullptr;
+        done.push_back(std::move(f));
     }
-    return 0;
+    return done;
 }
 
 } // namespace camsd

@@ -1,17 +1,18 @@
 #pragma once
-// One libcurl easy handle, reused transfer after transfer so that requests to the same server
-// share one keep-alive connection. Not thread-safe: one thread uses a handle at a time.
+// The engine's HTTP client: up to a few libcurl transfers at once on one multi handle, so that
+// requests to the same server share keep-alive connections. libcurl itself stays inside
+// curlhandle.cpp. Not thread-safe: one thread drives a pool.
 #include <QByteArray>
 #include <QString>
 
-#include <curl/curl.h>
-
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace camsd {
 
-class CurlHandle
+class CurlPool
 {
 public:
     struct Request
@@ -20,56 +21,67 @@ public:
         QByteArray userAgent;
         QByteArray user; // login sent (Basic or Digest, as the server asks) only when both are set
         QByteArray password;
+        bool headOnly = false;
+        qint64 rangeFrom = -1;  // >= 0: ask for the body from this byte on
+        QByteArray ifRange;     // with rangeFrom: the validator the rest must match
         std::chrono::milliseconds connectTimeout{20000};
-        std::chrono::milliseconds stallTimeout{60000}; // no byte for this long fails the transfer
+        std::chrono::milliseconds totalTimeout{0}; // 0: none
     };
-    // A piece of the body of the response with this status; false stops the transfer.
-    using BodySink = std::function<bool(long status, const char* data, size_t size)>;
-    // Called often while the transfer runs (at least about once a second); false stops it.
-    using KeepGoing = std::function<bool()>;
 
-    struct Result
+    // What the response's headers said, as far as they have arrived.
+    struct Response
     {
-        bool completed = false; // the whole response arrived (any status)
-        bool stopped = false;   // a callback asked to stop
-        bool stalled = false;
         long status = 0;
-        qint64 contentLength = -1; // -1: the server gave none
-        QString error;             // why it did not complete
+        qint64 contentLength = -1; // -1: none given
+        qint64 rangeStart = -1;    // of a Content-Range "bytes A-B/T"; -1: none
+        qint64 rangeTotal = -1;
+        QByteArray etag;
+        QByteArray lastModified;
+        QByteArray contentEncoding;
+        int retryAfterSeconds = -1; // -1: none, or not a number of seconds
     };
 
-    // A request for url as the caller built it, with the login, which goes only with http:// URLs.
+    // A piece of the body; false stops the transfer.
+    using BodySink = std::function<bool(const Response& response, const char* data, size_t size)>;
+
+    enum class Ending {
+        Completed,  // the whole response arrived (any status)
+        Stopped,    // the body sink said stop, or the caller removed it
+        NoConnection,
+        TimedOut,
+        Broken,     // reset, cut or garbled on the way
+        Other,      // not worth another attempt
+    };
+
+    struct Finished
+    {
+        int slot = -1;
+        Ending ending = Ending::Other;
+        Response response;
+        qint64 bytes = 0; // body and header bytes received, for the speed limit
+        QString error;    // why it did not complete
+    };
+
     static Request requestFor(const QString& url, const QByteArray& user, const QByteArray& password);
 
-    CurlHandle();
-    ~CurlHandle();
-    CurlHandle(const CurlHandle&) = delete;
-    CurlHandle& operator=(const CurlHandle&) = delete;
+    CurlPool();
+    ~CurlPool();
+    CurlPool(const CurlPool&) = delete;
+    CurlPool& operator=(const CurlPool&) = delete;
 
-    Result get(const Request& request, const BodySink& body, const KeepGoing& keepGoing);
-    // The headers alone (a HEAD request): status and content length, on the same connection.
-    Result head(const Request& request);
-
-    // Of the response being received, for use inside the callbacks.
-    long status() const;
-    qint64 contentLength() const; // -1: not (yet) known
+    // Starts a request; its body goes to sink. Returns its slot.
+    int start(const Request& request, BodySink sink);
+    // Ends a request early; it does not come back as finished.
+    void abort(int slot);
+    // Bytes received so far by a running request.
+    qint64 bytesReceived(int slot) const;
+    int running() const;
+    // Drives the running requests for at most wait; returns those that ended meanwhile.
+    std::vector<Finished> drive(std::chrono::milliseconds wait);
 
 private:
-    Result perform(const Request& request, const BodySink& body, const KeepGoing& keepGoing);
-    static size_t onBody(char* data, size_t size, size_t count, void* self);
-    static size_t onHeader(char* data, size_t size, size_t count, void* self);
-    static int onProgress(void* self, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal,
-                          curl_off_t ulNow);
-
-    CURL* curl_ = nullptr;
-    curl_slist* noCache_ = nullptr;
-    char errorBuffer_[CURL_ERROR_SIZE] = {};
-    const BodySink* body_ = nullptr;
-    const KeepGoing* keepGoing_ = nullptr;
-    std::chrono::steady_clock::time_point lastActivity_;
-    std::chrono::milliseconds stallTimeout_{0};
-    bool stalled_ = false;
-    bool stopped_ = false;
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
 };
 
 } // namespace camsd

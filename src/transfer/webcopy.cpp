@@ -1,20 +1,16 @@
 #include "transfer/webcopy.h"
 
 #include "transfer/curlhandle.h"
+#include "transfer/manifest.h"
+#include "transfer/partialfile.h"
 
 #include <QDir>
 #include <QEventLoop>
-#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QRandomGenerator>
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <system_error>
-#include <unistd.h>
-#include <vector>
+#include <algorithm>
+#include <list>
 
 namespace camsd {
 
@@ -24,36 +20,22 @@ using Clock = std::chrono::steady_clock;
 struct WebCopy::Run
 {
     quint64 id = 0;
-    QList<WebCopyItem> items;
+    TransferRequest request;
     QByteArray user;
     QByteArray password;
-    QByteArray agent;
-    bool showDialog = false;
-    std::chrono::milliseconds connectTimeout{0};
-    std::chrono::milliseconds stallTimeout{0};
+    bool sizeCheck = false;
+    QString sizeUrl;
     std::atomic<bool> cancelled = false;
     Clock::time_point started;
-    QList<WebCopyFileResult> results; // owner thread only: filled as file-done events are delivered
-};
-
-struct WebCopy::Outcome
-{
-    bool ok = false;
-    bool cancelled = false; // the item gets no file-done event
-    int status = 0;
-    QString error;
+    SizeResult size;                            // of a size check, written before its end is posted
+    std::map<int, WebCopyFileResult> delivered; // owner thread only: filled as file-done events arrive
 };
 
 namespace {
 
-// Large enough for few system calls, small enough to stay in the cache: bigger blocks measured slower.
-constexpr size_t WriteBlock = 256 * 1024;
 constexpr auto ProgressInterval = 100ms;
-
-QString systemError(int code)
-{
-    return QString::fromStdString(std::generic_category().message(code));
-}
+constexpr auto PollInterval = 100ms; // how soon a cancel or a pause's end is seen
+constexpr int MostConnections = 4;
 
 // A name that could leave the target folder or name the folder itself.
 bool isSafeFileName(const QString& name)
@@ -62,129 +44,52 @@ bool isSafeFileName(const QString& name)
            !name.contains(u'\\') && !name.contains(QChar(u'\0'));
 }
 
-double secondsSince(Clock::time_point start)
+double secondsOf(Clock::duration d)
 {
-    return std::chrono::duration<double>(Clock::now() - start).count();
+    return std::chrono::duration<double>(d).count();
 }
 
-// The body on its way: a hidden file beside the target that replaces the target only once the
-// whole body is there, and disappears otherwise.
-class PartFile
+bool isTransientStatus(long status)
 {
-public:
-    PartFile() = default;
-    PartFile(const PartFile&) = delete;
-    PartFile& operator=(const PartFile&) = delete;
-    ~PartFile()
-    {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-        if (!path_.isEmpty()) {
-            ::unlink(path_.constData());
-        }
-    }
+    return status == 408 || status == 429 || status == 500 || status == 502 || status == 503 || status == 504;
+}
 
-    bool isOpen() const { return fd_ >= 0; }
-
-    bool open(const QString& dir, const QString& name, QString& error)
-    {
-        if (!QDir().mkpath(dir)) {
-            error = QStringLiteral("cannot create the folder %1").arg(dir);
-            return false;
-        }
-        const QString stem = dir + QStringLiteral("/.") + name.left(64) + QStringLiteral(".part-");
-        static const char16_t letters[] = u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            QString candidate = stem;
-            for (int i = 0; i < 6; ++i) {
-                candidate += QChar(letters[QRandomGenerator::global()->bounded(62)]);
-            }
-            const QByteArray path = QFile::encodeName(candidate);
-            // 0666 so that the umask, not this engine, decides who may read the recordings.
-            const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd >= 0) {
-                fd_ = fd;
-                path_ = path;
-                buffer_.reserve(WriteBlock);
-                return true;
-            }
-            if (errno != EEXIST) {
-                error = QStringLiteral("cannot create a file in %1: %2").arg(dir, systemError(errno));
-                return false;
-            }
-        }
-        error = QStringLiteral("cannot create a file in %1").arg(dir);
-        return false;
-    }
-
-    bool write(const char* data, size_t size, QString& error)
-    {
-        if (buffer_.size() + size > WriteBlock && !flush(error)) {
-            return false;
-        }
-        if (size >= WriteBlock) {
-            return writeAll(data, size, error);
-        }
-        buffer_.insert(buffer_.end(), data, data + size);
-        return true;
-    }
-
-    bool finish(QString& error)
-    {
-        if (!flush(error)) {
-            return false;
-        }
-        const int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0) {
-            error = QStringLiteral("cannot write the file: %1").arg(systemError(errno));
-            return false;
-        }
-        return true;
-    }
-
-    bool replace(const QString& target, QString& error)
-    {
-        if (::rename(path_.constData(), QFile::encodeName(target).constData()) != 0) {
-            error = QStringLiteral("cannot replace %1: %2").arg(target, systemError(errno));
-            return false;
-        }
-        path_.clear();
-        return true;
-    }
-
-private:
-    bool flush(QString& error)
-    {
-        const bool ok = writeAll(buffer_.data(), buffer_.size(), error);
-        buffer_.clear();
-        return ok;
-    }
-
-    bool writeAll(const char* data, size_t size, QString& error)
-    {
-        while (size > 0) {
-            const ssize_t n = ::write(fd_, data, size);
-            if (n < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                error = QStringLiteral("cannot write the file: %1").arg(systemError(errno));
-                return false;
-            }
-            data += n;
-            size -= static_cast<size_t>(n);
-        }
-        return true;
-    }
-
-    int fd_ = -1;
-    QByteArray path_; // empty once the file is in place
-    std::vector<char> buffer_;
-};
+QByteArray validatorOf(const CurlPool::Response& r)
+{
+    return !r.etag.isEmpty() ? r.etag : r.lastModified;
+}
 
 } // namespace
+
+// One item of a run on its way, attempt after attempt. Worker thread only.
+struct WebCopy::Item
+{
+    int index = 0;
+    QString urlName;
+    QString name;
+    QString dir;
+    QString target;
+    std::unique_ptr<PartialFile> partial;
+    int retriesUsed = 0;
+    Clock::time_point notBefore;
+    Clock::time_point itemStarted;
+    Clock::time_point lastReport;
+
+    // The attempt in progress (slot >= 0) or just ended.
+    int slot = -1;
+    qint64 rangeFrom = -1;   // asked for the rest from here
+    bool judged = false;     // the response was looked at
+    bool appending = false;  // the response continues the partial
+    bool restart = false;    // the response does not continue it: start over at once
+    bool wrote = false;      // the partial was opened in this attempt
+    qint64 startSize = 0;    // of the partial, when the attempt began
+    qint64 total = -1;       // the whole file's size, as far as known
+    QByteArray validator;    // of the response the partial began with
+    QString localError;      // permanent: not worth another attempt
+    CurlPool::Response response;
+    Clock::time_point windowStart;
+    qint64 windowBytes = 0;
+};
 
 WebCopy::WebCopy(QObject* parent) : QObject(parent) {}
 
@@ -204,9 +109,8 @@ WebCopy::~WebCopy()
     }
 }
 
-QList<WebCopyFileResult> WebCopy::Execute()
+QList<WebCopyFileResult> WebCopy::wait(const std::shared_ptr<Run>& run)
 {
-    const std::shared_ptr<Run> run = enqueue();
     QEventLoop loop;
     waiters_.emplace(run->id, &loop);
     const QPointer<WebCopy> alive(this);
@@ -214,16 +118,53 @@ QList<WebCopyFileResult> WebCopy::Execute()
     if (alive) {
         waiters_.erase(run->id);
     }
-    return run->results;
+    QList<WebCopyFileResult> results;
+    for (int i = 0; i < run->request.items.size(); ++i) {
+        const auto it = run->delivered.find(i);
+        if (it == run->delivered.end()) {
+            break;
+        }
+        results.append(it->second);
+    }
+    return results;
 }
 
-void WebCopy::ThreadExecute()
+QList<WebCopyFileResult> WebCopy::runAndWait(const TransferRequest& request)
 {
-    enqueue();
+    return wait(enqueue(request, {}));
+}
+
+quint64 WebCopy::start(const TransferRequest& request)
+{
+    return enqueue(request, {})->id;
+}
+
+SizeResult WebCopy::remoteSize(const QString& url, const QString& user, const QString& password,
+                               const TransferLimits& limits)
+{
+    if (url.isEmpty()) {
+        return {-1, 0, QStringLiteral("no address")};
+    }
+    TransferRequest request;
+    request.user = user;
+    request.password = password;
+    request.limits = limits;
+    const std::shared_ptr<Run> run = enqueue(request, url);
+    const std::shared_ptr<Run> outer = sizing_;
+    sizing_ = run;
+    const QPointer<WebCopy> alive(this);
+    wait(run);
+    if (alive) {
+        sizing_ = outer;
+    }
+    return run->size;
 }
 
 void WebCopy::Cancel()
 {
+    if (sizing_) {
+        sizing_->cancelled = true;
+    }
     const std::shared_ptr<Run> run = shown_;
     if (!run || run->cancelled) {
         return;
@@ -237,28 +178,21 @@ bool WebCopy::isBusy() const
     return undelivered_ > 0;
 }
 
-void WebCopy::setConnectTimeout(std::chrono::milliseconds limit)
+std::shared_ptr<WebCopy::Run> WebCopy::enqueue(const TransferRequest& request, const QString& sizeUrl)
 {
-    connectTimeout_ = limit;
-}
-
-void WebCopy::setStallTimeout(std::chrono::milliseconds limit)
-{
-    stallTimeout_ = limit;
-}
-
-std::shared_ptr<WebCopy::Run> WebCopy::enqueue()
-{
+    const bool sizeCheck = !sizeUrl.isEmpty();
     auto run = std::make_shared<Run>();
     run->id = nextRunId_++;
-    run->items = Items;
-    run->user = ProxyUserID.toUtf8();
-    run->password = ProxyPassword.toUtf8();
-    run->agent = Agent.toUtf8();
-    run->showDialog = ShowDialog;
-    run->connectTimeout = connectTimeout_;
-    run->stallTimeout = stallTimeout_;
-    ++undelivered_;
+    run->request = request;
+    run->request.connections = std::clamp(request.connections, 1, MostConnections);
+    run->request.retries = std::max(request.retries, 0);
+    run->user = request.user.toUtf8();
+    run->password = request.password.toUtf8();
+    run->sizeCheck = sizeCheck;
+    run->sizeUrl = sizeUrl;
+    if (!sizeCheck) {
+        ++undelivered_;
+    }
     {
         std::lock_guard lock(mutex_);
         if (!worker_.joinable()) {
@@ -282,7 +216,7 @@ bool WebCopy::stopRequested(const Run& run) const
 
 void WebCopy::work()
 {
-    CurlHandle curl; // one handle for all runs: its connection stays open between items
+    CurlPool pool; // one pool for all runs: its connections stay open between items and runs
     for (;;) {
         std::shared_ptr<Run> run;
         {
@@ -294,7 +228,16 @@ void WebCopy::work()
             run = queue_.front();
             queue_.pop_front();
         }
-        carryOut(run, curl);
+        if (run->sizeCheck) {
+            checkSize(*run, pool);
+            post([this, run] {
+                if (const auto waiter = waiters_.find(run->id); waiter != waiters_.end()) {
+                    waiter->second->quit();
+                }
+            });
+            continue;
+        }
+        carryOut(run, pool);
         post([this, run] {
             if (const auto waiter = waiters_.find(run->id); waiter != waiters_.end()) {
                 waiter->second->quit();
@@ -308,139 +251,361 @@ void WebCopy::work()
     }
 }
 
-void WebCopy::carryOut(const std::shared_ptr<Run>& run, CurlHandle& curl)
+void WebCopy::checkSize(Run& run, CurlPool& pool)
+{
+    const TransferLimits& limits = run.request.limits;
+    CurlPool::Request request = CurlPool::requestFor(run.sizeUrl, run.user, run.password);
+    request.userAgent = agent().toUtf8();
+    request.headOnly = true;
+    request.connectTimeout = limits.connect;
+    request.totalTimeout = limits.sizeCheckTotal;
+    const int slot = pool.start(request, {});
+    Clock::time_point windowStart = Clock::now();
+    qint64 windowBytes = 0;
+    for (;;) {
+        if (stopRequested(run)) {
+            pool.abort(slot);
+            run.size = {-1, 0, QStringLiteral("cancelled")};
+            return;
+        }
+        for (const CurlPool::Finished& f : pool.drive(PollInterval)) {
+            run.size.httpStatus = static_cast<int>(f.response.status);
+            if (f.ending != CurlPool::Ending::Completed) {
+                run.size.error = f.error;
+            } else if (f.response.status < 200 || f.response.status >= 300) {
+                run.size.error = QStringLiteral("HTTP status %1").arg(f.response.status);
+            } else {
+                run.size.size = f.response.contentLength;
+            }
+            return;
+        }
+        const Clock::time_point now = Clock::now();
+        if (now - windowStart >= limits.lowSpeedTime) {
+            const qint64 bytes = pool.bytesReceived(slot) - windowBytes;
+            if (static_cast<double>(bytes) <
+                static_cast<double>(limits.lowSpeedBytesPerSecond) * secondsOf(limits.lowSpeedTime)) {
+                pool.abort(slot);
+                run.size.error = QStringLiteral("too slow: under %1 bytes/s for %2 s")
+                                     .arg(limits.lowSpeedBytesPerSecond)
+                                     .arg(secondsOf(limits.lowSpeedTime));
+                return;
+            }
+            windowStart = now;
+            windowBytes += bytes;
+        }
+    }
+}
+
+void WebCopy::report(const Run& run, Item& item, bool always)
+{
+    const Clock::time_point now = Clock::now();
+    if (!always && now - item.lastReport < ProgressInterval) {
+        return;
+    }
+    item.lastReport = now;
+    TransferProgress p;
+    p.itemNumber = item.index + 1;
+    p.itemCount = static_cast<int>(run.request.items.size());
+    p.fileName = item.urlName;
+    const qint64 here = item.wrote ? item.partial->size() : 0;
+    p.received = here;
+    p.size = item.judged && item.response.status < 300 ? item.total : -1;
+    const qint64 moved = item.wrote ? here - (item.appending ? item.startSize : 0) : 0;
+    const double seconds = secondsOf(now - item.itemStarted);
+    p.bytesPerSecond = seconds > 0 ? static_cast<double>(moved) / seconds : 0;
+    if (p.size >= 0 && p.bytesPerSecond > 0) {
+        p.secondsLeft = static_cast<double>(p.size - here) / p.bytesPerSecond;
+    }
+    p.elapsedSeconds = secondsOf(now - run.started);
+    p.retry = item.retriesUsed;
+    p.maxRetries = run.request.retries;
+    post([this, p] { Q_EMIT progress(p); });
+}
+
+// Starts an attempt of item: the rest of its partial when one can be resumed, else all of it.
+bool WebCopy::begin(const Run& run, Item& item, CurlPool& pool)
+{
+    const TransferLimits& limits = run.request.limits;
+    const WebCopyItem& source = run.request.items[item.index];
+    CurlPool::Request request = CurlPool::requestFor(source.URL, run.user, run.password);
+    request.userAgent = agent().toUtf8();
+    request.connectTimeout = limits.connect;
+    item.startSize = item.partial->resumableSize();
+    item.rangeFrom = item.startSize > 0 ? item.startSize : -1;
+    if (item.rangeFrom > 0) {
+        request.rangeFrom = item.rangeFrom;
+        request.ifRange = item.partial->validator();
+    }
+    item.judged = false;
+    item.appending = false;
+    item.restart = false;
+    item.wrote = false;
+    item.localError.clear();
+    item.response = {};
+    item.windowStart = Clock::now();
+    item.windowBytes = 0;
+    Item* self = &item;
+    item.slot = pool.start(request, [self](const CurlPool::Response& r, const char* data, size_t size) {
+        Item& it = *self;
+        if (!it.judged) {
+            it.judged = true;
+            it.response = r;
+            if (r.status >= 300) {
+                return true; // an error page is read to its end and dropped: the connection stays usable
+            }
+            if (!r.contentEncoding.isEmpty() && r.contentEncoding != "identity") {
+                it.localError = QStringLiteral("the camera sent the file encoded (%1), which was not asked for")
+                                    .arg(QString::fromLatin1(r.contentEncoding));
+                return false;
+            }
+            if (it.rangeFrom > 0 && r.status == 206) {
+                if (r.rangeStart != it.rangeFrom || r.rangeTotal != it.partial->total()) {
+                    it.restart = true;
+                    return false;
+                }
+                it.appending = true;
+                it.total = it.partial->total();
+                it.validator = it.partial->validator();
+            } else {
+                it.total = r.contentLength;
+                it.validator = validatorOf(r);
+            }
+            it.wrote = true;
+            if (!it.partial->open(it.appending, it.localError)) {
+                return false;
+            }
+        }
+        if (it.response.status >= 300) {
+            return true;
+        }
+        return it.partial->write(data, size, it.localError);
+    });
+    report(run, item, true);
+    return true;
+}
+
+void WebCopy::carryOut(const std::shared_ptr<Run>& run, CurlPool& pool)
 {
     run->started = Clock::now();
     post([this, run] {
         shown_ = run;
-        Q_EMIT runStarted(static_cast<int>(run->items.size()), run->showDialog);
+        Q_EMIT runStarted(static_cast<int>(run->request.items.size()), run->request.showDialog);
     });
-    for (int index = 0; index < run->items.size(); ++index) {
-        if (stopRequested(*run)) {
-            return;
-        }
-        const Outcome outcome = copyItem(*run, index, curl);
-        if (outcome.cancelled) {
-            return;
-        }
-        post([this, run, index, outcome] {
-            run->results.append({outcome.ok, outcome.status, outcome.error});
-            Q_EMIT fileDone(index, outcome.ok, outcome.status, outcome.error);
+    const TransferRequest& rq = run->request;
+    const TransferLimits& limits = rq.limits;
+    int limit = rq.connections;
+    bool reduced = false;
+    int next = 0; // the first item not yet begun
+    std::list<std::unique_ptr<Item>> live;
+    std::map<int, Item*> bySlot;
+    ManifestWriter manifest;
+
+    const auto done = [&](Item& item, bool ok, int status, const QString& error) {
+        const int index = item.index;
+        post([this, run, index, ok, status, error] {
+            run->delivered[index] = {ok, status, error};
+            Q_EMIT fileDone(index, ok, status, error);
         });
-    }
-}
+        live.remove_if([&](const std::unique_ptr<Item>& p) { return p.get() == &item; });
+    };
+    const auto active = [&] { return static_cast<int>(bySlot.size()); };
+    const auto launch = [&](Item& item) {
+        begin(*run, item, pool);
+        bySlot[item.slot] = &item;
+    };
+    // A transient failure: again after a pause, resuming; an attempt that moved the file on
+    // uses up no retry, unless it was too slow (a trickle would never end).
+    const auto again = [&](Item& item, int status, const QString& error, int retryAfter, bool tooSlow) {
+        // Forward: more than the attempt began with (a restart that is cut again is no progress).
+        const bool moved = !tooSlow && item.wrote && item.partial->size() > item.startSize;
+        if (item.wrote) {
+            item.partial->keep(item.validator, item.total);
+        }
+        if (!moved || rq.retries == 0) {
+            if (item.retriesUsed >= rq.retries) {
+                done(item, false, status, error);
+                return;
+            }
+            ++item.retriesUsed;
+        }
+        auto pause = moved ? limits.firstPause : limits.firstPause * (1 << std::min(item.retriesUsed - 1, 16));
+        if (retryAfter >= 0) {
+            pause = std::min<std::chrono::milliseconds>(std::chrono::seconds(retryAfter), limits.longestRetryAfter);
+        }
+        item.notBefore = Clock::now() + pause;
+        report(*run, item, true);
+    };
 
-WebCopy::Outcome WebCopy::copyItem(const Run& run, int index, CurlHandle& curl)
-{
-    const WebCopyItem& item = run.items[index];
-    const QString urlName = item.URL.mid(item.URL.lastIndexOf(u'/') + 1);
-    const QString name = item.TargetFilename.isEmpty() ? urlName : item.TargetFilename;
-    Outcome outcome;
-    if (!isSafeFileName(name)) {
-        outcome.error = QStringLiteral("unsafe local file name \"%1\"").arg(name);
-        return outcome;
-    }
-    if (item.TargetDir.isEmpty()) {
-        outcome.error = QStringLiteral("no target folder");
-        return outcome;
-    }
-    const QString dir = QDir::cleanPath(QDir(item.TargetDir).absolutePath());
-    const QString target = QDir::cleanPath(dir + u'/' + name);
-    if (QFileInfo(target).absolutePath() != dir) {
-        outcome.error = QStringLiteral("\"%1\" lies outside the target folder").arg(name);
-        return outcome;
-    }
-
-    CurlHandle::Request request = CurlHandle::requestFor(item.URL, run.user, run.password);
-    request.userAgent = run.agent;
-    request.connectTimeout = run.connectTimeout;
-    request.stallTimeout = run.stallTimeout;
-
-    const Clock::time_point itemStarted = Clock::now();
-    Clock::time_point lastReport = itemStarted;
-    PartFile part;
-    QString localError;
-    qint64 written = 0;
-    // Until this item's request is under way the handle still holds the previous response's figures.
-    bool requested = false;
-
-    const auto report = [&](bool always) {
-        const Clock::time_point now = Clock::now();
-        if (!always && now - lastReport < ProgressInterval) {
+    for (;;) {
+        if (stopRequested(*run)) {
+            for (const auto& item : live) {
+                if (item->slot >= 0) {
+                    pool.abort(item->slot);
+                }
+                item->partial->discard();
+            }
+            manifest.flush();
             return;
         }
-        lastReport = now;
-        TransferProgress p;
-        p.itemNumber = index + 1;
-        p.itemCount = static_cast<int>(run.items.size());
-        p.fileName = urlName;
-        p.received = written;
-        p.size = requested && curl.status() < 300 ? curl.contentLength() : -1;
-        const double itemSeconds = secondsSince(itemStarted);
-        p.bytesPerSecond = itemSeconds > 0 ? static_cast<double>(written) / itemSeconds : 0;
-        if (p.size >= 0 && p.bytesPerSecond > 0) {
-            p.secondsLeft = static_cast<double>(p.size - written) / p.bytesPerSecond;
+        Clock::time_point now = Clock::now();
+        int waiting = 0;
+        for (const auto& item : live) {
+            if (item->slot < 0 && item->notBefore <= now && active() < limit) {
+                launch(*item);
+            } else if (item->slot < 0) {
+                ++waiting;
+            }
         }
-        p.elapsedSeconds = secondsSince(run.started);
-        post([this, p] { Q_EMIT progress(p); });
-    };
+        while (next < rq.items.size() && active() + waiting < limit && !stopRequested(*run)) {
+            const int index = next++;
+            const WebCopyItem& source = rq.items[index];
+            auto item = std::make_unique<Item>();
+            item->index = index;
+            item->urlName = source.URL.mid(source.URL.lastIndexOf(u'/') + 1);
+            item->name = source.TargetFilename.isEmpty() ? item->urlName : source.TargetFilename;
+            item->itemStarted = Clock::now();
+            Item& it = *live.emplace_back(std::move(item));
+            if (!isSafeFileName(it.name)) {
+                done(it, false, 0, QStringLiteral("unsafe local file name \"%1\"").arg(it.name));
+                continue;
+            }
+            if (source.TargetDir.isEmpty()) {
+                done(it, false, 0, QStringLiteral("no target folder"));
+                continue;
+            }
+            it.dir = QDir::cleanPath(QDir(source.TargetDir).absolutePath());
+            it.target = QDir::cleanPath(it.dir + u'/' + it.name);
+            if (QFileInfo(it.target).absolutePath() != it.dir) {
+                done(it, false, 0, QStringLiteral("\"%1\" lies outside the target folder").arg(it.name));
+                continue;
+            }
+            it.partial = std::make_unique<PartialFile>(it.dir, it.name);
+            launch(it);
+        }
+        if (live.empty() && next >= rq.items.size()) {
+            break;
+        }
 
-    const CurlHandle::BodySink body = [&](long status, const char* data, size_t size) {
-        if (status >= 300) {
-            return true; // an error page is read to its end and dropped: the connection stays usable
+        auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(PollInterval);
+        for (const auto& item : live) {
+            if (item->slot < 0) {
+                const auto until = std::chrono::duration_cast<std::chrono::milliseconds>(item->notBefore - now);
+                wait = std::clamp(until, 0ms, wait);
+            }
         }
-        if (!part.isOpen() && !part.open(dir, name, localError)) {
-            return false;
+        std::vector<CurlPool::Finished> finished;
+        if (active() > 0) {
+            finished = pool.drive(wait);
+        } else {
+            std::this_thread::sleep_for(wait);
         }
-        if (!part.write(data, size, localError)) {
-            return false;
-        }
-        written += static_cast<qint64>(size);
-        report(false);
-        return true;
-    };
-    const CurlHandle::KeepGoing keepGoing = [&] {
-        report(false);
-        return !stopRequested(run);
-    };
 
-    report(true);
-    requested = true;
-    const CurlHandle::Result result = curl.get(request, body, keepGoing);
-    outcome.status = static_cast<int>(result.status);
-    if (stopRequested(run)) {
-        outcome.cancelled = true;
-        return outcome;
+        for (CurlPool::Finished& f : finished) {
+            Item& item = *bySlot.at(f.slot);
+            const int othersActive = active() - 1;
+            bySlot.erase(f.slot);
+            item.slot = -1;
+            const long status = f.response.status;
+            const int code = static_cast<int>(status);
+            if (!item.localError.isEmpty()) {
+                item.partial->discard();
+                done(item, false, code, item.localError);
+                continue;
+            }
+            if (item.restart || (status == 416 && item.rangeFrom > 0)) {
+                // What is kept cannot be continued: from the start, at once, no retry used.
+                item.partial->discard();
+                item.notBefore = Clock::now();
+                continue;
+            }
+            const bool noAnswer = f.ending == CurlPool::Ending::NoConnection ||
+                                  (f.ending == CurlPool::Ending::Broken && !item.judged && status == 0);
+            if (othersActive > 0 && (noAnswer || (f.ending == CurlPool::Ending::Completed && status == 503))) {
+                // The camera takes no more connections: go on with those it took.
+                limit = std::max(1, othersActive);
+                if (!reduced) {
+                    reduced = true;
+                    const int fewer = limit;
+                    post([this, fewer] { Q_EMIT connectionsReduced(fewer); });
+                }
+                item.notBefore = Clock::now();
+                continue;
+            }
+            if (f.ending != CurlPool::Ending::Completed) {
+                const bool transient = f.ending == CurlPool::Ending::NoConnection ||
+                                       f.ending == CurlPool::Ending::TimedOut ||
+                                       f.ending == CurlPool::Ending::Broken;
+                if (transient) {
+                    again(item, code, f.error, -1, false);
+                } else {
+                    item.partial->discard();
+                    done(item, false, code, f.error);
+                }
+                continue;
+            }
+            if (status >= 300) {
+                const QString error = QStringLiteral("HTTP status %1").arg(status);
+                if (isTransientStatus(status)) {
+                    again(item, code, error, f.response.retryAfterSeconds, false);
+                } else {
+                    item.partial->discard();
+                    done(item, false, code, error);
+                }
+                continue;
+            }
+            if (!item.wrote) { // an empty body
+                item.total = f.response.contentLength;
+            }
+            const qint64 size = item.wrote ? item.partial->size() : 0;
+            if (item.total >= 0 && size != item.total) {
+                again(item, code,
+                      QStringLiteral("body cut short: %1 of %2 bytes").arg(size).arg(item.total), -1, false);
+                continue;
+            }
+            QString error;
+            if (stopRequested(*run)) {
+                continue; // the loop's top discards it with the others
+            }
+            if (!item.partial->commit(item.target, error)) {
+                item.partial->discard();
+                done(item, false, code, error);
+                continue;
+            }
+            item.wrote = true;
+            if (rq.recordSaved) {
+                const QFileInfo saved(item.target);
+                manifest.add(item.dir, item.name, saved.size(), saved.lastModified().toMSecsSinceEpoch());
+            }
+            report(*run, item, true);
+            done(item, true, code, {});
+        }
+
+        now = Clock::now();
+        for (const auto& item : live) {
+            if (item->slot < 0) {
+                continue;
+            }
+            if (now - item->windowStart >= limits.lowSpeedTime) {
+                const qint64 bytes = pool.bytesReceived(item->slot) - item->windowBytes;
+                if (static_cast<double>(bytes) <
+                    static_cast<double>(limits.lowSpeedBytesPerSecond) * secondsOf(limits.lowSpeedTime)) {
+                    pool.abort(item->slot);
+                    bySlot.erase(item->slot);
+                    item->slot = -1;
+                    again(*item, static_cast<int>(item->response.status),
+                          QStringLiteral("too slow: under %1 bytes/s for %2 s")
+                              .arg(limits.lowSpeedBytesPerSecond)
+                              .arg(secondsOf(limits.lowSpeedTime)),
+                          -1, true);
+                    break; // again() may have ended the item: the list changed
+                }
+                item->windowStart = now;
+                item->windowBytes += bytes;
+            }
+            report(*run, *item, false);
+        }
     }
-    if (!result.completed) {
-        outcome.error = localError.isEmpty() ? result.error : localError;
-        return outcome;
-    }
-    if (result.status >= 300) {
-        outcome.error = QStringLiteral("HTTP status %1").arg(result.status);
-        return outcome;
-    }
-    if (result.contentLength >= 0 && written != result.contentLength) {
-        outcome.error =
-            QStringLiteral("body cut short: %1 of %2 bytes").arg(written).arg(result.contentLength);
-        return outcome;
-    }
-    if (!part.isOpen() && !part.open(dir, name, outcome.error)) {
-        return outcome;
-    }
-    if (!part.finish(outcome.error)) {
-        return outcome;
-    }
-    if (stopRequested(run)) {
-        outcome.cancelled = true;
-        return outcome;
-    }
-    if (!part.replace(target, outcome.error)) {
-        return outcome;
-    }
-    report(true);
-    outcome.ok = true;
-    return outcome;
+    manifest.flush();
 }
 
 } // namespace camsd

@@ -1,6 +1,7 @@
 #pragma once
-// The download engine: items fetched over HTTP one at a time on one worker thread, with one
-// reused connection; events reach the thread that owns the engine.
+// The download engine: the items of a request fetched over HTTP on one worker thread, up to a few
+// at once on reused connections, each resumed and retried on its own; events reach the thread
+// that owns the engine.
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -19,13 +20,36 @@ class QEventLoop;
 
 namespace camsd {
 
-class CurlHandle;
+class CurlPool;
 
 struct WebCopyItem
 {
     QString URL;
     QString TargetDir;
     QString TargetFilename; // empty: the URL's text after its last "/"
+};
+
+// When a request gives up. Tests set them small; the defaults are for real links.
+struct TransferLimits
+{
+    std::chrono::milliseconds connect{20000};
+    // An attempt that averages under this many bytes a second over lowSpeedTime fails (transient).
+    qint64 lowSpeedBytesPerSecond = 1024;
+    std::chrono::milliseconds lowSpeedTime{60000};
+    std::chrono::milliseconds sizeCheckTotal{60000}; // the whole of a size check
+    std::chrono::milliseconds firstPause{1000};      // before the first retry; doubles after each
+    std::chrono::milliseconds longestRetryAfter{60000};
+};
+
+struct TransferRequest
+{
+    QList<WebCopyItem> items;
+    QString user, password; // sent only when both are non-empty, for http:// URLs
+    bool showDialog = false;
+    TransferLimits limits;
+    int retries = 3;     // further attempts after a transient failure
+    int connections = 1; // transfers at once, 1 to 4
+    bool recordSaved = false; // note the files saved whole in their folder's manifest
 };
 
 struct TransferProgress
@@ -38,6 +62,8 @@ struct TransferProgress
     double bytesPerSecond = 0; // of the current item
     double secondsLeft = -1;   // of the current item; -1: unknown
     double elapsedSeconds = 0; // since the run started
+    int retry = 0;      // of this item: retries used so far (an attempt that moved it on uses none)
+    int maxRetries = 0; // of this run
 };
 
 // How one item of a run ended: what its fileDone said.
@@ -48,6 +74,14 @@ struct WebCopyFileResult
     QString error;      // why it failed; empty when ok
 };
 
+// The size of a file on the server, from a HEAD request.
+struct SizeResult
+{
+    qint64 size = -1; // -1: not known (failed, cancelled, or no length given)
+    int httpStatus = 0;
+    QString error;
+};
+
 class WebCopy : public QObject
 {
     Q_OBJECT
@@ -55,24 +89,23 @@ public:
     explicit WebCopy(QObject* parent = nullptr);
     ~WebCopy() override;
 
-    QList<WebCopyItem> Items;
-    QString ProxyUserID, ProxyPassword; // sent only when both are non-empty, for http:// URLs
-    QString Agent = QStringLiteral("WebCopy");
-    bool ShowDialog = false;
+    static QString agent() { return QStringLiteral("WebCopy"); }
 
-    // Runs a copy of Items; returns when that run has ended, the calling thread's event loop
-    // running meanwhile. Returns how that run's own items ended, in item order (fewer than the
-    // items when it was cancelled), whatever other runs' events came meanwhile. Call it on the
-    // thread that owns the engine.
-    QList<WebCopyFileResult> Execute();
-    // Queues a run of a copy of Items (and of the login, agent and limits) and returns at once.
-    void ThreadExecute();
-    // The dialog's Cancel: copyCancel, then the run in progress is cancelled. No run, no effect.
+    // Queues a run of the request and returns its id at once.
+    quint64 start(const TransferRequest& request);
+    // Runs the request; returns when that run has ended, the calling thread's event loop running
+    // meanwhile. Returns how that run's own items ended, in item order (only those before the
+    // first unfinished one when it was cancelled), whatever other runs' events came meanwhile.
+    // Call it on the thread that owns the engine.
+    QList<WebCopyFileResult> runAndWait(const TransferRequest& request);
+    // Asks the server for the size of url (HEAD) under the limits, the event loop running
+    // meanwhile; Cancel ends it at once.
+    SizeResult remoteSize(const QString& url, const QString& user, const QString& password,
+                          const TransferLimits& limits = {});
+    // The dialog's Cancel: copyCancel, then the run in progress is cancelled, and any size check.
     void Cancel();
     // A run is queued, in progress, or has events not yet delivered.
     bool isBusy() const;
-    void setConnectTimeout(std::chrono::milliseconds limit);
-    void setStallTimeout(std::chrono::milliseconds limit);
 
 Q_SIGNALS: // all on the thread that owns the engine
     void runStarted(int itemCount, bool showDialog);
@@ -80,26 +113,30 @@ Q_SIGNALS: // all on the thread that owns the engine
     void fileDone(int index, bool ok, int httpStatus, const QString& error);
     void copyCancel();
     void runFinished(bool cancelled);
+    // The camera refused another connection: the run goes on with fewer. Once per run.
+    void connectionsReduced(int connections);
 
 private:
     struct Run;
-    struct Outcome;
+    struct Item;
 
-    std::shared_ptr<Run> enqueue();
+    // A size check of sizeUrl when it is given, else a run of the request's items.
+    std::shared_ptr<Run> enqueue(const TransferRequest& request, const QString& sizeUrl);
+    QList<WebCopyFileResult> wait(const std::shared_ptr<Run>& run);
     void work();
-    void carryOut(const std::shared_ptr<Run>& run, CurlHandle& curl);
-    Outcome copyItem(const Run& run, int index, CurlHandle& curl);
+    void carryOut(const std::shared_ptr<Run>& run, CurlPool& pool);
+    void checkSize(Run& run, CurlPool& pool);
+    bool begin(const Run& run, Item& item, CurlPool& pool);
+    void report(const Run& run, Item& item, bool always);
     bool stopRequested(const Run& run) const;
     void post(std::function<void()> event);
-
-    std::chrono::milliseconds connectTimeout_{20000};
-    std::chrono::milliseconds stallTimeout_{60000};
 
     // Owner thread only.
     quint64 nextRunId_ = 1;
     int undelivered_ = 0;                    // runs whose runFinished has not been delivered
     std::shared_ptr<Run> shown_;             // the run between its delivered start and finish
-    std::map<quint64, QEventLoop*> waiters_; // Execute calls waiting for their run
+    std::map<quint64, QEventLoop*> waiters_; // callers waiting for their run
+    std::shared_ptr<Run> sizing_;            // the size check being waited for
 
     // Shared with the worker.
     std::mutex mutex_;

@@ -47,10 +47,11 @@ protected:
     {
         QTemporaryDir into;
         WebCopy engine;
-        engine.ProxyUserID = u"admin"_s;
-        engine.ProxyPassword = u"se:cr@t"_s;
-        engine.Items = {WebCopyItem{cam.url(path), into.path(), u"page.html"_s}};
-        engine.Execute();
+        TransferRequest request;
+        request.user = u"admin"_s;
+        request.password = u"se:cr@t"_s;
+        request.items = {WebCopyItem{cam.url(path), into.path(), u"page.html"_s}};
+        engine.runAndWait(request);
         QFile file(into.filePath(u"page.html"_s));
         EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
         return QString::fromUtf8(file.readAll());
@@ -147,7 +148,7 @@ TEST_F(ListingTest, AnIndexLinkThatLeavesTheCameraIsNotFetched)
     const qsizetype before = cam.requests().size();
     w.listing->complete(u"<a href=\"@127.0.0.2:9/abcdefg.db\">x</a>\r\n"_s);
     EXPECT_EQ(cam.requests().size(), before);
-    EXPECT_TRUE(w->WebCopy1->Items.isEmpty());
+    EXPECT_FALSE(w->WebCopy1->isBusy()); // no run was queued for it
     EXPECT_EQ(rows(), withSelectAll(otherRecordings));
 }
 

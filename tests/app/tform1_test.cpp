@@ -64,7 +64,7 @@ TEST_F(WindowTest, StartsWithSelectAllOnlyButtonsDisabledAndOnlyTheListingPaneSh
     EXPECT_EQ(w->TodayKey, u"20261212"_s);
     EXPECT_EQ(w->YesterdayKey, u"20261211"_s);
     EXPECT_FALSE(w->AutoRunActive);
-    EXPECT_EQ(w->WebCopy1->Agent, u"WebCopy"_s);
+    EXPECT_EQ(WebCopy::agent(), u"WebCopy"_s);
     EXPECT_TRUE(w.messages->errors.isEmpty());
 }
 
@@ -395,8 +395,6 @@ TEST_F(WindowTest, TheComposedAddressesReachThePanes)
         w->AdvGlowButton1->click();
         ASSERT_EQ(w.live->navigations.size(), 1);
         EXPECT_EQ(w.live->navigations.last(), QString::fromUtf16(c.cam));
-        EXPECT_EQ(w->WebCopy1->ProxyUserID, QString::fromUtf16(c.user));
-        EXPECT_EQ(w->WebCopy1->ProxyPassword, QString::fromUtf16(c.password));
     }
 }
 
@@ -411,7 +409,6 @@ TEST_F(WindowTest, ShowCamCoversThePanesAndShowSdBringsTheListingBack)
     EXPECT_FALSE(w->AdvPanel1->isVisibleTo(w.form.get()));
     EXPECT_FALSE(w->ImageEnView1->isVisibleTo(w.form.get()));
     EXPECT_TRUE(w->Panel1->isVisibleTo(w.form.get()));
-    EXPECT_EQ(w->WebCopy1->ProxyUserID, u"other"_s);
 }
 
 TEST_F(WindowTest, TheCreditLabelLoadsItsPageBehindTheLivePane)

@@ -54,15 +54,17 @@ TEST(FetchFile, GivesItsOwnItemsOutcomeWhateverRunsAreQueuedAroundIt)
         int finished = 0;
         QObject::connect(&engine, &WebCopy::runStarted, [&](int, bool) {
             if (++started == 2) { // the fetch's own run
-                engine.Items = {{cam.url(c.others), out.filePath(u"behind"_s), {}}};
-                engine.ThreadExecute();
+                TransferRequest behind;
+                behind.items = {{cam.url(c.others), out.filePath(u"behind"_s), {}}};
+                engine.start(behind);
             }
         });
         QObject::connect(&engine, &WebCopy::runFinished, [&](bool) { ++finished; });
-        engine.Items = {{cam.url(c.others), out.filePath(u"ahead"_s), {}}};
-        engine.ThreadExecute();
+        TransferRequest ahead;
+        ahead.items = {{cam.url(c.others), out.filePath(u"ahead"_s), {}}};
+        engine.start(ahead);
 
-        const FetchResult result = fetchFile(engine, {cam.url(c.own), out.filePath(u"own"_s), {}});
+        const FetchResult result = fetchFile(engine, {}, {cam.url(c.own), out.filePath(u"own"_s), {}});
 
         EXPECT_EQ(result.ok, c.ok) << c.what;
         EXPECT_EQ(result.httpStatus, c.status) << c.what;
@@ -90,7 +92,7 @@ TEST(FetchFile, ACancelledFetchFailsWithoutAStatus)
         }
     });
 
-    const FetchResult result = fetchFile(engine, {cam.url(server), out.path(), {}});
+    const FetchResult result = fetchFile(engine, {}, {cam.url(server), out.path(), {}});
 
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.httpStatus, 0);

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <pty.h>
 #include <unistd.h>
@@ -282,8 +283,8 @@ TEST_F(CliTest, SaveWritesEveryRecordingIntoItsDayFolderByteExact)
     for (const QString& path : paths) {
         EXPECT_EQ(readFile(local(path)), card.contents(path)) << path.toStdString();
     }
-    // Nothing else: no other day, no leftover partial file.
-    QStringList expected;
+    // Nothing else: no other day, no leftover partial file; the day's record of files saved whole.
+    QStringList expected{Yesterday + u"/.camsd-saved"_s};
     for (const QString& path : paths) {
         expected.append(Yesterday + u'/' + fileName(path));
     }
@@ -350,12 +351,19 @@ TEST_F(CliTest, SkipExistingFetchesOnlyWhatIsNotCompleteLocally)
         EXPECT_EQ(readFile(local(path)), card.contents(path));
     }
 
+    // Every file was saved whole by camsd-cli: the day's record vouches for them, nothing is asked.
     const qsizetype again = recordingGets(cam).size();
+    const qsizetype asked = cam.loggedRequests().size();
     const CliRun third = run(cam, {u"save"_s, u"--skip-existing"_s});
     EXPECT_EQ(third.exitCode, 0);
     EXPECT_EQ(third.out, u"saved 0, failed 0, skipped 3\n"_s);
+    EXPECT_EQ(cam.loggedRequests().mid(asked).size(), 1); // the index alone
+
+    // --verify asks the camera anyway; its size checks, one per file, share one connection.
+    const CliRun verified = run(cam, {u"save"_s, u"--skip-existing"_s, u"--verify"_s});
+    EXPECT_EQ(verified.exitCode, 0);
+    EXPECT_EQ(verified.out, u"saved 0, failed 0, skipped 3\n"_s);
     EXPECT_EQ(recordingGets(cam).size(), again);
-    // Its size checks, one per file, share one connection.
     QList<LoggedRequest> heads;
     for (const LoggedRequest& r : cam.loggedRequests()) {
         if (r.method == u"HEAD") {
@@ -474,7 +482,7 @@ TEST_F(CliTest, SyncPassesOverADayWithoutIndexAndRetriesWhatFailed)
     {
         FakeCam failing(card.root(), noIndex + QStringList{u"--status"_s, a[1] + u"=500"_s, u"--status"_s,
                                                            u"/sd/20250610/recdata.db=503"_s});
-        const CliRun r = run(failing, {u"sync"_s});
+        const CliRun r = run(failing, {u"sync"_s, u"--retries"_s, u"0"_s});
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_EQ(r.out, u"saved 1, failed 1, skipped 0\n"_s);
         const QStringList lines = r.err.split(u'\n', Qt::SkipEmptyParts);
@@ -629,8 +637,8 @@ TEST_F(CliTest, NamesFromTheCameraThatLeaveTheFolderOrTheCameraAreNeverUsed)
         requested.append(req.path);
     }
     EXPECT_EQ(requested, (QStringList{u"/sd/"_s + Yesterday + u"/recdata.db"_s, good[0]}));
-    EXPECT_EQ(sortedFiles(work.path()),
-              (QStringList{u"camsd.ini"_s, u"dl/"_s + Yesterday + u'/' + fileName(good[0])}));
+    EXPECT_EQ(sortedFiles(work.path()), (QStringList{u"camsd.ini"_s, u"dl/"_s + Yesterday + u"/.camsd-saved"_s,
+                                                     u"dl/"_s + Yesterday + u'/' + fileName(good[0])}));
 }
 
 TEST_F(CliTest, ClearRemovesOldDayFoldersAndKeepsMarkedOnes)
@@ -748,7 +756,7 @@ TEST_F(CliTest, AStopDuringATransferLeavesNoPartialFile)
     EXPECT_EQ(p.exitCode(), 1);
     EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(u"interrupted"_s));
     // The first file stays; of the second nothing is left.
-    EXPECT_EQ(QDir(day).entryList(QDir::Files | QDir::Hidden), QStringList{fileName(paths[0])});
+    EXPECT_EQ(QDir(day).entryList(QDir::Files | QDir::Hidden), (QStringList{u".camsd-saved"_s, fileName(paths[0])}));
 }
 
 TEST_F(CliTest, AStopWhileTheIndexIsFetchedIsNoUnreachableCamera)
@@ -768,6 +776,38 @@ TEST_F(CliTest, AStopWhileTheIndexIsFetchedIsNoUnreachableCamera)
     EXPECT_EQ(p.exitCode(), 1);
     EXPECT_EQ(QString::fromUtf8(p.readAllStandardError()), u"camsd-cli: interrupted\n"_s);
     EXPECT_TRUE(QDir(downloads()).isEmpty());
+}
+
+TEST_F(CliTest, AStopDuringASizeCheckThatNeverAnswersEndsWithinASecond)
+{
+    TestCard card;
+    const QStringList paths = card.addDay(Yesterday, {100});
+    writeFile(local(paths[0]), card.contents(paths[0])); // not saved by camsd-cli: its size is asked
+    FakeCam cam(card.root(), {u"--head-hang"_s});
+    QProcess p;
+    p.setProcessEnvironment(environment());
+    p.start(QStringLiteral(CAMSD_CLI),
+            {u"--settings"_s, settings(cam.address()), u"save"_s, u"--skip-existing"_s});
+    ASSERT_TRUE(p.waitForStarted(RunBoundMs));
+    const auto headAsked = [&] {
+        for (const LoggedRequest& r : cam.loggedRequests()) {
+            if (r.method == u"HEAD") {
+                return true;
+            }
+        }
+        return false;
+    };
+    const QDeadlineTimer deadline(RunBoundMs);
+    while (!headAsked() && !deadline.hasExpired()) {
+        QThread::msleep(10);
+    }
+    ASSERT_TRUE(headAsked());
+    ::kill(static_cast<pid_t>(p.processId()), SIGINT);
+    QDeadlineTimer second(1000);
+    ASSERT_TRUE(p.waitForFinished(RunBoundMs));
+    EXPECT_FALSE(second.hasExpired());
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(u"interrupted"_s));
 }
 
 } // namespace

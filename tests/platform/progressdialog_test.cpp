@@ -254,8 +254,9 @@ TEST(ProgressDialog, RunWithoutItemsOpensAndClosesAtOnce)
     WebCopy engine;
     ProgressDialog dialog(engine);
     const Watch watch(engine, dialog);
-    engine.ShowDialog = true;
-    engine.Execute();
+    TransferRequest request;
+    request.showDialog = true;
+    engine.runAndWait(request);
     EXPECT_EQ(watch.events, (QStringList{u"started shown"_s, u"finished hidden"_s}));
     EXPECT_FALSE(dialog.isVisible());
 }
@@ -277,11 +278,12 @@ TEST(ProgressDialog, FollowsARealRunAndClosesItselfAtItsEnd)
             fileLines.append(lineOf(dialog, u"File :"_s));
         }
     });
+    TransferRequest request;
     for (const QString& path : paths) {
-        engine.Items.append({cam.url(path), target.path(), {}});
+        request.items.append({cam.url(path), target.path(), {}});
     }
-    engine.ShowDialog = true;
-    engine.ThreadExecute();
+    request.showDialog = true;
+    engine.start(request);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !engine.isBusy(); }, 60000));
 
     EXPECT_EQ(watch.events,
@@ -306,11 +308,12 @@ TEST(ProgressDialog, CancelEndsTheRunCancelledAndClosesTheDialog)
     const Watch watch(engine, dialog);
     qint64 received = 0;
     QObject::connect(&engine, &WebCopy::progress, [&](const TransferProgress& p) { received = p.received; });
+    TransferRequest request;
     for (const QString& path : paths) {
-        engine.Items.append({cam.url(path), target.path(), {}});
+        request.items.append({cam.url(path), target.path(), {}});
     }
-    engine.ShowDialog = true;
-    engine.ThreadExecute();
+    request.showDialog = true;
+    engine.start(request);
     ASSERT_TRUE(QTest::qWaitFor([&] { return received == 50000; }, 60000));
 
     EXPECT_FALSE(dialog.close());

@@ -215,12 +215,13 @@ TEST(DownloadBatch, RejectedEntriesFailInTheEngineWithoutRequestOrFile)
         QDir().mkdir(folder);
     }
     WebCopy engine;
+    TransferRequest request;
     for (const BatchItem& b : batch.items) {
-        engine.Items.append(b.item);
+        request.items.append(b.item);
     }
     QList<std::pair<int, bool>> done;
     QObject::connect(&engine, &WebCopy::fileDone, [&](int index, bool ok) { done.append({index, ok}); });
-    engine.Execute();
+    engine.runAndWait(request);
 
     EXPECT_EQ(done, (QList<std::pair<int, bool>>{{0, true}, {1, false}, {2, false}, {3, false}, {4, true}}));
     ASSERT_TRUE(cam.waitForRequests(2));
@@ -263,12 +264,13 @@ TEST(DownloadBatch, ARelativeFolderPutsNothingInTheCurrentFolder)
     const Batch batch = downloadBatch(cam.address(), u"dl"_s, {entry, entry});
     EXPECT_TRUE(batch.dayFolders.isEmpty());
     WebCopy engine;
+    TransferRequest request;
     for (const BatchItem& b : batch.items) {
-        engine.Items.append(b.item);
+        request.items.append(b.item);
     }
     QList<std::pair<int, bool>> done;
     QObject::connect(&engine, &WebCopy::fileDone, [&](int index, bool ok) { done.append({index, ok}); });
-    engine.Execute();
+    engine.runAndWait(request);
 
     EXPECT_EQ(done, (QList<std::pair<int, bool>>{{0, false}, {1, false}}));
     EXPECT_TRUE(filesBelow(current.path()).isEmpty());

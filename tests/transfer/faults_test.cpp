@@ -1,12 +1,15 @@
 // Every fault a transfer can meet, one table: a three-item batch whose middle item meets the fault,
 // with an older file of that item's name already saved. Whatever the fault, the older file stays
-// byte for byte, nothing partial is left behind, and the batch goes on (or, on cancel, stops).
+// byte for byte until the whole new one is there, nothing partial is left behind but the hidden
+// start of a transfer that can be resumed, and the batch goes on (or, on cancel, stops). Passing
+// faults are retried and resumed until the item arrives whole.
 #include "transfer/webcopy.h"
 
 #include "support/card.h"
 #include "support/eventloop.h"
 #include "support/fakecam.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -198,10 +201,15 @@ struct Fault
     Source source = Source::Card;
     Folder folder = Folder::Shared;
     bool diskFull = false;
-    bool cancel = false;                        // Cancel once the middle item has bytes
-    std::chrono::milliseconds stallLimit = 60s; // short only where the stall is the fault
-    int status = -1;                            // the middle item's HTTP status; -1: not checked
-    QString reason = {};                        // part of the middle item's reason
+    bool cancel = false;                          // Cancel once the middle item has bytes
+    std::chrono::milliseconds lowSpeedTime = 60s; // short only where slowness is the fault
+    int status = -1;                              // the middle item's HTTP status; -1: not checked
+    QString reason = {};                          // part of the middle item's reason
+    bool keepsPartial = false;                    // bytes arrived: kept hidden for a later attempt
+    bool recovers = false;                        // retried (and resumed) until whole
+    qint64 lowSpeedBytes = 1024;                  // per second, over lowSpeedTime
+    std::chrono::milliseconds atLeast = 0ms;      // the run lasts this long (a pause asked for)
+    QString served = {};                          // the middle item's statuses, in order
 };
 
 void PrintTo(const Fault& f, std::ostream* os)
@@ -211,20 +219,54 @@ void PrintTo(const Fault& f, std::ostream* os)
 
 const Fault Faults[] = {
     {.name = "ConnectionRefused", .source = Source::RefusedPort, .status = 0, .reason = u"connect"_s},
-    {.name = "ResetMidBody", .camOptions = {u"--reset"_s, u"%1=100000"_s}, .reason = u"reset"_s},
+    {.name = "ResetMidBody", .camOptions = {u"--reset"_s, u"%1=100000"_s}, .reason = u"reset"_s, .keepsPartial = true},
     {.name = "BodyShorterThanAnnounced",
      .camOptions = {u"--cut"_s, u"%1=100000"_s},
-     .reason = u"remaining"_s},
+     .reason = u"remaining"_s,
+     .keepsPartial = true},
     {.name = "Status401", .camOptions = {u"--status"_s, u"%1=401"_s}, .status = 401, .reason = u"401"_s},
     {.name = "Status404", .source = Source::NotOnCard, .status = 404, .reason = u"404"_s},
     {.name = "Status500", .camOptions = {u"--status"_s, u"%1=500"_s}, .status = 500, .reason = u"500"_s},
-    {.name = "Stall", .camOptions = {u"--stall"_s, u"%1=100000"_s}, .stallLimit = 2s, .reason = u"no data"_s},
+    {.name = "Stall",
+     .camOptions = {u"--stall"_s, u"%1=100000"_s},
+     .lowSpeedTime = 1s,
+     .reason = u"too slow"_s,
+     .keepsPartial = true},
     {.name = "FolderUnwritable", .folder = Folder::Unwritable, .reason = u"cannot create a file"_s},
     {.name = "FolderPathThroughAFile",
      .folder = Folder::ThroughAFile,
      .reason = u"cannot create the folder"_s},
     {.name = "DiskFull", .diskFull = true, .reason = u"cannot write"_s},
     {.name = "Cancel", .camOptions = {u"--stall"_s, u"%1=100000"_s}, .cancel = true},
+    {.name = "CutEveryResponseResumes",
+     .camOptions = {u"--cut-every"_s, u"150000"_s},
+     .recovers = true,
+     .served = u"200 206 206"_s},
+    {.name = "NoRangeRestarts",
+     .camOptions = {u"--no-range"_s, u"--cut"_s, u"%1=100000@1"_s},
+     .recovers = true,
+     .served = u"200 200"_s},
+    {.name = "Status503ThenSuccess",
+     .camOptions = {u"--status"_s, u"%1=503@1"_s},
+     .recovers = true,
+     .served = u"503 200"_s},
+    {.name = "RetryAfterIsHonoured",
+     .camOptions = {u"--status"_s, u"%1=503@1"_s, u"--retry-after"_s, u"1"_s},
+     .recovers = true,
+     .atLeast = 1s,
+     .served = u"503 200"_s},
+    {.name = "TooSlow",
+     .camOptions = {u"--slow"_s, u"%1=20000"_s},
+     .lowSpeedTime = 1s,
+     .reason = u"too slow"_s,
+     .keepsPartial = true,
+     .lowSpeedBytes = 100000},
+    {.name = "UnrequestedGzip", .camOptions = {u"--gzip"_s, u"%1"_s}, .status = 200, .reason = u"encoded"_s},
+    {.name = "Status404NotRetried",
+     .camOptions = {u"--status"_s, u"%1=404@1"_s},
+     .status = 404,
+     .reason = u"404"_s,
+     .served = u"404"_s},
 };
 
 constexpr qint64 MiddleSize = 400 * 1024;
@@ -290,7 +332,11 @@ TEST_P(FaultTest, MiddleItemFailsAloneAndLeavesTheOlderFile)
                                   : cam.url(middle);
 
     WebCopy engine;
-    engine.setStallTimeout(fault.stallLimit);
+    TransferRequest request;
+    request.limits.lowSpeedTime = fault.lowSpeedTime;
+    request.limits.lowSpeedBytesPerSecond = fault.lowSpeedBytes;
+    request.limits.firstPause = 10ms;
+    request.retries = 1; // the retry path too, without making every row slow
     QStringList events;
     QString middleReason;
     int middleStatus = -1;
@@ -313,20 +359,22 @@ TEST_P(FaultTest, MiddleItemFailsAloneAndLeavesTheOlderFile)
     QObject::connect(&engine, &WebCopy::progress, [&](const TransferProgress& p) {
         middleHasBytes = middleHasBytes || (p.itemNumber == 2 && p.received > 0);
     });
-    engine.Items = {
+    request.items = {
         {cam.url(paths[0]), shared, {}}, {middleUrl, middleDir, {}}, {cam.url(paths[2]), shared, {}}};
 
     if (fault.cancel) {
-        engine.ThreadExecute();
+        engine.start(request);
         ASSERT_TRUE(waitUntil([&] { return middleHasBytes || finished; }));
         engine.Cancel();
         ASSERT_TRUE(waitUntil([&] { return finished; }));
     } else if (fault.diskFull) {
         FileSizeLimit full(DiskRoom);
         ASSERT_TRUE(full.ok());
-        engine.Execute();
+        engine.runAndWait(request);
     } else {
-        engine.Execute();
+        const QDeadlineTimer least(fault.atLeast);
+        engine.runAndWait(request);
+        EXPECT_TRUE(least.hasExpired());
     }
     lock.reset();
 
@@ -334,6 +382,9 @@ TEST_P(FaultTest, MiddleItemFailsAloneAndLeavesTheOlderFile)
     if (fault.cancel) {
         EXPECT_EQ(events,
                   (QStringList{u"started 3"_s, u"done 0 ok"_s, u"cancel"_s, u"finished cancelled"_s}));
+    } else if (fault.recovers) {
+        EXPECT_EQ(events,
+                  (QStringList{u"started 3"_s, u"done 0 ok"_s, u"done 1 ok"_s, u"done 2 ok"_s, u"finished"_s}));
     } else {
         EXPECT_EQ(events, (QStringList{u"started 3"_s, u"done 0 ok"_s, u"done 1 failed"_s, u"done 2 ok"_s,
                                        u"finished"_s}));
@@ -350,13 +401,31 @@ TEST_P(FaultTest, MiddleItemFailsAloneAndLeavesTheOlderFile)
     if (!fault.cancel) {
         expected[day + u'/' + paths[2].section(u'/', -1)] = card.contents(paths[2]);
     }
-    const std::map<QString, QByteArray> after = tree(downloads);
+    if (fault.recovers) {
+        expected[day + u'/' + middleName] = card.contents(middle);
+    }
+    std::map<QString, QByteArray> after = tree(downloads);
+    if (fault.keepsPartial) {
+        // The start of the middle item, hidden beside its target, for the next attempt.
+        const QString partial = day + u"/."_s + middleName + u".part"_s;
+        ASSERT_TRUE(after.count(partial) && after.count(partial + u".meta"_s)) << describe(after);
+        EXPECT_TRUE(card.contents(middle).startsWith(after[partial]));
+        after.erase(partial);
+        after.erase(partial + u".meta"_s);
+    }
     EXPECT_TRUE(after == expected) << "expected:\n" << describe(expected) << "found:\n" << describe(after);
 
     // After a cancel the last item is not even asked for.
     bool lastAsked = false;
+    QStringList served;
     for (const LoggedRequest& r : cam.loggedRequests()) {
         lastAsked = lastAsked || r.path == paths[2];
+        if (r.path == middle) {
+            served << QString::number(r.status);
+        }
+    }
+    if (!fault.served.isEmpty()) {
+        EXPECT_EQ(served.join(u' '), fault.served);
     }
     EXPECT_EQ(lastAsked, !fault.cancel);
 }

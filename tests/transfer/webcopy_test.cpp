@@ -1,15 +1,19 @@
 #include "transfer/webcopy.h"
 
+#include "transfer/manifest.h"
+
 #include "support/card.h"
 #include "support/eventloop.h"
 #include "support/fakecam.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -51,7 +55,16 @@ QStringList filesBelow(const QString& dir)
     return found;
 }
 
-// Execute's results in the Recorder's words; an error text only with a failure.
+// A request for items with pauses short enough for a test.
+TransferRequest requestFor(const QList<WebCopyItem>& items)
+{
+    TransferRequest request;
+    request.items = items;
+    request.limits.firstPause = 10ms;
+    return request;
+}
+
+// runAndWait's results in the Recorder's words; an error text only with a failure.
 QStringList outcomes(const QList<WebCopyFileResult>& results)
 {
     QStringList out;
@@ -123,10 +136,10 @@ TEST_F(WebCopyTest, FetchesItemsInOrderReportingEachOnOneConnection)
     WebCopy engine;
     Recorder rec(engine);
     const QString dir = downloads() + u"/20261211"_s;
-    engine.Items = {{cam->baseUrl() + pathA, dir, {}},
-                    {cam->baseUrl() + u"/sd/20261211/record000/none.avi"_s, dir, {}},
-                    {cam->baseUrl() + pathB, dir, {}}};
-    const QList<WebCopyFileResult> results = engine.Execute();
+    const QList<WebCopyFileResult> results =
+        engine.runAndWait(requestFor({{cam->baseUrl() + pathA, dir, {}},
+                                      {cam->baseUrl() + u"/sd/20261211/record000/none.avi"_s, dir, {}},
+                                      {cam->baseUrl() + pathB, dir, {}}}));
 
     EXPECT_EQ(rec.events, (QStringList{u"started 3"_s, u"done 0 ok 200"_s, u"done 1 failed 404"_s,
                                        u"done 2 ok 200"_s, u"finished"_s}));
@@ -161,11 +174,12 @@ TEST_F(WebCopyTest, EachItemsFirstReportShowsNothingReceivedOfAnUnknownSize)
     auto cam = startCam();
     WebCopy engine;
     Recorder rec(engine);
+    TransferRequest request = requestFor({});
     for (qsizetype i = 0; i < bodies.size(); ++i) {
         const QString path = record(u"%1.avi"_s.arg(i), bodies[i]);
-        engine.Items.append({cam->baseUrl() + path, downloads(), {}});
+        request.items.append({cam->baseUrl() + path, downloads(), {}});
     }
-    engine.Execute();
+    engine.runAndWait(request);
 
     for (qsizetype i = 0; i < bodies.size(); ++i) {
         QList<TransferProgress> reports;
@@ -191,15 +205,14 @@ TEST_F(WebCopyTest, TargetFilenameReplacesAnOlderFileInFoldersItCreates)
 
     WebCopy engine;
     Recorder rec(engine);
-    engine.Items = {{cam->baseUrl() + path, dir, u"preview.avi"_s}};
-    engine.Execute();
+    engine.runAndWait(requestFor({{cam->baseUrl() + path, dir, u"preview.avi"_s}}));
 
     EXPECT_EQ(rec.events, (QStringList{u"started 1"_s, u"done 0 ok 200"_s, u"finished"_s}));
     EXPECT_EQ(readFile(dir + u"/preview.avi"_s), "new recording");
     EXPECT_EQ(filesBelow(dir), QStringList{u"preview.avi"_s});
 }
 
-TEST_F(WebCopyTest, AFailedTransferKeepsTheOlderFileAndLeavesNoPartialFile)
+TEST_F(WebCopyTest, AFailedTransferKeepsTheOlderFileAndLeavesOnlyAResumablePartial)
 {
     struct Case
     {
@@ -207,14 +220,15 @@ TEST_F(WebCopyTest, AFailedTransferKeepsTheOlderFileAndLeavesNoPartialFile)
         QString name;
         QString option; // fakecam's fault option for the path, with its value after the path
         QString value;
-        QString error; // part of the reason
+        QString error;             // part of the reason
+        bool keepsPartial = false; // bytes arrived: kept hidden for the next attempt
     };
     const Case cases[] = {
         {"missing on the camera", u"gone.avi"_s, {}, {}, u"404"_s},
         {"server error", u"err.avi"_s, u"--status"_s, u"=500"_s, u"500"_s},
-        {"body cut short", u"cut.avi"_s, u"--cut"_s, u"=100000"_s, {}},
-        {"connection reset mid-body", u"reset.avi"_s, u"--reset"_s, u"=100000"_s, {}},
-        {"stalled mid-body", u"stall.avi"_s, u"--stall"_s, u"=100000"_s, u"no data"_s},
+        {"body cut short", u"cut.avi"_s, u"--cut"_s, u"=100000"_s, {}, true},
+        {"connection reset mid-body", u"reset.avi"_s, u"--reset"_s, u"=100000"_s, {}, true},
+        {"stalled mid-body", u"stall.avi"_s, u"--stall"_s, u"=100000"_s, u"too slow"_s, true},
     };
     const QByteArray body(400 * 1024, 'n');
     QStringList faults;
@@ -228,14 +242,16 @@ TEST_F(WebCopyTest, AFailedTransferKeepsTheOlderFileAndLeavesNoPartialFile)
     const QString dir = downloads();
 
     WebCopy engine;
-    engine.setStallTimeout(1s);
+    TransferRequest request = requestFor({});
+    request.limits.lowSpeedTime = 1s;
+    request.retries = 0;
     Recorder rec(engine);
     for (const Case& c : cases) {
         writeFile(dir + u'/' + c.name, "older");
-        engine.Items.append({cam->baseUrl() + u"/sd/20261211/record000/"_s + c.name, dir, {}});
+        request.items.append({cam->baseUrl() + u"/sd/20261211/record000/"_s + c.name, dir, {}});
     }
-    engine.Items.append({cam->baseUrl() + okPath, dir, {}});
-    engine.Execute();
+    request.items.append({cam->baseUrl() + okPath, dir, {}});
+    engine.runAndWait(request);
 
     ASSERT_EQ(rec.errors.size(), std::size(cases) + 1);
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -246,12 +262,16 @@ TEST_F(WebCopyTest, AFailedTransferKeepsTheOlderFileAndLeavesNoPartialFile)
             << c.what << ": " << rec.errors[static_cast<qsizetype>(i)].toStdString();
         EXPECT_EQ(readFile(dir + u'/' + c.name), "older") << c.what;
     }
-    // The run goes on after failures, and nothing but the finished files is left.
+    // The run goes on after failures, and nothing but the finished files is left, beside the
+    // hidden partials of the transfers that got bytes.
     EXPECT_EQ(rec.events.last(), u"finished"_s);
     EXPECT_EQ(readFile(dir + u"/ok.avi"_s), "fine");
     QStringList expected{u"ok.avi"_s};
     for (const Case& c : cases) {
         expected << c.name;
+        if (c.keepsPartial) {
+            expected << u'.' + c.name + u".part"_s << u'.' + c.name + u".part.meta"_s;
+        }
     }
     expected.sort();
     EXPECT_EQ(filesBelow(dir), expected);
@@ -290,10 +310,10 @@ TEST_F(WebCopyTest, LoginIsSentOnlyWithUserAndPasswordBoth)
         QTemporaryDir out;
         WebCopy engine;
         Recorder rec(engine);
-        engine.ProxyUserID = c.user;
-        engine.ProxyPassword = c.password;
-        engine.Items = {{c.scheme + cam->address() + path, out.path(), {}}};
-        engine.Execute();
+        TransferRequest request = requestFor({{c.scheme + cam->address() + path, out.path(), {}}});
+        request.user = c.user;
+        request.password = c.password;
+        engine.runAndWait(request);
         EXPECT_EQ(rec.events.value(1), u"done 0 "_s + c.status) << c.what;
         EXPECT_EQ(QFile::exists(out.filePath(u"a.avi"_s)), c.status.startsWith(u"ok"_s)) << c.what;
         EXPECT_EQ(cam->loggedRequests().size(), c.requests) << c.what;
@@ -311,10 +331,10 @@ TEST_F(WebCopyTest, CancelDuringTheSecondItemKeepsTheFirstAndNeverAsksForTheThir
 
     WebCopy engine;
     Recorder rec(engine);
-    engine.ShowDialog = true;
-    engine.Items = {
-        {cam->baseUrl() + one, dir, {}}, {cam->baseUrl() + two, dir, {}}, {cam->baseUrl() + three, dir, {}}};
-    engine.ThreadExecute();
+    TransferRequest request = requestFor(
+        {{cam->baseUrl() + one, dir, {}}, {cam->baseUrl() + two, dir, {}}, {cam->baseUrl() + three, dir, {}}});
+    request.showDialog = true;
+    engine.start(request);
     ASSERT_TRUE(waitUntil([&] {
         return std::any_of(rec.progress.begin(), rec.progress.end(),
                            [](const TransferProgress& p) { return p.itemNumber == 2 && p.received > 0; });
@@ -349,19 +369,15 @@ TEST_F(WebCopyTest, RunsQueueInOrderEachWithTheItemsItWasGiven)
 
     WebCopy engine;
     Recorder rec(engine);
-    engine.Items = {{cam->baseUrl() + a, dir, {}}, {cam->baseUrl() + b, dir, {}}};
-    engine.ThreadExecute();
+    engine.start(requestFor({{cam->baseUrl() + a, dir, {}}, {cam->baseUrl() + b, dir, {}}}));
     EXPECT_TRUE(engine.isBusy());
-    engine.Items.clear();
-    engine.ThreadExecute(); // a run without items still starts and finishes
-    engine.Items = {{cam->baseUrl() + c, dir, {}}};
+    engine.start(requestFor({})); // a run without items still starts and finishes
     bool timerFired = false;
     QTimer::singleShot(0, [&] { timerFired = true; });
-    const QList<WebCopyFileResult> results = engine.Execute();
-    engine.Items.clear();
+    const QList<WebCopyFileResult> results = engine.runAndWait(requestFor({{cam->baseUrl() + c, dir, {}}}));
     EXPECT_EQ(outcomes(results), QStringList{u"ok 200"_s}); // its own item's, not the earlier runs'
 
-    EXPECT_TRUE(timerFired); // Execute kept the event loop running
+    EXPECT_TRUE(timerFired); // runAndWait kept the event loop running
 
     EXPECT_EQ(rec.events, (QStringList{u"started 2"_s, u"done 0 ok 200"_s, u"done 1 ok 200"_s, u"finished"_s,
                                        u"started 0"_s, u"finished"_s, u"started 1"_s, u"done 0 ok 200"_s,
@@ -393,10 +409,11 @@ TEST_F(WebCopyTest, UnsafeLocalNamesFailWithoutWritingOrRequestingAnything)
     };
     WebCopy engine;
     Recorder rec(engine);
+    TransferRequest request = requestFor({});
     for (const Case& c : cases) {
-        engine.Items.append({c.url, dir, c.name});
+        request.items.append({c.url, dir, c.name});
     }
-    engine.Execute();
+    engine.runAndWait(request);
 
     ASSERT_EQ(rec.errors.size(), std::size(cases));
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -404,6 +421,246 @@ TEST_F(WebCopyTest, UnsafeLocalNamesFailWithoutWritingOrRequestingAnything)
     }
     EXPECT_FALSE(QFileInfo::exists(downloads()));
     EXPECT_TRUE(cam->requests().isEmpty());
+}
+
+TEST_F(WebCopyTest, SeveralAtOnceReportEachItemAndLeaveOnlyTheCutOnesPartial)
+{
+    QList<QByteArray> bodies;
+    QStringList paths;
+    for (int i = 0; i < 6; ++i) {
+        bodies << QByteArray(150 * 1024 + i, static_cast<char>('a' + i));
+        paths << record(u"f%1.avi"_s.arg(i), bodies.last());
+    }
+    // f1 is not on the card, f3 is always cut short; the rest are slowed so that they overlap.
+    ASSERT_TRUE(QFile::remove(card_.filePath(paths[1])));
+    QStringList faults{u"--cut"_s, paths[3] + u"=100000"_s};
+    for (const int i : {0, 2, 4, 5}) {
+        faults << u"--slow"_s << paths[i] + u"=400000"_s;
+    }
+    auto cam = startCam(faults);
+    const QString dir = downloads();
+
+    WebCopy engine;
+    Recorder rec(engine);
+    TransferRequest request = requestFor({});
+    request.connections = 4;
+    request.retries = 1;
+    for (const QString& path : paths) {
+        request.items.append({cam->baseUrl() + path, dir, {}});
+    }
+    const QList<WebCopyFileResult> results = engine.runAndWait(request);
+
+    ASSERT_EQ(results.size(), 6);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(results[i].ok, i != 1 && i != 3) << i << ": " << results[i].error.toStdString();
+        if (results[i].ok) {
+            EXPECT_EQ(readFile(dir + u"/f%1.avi"_s.arg(i)), bodies[i]) << i;
+        }
+    }
+    EXPECT_EQ(results[1].httpStatus, 404);
+    EXPECT_EQ(rec.events.count(), 8); // started, one done per item, finished
+    EXPECT_EQ(filesBelow(dir), (QStringList{u".f3.avi.part"_s, u".f3.avi.part.meta"_s, u"f0.avi"_s, u"f2.avi"_s,
+                                            u"f4.avi"_s, u"f5.avi"_s}));
+    // They ran at once: more than one connection was open.
+    QSet<int> ports;
+    for (const LoggedRequest& r : cam->loggedRequests()) {
+        ports.insert(r.clientPort);
+    }
+    EXPECT_GT(ports.size(), 1);
+}
+
+TEST_F(WebCopyTest, CancelWithSeveralAtOnceEndsAllAndLeavesNoPartial)
+{
+    QStringList paths;
+    for (int i = 0; i < 4; ++i) {
+        paths << record(u"s%1.avi"_s.arg(i), QByteArray(300 * 1024, 's'));
+    }
+    QStringList faults;
+    for (const QString& path : paths) {
+        faults << u"--stall"_s << path + u"=50000"_s;
+    }
+    auto cam = startCam(faults);
+    const QString dir = downloads();
+    WebCopy engine;
+    Recorder rec(engine);
+    TransferRequest request = requestFor({});
+    request.connections = 4;
+    for (const QString& path : paths) {
+        request.items.append({cam->baseUrl() + path, dir, {}});
+    }
+    engine.start(request);
+    ASSERT_TRUE(waitUntil([&] {
+        QSet<int> moving;
+        for (const TransferProgress& p : rec.progress) {
+            if (p.received > 0) {
+                moving.insert(p.itemNumber);
+            }
+        }
+        return moving.size() == 4;
+    }));
+    QDeadlineTimer second(1000);
+    engine.Cancel();
+    ASSERT_TRUE(waitUntil([&] { return rec.finished == 1; }));
+    EXPECT_FALSE(second.hasExpired());
+    EXPECT_EQ(rec.events.last(), u"finished cancelled"_s);
+    EXPECT_EQ(filesBelow(dir), QStringList{});
+}
+
+TEST_F(WebCopyTest, APartialOfAnEarlierRunIsResumedWithARangeRequest)
+{
+    const QByteArray body = [] {
+        QByteArray b;
+        for (int i = 0; i < 400 * 1024; ++i) {
+            b += static_cast<char>('a' + i % 23);
+        }
+        return b;
+    }();
+    const QString path = record(u"long.avi"_s, body);
+    const QString dir = downloads();
+    {
+        auto cutting = startCam({u"--cut"_s, path + u"=100000"_s});
+        WebCopy engine;
+        TransferRequest request = requestFor({{cutting->baseUrl() + path, dir, {}}});
+        request.retries = 0;
+        EXPECT_FALSE(engine.runAndWait(request).value(0).ok);
+    }
+    ASSERT_EQ(filesBelow(dir), (QStringList{u".long.avi.part"_s, u".long.avi.part.meta"_s}));
+    EXPECT_EQ(QFileInfo(dir + u"/.long.avi.part"_s).size(), 100000);
+
+    auto cam = startCam();
+    WebCopy engine;
+    const QList<WebCopyFileResult> results = engine.runAndWait(requestFor({{cam->baseUrl() + path, dir, {}}}));
+    ASSERT_EQ(outcomes(results), QStringList{u"ok 206"_s});
+    EXPECT_EQ(readFile(dir + u"/long.avi"_s), body);
+    EXPECT_EQ(filesBelow(dir), QStringList{u"long.avi"_s});
+}
+
+TEST_F(WebCopyTest, TheRecordOfSavedFilesVouchesOnlyForFilesAsTheyWereSaved)
+{
+    const QString a = record(u"a.avi"_s, "alpha");
+    const QString b = record(u"b.avi"_s, "bravo");
+    const QString c = record(u"c.avi"_s, "charlie");
+    auto cam = startCam();
+    const QString dir = downloads();
+    WebCopy engine;
+    TransferRequest request = requestFor({{cam->baseUrl() + a, dir, {}}, {cam->baseUrl() + b, dir, {}}});
+    request.recordSaved = true;
+    engine.runAndWait(request);
+    writeFile(dir + u"/c.avi"_s, "charlie"); // whole, but not saved by the engine
+
+    EXPECT_EQ(SavedFiles(dir).state(u"a.avi"_s), SavedState::Complete);
+    EXPECT_EQ(SavedFiles(dir).state(u"c.avi"_s), SavedState::Unknown);
+    // Stale: the file changed after it was recorded, or is gone.
+    writeFile(dir + u"/a.avi"_s, "alp");
+    EXPECT_EQ(SavedFiles(dir).state(u"a.avi"_s), SavedState::Unknown);
+    ASSERT_TRUE(QFile::remove(dir + u"/b.avi"_s));
+    EXPECT_EQ(SavedFiles(dir).state(u"b.avi"_s), SavedState::Unknown);
+    writeFile(dir + u"/b.avi"_s, "bravo");
+    QFile bFile(dir + u"/b.avi"_s);
+    ASSERT_TRUE(bFile.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(bFile.setFileTime(QDateTime::currentDateTime().addDays(-3), QFileDevice::FileModificationTime));
+    bFile.close();
+    EXPECT_EQ(SavedFiles(dir).state(u"b.avi"_s), SavedState::Unknown);
+    // A record of garbage, or none at all, vouches for nothing.
+    writeFile(dir + u"/.camsd-saved"_s, "\x01\x02 not a record\n5 x a.avi\n");
+    EXPECT_EQ(SavedFiles(dir).state(u"a.avi"_s), SavedState::Unknown);
+    ASSERT_TRUE(QFile::remove(dir + u"/.camsd-saved"_s));
+    EXPECT_EQ(SavedFiles(dir).state(u"a.avi"_s), SavedState::Unknown);
+    // A later run adds to the record and keeps the entries still true.
+    request.items = {{cam->baseUrl() + c, dir, {}}};
+    engine.runAndWait(request);
+    request.items = {{cam->baseUrl() + a, dir, {}}};
+    engine.runAndWait(request);
+    const SavedFiles saved(dir);
+    EXPECT_EQ(saved.state(u"a.avi"_s), SavedState::Complete);
+    EXPECT_EQ(saved.state(u"c.avi"_s), SavedState::Complete);
+    EXPECT_EQ(saved.state(u"b.avi"_s), SavedState::Unknown);
+}
+
+TEST_F(WebCopyTest, SizeChecksAnswerEndUnderTheirLimitAndAtOnceOnCancel)
+{
+    const QString path = record(u"a.avi"_s, QByteArray(12345, 'a'));
+    {
+        auto cam = startCam();
+        WebCopy engine;
+        EXPECT_EQ(engine.remoteSize(cam->baseUrl() + path, {}, {}).size, 12345);
+        const SizeResult missing = engine.remoteSize(cam->baseUrl() + u"/sd/none.avi"_s, {}, {});
+        EXPECT_EQ(missing.size, -1);
+        EXPECT_EQ(missing.httpStatus, 404);
+    }
+    {
+        // Headers a byte at a time: the check's overall limit ends it.
+        auto cam = startCam({u"--head-trickle"_s, u"100"_s});
+        WebCopy engine;
+        TransferLimits limits;
+        limits.sizeCheckTotal = 500ms;
+        const QDeadlineTimer bound(5000);
+        const SizeResult slow = engine.remoteSize(cam->baseUrl() + path, {}, {}, limits);
+        EXPECT_EQ(slow.size, -1);
+        EXPECT_FALSE(slow.error.isEmpty());
+        EXPECT_FALSE(bound.hasExpired());
+    }
+    {
+        // No answer at all: Cancel ends it within a second.
+        auto cam = startCam({u"--head-hang"_s});
+        WebCopy engine;
+        QDeadlineTimer bound;
+        QTimer::singleShot(200, &engine, [&] {
+            bound.setRemainingTime(1000);
+            engine.Cancel();
+        });
+        const SizeResult cancelled = engine.remoteSize(cam->baseUrl() + path, {}, {});
+        EXPECT_EQ(cancelled.size, -1);
+        EXPECT_FALSE(bound.hasExpired());
+    }
+}
+
+TEST_F(WebCopyTest, ACameraThatTakesOneConnectionGetsFewerAndEveryItemArrives)
+{
+    QList<QByteArray> bodies;
+    QStringList paths;
+    for (int i = 0; i < 6; ++i) {
+        bodies << QByteArray(100 * 1024 + i, static_cast<char>('k' + i));
+        paths << record(u"m%1.avi"_s.arg(i), bodies.last());
+    }
+    auto cam = startCam({u"--max-connections"_s, u"1"_s, u"--latency"_s, u"20"_s});
+    const QString dir = downloads();
+    WebCopy engine;
+    Recorder rec(engine);
+    QList<int> reduced;
+    QObject::connect(&engine, &WebCopy::connectionsReduced, [&](int n) { reduced << n; });
+    TransferRequest request = requestFor({});
+    request.connections = 4;
+    request.retries = 0; // a refused connection uses up no retry
+    for (const QString& path : paths) {
+        request.items.append({cam->baseUrl() + path, dir, {}});
+    }
+    const QList<WebCopyFileResult> results = engine.runAndWait(request);
+    ASSERT_EQ(results.size(), 6);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_TRUE(results[i].ok) << i << ": " << results[i].error.toStdString();
+        EXPECT_EQ(readFile(dir + u"/m%1.avi"_s.arg(i)), bodies[i]) << i;
+    }
+    EXPECT_EQ(reduced.size(), 1); // said once
+    EXPECT_EQ(filesBelow(dir).size(), 6);
+}
+
+TEST_F(WebCopyTest, ProgressNamesTheRetry)
+{
+    const QString path = record(u"r.avi"_s, QByteArray(5000, 'r'));
+    auto cam = startCam({u"--status"_s, path + u"=503@2"_s});
+    WebCopy engine;
+    Recorder rec(engine);
+    const QList<WebCopyFileResult> results = engine.runAndWait(requestFor({{cam->baseUrl() + path, downloads(), {}}}));
+    EXPECT_EQ(outcomes(results), QStringList{u"ok 200"_s});
+    QStringList retries;
+    for (const TransferProgress& p : rec.progress) {
+        const QString r = u"%1 of %2"_s.arg(p.retry).arg(p.maxRetries);
+        if (!retries.contains(r)) {
+            retries << r;
+        }
+    }
+    EXPECT_EQ(retries, (QStringList{u"0 of 3"_s, u"1 of 3"_s, u"2 of 3"_s}));
 }
 
 } // namespace

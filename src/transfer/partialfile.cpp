@@ -1,0 +1,179 @@
+#include "transfer/partialfile.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace camsd {
+
+namespace {
+
+// Large enough for few system calls, small enough to stay in the cache: bigger blocks measured slower.
+constexpr size_t WriteBlock = 256 * 1024;
+constexpr qint64 MetaLimit = 4096;
+
+QString systemError(int code)
+{
+    return QString::fromStdString(std::generic_category().message(code));
+}
+
+} // namespace
+
+PartialFile::PartialFile(const QString& dir, const QString& name)
+    : m_dir(dir),
+      m_path(QFile::encodeName(dir + u'/' + partName(name))),
+      m_metaPath(QFile::encodeName(dir + u'/' + metaName(name)))
+{
+    // The companion: "total\nvalidator\n". Without it, or with a partial longer than the total,
+    // what is there cannot be trusted to be the start of the file.
+    QFile meta(QFile::decodeName(m_metaPath));
+    struct stat st{};
+    if (::lstat(m_path.constData(), &st) != 0 || !S_ISREG(st.st_mode) || !meta.open(QIODevice::ReadOnly)) {
+        return;
+    }
+    const QList<QByteArray> lines = meta.read(MetaLimit).split('\n');
+    bool ok = false;
+    const qint64 total = lines.value(0).toLongLong(&ok);
+    if (!ok || total <= 0 || st.st_size <= 0 || st.st_size >= total) {
+        return;
+    }
+    m_total = total;
+    m_validator = lines.value(1).trimmed();
+    m_resumable = st.st_size;
+}
+
+PartialFile::~PartialFile()
+{
+    close();
+}
+
+void PartialFile::close()
+{
+    if (m_fd >= 0) {
+        QString ignored;
+        flush(ignored);
+        ::close(m_fd);
+        m_fd = -1;
+    }
+}
+
+bool PartialFile::open(bool append, QString& error)
+{
+    close();
+    if (!QDir().mkpath(m_dir)) {
+        error = QStringLiteral("cannot create the folder %1").arg(m_dir);
+        return false;
+    }
+    // The companion goes first: a partial without one is never resumed.
+    ::unlink(m_metaPath.constData());
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (append ? O_APPEND : O_TRUNC);
+    // 0666 so that the umask, not this engine, decides who may read the recordings.
+    m_fd = ::open(m_path.constData(), flags, 0666);
+    if (m_fd < 0) {
+        error = QStringLiteral("cannot create a file in %1: %2").arg(m_dir, systemError(errno));
+        return false;
+    }
+    m_size = append ? m_resumable : 0;
+    m_buffer.reserve(WriteBlock);
+    return true;
+}
+
+bool PartialFile::write(const char* data, size_t size, QString& error)
+{
+    if (m_buffer.size() + size > WriteBlock && !flush(error)) {
+        return false;
+    }
+    m_size += static_cast<qint64>(size);
+    if (size >= WriteBlock) {
+        return writeAll(data, size, error);
+    }
+    m_buffer.insert(m_buffer.end(), data, data + size);
+    return true;
+}
+
+bool PartialFile::flush(QString& error)
+{
+    const bool ok = writeAll(m_buffer.data(), m_buffer.size(), error);
+    m_buffer.clear();
+    return ok;
+}
+
+bool PartialFile::writeAll(const char* data, size_t size, QString& error)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(m_fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            error = QStringLiteral("cannot write the file: %1").arg(systemError(errno));
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+void PartialFile::keep(const QByteArray& validator, qint64 total)
+{
+    QString error;
+    const bool flushed = m_fd < 0 || flush(error);
+    close();
+    if (!flushed || total <= 0) {
+        discard();
+        return;
+    }
+    QFile meta(QFile::decodeName(m_metaPath));
+    if (!meta.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        meta.write(QByteArray::number(total) + '\n' + validator + '\n') < 0) {
+        meta.close();
+        discard();
+        return;
+    }
+    m_resumable = m_size;
+    m_total = total;
+    m_validator = validator;
+}
+
+void PartialFile::discard()
+{
+    m_buffer.clear();
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    ::unlink(m_metaPath.constData());
+    ::unlink(m_path.constData());
+    m_resumable = 0;
+    m_size = 0;
+}
+
+bool PartialFile::commit(const QString& target, QString& error)
+{
+    if (m_fd < 0 && !open(false, error)) {
+        return false;
+    }
+    if (!flush(error)) {
+        return false;
+    }
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0) {
+        error = QStringLiteral("cannot write the file: %1").arg(systemError(errno));
+        return false;
+    }
+    if (::rename(m_path.constData(), QFile::encodeName(target).constData()) != 0) {
+        error = QStringLiteral("cannot replace %1: %2").arg(target, systemError(errno));
+        return false;
+    }
+    ::unlink(m_metaPath.constData());
+    return true;
+}
+
+} // namespace camsd
