@@ -81,7 +81,7 @@ run_curl_loop() {
 run_wget() { wget -q -c --tries=10 -P "$out/$day" "${names[@]/#/$base/}"; }
 
 tools=(cli curl curl_loop wget)
-declare -A label=([cli]="camsd-cli save" [curl]="curl --retry 10 -C -" [curl_loop]="curl -C - in a loop of 10 tries"
+declare -A label=([cli]="camsd-cli save" [curl]="curl --retry 10 -C -" [curl_loop]="curl -C - in a shell loop of 10 tries"
   [wget]="wget -c --tries=10")
 declare -A walls served good
 
@@ -120,7 +120,7 @@ for ((i = 0; i < runs; i++)); do
   done
 done
 
-echo "| tool | runs complete and byte-exact | median wall time | median bytes served | served / card | wall times (s) |"
+echo "| command | runs complete and byte-exact | median wall time | median bytes served | served / card | wall times (s) |"
 echo "|---|---|---|---|---|---|"
 for tool in "${tools[@]}"; do
   ms=$(echo "${served[$tool]}" | median)
