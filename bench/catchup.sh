@@ -30,7 +30,8 @@ for tool in "$cli" "$fakecam" curl wget diff; do
   command -v "$tool" >/dev/null || { echo "catchup.sh: $tool is missing (build camsd-cli and fakecam; scripts/install)" >&2; exit 2; }
 done
 four=(--connections 4)
-if ! "$cli" --help | grep -q -- '--connections'; then
+help=$("$cli" --help) # not piped into grep -q, whose early exit would fail the pipe
+if [[ $help != *--connections* ]]; then
   four=()
   echo "catchup.sh: this camsd-cli has no --connections: its '4 connections' runs use one" >&2
 fi
