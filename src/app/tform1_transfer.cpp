@@ -93,7 +93,6 @@ void TForm1::Download_AdvGlowButtonClick()
     TransferCancelled = false;
     TransferRequest request;
     request.showDialog = true;
-    request.recordSaved = true;
     request.user = User_AdvEdit->text();
     request.password = PW_AdvEdit->text();
     const QString directory = withTrailingSeparator(AdvDirectoryEdit1->text());

@@ -26,14 +26,15 @@ QString dayIndexPath(const QString& day)
     return u"/sd/"_s + day + u"/recdata.db"_s;
 }
 
-DayIndexFetch fetchDayIndex(WebCopy& engine, const TransferRequest& login, const QString& address, const QString& day,
-                            const QString& workDir)
+DayIndexFetch fetchDayIndex(WebCopy& engine, const TransferRequest& login, const QString& address,
+                            const QString& day, const QString& workDir)
 {
     const QString folder = withTrailingSeparator(workDir);
     const QString local = folder + u"recdata.db"_s;
     QFile::remove(local);
     DayIndexFetch out;
-    out.fetch = fetchFile(engine, login, {downloadAddress(address, dayIndexPath(day)), folder, u"recdata.db"_s});
+    out.fetch =
+        fetchFile(engine, login, {downloadAddress(address, dayIndexPath(day)), folder, u"recdata.db"_s});
     if (!out.fetch.ok) {
         return out;
     }

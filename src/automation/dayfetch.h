@@ -26,7 +26,7 @@ struct DayIndexFetch
 // Deletes workDir + "recdata.db", fetches the day's index from the camera into it and reads it,
 // so that an earlier copy is never taken for the day's index. Throws DayIndexError when the
 // fetched file cannot be read.
-DayIndexFetch fetchDayIndex(WebCopy& engine, const TransferRequest& login, const QString& address, const QString& day,
-                            const QString& workDir);
+DayIndexFetch fetchDayIndex(WebCopy& engine, const TransferRequest& login, const QString& address,
+                            const QString& day, const QString& workDir);
 
 } // namespace camsd

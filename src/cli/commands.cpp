@@ -119,7 +119,8 @@ void saveDay(const Context& c, Camera& camera, const QString& day, bool skipExis
     });
     QObject::connect(&engine, &WebCopy::connectionsReduced, &context, [&](int fewer) {
         if (tally.connections == c.call.connections) { // said once
-            c.console.error(u"the camera refused another connection: going on with at most %1 at once"_s.arg(fewer));
+            c.console.error(
+                u"the camera refused another connection: going on with at most %1 at once"_s.arg(fewer));
         }
         tally.connections = fewer;
     });

@@ -58,6 +58,9 @@ QString progressText(const TransferProgress& p)
     if (p.secondsLeft >= 0) {
         text += u"  "_s + duration(p.secondsLeft) + u" left"_s;
     }
+    if (p.retry > 0) {
+        text += u"  retry %1 of %2"_s.arg(p.retry).arg(p.maxRetries);
+    }
     return text;
 }
 

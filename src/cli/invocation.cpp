@@ -55,8 +55,8 @@ Invocation parseArguments(const QStringList& arguments)
     const QCommandLineOption retries(u"retries"_s, {}, u"N"_s);
     const QCommandLineOption connections(u"connections"_s, {}, u"N"_s);
     const QCommandLineOption verify(u"verify"_s);
-    parser.addOptions({help, version, settings, url, user, passwordFile, dir, skipExisting, since, days, dryRun,
-                       retries, connections, verify});
+    parser.addOptions({help, version, settings, url, user, passwordFile, dir, skipExisting, since, days,
+                       dryRun, retries, connections, verify});
     if (!parser.parse(arguments)) {
         usage(parser.errorText());
     }
@@ -140,7 +140,9 @@ Invocation parseArguments(const QStringList& arguments)
         bool ok = false;
         const int n = parser.value(option).toInt(&ok);
         if (!ok || n < low || n > high) {
-            usage(u"--%1 wants a whole number from %2 to %3"_s.arg(option.names().constFirst()).arg(low).arg(high));
+            usage(u"--%1 wants a whole number from %2 to %3"_s.arg(option.names().constFirst())
+                      .arg(low)
+                      .arg(high));
         }
         into = n;
     };

@@ -306,7 +306,8 @@ std::vector<CurlPool::Finished> CurlPool::drive(std::chrono::milliseconds wait)
     std::vector<Finished> done;
     int still = 0;
     curl_multi_perform(m_impl->multi, &still);
-    if (!m_impl->slots.empty()) {
+    // Wait only when nothing ended already: an ended transfer leaves its socket quiet.
+    if (!m_impl->slots.empty() && still == static_cast<int>(m_impl->slots.size())) {
         curl_multi_poll(m_impl->multi, nullptr, 0, static_cast<int>(wait.count()), nullptr);
         curl_multi_perform(m_impl->multi, &still);
     }

@@ -22,8 +22,8 @@ public:
         QByteArray user; // login sent (Basic or Digest, as the server asks) only when both are set
         QByteArray password;
         bool headOnly = false;
-        qint64 rangeFrom = -1;  // >= 0: ask for the body from this byte on
-        QByteArray ifRange;     // with rangeFrom: the validator the rest must match
+        qint64 rangeFrom = -1; // >= 0: ask for the body from this byte on
+        QByteArray ifRange;    // with rangeFrom: the validator the rest must match
         std::chrono::milliseconds connectTimeout{20000};
         std::chrono::milliseconds totalTimeout{0}; // 0: none
     };
@@ -45,12 +45,12 @@ public:
     using BodySink = std::function<bool(const Response& response, const char* data, size_t size)>;
 
     enum class Ending {
-        Completed,  // the whole response arrived (any status)
-        Stopped,    // the body sink said stop, or the caller removed it
+        Completed, // the whole response arrived (any status)
+        Stopped,   // the body sink said stop, or the caller removed it
         NoConnection,
         TimedOut,
-        Broken,     // reset, cut or garbled on the way
-        Other,      // not worth another attempt
+        Broken, // reset, cut or garbled on the way
+        Other,  // not worth another attempt
     };
 
     struct Finished

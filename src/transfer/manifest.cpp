@@ -62,7 +62,8 @@ void ManifestWriter::flush()
             if (!info.isFile() || info.size() != e.size) {
                 continue;
             }
-            text += QByteArray::number(e.size) + ' ' + QByteArray::number(e.mtimeMs) + ' ' + name.toUtf8() + '\n';
+            text +=
+                QByteArray::number(e.size) + ' ' + QByteArray::number(e.mtimeMs) + ' ' + name.toUtf8() + '\n';
         }
         // Losing the manifest only costs size checks: no sync of its own.
         QSaveFile file(dir + u'/' + QString::fromUtf16(ManifestName));

@@ -25,14 +25,15 @@ QString systemError(int code)
 } // namespace
 
 PartialFile::PartialFile(const QString& dir, const QString& name)
-    : m_dir(dir),
-      m_path(QFile::encodeName(dir + u'/' + partName(name))),
+    : m_dir(dir), m_path(QFile::encodeName(dir + u'/' + partName(name))),
       m_metaPath(QFile::encodeName(dir + u'/' + metaName(name)))
 {
     // The companion: "total\nvalidator\n". Without it, or with a partial longer than the total,
     // what is there cannot be trusted to be the start of the file.
     QFile meta(QFile::decodeName(m_metaPath));
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::lstat(m_path.constData(), &st) != 0 || !S_ISREG(st.st_mode) || !meta.open(QIODevice::ReadOnly)) {
         return;
     }

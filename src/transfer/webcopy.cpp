@@ -77,15 +77,15 @@ struct WebCopy::Item
 
     // The attempt in progress (slot >= 0) or just ended.
     int slot = -1;
-    qint64 rangeFrom = -1;   // asked for the rest from here
-    bool judged = false;     // the response was looked at
-    bool appending = false;  // the response continues the partial
-    bool restart = false;    // the response does not continue it: start over at once
-    bool wrote = false;      // the partial was opened in this attempt
-    qint64 startSize = 0;    // of the partial, when the attempt began
-    qint64 total = -1;       // the whole file's size, as far as known
-    QByteArray validator;    // of the response the partial began with
-    QString localError;      // permanent: not worth another attempt
+    qint64 rangeFrom = -1;  // asked for the rest from here
+    bool judged = false;    // the response was looked at
+    bool appending = false; // the response continues the partial
+    bool restart = false;   // the response does not continue it: start over at once
+    bool wrote = false;     // the partial was opened in this attempt
+    qint64 startSize = 0;   // of the partial, when the attempt began
+    qint64 total = -1;      // the whole file's size, as far as known
+    QByteArray validator;   // of the response the partial began with
+    QString localError;     // permanent: not worth another attempt
     CurlPool::Response response;
     Clock::time_point windowStart;
     qint64 windowBytes = 0;
@@ -354,8 +354,13 @@ bool WebCopy::begin(const Run& run, Item& item, CurlPool& pool)
                 return true; // an error page is read to its end and dropped: the connection stays usable
             }
             if (!r.contentEncoding.isEmpty() && r.contentEncoding != "identity") {
-                it.localError = QStringLiteral("the camera sent the file encoded (%1), which was not asked for")
-                                    .arg(QString::fromLatin1(r.contentEncoding));
+                it.localError =
+                    QStringLiteral("the camera sent the file encoded (%1), which was not asked for")
+                        .arg(QString::fromLatin1(r.contentEncoding));
+                return false;
+            }
+            if (r.status == 206 && it.rangeFrom <= 0) {
+                it.localError = QStringLiteral("the camera sent part of the file, which was not asked for");
                 return false;
             }
             if (it.rangeFrom > 0 && r.status == 206) {
@@ -428,9 +433,11 @@ void WebCopy::carryOut(const std::shared_ptr<Run>& run, CurlPool& pool)
             }
             ++item.retriesUsed;
         }
-        auto pause = moved ? limits.firstPause : limits.firstPause * (1 << std::min(item.retriesUsed - 1, 16));
+        auto pause =
+            moved ? limits.firstPause : limits.firstPause * (1 << std::min(item.retriesUsed - 1, 16));
         if (retryAfter >= 0) {
-            pause = std::min<std::chrono::milliseconds>(std::chrono::seconds(retryAfter), limits.longestRetryAfter);
+            pause = std::min<std::chrono::milliseconds>(std::chrono::seconds(retryAfter),
+                                                        limits.longestRetryAfter);
         }
         item.notBefore = Clock::now() + pause;
         report(*run, item, true);
@@ -489,7 +496,8 @@ void WebCopy::carryOut(const std::shared_ptr<Run>& run, CurlPool& pool)
         auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(PollInterval);
         for (const auto& item : live) {
             if (item->slot < 0) {
-                const auto until = std::chrono::duration_cast<std::chrono::milliseconds>(item->notBefore - now);
+                const auto until =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(item->notBefore - now);
                 wait = std::clamp(until, 0ms, wait);
             }
         }
@@ -520,7 +528,8 @@ void WebCopy::carryOut(const std::shared_ptr<Run>& run, CurlPool& pool)
             }
             const bool noAnswer = f.ending == CurlPool::Ending::NoConnection ||
                                   (f.ending == CurlPool::Ending::Broken && !item.judged && status == 0);
-            if (othersActive > 0 && (noAnswer || (f.ending == CurlPool::Ending::Completed && status == 503))) {
+            if (othersActive > 0 &&
+                (noAnswer || (f.ending == CurlPool::Ending::Completed && status == 503))) {
                 // The camera takes no more connections: go on with those it took.
                 limit = std::max(1, othersActive);
                 if (!reduced) {
@@ -558,8 +567,8 @@ void WebCopy::carryOut(const std::shared_ptr<Run>& run, CurlPool& pool)
             }
             const qint64 size = item.wrote ? item.partial->size() : 0;
             if (item.total >= 0 && size != item.total) {
-                again(item, code,
-                      QStringLiteral("body cut short: %1 of %2 bytes").arg(size).arg(item.total), -1, false);
+                again(item, code, QStringLiteral("body cut short: %1 of %2 bytes").arg(size).arg(item.total),
+                      -1, false);
                 continue;
             }
             QString error;

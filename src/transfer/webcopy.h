@@ -47,8 +47,8 @@ struct TransferRequest
     QString user, password; // sent only when both are non-empty, for http:// URLs
     bool showDialog = false;
     TransferLimits limits;
-    int retries = 3;     // further attempts after a transient failure
-    int connections = 1; // transfers at once, 1 to 4
+    int retries = 3;          // further attempts after a transient failure
+    int connections = 1;      // transfers at once, 1 to 4
     bool recordSaved = false; // note the files saved whole in their folder's manifest
 };
 
@@ -62,8 +62,8 @@ struct TransferProgress
     double bytesPerSecond = 0; // of the current item
     double secondsLeft = -1;   // of the current item; -1: unknown
     double elapsedSeconds = 0; // since the run started
-    int retry = 0;      // of this item: retries used so far (an attempt that moved it on uses none)
-    int maxRetries = 0; // of this run
+    int retry = 0;             // of this item: retries used so far (an attempt that moved it on uses none)
+    int maxRetries = 0;        // of this run
 };
 
 // How one item of a run ended: what its fileDone said.

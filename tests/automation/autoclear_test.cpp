@@ -69,6 +69,9 @@ protected:
         file(u"20260304/.hidden"_s);
         dir(u"20260107"_s); // old and already empty
         file(u"20251231/a.avi"_s);
+        file(u"20251231/.camsd-saved"_s); // the record of files saved whole goes with them
+        file(u"20251231/.b.avi.part"_s);  // and so does a partial kept for resuming
+        file(u"20251231/.b.avi.part.meta"_s);
         file(outside() + u"/clip.avi"_s);
         link(u"20251231/clip.avi"_s, outside() + u"/clip.avi"_s);
         link(u"20251231/dangling.avi"_s, outside() + u"/gone.avi"_s);

@@ -193,6 +193,11 @@ TEST_F(CliTest, BadUsageExitsWithStatusTwoBeforeAnythingElse)
         {{u"list"_s, u"--url"_s, u"a"_s, u"--url"_s, u"b"_s}, u"more than once"_s},
         {{u"list"_s, u"--password"_s, u"s3cr3t-pw"_s}, u"Unknown option"_s},
         {{u"list"_s, u"--password=s3cr3t-pw"_s}, u"Unknown option"_s},
+        {{u"save"_s, u"--connections"_s, u"5"_s}, u"1 to 4"_s},
+        {{u"save"_s, u"--connections"_s, u"0"_s}, u"1 to 4"_s},
+        {{u"save"_s, u"--retries"_s, u"-1"_s}, u"0 to 100"_s},
+        {{u"save"_s, u"--retries"_s, u"many"_s}, u"0 to 100"_s},
+        {{u"list"_s, u"--verify"_s}, u"--verify belongs to save and sync"_s},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(u' ').toStdString());
@@ -637,8 +642,9 @@ TEST_F(CliTest, NamesFromTheCameraThatLeaveTheFolderOrTheCameraAreNeverUsed)
         requested.append(req.path);
     }
     EXPECT_EQ(requested, (QStringList{u"/sd/"_s + Yesterday + u"/recdata.db"_s, good[0]}));
-    EXPECT_EQ(sortedFiles(work.path()), (QStringList{u"camsd.ini"_s, u"dl/"_s + Yesterday + u"/.camsd-saved"_s,
-                                                     u"dl/"_s + Yesterday + u'/' + fileName(good[0])}));
+    EXPECT_EQ(sortedFiles(work.path()),
+              (QStringList{u"camsd.ini"_s, u"dl/"_s + Yesterday + u"/.camsd-saved"_s,
+                           u"dl/"_s + Yesterday + u'/' + fileName(good[0])}));
 }
 
 TEST_F(CliTest, ClearRemovesOldDayFoldersAndKeepsMarkedOnes)
@@ -756,7 +762,8 @@ TEST_F(CliTest, AStopDuringATransferLeavesNoPartialFile)
     EXPECT_EQ(p.exitCode(), 1);
     EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(u"interrupted"_s));
     // The first file stays; of the second nothing is left.
-    EXPECT_EQ(QDir(day).entryList(QDir::Files | QDir::Hidden), (QStringList{u".camsd-saved"_s, fileName(paths[0])}));
+    EXPECT_EQ(QDir(day).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{u".camsd-saved"_s, fileName(paths[0])}));
 }
 
 TEST_F(CliTest, AStopWhileTheIndexIsFetchedIsNoUnreachableCamera)
@@ -808,6 +815,40 @@ TEST_F(CliTest, AStopDuringASizeCheckThatNeverAnswersEndsWithinASecond)
     EXPECT_FALSE(second.hasExpired());
     EXPECT_EQ(p.exitCode(), 1);
     EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(u"interrupted"_s));
+}
+
+TEST_F(CliTest, AFileSizeLimitFailsTheFileLikeAFullDiskWithNothingLeft)
+{
+    TestCard card;
+    const QStringList paths = card.addDay(Yesterday, {1000, 300 * 1024});
+    FakeCam cam(card.root());
+    QProcess p;
+    p.setProcessEnvironment(environment());
+    // ulimit -f counts blocks of 512 bytes: 100 KiB, less than the second recording.
+    p.start(u"/bin/sh"_s, {u"-c"_s, u"ulimit -f 200 && exec \"$0\" \"$@\""_s, QStringLiteral(CAMSD_CLI),
+                           u"--settings"_s, settings(cam.address()), u"save"_s});
+    ASSERT_TRUE(p.waitForFinished(RunBoundMs));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit); // not killed by SIGXFSZ
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()), u"saved 1, failed 1, skipped 0\n"_s);
+    EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(u"File too large"_s));
+    const QString day = downloads() + u'/' + Yesterday;
+    EXPECT_EQ(QDir(day).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{u".camsd-saved"_s, fileName(paths[0])}));
+}
+
+TEST_F(CliTest, ACameraThatTakesOneConnectionGetsEveryFileAndOneNotice)
+{
+    TestCard card;
+    const QStringList paths = card.addDay(Yesterday, {40000, 41000, 42000, 43000, 44000, 45000});
+    FakeCam cam(card.root(), {u"--max-connections"_s, u"1"_s, u"--latency"_s, u"20"_s});
+    const CliRun r = run(cam, {u"--connections"_s, u"4"_s, u"save"_s});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, u"saved 6, failed 0, skipped 0\n"_s);
+    EXPECT_EQ(r.err.count(u"refused another connection"_s), 1) << r.err.toStdString();
+    for (const QString& path : paths) {
+        EXPECT_EQ(readFile(local(path)), card.contents(path)) << path.toStdString();
+    }
 }
 
 } // namespace

@@ -101,6 +101,14 @@ TEST(ProgressDialog, LinesFollowTheEngineProgress)
          u"Transfer rate : 2 KB/s"_s,
          u"Estimated time left : 5 minutes 0 sec"_s,
          u"Elapsed time : 1 sec"_s},
+        {"retried",
+         {2, 2, u"e.avi"_s, 2048, 4096, 0, -1, 7, 2, 3},
+         u"File : 2 of 2: e.avi"_s,
+         u"Progress : 2 KB of 4 KB (retry 2 of 3)"_s,
+         u"50%"_s,
+         u"Transfer rate : 0 bytes/s"_s,
+         u"Estimated time left :"_s,
+         u"Elapsed time : 7 sec"_s},
     };
     WebCopy engine;
     ProgressDialog dialog(engine);

@@ -219,7 +219,10 @@ void PrintTo(const Fault& f, std::ostream* os)
 
 const Fault Faults[] = {
     {.name = "ConnectionRefused", .source = Source::RefusedPort, .status = 0, .reason = u"connect"_s},
-    {.name = "ResetMidBody", .camOptions = {u"--reset"_s, u"%1=100000"_s}, .reason = u"reset"_s, .keepsPartial = true},
+    {.name = "ResetMidBody",
+     .camOptions = {u"--reset"_s, u"%1=100000"_s},
+     .reason = u"reset"_s,
+     .keepsPartial = true},
     {.name = "BodyShorterThanAnnounced",
      .camOptions = {u"--cut"_s, u"%1=100000"_s},
      .reason = u"remaining"_s,
@@ -383,8 +386,8 @@ TEST_P(FaultTest, MiddleItemFailsAloneAndLeavesTheOlderFile)
         EXPECT_EQ(events,
                   (QStringList{u"started 3"_s, u"done 0 ok"_s, u"cancel"_s, u"finished cancelled"_s}));
     } else if (fault.recovers) {
-        EXPECT_EQ(events,
-                  (QStringList{u"started 3"_s, u"done 0 ok"_s, u"done 1 ok"_s, u"done 2 ok"_s, u"finished"_s}));
+        EXPECT_EQ(events, (QStringList{u"started 3"_s, u"done 0 ok"_s, u"done 1 ok"_s, u"done 2 ok"_s,
+                                       u"finished"_s}));
     } else {
         EXPECT_EQ(events, (QStringList{u"started 3"_s, u"done 0 ok"_s, u"done 1 failed"_s, u"done 2 ok"_s,
                                        u"finished"_s}));

@@ -331,8 +331,9 @@ TEST_F(WebCopyTest, CancelDuringTheSecondItemKeepsTheFirstAndNeverAsksForTheThir
 
     WebCopy engine;
     Recorder rec(engine);
-    TransferRequest request = requestFor(
-        {{cam->baseUrl() + one, dir, {}}, {cam->baseUrl() + two, dir, {}}, {cam->baseUrl() + three, dir, {}}});
+    TransferRequest request = requestFor({{cam->baseUrl() + one, dir, {}},
+                                          {cam->baseUrl() + two, dir, {}},
+                                          {cam->baseUrl() + three, dir, {}}});
     request.showDialog = true;
     engine.start(request);
     ASSERT_TRUE(waitUntil([&] {
@@ -459,8 +460,8 @@ TEST_F(WebCopyTest, SeveralAtOnceReportEachItemAndLeaveOnlyTheCutOnesPartial)
     }
     EXPECT_EQ(results[1].httpStatus, 404);
     EXPECT_EQ(rec.events.count(), 8); // started, one done per item, finished
-    EXPECT_EQ(filesBelow(dir), (QStringList{u".f3.avi.part"_s, u".f3.avi.part.meta"_s, u"f0.avi"_s, u"f2.avi"_s,
-                                            u"f4.avi"_s, u"f5.avi"_s}));
+    EXPECT_EQ(filesBelow(dir), (QStringList{u".f3.avi.part"_s, u".f3.avi.part.meta"_s, u"f0.avi"_s,
+                                            u"f2.avi"_s, u"f4.avi"_s, u"f5.avi"_s}));
     // They ran at once: more than one connection was open.
     QSet<int> ports;
     for (const LoggedRequest& r : cam->loggedRequests()) {
@@ -529,7 +530,8 @@ TEST_F(WebCopyTest, APartialOfAnEarlierRunIsResumedWithARangeRequest)
 
     auto cam = startCam();
     WebCopy engine;
-    const QList<WebCopyFileResult> results = engine.runAndWait(requestFor({{cam->baseUrl() + path, dir, {}}}));
+    const QList<WebCopyFileResult> results =
+        engine.runAndWait(requestFor({{cam->baseUrl() + path, dir, {}}}));
     ASSERT_EQ(outcomes(results), QStringList{u"ok 206"_s});
     EXPECT_EQ(readFile(dir + u"/long.avi"_s), body);
     EXPECT_EQ(filesBelow(dir), QStringList{u"long.avi"_s});
@@ -558,7 +560,8 @@ TEST_F(WebCopyTest, TheRecordOfSavedFilesVouchesOnlyForFilesAsTheyWereSaved)
     writeFile(dir + u"/b.avi"_s, "bravo");
     QFile bFile(dir + u"/b.avi"_s);
     ASSERT_TRUE(bFile.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(bFile.setFileTime(QDateTime::currentDateTime().addDays(-3), QFileDevice::FileModificationTime));
+    ASSERT_TRUE(
+        bFile.setFileTime(QDateTime::currentDateTime().addDays(-3), QFileDevice::FileModificationTime));
     bFile.close();
     EXPECT_EQ(SavedFiles(dir).state(u"b.avi"_s), SavedState::Unknown);
     // A record of garbage, or none at all, vouches for nothing.
@@ -651,7 +654,8 @@ TEST_F(WebCopyTest, ProgressNamesTheRetry)
     auto cam = startCam({u"--status"_s, path + u"=503@2"_s});
     WebCopy engine;
     Recorder rec(engine);
-    const QList<WebCopyFileResult> results = engine.runAndWait(requestFor({{cam->baseUrl() + path, downloads(), {}}}));
+    const QList<WebCopyFileResult> results =
+        engine.runAndWait(requestFor({{cam->baseUrl() + path, downloads(), {}}}));
     EXPECT_EQ(outcomes(results), QStringList{u"ok 200"_s});
     QStringList retries;
     for (const TransferProgress& p : rec.progress) {
