@@ -818,21 +818,27 @@ TEST_F(FakeCamTest, FaultsWithACountHitOnlyTheFirstRequestsOfEachPath)
     struct Case
     {
         QString path;
+        bool head;
         long status;
         CURLcode code;
-        qsizetype length;
+        qsizetype length; // of the body, when there is one to check
     };
     const QList<Case> cases = {
-        {paths[0], 503, CURLE_OK, -1},    {paths[0], 503, CURLE_OK, -1},
-        {paths[0], 200, CURLE_OK, 50000}, {paths[0], 200, CURLE_OK, 50000},
-        {paths[1], 503, CURLE_OK, -1}, // its own count
-        {paths[1], 503, CURLE_OK, -1},    {paths[1], 200, CURLE_PARTIAL_FILE, 1000},
-        {paths[1], 200, CURLE_OK, 50000}, // a restart after one cut gets it all
+        {paths[0], false, 503, CURLE_OK, -1},
+        {paths[0], true, 503, CURLE_OK, -1}, // a status fault counts size checks too
+        {paths[0], false, 200, CURLE_OK, 50000},
+        {paths[0], false, 200, CURLE_OK, 50000},
+        {paths[1], false, 503, CURLE_OK, -1}, // its own count
+        {paths[1], false, 503, CURLE_OK, -1},
+        {paths[1], true, 200, CURLE_OK, -1}, // a size check does not use up the cut
+        {paths[1], false, 200, CURLE_PARTIAL_FILE, 1000},
+        {paths[1], false, 200, CURLE_OK, 50000}, // a restart after one cut gets it all
     };
     for (qsizetype i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE(i);
-        const Reply r = client.get(cam.url(c.path));
+        const Headers none("");
+        const Reply r = client.get(cam.url(c.path), {}, conditions({}, none.list, c.head));
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.code, c.code);
         EXPECT_EQ(r.header("Retry-After"), c.status == 503 ? "7" : "");
@@ -960,9 +966,22 @@ TEST_F(FakeCamTest, ConnectionsBeyondTheMostAreClosedUnanswered)
     const auto answered = [&](int fd) {
         EXPECT_EQ(::send(fd, request.constData(), static_cast<size_t>(request.size()), MSG_NOSIGNAL),
                   request.size());
+        // The whole answer, so that the next one starts afresh: head, then Content-Length bytes.
+        QByteArray got;
         char buffer[4096];
-        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-        return n > 0 && QByteArray(buffer, n).startsWith("HTTP/1.1 200");
+        for (;;) {
+            const qsizetype end = got.indexOf("\r\n\r\n");
+            static const QRegularExpression Length(u"Content-Length: (\\d+)"_s);
+            const QRegularExpressionMatch m = Length.match(QString::fromLatin1(got.left(end)));
+            if (end >= 0 && m.hasMatch() && got.size() >= end + 4 + m.captured(1).toLongLong()) {
+                return got.startsWith("HTTP/1.1 200");
+            }
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0) {
+                return false;
+            }
+            got.append(buffer, n);
+        }
     };
     const int first = connectTo(cam.port());
     const int second = connectTo(cam.port());

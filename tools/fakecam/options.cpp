@@ -22,6 +22,7 @@ const char* const Usage =
     "  --gzip    send the body gzip-compressed with Content-Encoding: gzip, unasked\n"
     "A fault PATH ending in '*' matches every request path that begins with it. A fault value (or\n"
     "--gzip PATH) followed by @K hits only the first K requests of each path: --status PATH=503@2.\n"
+    "The faults of the body (all but --status) leave HEAD requests alone and do not count them.\n"
     "--retry-after S    every --status answer carries Retry-After: S\n"
     "--cut-every BYTES  every response closes its connection after BYTES body bytes\n"
     "--latency MS       waits MS before every response\n"

@@ -482,7 +482,8 @@ int CamServer::respond(const httplib::Request& req, httplib::Response& res)
         stream->size = stream->text.size();
     }
 
-    if (findFault(req.path, {Fault::Kind::Gzip})) {
+    // Body faults leave HEAD alone, so that a size check does not use up a fault meant for a body.
+    if (req.method != "HEAD" && findFault(req.path, {Fault::Kind::Gzip})) {
         if (stream->fd >= 0) {
             stream->text.resize(static_cast<std::size_t>(stream->size));
             if (::pread(stream->fd, stream->text.data(), stream->text.size(), 0) !=
@@ -537,7 +538,7 @@ void CamServer::serve(const httplib::Request& req, httplib::Response& res, std::
                       const std::string& contentType)
 {
     using K = Fault::Kind;
-    if (res.status < 300) {
+    if (res.status < 300 && req.method != "HEAD") {
         if (const Fault* f = findFault(req.path, {K::Cut, K::Stall, K::Reset});
             f && f->value < stream->size) {
             stream->action = f->kind;
