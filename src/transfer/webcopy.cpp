@@ -35,6 +35,7 @@ namespace {
 
 constexpr auto ProgressInterval = 100ms;
 constexpr auto PollInterval = 100ms; // how soon a cancel or a pause's end is seen
+constexpr qint64 ResumeAtOnceBytes = 1024 * 1024;
 constexpr int MostConnections = 4;
 
 // A name that could leave the target folder or name the folder itself.
@@ -433,8 +434,12 @@ void WebCopy::carryOut(const std::shared_ptr<Run>& run, CurlPool& pool)
             }
             ++item.retriesUsed;
         }
-        auto pause =
-            moved ? limits.firstPause : limits.firstPause * (1 << std::min(item.retriesUsed - 1, 16));
+        // A link that dropped after bringing a good piece is taken up again at once; a camera that
+        // cuts after a few bytes still gets the pause, so that it is not hammered.
+        const bool resumeAtOnce = moved && item.partial->size() - item.startSize >= ResumeAtOnceBytes;
+        auto pause = resumeAtOnce ? std::chrono::milliseconds(0)
+                     : moved      ? limits.firstPause
+                                  : limits.firstPause * (1 << std::min(item.retriesUsed - 1, 16));
         if (retryAfter >= 0) {
             pause = std::min<std::chrono::milliseconds>(std::chrono::seconds(retryAfter),
                                                         limits.longestRetryAfter);

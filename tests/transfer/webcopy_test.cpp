@@ -537,6 +537,27 @@ TEST_F(WebCopyTest, APartialOfAnEarlierRunIsResumedWithARangeRequest)
     EXPECT_EQ(filesBelow(dir), QStringList{u"long.avi"_s});
 }
 
+TEST_F(WebCopyTest, AnAttemptThatBroughtAGoodPieceIsResumedWithoutAPause)
+{
+    QByteArray body(5 * 1024 * 1024, '\0');
+    for (qsizetype i = 0; i < body.size(); ++i) {
+        body[i] = static_cast<char>(i * 7 % 251);
+    }
+    const QString path = record(u"cut.avi"_s, body);
+    // Every response ends after 2 MiB: three attempts, none of them after a pause.
+    auto cam = startCam({u"--cut-every"_s, QString::number(2 * 1024 * 1024)});
+    WebCopy engine;
+    TransferRequest request = requestFor({{cam->baseUrl() + path, downloads(), {}}});
+    request.limits.firstPause = std::chrono::hours(1); // would outlast the wait below
+    request.retries = 1;
+    Recorder recorder(engine);
+    engine.start(request);
+    ASSERT_TRUE(waitUntil([&] { return recorder.finished == 1; }));
+    EXPECT_EQ(recorder.events.value(1), u"done 0 ok 206"_s);
+    EXPECT_EQ(readFile(downloads() + u"/cut.avi"_s), body);
+    EXPECT_EQ(cam->bytesServed(path), body.size());
+}
+
 TEST_F(WebCopyTest, TheRecordOfSavedFilesVouchesOnlyForFilesAsTheyWereSaved)
 {
     const QString a = record(u"a.avi"_s, "alpha");
