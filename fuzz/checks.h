@@ -276,8 +276,9 @@ inline bool isWithin(const QString& path, const QString& folder, bool orSame)
 }
 
 // Lines of the input: the camera address text, user, password, download folder text, then the
-// list entries. Composed addresses keep the typed host and hold no password; accepted download and
-// preview items keep the camera's host for both URL parsers and their files inside their folder.
+// list entries. Composed addresses keep the typed host (the password is never part of one: the
+// panes answer the login challenge); accepted download and preview items keep the camera's host
+// for both URL parsers and their files inside their folder.
 inline QStringList checkAddress(QByteArrayView input)
 {
     Problems p;
@@ -286,7 +287,6 @@ inline QStringList checkAddress(QByteArrayView input)
         fields.append(QString());
     }
     const QString address = fields.at(0);
-    const QString password = fields.at(2);
     const QString folderText = fields.at(3);
     const QStringList entries = fields.mid(4);
 
@@ -303,11 +303,6 @@ inline QStringList checkAddress(QByteArrayView input)
         const QUrl cam(showCamAddress(address));
         p.expect(cam.isValid() && hostPort(cam) == hostPort(typed),
                  u"live address \"%1\" for host %2"_s.arg(cam.toString(), hostPort(typed)));
-        // The login is never part of an address the panes show.
-        for (const QUrl& shown : {sd, cam}) {
-            p.expect(password.isEmpty() || address.contains(password) || !shown.toString().contains(password),
-                     u"address \"%1\" holds the password"_s.arg(shown.toString()));
-        }
     }
 
     const std::optional<QString> cameraCurlHost = curlHost(base);

@@ -212,9 +212,10 @@ Options:
   --dir FOLDER          The download folder instead of the settings' "Directory".
                         It must exist.
   --retries N           Further attempts of a request after a failure that may
-                        pass (no connection, a cut transfer, HTTP 408, 429, 500,
-                        502, 503, 504), after 1, 2, 4 ... s; each attempt goes on
-                        where the last one stopped. 0 to 100; 0 disables; default 3.
+                        pass (no connection, a cut or too slow transfer, HTTP 408,
+                        429, 500, 502, 503, 504), after 1, 2, 4 ... s; each attempt
+                        goes on where the last one stopped, and one that brought a
+                        good piece goes on at once. 0 to 100; 0 disables; default 3.
   --connections N       Fetch up to N recordings at once (1 to 4; default 1). Some
                         cameras refuse a second connection: camsd-cli then goes on
                         with fewer and says so.
