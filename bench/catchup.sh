@@ -96,7 +96,8 @@ lists() {
 }
 
 settings=$work/camsd.ini
-: >"$settings"
+# The values come from the command line; the file only has to be a settings file.
+printf '[IP_Cam]\n' >"$settings"
 declare -A walls reqs singles
 results=()
 

@@ -127,7 +127,8 @@ summary() {
 }
 
 settings=$work/camsd.ini
-: >"$settings"
+# The values come from the command line; the file only has to be a settings file.
+printf '[IP_Cam]\n' >"$settings"
 
 # Download parts: reset_out empties the download folder; check_out compares it with the card.
 download_part() {

@@ -57,7 +57,8 @@ done
 base=http://127.0.0.1:$port/sd/$day/record000
 
 settings=$work/camsd.ini
-: >"$settings"
+# The values come from the command line; the file only has to be a settings file.
+printf '[IP_Cam]\n' >"$settings"
 out=$work/out
 
 run_cli() { "$cli" --settings "$settings" --url "127.0.0.1:$port" --dir "$out" save "$day"; }
