@@ -2,7 +2,7 @@
 // Stand-ins for the window's services: a browser pane whose page the test sets, message boxes
 // that record what they show and answer as told, a clock fixed to a day, a shell whose player
 // the test plays.
-#include "app/tform1.h"
+#include "app/mainwindow.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -111,9 +111,9 @@ struct Window
     Pane* live = nullptr;
     Messages* messages = nullptr;
     Shell* shell = nullptr; // null when the test gave a shell of its own
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<MainWindow> form;
 
-    TForm1* operator->() const { return form.get(); }
+    MainWindow* operator->() const { return form.get(); }
 };
 
 inline const QDateTime DefaultNow(QDate(2026, 12, 12), QTime(9, 30));
@@ -123,7 +123,7 @@ inline Window openWindow(const QString& programFolder, const QDateTime& now = De
                          std::unique_ptr<camsd::Shell> shell = nullptr)
 {
     Window w;
-    FormServices services;
+    WindowServices services;
     auto listing = std::make_unique<Pane>();
     auto live = std::make_unique<Pane>();
     auto messages = std::make_unique<Messages>();
@@ -142,7 +142,7 @@ inline Window openWindow(const QString& programFolder, const QDateTime& now = De
     services.shell = std::move(shell);
     services.programFolder = programFolder;
     services.creditAddress = creditAddress;
-    w.form = std::make_unique<TForm1>(std::move(services));
+    w.form = std::make_unique<MainWindow>(std::move(services));
     return w;
 }
 

@@ -38,10 +38,10 @@ struct WebCopyItem;
 struct PreviewRun; // how a preview's own run ended
 
 // What the window needs of the world: made by main() for real, by tests with fakes.
-struct FormServices
+struct WindowServices
 {
-    std::unique_ptr<BrowserPane> listing; // becomes WebBrowser1
-    std::unique_ptr<BrowserPane> live;    // becomes WebBrowser2
+    std::unique_ptr<BrowserPane> listing; // becomes m_listingPane
+    std::unique_ptr<BrowserPane> live;    // becomes m_livePane
     std::unique_ptr<MessageBoxes> messages;
     std::unique_ptr<Clock> clock;
     std::unique_ptr<Shell> shell; // opens a video preview with the desktop's player
@@ -49,91 +49,91 @@ struct FormServices
     QString creditAddress;        // the credit label's hint and the page its click loads
 };
 
-class TForm1 : public QWidget
+class MainWindow : public QWidget
 {
     Q_OBJECT
 public:
-    // Builds every control, then runs FormCreate; the caller shows the window.
-    explicit TForm1(FormServices services, QWidget* parent = nullptr);
-    ~TForm1() override;
+    // Builds every control, then runs initialise; the caller shows the window.
+    explicit MainWindow(WindowServices services, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // The view area, from back to front.
-    QFrame* Panel1 = nullptr;
-    BrowserPane* WebBrowser1 = nullptr;
-    PictureView* ImageEnView1 = nullptr;
-    QPushButton* AdvGlowButton3 = nullptr; // "next", inside the picture view
-    QFrame* AdvPanel1 = nullptr;
-    BrowserPane* WebBrowser2 = nullptr;
+    QFrame* m_listingFrame = nullptr;
+    BrowserPane* m_listingPane = nullptr;
+    PictureView* m_pictureView = nullptr;
+    QPushButton* m_nextPictureButton = nullptr; // "next", inside the picture view
+    QFrame* m_liveFrame = nullptr;
+    BrowserPane* m_livePane = nullptr;
 
-    HtmlCheckList* HTMLCheckList1 = nullptr;
-    SelectionModel* Selection = nullptr; // HTMLCheckList1's rows; also ClickIndex and AnchorIndex
-    QCheckBox* Auto_save_checkbox = nullptr;
-    GapCheckBox* Clear_AdvCheckBox = nullptr;
-    QSpinBox* Clear_AdvSpinEdit = nullptr;
-    QCheckBox* Close_CheckBox = nullptr;
-    QFrame* Panel2 = nullptr;
-    GradientLabel* GradientLabel1 = nullptr;
-    DirectoryEdit* AdvDirectoryEdit1 = nullptr;
-    QLineEdit* IPURL_AdvEdit = nullptr;
-    QLineEdit* User_AdvEdit = nullptr;
-    QLineEdit* PW_AdvEdit = nullptr;
-    QCheckBox* AVIJPG_Checkbox = nullptr;
-    QPushButton* Download_AdvGlowButton = nullptr;
-    QPushButton* Play_AdvGlowButton = nullptr;
-    QPushButton* Show_AdvGlowButton = nullptr;
-    QPushButton* AdvGlowButton1 = nullptr;
-    QPushButton* AdvGlowButton2 = nullptr; // never shown: the auto-save run
-    QStringList Memo1;                     // page lines of the listing page in work
+    HtmlCheckList* m_recordingList = nullptr;
+    SelectionModel* m_selection = nullptr; // m_recordingList's rows; also ClickIndex and AnchorIndex
+    QCheckBox* m_autoSaveBox = nullptr;
+    GapCheckBox* m_autoClearBox = nullptr;
+    QSpinBox* m_clearDaysField = nullptr;
+    QCheckBox* m_autoCloseBox = nullptr;
+    QFrame* m_creditFrame = nullptr;
+    GradientLabel* m_creditLabel = nullptr;
+    DirectoryEdit* m_folderField = nullptr;
+    QLineEdit* m_addressField = nullptr;
+    QLineEdit* m_userField = nullptr;
+    QLineEdit* m_passwordField = nullptr;
+    QCheckBox* m_snapshotModeBox = nullptr;
+    QPushButton* m_downloadButton = nullptr;
+    QPushButton* m_previewButton = nullptr;
+    QPushButton* m_showCardButton = nullptr;
+    QPushButton* m_showCameraButton = nullptr;
+    QPushButton* m_autoSaveButton = nullptr; // never shown: the auto-save run
+    QStringList m_pageLines;                 // page lines of the listing page in work
 
-    WebCopy* WebCopy1 = nullptr;
-    QTimer* Timer1 = nullptr;
-    QTimer* auto_Timer = nullptr;
+    WebCopy* m_engine = nullptr;
+    QTimer* m_previewTimer = nullptr;
+    QTimer* m_autoSaveTimer = nullptr;
 
     // Values the handlers share.
-    QString WorkDir; // the program folder, with a trailing '/'
-    QString CamURL;
-    QString TodayKey;
-    QString YesterdayKey;
+    QString m_workDir; // the program folder, with a trailing '/'
+    QString m_cameraAddress;
+    QString m_todayKey;
+    QString m_yesterdayKey;
     QString ClearKey;
-    QString AutoDayKey;
+    QString m_autoSaveDay;
     QString DayDir;
     bool TransferDone = false;
     bool TransferCancelled = false;
-    bool AutoRunActive = false;
+    bool m_autoRunActive = false;
 
     // Start-up and close.
-    void FormCreate();
-    void FormClose();
+    void initialise();
+    void saveOnClose();
     void RW_Ini(bool read_ini);
-    void AVIJPG_CheckboxClick();
-    void GradientLabel1Click();
+    void updatePreviewCaption();
+    void showCredits();
 
     // Camera pages.
-    void Show_AdvGlowButtonClick();
-    void AdvGlowButton1Click();
-    bool getHTMLCode(BrowserPane& WebBrowser, QStringList& ACode);
-    void WebBrowser1DocumentComplete();
-    void LoadDayIndex();
+    void showCard();
+    void showCamera();
+    bool capturePageLines(BrowserPane& WebBrowser, QStringList& ACode);
+    void onListingLoaded();
+    void loadDayIndex();
     // Replaces the list's rows by "Select all" and the entries; Download and Play wait for a tick.
     void showEntries(const QStringList& entries);
 
     // The selection list.
-    void HTMLCheckList1CheckClick(int Index);
-    void HTMLCheckList1MouseDown(Qt::KeyboardModifiers Shift);
+    void onRowChecked(int Index);
+    void onRowPressed(Qt::KeyboardModifiers Shift);
 
-    // Transfers (tform1_transfer.cpp).
-    void Download_AdvGlowButtonClick();
-    void WebCopy1FileDone(int idx, bool ok, const QString& error);
-    void WebCopy1CopyCancel();
-    void Play_AdvGlowButtonClick();
-    void AdvGlowButton3Click();
-    void Timer1Timer();
+    // Transfers (mainwindow_transfer.cpp).
+    void download();
+    void onFileDone(int idx, bool ok, const QString& error);
+    void onCancelled();
+    void preview();
+    void showNextPicture();
+    void onPreviewTimer();
 
-    // Automation (auto-clear here, auto-save in tform1_autosave.cpp).
-    void Clear_AdvCheckBoxClick();
-    void Auto_save_checkboxClick();
-    void auto_TimerTimer();
-    void AdvGlowButton2Click();
+    // Automation (auto-clear here, auto-save in mainwindow_autosave.cpp).
+    void runAutoClear();
+    void armAutoSave();
+    void onAutoSaveTimer();
+    void runAutoSave();
 
     // Runs a handler as the window's events do: an error shows its text in a message box and
     // the program goes on.
@@ -149,9 +149,9 @@ public:
     // The line under the list that says why it is empty; empty when there is nothing to say.
     QString listNote() const;
 
-    MessageBoxes& messages() const { return *messages_; }
-    const Clock& clock() const { return *clock_; }
-    const QString& programFolder() const { return programFolder_; }
+    MessageBoxes& messages() const { return *m_messages; }
+    const Clock& clock() const { return *m_clock; }
+    const QString& programFolder() const { return m_programFolder; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -186,20 +186,20 @@ private:
     PreviewRun fetchPreview(const WebCopyItem& item, const QString& entry);
 
     template <typename Sender, typename Signal>
-    void bindHandler(Sender* sender, Signal signal, void (TForm1::*handler)())
+    void bindHandler(Sender* sender, Signal signal, void (MainWindow::*handler)())
     {
         connect(sender, signal, this, [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
     }
 
-    std::unique_ptr<MessageBoxes> messages_;
-    std::unique_ptr<Clock> clock_;
-    std::unique_ptr<Shell> shell_;
-    QString programFolder_;
-    QString creditAddress_;
-    std::vector<Placement> placements_;
-    // Counts listing pages; a run of WebBrowser1DocumentComplete whose page is no longer the
+    std::unique_ptr<MessageBoxes> m_messages;
+    std::unique_ptr<Clock> m_clock;
+    std::unique_ptr<Shell> m_shell;
+    QString m_programFolder;
+    QString m_creditAddress;
+    std::vector<Placement> m_placements;
+    // Counts listing pages; a run of onListingLoaded whose page is no longer the
     // latest stops at its next wait.
-    quint64 documentRun_ = 0;
+    quint64 m_documentRun = 0;
 
     std::optional<Login> m_typedLogin;
     QLabel* m_listNote = nullptr;
