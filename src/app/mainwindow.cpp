@@ -103,7 +103,6 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
         }
     }
     setMinimumSize(minimumWindowSize({DesignWidth, DesignHeight}, laidOut, MinimumPane));
-    m_previewTimer->start();
     guarded([this] { initialise(); });
 }
 
@@ -291,9 +290,6 @@ void MainWindow::buildControls()
 
     m_engine = new WebCopy(this);
     m_engine->setObjectName(u"WebCopy1"_s);
-    m_previewTimer = new QTimer(this);
-    m_previewTimer->setObjectName(u"Timer1"_s);
-    m_previewTimer->setInterval(1000);
     m_autoSaveTimer = new QTimer(this);
     m_autoSaveTimer->setObjectName(u"auto_Timer"_s);
     m_autoSaveTimer->setInterval(1000);
@@ -411,7 +407,7 @@ void MainWindow::layOut()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    guarded([this] { saveOnClose(); });
+    guarded([this] { storeSettings(); });
     QWidget::closeEvent(event);
 }
 
@@ -420,23 +416,16 @@ void MainWindow::closeEvent(QCloseEvent* event)
 void MainWindow::initialise()
 {
     m_selection->reset();
-    RW_Ini(true);
-    m_workDir = m_programFolder;
-    m_todayKey = todayKey(*m_clock);
+    loadSettings();
     m_yesterdayKey = yesterdayKey(*m_clock);
     m_autoRunActive = false;
     runAutoClear();
     armAutoSave();
 }
 
-void MainWindow::saveOnClose()
+// The controls' values as a settings record.
+Settings MainWindow::currentSettings() const
 {
-    RW_Ini(false);
-}
-
-void MainWindow::RW_Ini(bool read_ini)
-{
-    const QString file = settingsFilePath(m_programFolder);
     Settings s;
     s.password = m_passwordField->text();
     s.url = m_addressField->text();
@@ -447,12 +436,21 @@ void MainWindow::RW_Ini(bool read_ini)
     s.autoClear = m_autoClearBox->isChecked();
     s.clearDays = m_clearDaysField->value();
     s.aviJpg = m_snapshotModeBox->isChecked();
-    if (!read_ini) {
-        writeSettings(file, s); // a failure is silent: the window closes all the same
-        return;
-    }
+    return s;
+}
+
+void MainWindow::storeSettings()
+{
+    // A failure is silent: the window closes all the same.
+    writeSettings(settingsFilePath(m_programFolder), currentSettings());
+}
+
+void MainWindow::loadSettings()
+{
+    const QString file = settingsFilePath(m_programFolder);
     // A failed read keeps the fields it did not reach at the controls' values, so applying the
     // whole record changes exactly what the read got through.
+    Settings s = currentSettings();
     const bool complete = readSettings(file, m_programFolder, s);
     m_passwordField->setText(s.password);
     m_addressField->setText(s.url);
@@ -488,17 +486,15 @@ void MainWindow::showCard()
 {
     m_liveFrame->hide();
     m_pictureView->hide();
-    m_cameraAddress = showSdAddress(m_addressField->text());
     m_listingPane->setLogin(cameraLogin());
-    m_listingPane->navigate(m_cameraAddress);
+    m_listingPane->navigate(showSdAddress(m_addressField->text()));
 }
 
 void MainWindow::showCamera()
 {
     m_liveFrame->show();
-    m_cameraAddress = showCamAddress(m_addressField->text());
     m_livePane->setLogin(cameraLogin());
-    m_livePane->navigate(m_cameraAddress);
+    m_livePane->navigate(showCamAddress(m_addressField->text()));
 }
 
 bool MainWindow::capturePageLines(BrowserPane& WebBrowser, QStringList& ACode)
@@ -517,9 +513,8 @@ void MainWindow::onListingLoaded()
     const quint64 run = ++m_documentRun;
     const auto superseded = [this, run] { return run != m_documentRun; };
 
-    TransferDone = false;
     m_pageLines.clear();
-    QFile::remove(m_workDir + u"recdata.db"_s);
+    QFile::remove(m_programFolder + u"recdata.db"_s);
     capturePageLines(*m_listingPane, m_pageLines);
     if (superseded()) {
         return;
@@ -534,7 +529,7 @@ void MainWindow::onListingLoaded()
         if (!keepsCameraHost(m_addressField->text(), url)) {
             fetched = {false, 0, u"its link %1 leaves the camera"_s.arg(link)};
         } else {
-            fetched = fetchFile(*m_engine, cameraRequest(), WebCopyItem{url, m_workDir, {}});
+            fetched = fetchFile(*m_engine, cameraRequest(), WebCopyItem{url, m_programFolder, {}});
         }
         QCoreApplication::processEvents();
         if (superseded()) {
@@ -578,7 +573,7 @@ void MainWindow::onListingLoaded()
 
 void MainWindow::loadDayIndex()
 {
-    const QString path = m_workDir + u"recdata.db"_s;
+    const QString path = m_programFolder + u"recdata.db"_s;
     if (!QFileInfo::exists(path)) {
         return;
     }
@@ -621,7 +616,6 @@ void MainWindow::runAutoClear()
     }
     const int days = m_clearDaysField->value();
     const QDate today = m_clock->now().date();
-    ClearKey = dayKey(today.addDays(-days - 1));
     // The user sees the completed folder text also when the clean-up then fails.
     const QString directory = withTrailingSeparator(m_folderField->text());
     m_folderField->setText(directory);

@@ -35,6 +35,7 @@ namespace camsd {
 class ProgressDialog;
 class WebCopy;
 struct WebCopyItem;
+struct Settings;
 struct PreviewRun; // how a preview's own run ended
 
 // What the window needs of the world: made by main() for real, by tests with fakes.
@@ -56,6 +57,106 @@ public:
     // Builds every control, then runs initialise; the caller shows the window.
     explicit MainWindow(WindowServices services, QWidget* parent = nullptr);
     ~MainWindow() override;
+
+    // What the window's events run; tests call them as the events would.
+    void onListingLoaded();
+    void loadDayIndex();
+    void onRowChecked(int index);
+    void download();
+    void preview();
+    void showNextPicture();
+    void onAutoSaveTimer();
+    void runAutoSave();
+
+    // Runs a handler as the window's events do: an error shows its text in a message box and
+    // the program goes on.
+    void guarded(const std::function<void()>& handler);
+
+    // 1 once an auto-save run could not fetch its index or failed to save a file; main() ends
+    // the program with it.
+    int exitStatus() const { return m_exitStatus; }
+    // The line under the list that says why it is empty; empty when there is nothing to say.
+    QString listNote() const;
+    // The day the next auto-save run saves: yesterday, as of start or the last arming tick.
+    const QString& autoSaveDay() const { return m_yesterdayKey; }
+    // True while the batch of an unattended run is under way: its last item ends the run (and
+    // closes the window when auto-close is ticked).
+    bool autoRunActive() const { return m_autoRunActive; }
+    // Marks the next download as an unattended run's batch, as the auto-save does on handing it
+    // over.
+    void setAutoRunActive(bool active) { m_autoRunActive = active; }
+
+    WebCopy& engine() const { return *m_engine; }
+    MessageBoxes& messages() const { return *m_messages; }
+    // With a trailing separator: settings, the index copy and the preview files live here.
+    const QString& programFolder() const { return m_programFolder; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    enum class Anchor { AllSides, TopRightBottom, RightBottom };
+    struct Placement
+    {
+        QWidget* widget;
+        QRect design; // at the design client size
+        Anchor anchor;
+    };
+
+    // Start-up and close.
+    void initialise();
+    void loadSettings();
+    void storeSettings();
+    Settings currentSettings() const;
+    void updatePreviewCaption();
+    void showCredits();
+
+    // Camera pages.
+    void showCard();
+    void showCamera();
+    bool capturePageLines(BrowserPane& pane, QStringList& lines);
+    // Replaces the list's rows by "Select all" and the entries; Download and Play wait for a tick.
+    void showEntries(const QStringList& entries);
+    void onRowPressed(Qt::KeyboardModifiers modifiers);
+
+    // Transfers (mainwindow_transfer.cpp).
+    void onFileDone(int index, bool ok, const QString& error);
+    void onCancelled();
+
+    // Automation (auto-clear here, auto-save in mainwindow_autosave.cpp).
+    void runAutoClear();
+    void armAutoSave();
+
+    // The login for the camera: the one typed into a login dialog this session, else the fields'.
+    Login cameraLogin() const;
+    // A request with the camera's login, for a run of the engine.
+    TransferRequest cameraRequest(bool showDialog = false) const;
+
+    void buildControls();
+    void bindHandlers();
+    // Wiring of the transfer and auto-save handlers, beside their definitions.
+    void setUpTransfers();
+    void setUpAutoSave();
+    void fieldLabel(QWidget* field, const QString& objectName, const QString& text, bool leftOfField);
+    void place(QWidget* widget, const QRect& design, Anchor anchor);
+    void layOut();
+    void useTypedLogin(const Login& login);
+    void setListNote(const QString& text);
+    // Hands the batch to the engine as one run with the dialog; entries are its row texts.
+    void startDownload(const Batch& batch, const QStringList& entries);
+    // Appends a line, with the time, to camsd.log in the program folder.
+    void logAutoSave(const QString& line);
+    void endAutoSave(const QString& why);
+    // Fetches the preview of entry as a run of its own, after removing the older preview files;
+    // a failed fetch is reported naming the entry and the reason.
+    PreviewRun fetchPreview(const WebCopyItem& item, const QString& entry);
+
+    template <typename Sender, typename Signal>
+    void bindHandler(Sender* sender, Signal signal, void (MainWindow::*handler)())
+    {
+        connect(sender, signal, this, [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
+    }
 
     // The view area, from back to front.
     QFrame* m_listingFrame = nullptr;
@@ -86,110 +187,11 @@ public:
     QStringList m_pageLines;                 // page lines of the listing page in work
 
     WebCopy* m_engine = nullptr;
-    QTimer* m_previewTimer = nullptr;
     QTimer* m_autoSaveTimer = nullptr;
 
-    // Values the handlers share.
-    QString m_workDir; // the program folder, with a trailing '/'
-    QString m_cameraAddress;
-    QString m_todayKey;
     QString m_yesterdayKey;
-    QString ClearKey;
-    QString m_autoSaveDay;
-    QString DayDir;
-    bool TransferDone = false;
-    bool TransferCancelled = false;
+    QString m_autoSaveDay; // of the auto-save run in progress or last started
     bool m_autoRunActive = false;
-
-    // Start-up and close.
-    void initialise();
-    void saveOnClose();
-    void RW_Ini(bool read_ini);
-    void updatePreviewCaption();
-    void showCredits();
-
-    // Camera pages.
-    void showCard();
-    void showCamera();
-    bool capturePageLines(BrowserPane& WebBrowser, QStringList& ACode);
-    void onListingLoaded();
-    void loadDayIndex();
-    // Replaces the list's rows by "Select all" and the entries; Download and Play wait for a tick.
-    void showEntries(const QStringList& entries);
-
-    // The selection list.
-    void onRowChecked(int Index);
-    void onRowPressed(Qt::KeyboardModifiers Shift);
-
-    // Transfers (mainwindow_transfer.cpp).
-    void download();
-    void onFileDone(int idx, bool ok, const QString& error);
-    void onCancelled();
-    void preview();
-    void showNextPicture();
-    void onPreviewTimer();
-
-    // Automation (auto-clear here, auto-save in mainwindow_autosave.cpp).
-    void runAutoClear();
-    void armAutoSave();
-    void onAutoSaveTimer();
-    void runAutoSave();
-
-    // Runs a handler as the window's events do: an error shows its text in a message box and
-    // the program goes on.
-    void guarded(const std::function<void()>& handler);
-
-    // 1 once an auto-save run could not fetch its index or failed to save a file; main() ends
-    // the program with it.
-    int exitStatus() const { return m_exitStatus; }
-    // The login for the camera: the one typed into a login dialog this session, else the fields'.
-    Login cameraLogin() const;
-    // A request with the camera's login, for a run of the engine.
-    TransferRequest cameraRequest(bool showDialog = false) const;
-    // The line under the list that says why it is empty; empty when there is nothing to say.
-    QString listNote() const;
-
-    MessageBoxes& messages() const { return *m_messages; }
-    const Clock& clock() const { return *m_clock; }
-    const QString& programFolder() const { return m_programFolder; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-
-private:
-    enum class Anchor { AllSides, TopRightBottom, RightBottom };
-    struct Placement
-    {
-        QWidget* widget;
-        QRect design; // at the design client size
-        Anchor anchor;
-    };
-
-    void buildControls();
-    void bindHandlers();
-    // Wiring of the transfer and auto-save handlers, beside their definitions.
-    void setUpTransfers();
-    void setUpAutoSave();
-    void fieldLabel(QWidget* field, const QString& objectName, const QString& text, bool leftOfField);
-    void place(QWidget* widget, const QRect& design, Anchor anchor);
-    void layOut();
-    void useTypedLogin(const Login& login);
-    void setListNote(const QString& text);
-    // Hands the batch to the engine as one run with the dialog; entries are its row texts.
-    void startDownload(const Batch& batch, const QStringList& entries);
-    // Appends a line, with the time, to camsd.log in the program folder.
-    void logAutoSave(const QString& line);
-    void endAutoSave(const QString& why);
-    // Fetches the preview of entry as a run of its own, after removing the older preview files;
-    // a failed fetch is reported naming the entry and the reason.
-    PreviewRun fetchPreview(const WebCopyItem& item, const QString& entry);
-
-    template <typename Sender, typename Signal>
-    void bindHandler(Sender* sender, Signal signal, void (MainWindow::*handler)())
-    {
-        connect(sender, signal, this, [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
-    }
 
     std::unique_ptr<MessageBoxes> m_messages;
     std::unique_ptr<Clock> m_clock;

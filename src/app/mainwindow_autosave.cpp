@@ -32,9 +32,8 @@ void MainWindow::setUpAutoSave()
 
 void MainWindow::onAutoSaveTimer()
 {
-    m_todayKey = todayKey(*m_clock);
     m_yesterdayKey = yesterdayKey(*m_clock);
-    if (m_yesterdayKey < m_todayKey) {
+    if (m_yesterdayKey < todayKey(*m_clock)) {
         // One arming gives at most one run.
         m_autoSaveTimer->stop();
         runAutoSave();
@@ -44,7 +43,7 @@ void MainWindow::onAutoSaveTimer()
 void MainWindow::logAutoSave(const QString& line)
 {
     const QString stamp = m_clock->now().toString(u"yyyy-MM-dd hh:mm:ss"_s);
-    const QString error = appendToLog(m_workDir + u"camsd.log"_s, {stamp + u"  "_s + line});
+    const QString error = appendToLog(m_programFolder + u"camsd.log"_s, {stamp + u"  "_s + line});
     if (!error.isEmpty()) {
         // No one may be there to read it, but the window is the only place left.
         setListNote(error);
@@ -85,13 +84,12 @@ void MainWindow::runAutoSave()
     } endOfRun{this, handedOver};
 
     m_autoSaveDay = m_yesterdayKey;
-    m_yesterdayKey = dayIndexPath(m_autoSaveDay);
     m_autoSaved = 0;
     m_autoFailed = 0;
     logAutoSave(u"auto-save started for the day %1 from %2"_s.arg(m_autoSaveDay, m_addressField->text()));
 
     const DaySave save = prepareDaySave(*m_engine, cameraRequest(), m_addressField->text(),
-                                        m_folderField->text(), m_autoSaveDay, m_workDir);
+                                        m_folderField->text(), m_autoSaveDay, m_programFolder);
     // Only yesterday's recordings are saved: without yesterday's index the rows in the list belong
     // to another day, and a copy that was not fetched now may be an older one.
     if (!save.index.fetch.ok) {

@@ -93,7 +93,6 @@ void MainWindow::setUpTransfers()
     bindHandler(m_downloadButton, &QPushButton::clicked, &MainWindow::download);
     bindHandler(m_previewButton, &QPushButton::clicked, &MainWindow::preview);
     bindHandler(m_nextPictureButton, &QPushButton::clicked, &MainWindow::showNextPicture);
-    bindHandler(m_previewTimer, &QTimer::timeout, &MainWindow::onPreviewTimer);
     bindHandler(m_engine, &WebCopy::copyCancel, &MainWindow::onCancelled);
     connect(m_engine, &WebCopy::fileDone, this, [this](int index, bool ok, int, const QString& error) {
         guarded([&] { onFileDone(index, ok, error); });
@@ -113,15 +112,12 @@ void MainWindow::download()
 
 void MainWindow::startDownload(const Batch& batch, const QStringList& entries)
 {
-    TransferDone = false;
-    TransferCancelled = false;
     m_runEntries = entries;
     m_runRefusals.clear();
     TransferRequest request = cameraRequest(true);
     for (const BatchItem& b : batch.items) {
         request.items.append(b.item);
         m_runRefusals.append(b.refusal);
-        DayDir = b.dayFolder;
         // One level; should it fail, the engine makes the whole path when it writes the file.
         if (!isRejected(b.item) && !QFileInfo(b.item.TargetDir).isDir()) {
             QDir().mkdir(b.item.TargetDir);
@@ -157,7 +153,6 @@ void MainWindow::onFileDone(int idx, bool ok, const QString& error)
             close();
         }
     }
-    TransferDone = true;
 }
 
 void MainWindow::onCancelled()
@@ -166,8 +161,6 @@ void MainWindow::onCancelled()
         endAutoSave(u"the auto-save was cancelled"_s);
     }
     m_autoRunActive = false;
-    TransferDone = true;
-    TransferCancelled = true;
     // The hourglass of a preview or auto-save in progress turns to the arrow; its owner still
     // takes it back.
     if (QGuiApplication::overrideCursor() != nullptr) {
@@ -178,29 +171,25 @@ void MainWindow::onCancelled()
 
 void MainWindow::preview()
 {
-    TransferDone = false;
-    TransferCancelled = false;
-
     for (int row = 1; row < m_selection->rowCount(); ++row) {
         BusyCursor cursor;
         m_selection->setClickIndex(row);
         if (!m_selection->isChecked(row)) {
             continue;
         }
-        const WebCopyItem item = previewItem(m_addressField->text(), m_selection->text(row), m_workDir,
+        const WebCopyItem item = previewItem(m_addressField->text(), m_selection->text(row), m_programFolder,
                                              m_snapshotModeBox->isChecked());
         const PreviewRun run = fetchPreview(item, m_selection->text(row));
         if (!run.ended) {
             return;
         }
-        TransferDone = false;
         // A cancelled transfer leaves an earlier preview in place, which is not what was asked for.
         if (run.cancelled || !run.ok) {
             return;
         }
         cursor.arrow();
         if (m_snapshotModeBox->isChecked()) {
-            const QString picture = m_workDir + u"Tarvonex.jpg"_s;
+            const QString picture = m_programFolder + u"Tarvonex.jpg"_s;
             if (QFileInfo::exists(picture)) {
                 m_pictureView->loadFromFileJpeg(picture);
                 m_pictureView->setVisible(true);
@@ -208,7 +197,7 @@ void MainWindow::preview()
             }
             return;
         }
-        const QString video = m_workDir + u"Tarvonex.avi"_s;
+        const QString video = m_programFolder + u"Tarvonex.avi"_s;
         // One message for a Play without a player, not one for every ticked row.
         if (QFileInfo::exists(video) &&
             !m_shell->openAndWait(video, QFileInfo(m_selection->text(row)).fileName())) {
@@ -220,12 +209,12 @@ void MainWindow::preview()
 PreviewRun MainWindow::fetchPreview(const WebCopyItem& item, const QString& entry)
 {
     // An older preview must never be shown as this one: gone before the fetch, whatever its end.
-    QFile::remove(m_workDir + u"Tarvonex.jpg"_s);
-    QFile::remove(m_workDir + u"Tarvonex.avi"_s);
+    QFile::remove(m_programFolder + u"Tarvonex.jpg"_s);
+    QFile::remove(m_programFolder + u"Tarvonex.avi"_s);
     PreviewRun run = runPreview(*m_engine, cameraRequest(true), item);
     if (run.ended && !run.ok) {
         // The file is gone, so this empties the view: it must not show the older picture either.
-        m_pictureView->loadFromFileJpeg(m_workDir + u"Tarvonex.jpg"_s);
+        m_pictureView->loadFromFileJpeg(m_programFolder + u"Tarvonex.jpg"_s);
         m_pictureView->update();
     }
     if (run.ended && !run.cancelled && !run.ok) {
@@ -254,22 +243,16 @@ void MainWindow::showNextPicture()
     if (!found) {
         return;
     }
-    const WebCopyItem item = previewItem(m_addressField->text(), m_selection->text(row), m_workDir,
+    const WebCopyItem item = previewItem(m_addressField->text(), m_selection->text(row), m_programFolder,
                                          m_snapshotModeBox->isChecked());
     const PreviewRun run = fetchPreview(item, m_selection->text(row));
     if (!run.ended || run.cancelled || !run.ok) {
         return;
     }
     // In video mode no picture arrived: the view is then empty rather than showing an older one.
-    m_pictureView->loadFromFileJpeg(m_workDir + u"Tarvonex.jpg"_s);
+    m_pictureView->loadFromFileJpeg(m_programFolder + u"Tarvonex.jpg"_s);
     m_pictureView->setVisible(true);
     m_pictureView->repaint();
-}
-
-void MainWindow::onPreviewTimer()
-{
-    m_previewTimer->stop();
-    TransferDone = true;
 }
 
 } // namespace camsd

@@ -3,6 +3,20 @@
 // that record what they show and answer as told, a clock fixed to a day, a shell whose player
 // the test plays.
 #include "app/mainwindow.h"
+#include "catalogue/selection.h"
+#include "platform/checklist.h"
+#include "platform/directoryedit.h"
+#include "platform/gapcheckbox.h"
+#include "platform/gradientlabel.h"
+#include "platform/pictureview.h"
+#include "support/controls.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
 
 #include <QDateTime>
 #include <QDir>
@@ -113,7 +127,60 @@ struct Window
     Shell* shell = nullptr; // null when the test gave a shell of its own
     std::unique_ptr<MainWindow> form;
 
+    // The window's controls, found by their object names.
+    QFrame* listingFrame = nullptr;
+    PictureView* pictureView = nullptr;
+    QPushButton* nextPictureButton = nullptr;
+    QFrame* liveFrame = nullptr;
+    HtmlCheckList* recordingList = nullptr;
+    SelectionModel* selection = nullptr; // the list's rows
+    QCheckBox* autoSaveBox = nullptr;
+    GapCheckBox* autoClearBox = nullptr;
+    QSpinBox* clearDaysField = nullptr;
+    QCheckBox* autoCloseBox = nullptr;
+    QFrame* creditFrame = nullptr;
+    GradientLabel* creditLabel = nullptr;
+    DirectoryEdit* folderField = nullptr;
+    QLineEdit* addressField = nullptr;
+    QLineEdit* userField = nullptr;
+    QLineEdit* passwordField = nullptr;
+    QCheckBox* snapshotModeBox = nullptr;
+    QPushButton* downloadButton = nullptr;
+    QPushButton* previewButton = nullptr;
+    QPushButton* showCardButton = nullptr;
+    QPushButton* showCameraButton = nullptr;
+    QPushButton* autoSaveButton = nullptr; // hidden: the auto-save run
+    QTimer* autoSaveTimer = nullptr;
+
     MainWindow* operator->() const { return form.get(); }
+
+    void findControls()
+    {
+        const MainWindow& f = *form;
+        listingFrame = &control<QFrame>(f, "Panel1");
+        pictureView = &control<PictureView>(f, "ImageEnView1");
+        nextPictureButton = &control<QPushButton>(f, "AdvGlowButton3");
+        liveFrame = &control<QFrame>(f, "AdvPanel1");
+        recordingList = &control<HtmlCheckList>(f, "HTMLCheckList1");
+        selection = &control<SelectionModel>(f, "Selection");
+        autoSaveBox = &control<QCheckBox>(f, "Auto_save_checkbox");
+        autoClearBox = &control<GapCheckBox>(f, "Clear_AdvCheckBox");
+        clearDaysField = &control<QSpinBox>(f, "Clear_AdvSpinEdit");
+        autoCloseBox = &control<QCheckBox>(f, "Close_CheckBox");
+        creditFrame = &control<QFrame>(f, "Panel2");
+        creditLabel = &control<GradientLabel>(f, "GradientLabel1");
+        folderField = &control<DirectoryEdit>(f, "AdvDirectoryEdit1");
+        addressField = &control<QLineEdit>(f, "IPURL_AdvEdit");
+        userField = &control<QLineEdit>(f, "User_AdvEdit");
+        passwordField = &control<QLineEdit>(f, "PW_AdvEdit");
+        snapshotModeBox = &control<QCheckBox>(f, "AVIJPG_Checkbox");
+        downloadButton = &control<QPushButton>(f, "Download_AdvGlowButton");
+        previewButton = &control<QPushButton>(f, "Play_AdvGlowButton");
+        showCardButton = &control<QPushButton>(f, "Show_AdvGlowButton");
+        showCameraButton = &control<QPushButton>(f, "AdvGlowButton1");
+        autoSaveButton = &control<QPushButton>(f, "AdvGlowButton2");
+        autoSaveTimer = &control<QTimer>(f, "auto_Timer");
+    }
 };
 
 inline const QDateTime DefaultNow(QDate(2026, 12, 12), QTime(9, 30));
@@ -143,6 +210,7 @@ inline Window openWindow(const QString& programFolder, const QDateTime& now = De
     services.programFolder = programFolder;
     services.creditAddress = creditAddress;
     w.form = std::make_unique<MainWindow>(std::move(services));
+    w.findControls();
     return w;
 }
 

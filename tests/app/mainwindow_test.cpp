@@ -44,27 +44,24 @@ TEST_F(WindowTest, StartsWithSelectAllOnlyButtonsDisabledAndOnlyTheListingPaneSh
 {
     auto w = open();
     EXPECT_EQ(w->objectName(), u"Form1"_s);
-    ASSERT_EQ(w->m_selection->rowCount(), 1);
-    EXPECT_EQ(w->m_selection->text(0), u"<b><u>Select all</u></b>"_s);
-    EXPECT_FALSE(w->m_selection->isChecked(0));
-    EXPECT_FALSE(w->m_downloadButton->isEnabled());
-    EXPECT_FALSE(w->m_previewButton->isEnabled());
-    EXPECT_TRUE(w->m_showCardButton->isEnabled());
-    EXPECT_TRUE(w->m_showCameraButton->isEnabled());
-    EXPECT_TRUE(w->m_listingFrame->isVisibleTo(w.form.get()));
-    EXPECT_FALSE(w->m_liveFrame->isVisibleTo(w.form.get()));
-    EXPECT_FALSE(w->m_pictureView->isVisibleTo(w.form.get()));
-    EXPECT_FALSE(w->m_autoSaveButton->isVisibleTo(w.form.get()));
-    EXPECT_TRUE(w->m_previewTimer->isActive());
-    EXPECT_EQ(w->m_previewTimer->interval(), 1000);
-    EXPECT_FALSE(w->m_autoSaveTimer->isActive());
-    EXPECT_EQ(w->m_autoSaveTimer->interval(), 1000);
+    ASSERT_EQ(w.selection->rowCount(), 1);
+    EXPECT_EQ(w.selection->text(0), u"<b><u>Select all</u></b>"_s);
+    EXPECT_FALSE(w.selection->isChecked(0));
+    EXPECT_FALSE(w.downloadButton->isEnabled());
+    EXPECT_FALSE(w.previewButton->isEnabled());
+    EXPECT_TRUE(w.showCardButton->isEnabled());
+    EXPECT_TRUE(w.showCameraButton->isEnabled());
+    EXPECT_TRUE(w.listingFrame->isVisibleTo(w.form.get()));
+    EXPECT_FALSE(w.liveFrame->isVisibleTo(w.form.get()));
+    EXPECT_FALSE(w.pictureView->isVisibleTo(w.form.get()));
+    EXPECT_FALSE(w.autoSaveButton->isVisibleTo(w.form.get()));
+    EXPECT_FALSE(w.autoSaveTimer->isActive());
+    EXPECT_EQ(w.autoSaveTimer->interval(), 1000);
     EXPECT_EQ(w->windowTitle(),
               u"AVI/JPG download from Tarvonex IP-Cam's "_s + QStringLiteral(CAMSD_VERSION));
-    EXPECT_EQ(w->m_workDir, folder());
-    EXPECT_EQ(w->m_todayKey, u"20261212"_s);
-    EXPECT_EQ(w->m_yesterdayKey, u"20261211"_s);
-    EXPECT_FALSE(w->m_autoRunActive);
+    EXPECT_EQ(w->programFolder(), folder());
+    EXPECT_EQ(w->autoSaveDay(), u"20261211"_s);
+    EXPECT_FALSE(w->autoRunActive());
     EXPECT_EQ(WebCopy::agent(), u"WebCopy"_s);
     EXPECT_TRUE(w.messages->errors.isEmpty());
 }
@@ -74,14 +71,11 @@ TEST_F(WindowTest, DayKeysFollowTheCalendarAcrossMonthAndYearEnds)
     struct Case
     {
         QDate today;
-        const char16_t* todayKey;
         const char16_t* yesterdayKey;
     };
-    for (const Case& c :
-         {Case{{2028, 3, 1}, u"20280301", u"20280229"}, Case{{2027, 1, 1}, u"20270101", u"20261231"}}) {
+    for (const Case& c : {Case{{2028, 3, 1}, u"20280229"}, Case{{2027, 1, 1}, u"20261231"}}) {
         auto w = open(QDateTime(c.today, QTime(0, 0, 1)));
-        EXPECT_EQ(w->m_todayKey, QString::fromUtf16(c.todayKey));
-        EXPECT_EQ(w->m_yesterdayKey, QString::fromUtf16(c.yesterdayKey));
+        EXPECT_EQ(w->autoSaveDay(), QString::fromUtf16(c.yesterdayKey));
     }
 }
 
@@ -138,18 +132,18 @@ TEST_F(WindowTest, EveryControlHasItsPlaceTextAndHint)
             EXPECT_EQ(qobject_cast<QAbstractButton*>(widget)->text(), QString::fromUtf16(c.text));
         }
     }
-    EXPECT_EQ(w->m_creditLabel->parentWidget(), w->m_creditFrame);
-    EXPECT_EQ(w->m_creditLabel->text(), u"created by camsd developers"_s);
-    EXPECT_EQ(w->m_creditLabel->toolTip(), u"file:///camsd/README.md"_s);
-    EXPECT_EQ(w->m_listingPane->parentWidget(), w->m_listingFrame);
-    EXPECT_EQ(w->m_livePane->parentWidget(), w->m_liveFrame);
-    EXPECT_EQ(w->m_nextPictureButton->parentWidget(), w->m_pictureView);
-    EXPECT_EQ(w->m_passwordField->echoMode(), QLineEdit::Password);
-    EXPECT_EQ(w->m_passwordField->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr,
-                                                     w->m_passwordField),
-              '*');
-    EXPECT_EQ(w->m_clearDaysField->minimum(), 1);
-    EXPECT_EQ(w->m_clearDaysField->maximum(), 365);
+    EXPECT_EQ(w.creditLabel->parentWidget(), w.creditFrame);
+    EXPECT_EQ(w.creditLabel->text(), u"created by camsd developers"_s);
+    EXPECT_EQ(w.creditLabel->toolTip(), u"file:///camsd/README.md"_s);
+    EXPECT_EQ(w.listing->parentWidget(), w.listingFrame);
+    EXPECT_EQ(w.live->parentWidget(), w.liveFrame);
+    EXPECT_EQ(w.nextPictureButton->parentWidget(), w.pictureView);
+    EXPECT_EQ(w.passwordField->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(
+        w.passwordField->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, w.passwordField),
+        '*');
+    EXPECT_EQ(w.clearDaysField->minimum(), 1);
+    EXPECT_EQ(w.clearDaysField->maximum(), 365);
 }
 
 TEST_F(WindowTest, PanesStackBehindTheModeBoxWithTheLivePaneInFront)
@@ -157,17 +151,17 @@ TEST_F(WindowTest, PanesStackBehindTheModeBoxWithTheLivePaneInFront)
     auto w = open();
     const QObjectList& order = w->children(); // back to front among the window's children
     const auto at = [&](QObject* o) { return order.indexOf(o); };
-    EXPECT_LT(at(w->m_listingFrame), at(w->m_pictureView));
-    EXPECT_LT(at(w->m_pictureView), at(w->m_liveFrame));
-    EXPECT_LT(at(w->m_liveFrame), at(w->m_snapshotModeBox));
+    EXPECT_LT(at(w.listingFrame), at(w.pictureView));
+    EXPECT_LT(at(w.pictureView), at(w.liveFrame));
+    EXPECT_LT(at(w.liveFrame), at(w.snapshotModeBox));
 
     w->show();
-    w->m_pictureView->show();
-    w->m_liveFrame->show();
+    w.pictureView->show();
+    w.liveFrame->show();
     const QPoint overlap(300, 300);
-    EXPECT_TRUE(w->m_liveFrame->isAncestorOf(w->childAt(overlap)) || w->childAt(overlap) == w->m_liveFrame);
-    const QPoint modeBox = w->m_snapshotModeBox->geometry().center();
-    EXPECT_EQ(w->childAt(modeBox), w->m_snapshotModeBox);
+    EXPECT_TRUE(w.liveFrame->isAncestorOf(w->childAt(overlap)) || w->childAt(overlap) == w.liveFrame);
+    const QPoint modeBox = w.snapshotModeBox->geometry().center();
+    EXPECT_EQ(w->childAt(modeBox), w.snapshotModeBox);
 }
 
 TEST_F(WindowTest, ResizingGrowsTheViewAreaAndTheListAndMovesTheRest)
@@ -181,20 +175,20 @@ TEST_F(WindowTest, ResizingGrowsTheViewAreaAndTheListAndMovesTheRest)
         QRect place;
     };
     const Case cases[] = {
-        {w->m_listingFrame, {8, 8, 795, 790}},
-        {w->m_pictureView, {8, 8, 795, 789}},
-        {w->m_liveFrame, {8, 8, 795, 790}},
-        {w->m_nextPictureButton, {663, 711, 50, 20}}, // inside the view, which grew by the same
-        {w->m_recordingList, {805, 8, 380, 643}},
-        {w->m_autoSaveBox, {805, 657, 116, 20}},
-        {w->m_clearDaysField, {910, 680, 43, 23}},
-        {w->m_creditFrame, {979, 654, 197, 23}},
-        {w->m_folderField, {979, 700, 197, 22}},
-        {w->m_addressField, {805, 747, 168, 22}},
-        {w->m_passwordField, {1090, 747, 90, 22}},
-        {w->m_snapshotModeBox, {709, 763, 75, 20}},
-        {w->m_downloadButton, {805, 778, 80, 26}},
-        {w->m_showCameraButton, {1096, 778, 80, 26}},
+        {w.listingFrame, {8, 8, 795, 790}},
+        {w.pictureView, {8, 8, 795, 789}},
+        {w.liveFrame, {8, 8, 795, 790}},
+        {w.nextPictureButton, {663, 711, 50, 20}}, // inside the view, which grew by the same
+        {w.recordingList, {805, 8, 380, 643}},
+        {w.autoSaveBox, {805, 657, 116, 20}},
+        {w.clearDaysField, {910, 680, 43, 23}},
+        {w.creditFrame, {979, 654, 197, 23}},
+        {w.folderField, {979, 700, 197, 22}},
+        {w.addressField, {805, 747, 168, 22}},
+        {w.passwordField, {1090, 747, 90, 22}},
+        {w.snapshotModeBox, {709, 763, 75, 20}},
+        {w.downloadButton, {805, 778, 80, 26}},
+        {w.showCameraButton, {1096, 778, 80, 26}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.widget->objectName().toStdString());
@@ -209,16 +203,16 @@ TEST_F(WindowTest, ResizingGrowsTheViewAreaAndTheListAndMovesTheRest)
 TEST_F(WindowTest, WithoutASettingsFileTheDefaultsShow)
 {
     auto w = open();
-    EXPECT_EQ(w->m_userField->text(), u"admin"_s);
-    EXPECT_EQ(w->m_addressField->text(), u"192.168.0.100"_s);
-    EXPECT_EQ(w->m_passwordField->text(), u"1234"_s);
-    EXPECT_EQ(w->m_folderField->text(), defaultDownloadFolder(folder()));
-    for (QCheckBox* box : std::initializer_list<QCheckBox*>{w->m_autoSaveBox, w->m_autoCloseBox,
-                                                            w->m_autoClearBox, w->m_snapshotModeBox}) {
+    EXPECT_EQ(w.userField->text(), u"admin"_s);
+    EXPECT_EQ(w.addressField->text(), u"192.168.0.100"_s);
+    EXPECT_EQ(w.passwordField->text(), u"1234"_s);
+    EXPECT_EQ(w.folderField->text(), defaultDownloadFolder(folder()));
+    for (QCheckBox* box : std::initializer_list<QCheckBox*>{w.autoSaveBox, w.autoCloseBox, w.autoClearBox,
+                                                            w.snapshotModeBox}) {
         EXPECT_FALSE(box->isChecked()) << box->objectName().toStdString();
     }
-    EXPECT_EQ(w->m_clearDaysField->value(), 5);
-    EXPECT_EQ(w->m_previewButton->text(), u"Play AVI"_s);
+    EXPECT_EQ(w.clearDaysField->value(), 5);
+    EXPECT_EQ(w.previewButton->text(), u"Play AVI"_s);
 }
 
 TEST_F(WindowTest, StoredDaysAreBroughtIntoTheFieldsRange)
@@ -227,7 +221,7 @@ TEST_F(WindowTest, StoredDaysAreBroughtIntoTheFieldsRange)
     for (const auto& [stored, shown] : cases) {
         settings("Clear=" + stored + "\n");
         auto w = open();
-        EXPECT_EQ(w->m_clearDaysField->value(), shown) << stored.toStdString();
+        EXPECT_EQ(w.clearDaysField->value(), shown) << stored.toStdString();
     }
 }
 
@@ -235,47 +229,47 @@ TEST_F(WindowTest, StoredTicksLoadWithoutRunningTheirHandlersAndTheCaptionFollow
 {
     settings("Last_Day=2\nAuto_Close=yes\nAVIJPG=1\n");
     auto w = open();
-    EXPECT_TRUE(w->m_autoSaveBox->isChecked());
-    EXPECT_FALSE(w->m_autoCloseBox->isChecked());
-    EXPECT_TRUE(w->m_snapshotModeBox->isChecked());
-    EXPECT_EQ(w->m_previewButton->text(), u"Show JPG"_s);
+    EXPECT_TRUE(w.autoSaveBox->isChecked());
+    EXPECT_FALSE(w.autoCloseBox->isChecked());
+    EXPECT_TRUE(w.snapshotModeBox->isChecked());
+    EXPECT_EQ(w.previewButton->text(), u"Show JPG"_s);
     // Armed by the last start-up step.
-    EXPECT_TRUE(w->m_autoSaveTimer->isActive());
+    EXPECT_TRUE(w.autoSaveTimer->isActive());
 }
 
 TEST_F(WindowTest, SettingsSurviveACloseAndAStart)
 {
     {
         auto w = open();
-        w->m_addressField->setText(u"cam.local:8080"_s);
-        w->m_userField->setText(u"viewer"_s);
-        w->m_passwordField->setText(u"s3cret"_s);
-        w->m_folderField->setText(u"/srv/videos/"_s);
-        w->m_autoCloseBox->setChecked(true);
-        w->m_snapshotModeBox->setChecked(true);
-        w->m_clearDaysField->setValue(42);
+        w.addressField->setText(u"cam.local:8080"_s);
+        w.userField->setText(u"viewer"_s);
+        w.passwordField->setText(u"s3cret"_s);
+        w.folderField->setText(u"/srv/videos/"_s);
+        w.autoCloseBox->setChecked(true);
+        w.snapshotModeBox->setChecked(true);
+        w.clearDaysField->setValue(42);
         w->close();
     }
     EXPECT_EQ(iniValue(folder(), u"Version"_s), u"s3cret"_s); // the password, in plain text
     EXPECT_EQ(iniValue(folder(), u"Auto_Clear"_s), u"0"_s);
     auto w = open();
-    EXPECT_EQ(w->m_addressField->text(), u"cam.local:8080"_s);
-    EXPECT_EQ(w->m_userField->text(), u"viewer"_s);
-    EXPECT_EQ(w->m_passwordField->text(), u"s3cret"_s);
-    EXPECT_EQ(w->m_folderField->text(), u"/srv/videos/"_s);
-    EXPECT_TRUE(w->m_autoCloseBox->isChecked());
-    EXPECT_FALSE(w->m_autoSaveBox->isChecked());
-    EXPECT_TRUE(w->m_snapshotModeBox->isChecked());
-    EXPECT_EQ(w->m_clearDaysField->value(), 42);
-    EXPECT_EQ(w->m_previewButton->text(), u"Show JPG"_s);
+    EXPECT_EQ(w.addressField->text(), u"cam.local:8080"_s);
+    EXPECT_EQ(w.userField->text(), u"viewer"_s);
+    EXPECT_EQ(w.passwordField->text(), u"s3cret"_s);
+    EXPECT_EQ(w.folderField->text(), u"/srv/videos/"_s);
+    EXPECT_TRUE(w.autoCloseBox->isChecked());
+    EXPECT_FALSE(w.autoSaveBox->isChecked());
+    EXPECT_TRUE(w.snapshotModeBox->isChecked());
+    EXPECT_EQ(w.clearDaysField->value(), 42);
+    EXPECT_EQ(w.previewButton->text(), u"Show JPG"_s);
 }
 
 TEST_F(WindowTest, AnUnreadableSettingsFileLeavesTheDesignValuesAndSaysWhyWithoutABox)
 {
     ASSERT_TRUE(QDir(folder()).mkdir(u"camsd.ini"_s)); // a folder where the file should be
     auto w = open();
-    EXPECT_EQ(w->m_clearDaysField->value(), 10);
-    EXPECT_EQ(w->m_userField->text(), u"admin"_s);
+    EXPECT_EQ(w.clearDaysField->value(), 10);
+    EXPECT_EQ(w.userField->text(), u"admin"_s);
     EXPECT_TRUE(w->listNote().contains(u"not a regular file"_s)) << w->listNote().toStdString();
     w->close();
     EXPECT_TRUE(w.messages->errors.isEmpty());
@@ -285,23 +279,23 @@ TEST_F(WindowTest, AnUnreadableSettingsFileLeavesTheDesignValuesAndSaysWhyWithou
 TEST_F(WindowTest, ModeBoxClicksSwitchTheCaptionAndLeaveTheList)
 {
     auto w = open();
-    w->m_selection->addRow(u"/sd/20261211/record000/a.avi"_s);
-    w->m_selection->setChecked(1, true);
-    w->m_snapshotModeBox->click();
-    EXPECT_EQ(w->m_previewButton->text(), u"Show JPG"_s);
-    w->m_snapshotModeBox->click();
-    EXPECT_EQ(w->m_previewButton->text(), u"Play AVI"_s);
-    EXPECT_EQ(w->m_selection->rowCount(), 2);
-    EXPECT_TRUE(w->m_selection->isChecked(1));
+    w.selection->addRow(u"/sd/20261211/record000/a.avi"_s);
+    w.selection->setChecked(1, true);
+    w.snapshotModeBox->click();
+    EXPECT_EQ(w.previewButton->text(), u"Show JPG"_s);
+    w.snapshotModeBox->click();
+    EXPECT_EQ(w.previewButton->text(), u"Play AVI"_s);
+    EXPECT_EQ(w.selection->rowCount(), 2);
+    EXPECT_TRUE(w.selection->isChecked(1));
 }
 
 TEST_F(WindowTest, TheAutoSaveBoxArmsAndDisarmsItsTimer)
 {
     auto w = open();
-    w->m_autoSaveBox->click();
-    EXPECT_TRUE(w->m_autoSaveTimer->isActive());
-    w->m_autoSaveBox->click();
-    EXPECT_FALSE(w->m_autoSaveTimer->isActive());
+    w.autoSaveBox->click();
+    EXPECT_TRUE(w.autoSaveTimer->isActive());
+    w.autoSaveBox->click();
+    EXPECT_FALSE(w.autoSaveTimer->isActive());
 }
 
 class AutoClearTest : public WindowTest
@@ -327,8 +321,7 @@ TEST_F(AutoClearTest, RunsAtStartWithTheLoadedDaysAndCompletesTheFolderText)
     auto w = open();
     EXPECT_TRUE(dayExists(day(1)));
     EXPECT_FALSE(dayExists(day(2)));
-    EXPECT_EQ(w->m_folderField->text(), downloads.path() + u'/');
-    EXPECT_EQ(w->ClearKey, day(2));
+    EXPECT_EQ(w.folderField->text(), downloads.path() + u'/');
     EXPECT_TRUE(w.messages->errors.isEmpty());
 }
 
@@ -338,27 +331,27 @@ TEST_F(AutoClearTest, AnErrorAtStartIsReportedAndLeavesTheAutoSaveUnarmed)
     settings("Auto_Clear=1\nLast_Day=1\nDirectory=" + missing.toUtf8() + "\n");
     auto w = open();
     EXPECT_EQ(w.messages->errors.size(), 1);
-    EXPECT_FALSE(w->m_autoSaveTimer->isActive());
-    EXPECT_EQ(w->m_folderField->text(), missing + u'/');
+    EXPECT_FALSE(w.autoSaveTimer->isActive());
+    EXPECT_EQ(w.folderField->text(), missing + u'/');
     // The user can still arm it.
-    w->m_autoSaveBox->click();
-    w->m_autoSaveBox->click();
-    EXPECT_TRUE(w->m_autoSaveTimer->isActive());
+    w.autoSaveBox->click();
+    w.autoSaveBox->click();
+    EXPECT_TRUE(w.autoSaveTimer->isActive());
 }
 
 TEST_F(AutoClearTest, TickingTheBoxClearsAndUntickingDoesNothing)
 {
     makeDay(day(3));
     auto w = open();
-    w->m_folderField->setText(downloads.path());
-    w->m_clearDaysField->setValue(1);
-    w->m_autoClearBox->click(); // ticks: clears
+    w.folderField->setText(downloads.path());
+    w.clearDaysField->setValue(1);
+    w.autoClearBox->click(); // ticks: clears
     EXPECT_FALSE(dayExists(day(3)));
     makeDay(day(3));
-    w->m_autoClearBox->click(); // unticks: nothing
+    w.autoClearBox->click(); // unticks: nothing
     EXPECT_TRUE(dayExists(day(3)));
     // Changing the days runs nothing.
-    w->m_clearDaysField->setValue(2);
+    w.clearDaysField->setValue(2);
     EXPECT_TRUE(dayExists(day(3)));
 }
 
@@ -386,14 +379,13 @@ TEST_F(WindowTest, TheComposedAddressesReachThePanes)
     for (const AddressCase& c : cases) {
         SCOPED_TRACE(QString::fromUtf16(c.address).toStdString());
         auto w = open();
-        w->m_addressField->setText(QString::fromUtf16(c.address));
-        w->m_userField->setText(QString::fromUtf16(c.user));
-        w->m_passwordField->setText(QString::fromUtf16(c.password));
-        w->m_showCardButton->click();
+        w.addressField->setText(QString::fromUtf16(c.address));
+        w.userField->setText(QString::fromUtf16(c.user));
+        w.passwordField->setText(QString::fromUtf16(c.password));
+        w.showCardButton->click();
         ASSERT_EQ(w.listing->navigations.size(), 1);
         EXPECT_EQ(w.listing->navigations.last(), QString::fromUtf16(c.sd));
-        EXPECT_EQ(w->m_cameraAddress, QString::fromUtf16(c.sd));
-        w->m_showCameraButton->click();
+        w.showCameraButton->click();
         ASSERT_EQ(w.live->navigations.size(), 1);
         EXPECT_EQ(w.live->navigations.last(), QString::fromUtf16(c.cam));
         EXPECT_EQ(w.listing->login().user, QString::fromUtf16(c.user));
@@ -405,24 +397,24 @@ TEST_F(WindowTest, TheComposedAddressesReachThePanes)
 TEST_F(WindowTest, ShowCamCoversThePanesAndShowSdBringsTheListingBack)
 {
     auto w = open();
-    w->m_pictureView->show();
-    w->m_showCameraButton->click();
-    EXPECT_TRUE(w->m_liveFrame->isVisibleTo(w.form.get()));
-    w->m_userField->setText(u"other"_s);
-    w->m_showCardButton->click();
-    EXPECT_FALSE(w->m_liveFrame->isVisibleTo(w.form.get()));
-    EXPECT_FALSE(w->m_pictureView->isVisibleTo(w.form.get()));
-    EXPECT_TRUE(w->m_listingFrame->isVisibleTo(w.form.get()));
+    w.pictureView->show();
+    w.showCameraButton->click();
+    EXPECT_TRUE(w.liveFrame->isVisibleTo(w.form.get()));
+    w.userField->setText(u"other"_s);
+    w.showCardButton->click();
+    EXPECT_FALSE(w.liveFrame->isVisibleTo(w.form.get()));
+    EXPECT_FALSE(w.pictureView->isVisibleTo(w.form.get()));
+    EXPECT_TRUE(w.listingFrame->isVisibleTo(w.form.get()));
 }
 
 TEST_F(WindowTest, TheCreditLabelLoadsItsPageBehindTheLivePane)
 {
     auto w = open();
-    w->m_showCameraButton->click();
+    w.showCameraButton->click();
     w->show();
-    QTest::mouseClick(w->m_creditLabel, Qt::LeftButton);
+    QTest::mouseClick(w.creditLabel, Qt::LeftButton);
     EXPECT_EQ(w.listing->navigations, QStringList{u"file:///camsd/README.md"_s});
-    EXPECT_TRUE(w->m_liveFrame->isVisible());
+    EXPECT_TRUE(w.liveFrame->isVisible());
 }
 
 } // namespace

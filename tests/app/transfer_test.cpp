@@ -179,9 +179,8 @@ protected:
         ASSERT_TRUE(desktopReady && home.isValid() && downloads.isValid());
         cam = std::make_unique<FakeCam>(card.root(), camArgs);
         w = fake::openWindow(home.path(), fake::DefaultNow, Credit, std::move(shell));
-        w->m_previewTimer->stop(); // its one TransferDone after start would blur what the runs set
-        w->m_addressField->setText(cam->address());
-        w->m_folderField->setText(downloads.path());
+        w.addressField->setText(cam->address());
+        w.folderField->setText(downloads.path());
     }
 
     ProgressDialog& dialog() const { return *w->findChild<ProgressDialog*>(); }
@@ -190,19 +189,19 @@ protected:
     // The list holds these entries; the given rows are ticked as by the user.
     void list(const QStringList& entries, const QList<int>& ticked)
     {
-        w->m_selection->reset();
+        w.selection->reset();
         for (const QString& entry : entries) {
-            w->m_selection->addRow(entry);
+            w.selection->addRow(entry);
         }
         for (const int row : ticked) {
-            w->m_selection->setChecked(row, true);
+            w.selection->setChecked(row, true);
             w->onRowChecked(row);
         }
     }
 
     bool waitUntilIdle() const
     {
-        return QTest::qWaitFor([this] { return !w->m_engine->isBusy(); }, Bound);
+        return QTest::qWaitFor([this] { return !w->engine().isBusy(); }, Bound);
     }
 
     // The paths the camera served or refused, in order; login challenges left out.
@@ -221,7 +220,7 @@ protected:
     void cancelAt(const QString& name, qint64 bytes)
     {
         auto armed = std::make_shared<bool>(true);
-        QObject::connect(w->m_engine, &WebCopy::progress, w->m_engine,
+        QObject::connect(&w->engine(), &WebCopy::progress, &w->engine(),
                          [this, name, bytes, armed](const TransferProgress& p) {
                              if (*armed && p.fileName == name && p.received >= bytes) {
                                  *armed = false;
@@ -230,7 +229,7 @@ protected:
                          });
     }
 
-    QString preview() const { return w->m_workDir + u"Tarvonex.avi"_s; }
+    QString preview() const { return w->programFolder() + u"Tarvonex.avi"_s; }
 };
 
 // --- downloads ---
@@ -239,8 +238,8 @@ TEST_F(TransferTest, TickedRowsLandByteExactInTheirDayFolders)
 {
     const QStringList other = card.addDay(OtherDay, {2000, 3000});
     open({u"--user"_s, u"admin"_s, u"--password"_s, u"p@ss:w/rd"_s});
-    w->m_userField->setText(u"admin"_s);
-    w->m_passwordField->setText(u"p@ss:w/rd"_s);
+    w.userField->setText(u"admin"_s);
+    w.passwordField->setText(u"p@ss:w/rd"_s);
     // A folder text without its separator, and a file from an earlier download that is replaced.
     const QString folder = downloads.path() + u"/saved"_s;
     QDir().mkpath(folder + u'/' + Day);
@@ -248,13 +247,13 @@ TEST_F(TransferTest, TickedRowsLandByteExactInTheirDayFolders)
     ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
     stale.write("an older file of that name");
     stale.close();
-    w->m_folderField->setText(folder);
+    w.folderField->setText(folder);
     // Rows: 1..5 the day, 6..7 the other day, 8 an entry whose day folder would leave the folder.
     list(day + other + QStringList{u"/sd/../../escape.avi"_s}, {1, 3, 8, 6, 7});
-    const EngineEvents seen(*w->m_engine, dialog());
+    const EngineEvents seen(w->engine(), dialog());
 
-    w->m_downloadButton->click();
-    EXPECT_EQ(w->m_folderField->text(), folder + u'/');
+    w.downloadButton->click();
+    EXPECT_EQ(w.folderField->text(), folder + u'/');
     EXPECT_TRUE(QFileInfo(folder + u'/' + OtherDay).isDir()) << "the day folder is made before the run";
     EXPECT_TRUE(seen.events.isEmpty()) << "the click returns before the run reports anything";
     ASSERT_TRUE(waitUntilIdle());
@@ -280,8 +279,7 @@ TEST_F(TransferTest, TickedRowsLandByteExactInTheirDayFolders)
         << failures->toPlainText().toStdString();
     cancelButton()->click();
     EXPECT_FALSE(dialog().isVisible());
-    EXPECT_TRUE(w->TransferDone);
-    EXPECT_FALSE(w->TransferCancelled);
+    EXPECT_FALSE(w->engine().isBusy());
     EXPECT_TRUE(w.messages->errors.isEmpty() && w.messages->infos.isEmpty());
 }
 
@@ -289,8 +287,8 @@ TEST_F(TransferTest, AFailingFileIsSkippedAndTheDialogStaysOpenNamingIt)
 {
     open({u"--status"_s, day[1] + u"=500"_s});
     list(day.mid(0, 3), {1, 2, 3});
-    const EngineEvents seen(*w->m_engine, dialog());
-    w->m_downloadButton->click();
+    const EngineEvents seen(w->engine(), dialog());
+    w.downloadButton->click();
     ASSERT_TRUE(waitUntilIdle());
 
     EXPECT_EQ(seen.events, (QStringList{u"started 3 shown"_s, u"done 0 ok"_s, u"done 1 failed"_s,
@@ -310,7 +308,7 @@ TEST_F(TransferTest, AFailingFileIsSkippedAndTheDialogStaysOpenNamingIt)
     EXPECT_EQ(filesBelow(downloads.path()),
               (QStringList{Day + u'/' + fileName(day[0]), Day + u'/' + fileName(day[2])}));
     EXPECT_EQ(readFile(downloads.filePath(Day + u'/' + fileName(day[2]))), card.contents(day[2]));
-    EXPECT_TRUE(w->TransferDone);
+    EXPECT_FALSE(w->engine().isBusy());
     EXPECT_TRUE(w.messages->errors.isEmpty() && w.messages->infos.isEmpty());
 }
 
@@ -325,13 +323,11 @@ TEST_F(TransferTest, ARunWithoutItemsOnlyOpensAndClosesTheDialog)
     for (const Case& c : {Case{"Select all only", {}}, Case{"no row ticked", day}}) {
         SCOPED_TRACE(c.name);
         list(c.entries, {});
-        w->TransferDone = true; // left from an earlier run
-        const EngineEvents seen(*w->m_engine, dialog());
+        const EngineEvents seen(w->engine(), dialog());
         // The button is disabled then; the auto-save calls the handler on a day without recordings.
         w->download();
         ASSERT_TRUE(waitUntilIdle());
         EXPECT_EQ(seen.events, (QStringList{u"started 0 shown"_s, u"finished hidden"_s}));
-        EXPECT_FALSE(w->TransferDone);
     }
     EXPECT_TRUE(fetched().isEmpty());
     EXPECT_TRUE(filesBelow(downloads.path()).isEmpty());
@@ -342,16 +338,16 @@ TEST_F(TransferTest, CancelKeepsFinishedFilesLeavesNoPartialOneAndFetchesNoMore)
     open({u"--stall"_s, day[1] + u"=50000"_s});
     list(day.mid(0, 3), {0});
     // An unattended run that would close the window at its end.
-    w->m_autoRunActive = true;
-    w->m_autoCloseBox->setChecked(true);
+    w->setAutoRunActive(true);
+    w.autoCloseBox->setChecked(true);
     CloseCounter closes;
     w->installEventFilter(&closes);
-    const EngineEvents seen(*w->m_engine, dialog());
+    const EngineEvents seen(w->engine(), dialog());
     cancelAt(fileName(day[1]), 50000);
     // The hourglass of whoever started the run, who takes it back later.
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
 
-    w->m_downloadButton->click();
+    w.downloadButton->click();
     ASSERT_TRUE(waitUntilIdle());
     ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::ArrowCursor);
@@ -362,9 +358,8 @@ TEST_F(TransferTest, CancelKeepsFinishedFilesLeavesNoPartialOneAndFetchesNoMore)
     EXPECT_EQ(filesBelow(downloads.path()), QStringList{Day + u'/' + fileName(day[0])});
     EXPECT_EQ(readFile(downloads.filePath(Day + u'/' + fileName(day[0]))), card.contents(day[0]));
     EXPECT_EQ(fetched(), (QStringList{day[0], day[1]}));
-    EXPECT_TRUE(w->TransferCancelled);
-    EXPECT_TRUE(w->TransferDone);
-    EXPECT_FALSE(w->m_autoRunActive);
+    EXPECT_FALSE(w->engine().isBusy());
+    EXPECT_FALSE(w->autoRunActive());
     EXPECT_EQ(closes.closes, 0);
 }
 
@@ -394,38 +389,28 @@ TEST_F(TransferTest, TheAutoCloseRuleFiresAtTheLastItemOfAnUnattendedRunOnly)
         ASSERT_TRUE(caseHome.isValid());
         FakeCam caseCam(card.root(), c.camArgs);
         fake::Window window = fake::openWindow(caseHome.path());
-        window->m_previewTimer->stop();
-        window->m_addressField->setText(caseCam.address());
-        window->m_folderField->setText(downloads.path());
-        window->m_selection->reset();
+        window.addressField->setText(caseCam.address());
+        window.folderField->setText(downloads.path());
+        window.selection->reset();
         for (const QString& entry : day.mid(0, 3)) {
-            window->m_selection->addRow(entry);
+            window.selection->addRow(entry);
         }
         for (const int row : c.ticked) {
-            window->m_selection->setChecked(row, true);
+            window.selection->setChecked(row, true);
         }
-        window->m_autoRunActive = c.autoRun;
-        window->m_autoCloseBox->setChecked(c.autoClose);
+        window->setAutoRunActive(c.autoRun);
+        window.autoCloseBox->setChecked(c.autoClose);
         CloseCounter closes;
         window->installEventFilter(&closes);
 
         window->download();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !window->m_engine->isBusy(); }, Bound));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window->engine().isBusy(); }, Bound));
 
         EXPECT_EQ(closes.closes, c.closed ? 1 : 0);
         EXPECT_EQ(QFileInfo::exists(caseHome.filePath(u"camsd.ini"_s)), c.closed)
             << "closing writes the settings";
-        EXPECT_EQ(window->m_autoRunActive, c.autoRunAfter);
-        EXPECT_TRUE(window->TransferDone);
+        EXPECT_EQ(window->autoRunActive(), c.autoRunAfter);
     }
-}
-
-TEST_F(TransferTest, TimerOneSetsTransferDoneOnceAfterStart)
-{
-    open();
-    w->m_previewTimer->start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w->TransferDone; }, Bound));
-    EXPECT_FALSE(w->m_previewTimer->isActive());
 }
 
 // --- video previews ---
@@ -449,12 +434,12 @@ TEST_F(TransferTest, PlayOpensEachTickedVideoAfterThePreviousPlayerEnded)
                  QGuiApplication::overrideCursor() != nullptr &&
                      QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor};
         // The player ends once the run's dialog has closed; the window handles its events meanwhile.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog().isVisible() && !w->m_engine->isBusy(); }, Bound));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog().isVisible() && !w->engine().isBusy(); }, Bound));
         o.requestsAtEnd = cam->requests().size();
         opened << o;
     };
 
-    w->m_previewButton->click();
+    w.previewButton->click();
 
     ASSERT_EQ(opened.size(), 3);
     const QStringList expected{day[0], day[2], day[3]};
@@ -468,8 +453,7 @@ TEST_F(TransferTest, PlayOpensEachTickedVideoAfterThePreviousPlayerEnded)
         EXPECT_EQ(w.shell->calls[i].shownName, fileName(expected[i])) << "messages name the recording";
     }
     EXPECT_EQ(fetched(), expected);
-    EXPECT_EQ(w->m_selection->clickIndex(), 5);
-    EXPECT_FALSE(w->TransferDone);
+    EXPECT_EQ(w.selection->clickIndex(), 5);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(w.messages->errors.isEmpty() && w.messages->infos.isEmpty());
 }
@@ -480,14 +464,14 @@ TEST_F(TransferTest, ACancelDuringTheSecondOfThreeEndsPlayWithoutOpeningIt)
     list(day.mid(0, 3), {1, 2, 3});
     cancelAt(fileName(day[1]), 50000);
 
-    w->m_previewButton->click();
+    w.previewButton->click();
 
     ASSERT_EQ(w.shell->calls.size(), 1);
     EXPECT_EQ(fetched(), (QStringList{day[0], day[1]}));
     // Neither a partial file nor the earlier preview, which is not the recording asked for.
-    EXPECT_TRUE(filesBelow(w->m_workDir).isEmpty()) << filesBelow(w->m_workDir).join(u' ').toStdString();
-    EXPECT_TRUE(w->TransferCancelled);
-    EXPECT_EQ(w->m_selection->clickIndex(), 2);
+    EXPECT_TRUE(filesBelow(w->programFolder()).isEmpty())
+        << filesBelow(w->programFolder()).join(u' ').toStdString();
+    EXPECT_EQ(w.selection->clickIndex(), 2);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     ASSERT_TRUE(waitUntilIdle());
 }
@@ -512,7 +496,7 @@ TEST_F(TransferTest, AFailedPreviewOpensNothingAndNamesTheRecording)
         }
         QList<QByteArray> opened;
         w.shell->whilePlaying = [&](const QString& file) { opened << readFile(file); };
-        w->m_previewButton->click();
+        w.previewButton->click();
         EXPECT_TRUE(opened.isEmpty());
         EXPECT_FALSE(QFileInfo::exists(preview()));
         ASSERT_EQ(w.messages->errors.size(), 1);
@@ -527,7 +511,7 @@ TEST_F(TransferTest, APreviewWaitsForItsOwnRunBehindAnEarlierDownload)
     // preview's own file is still on its way when the download ends.
     open({u"--slow"_s, day[1] + u"=140000"_s, u"--slow"_s, day[4] + u"=250000"_s});
     list(day, {1, 2});
-    w->m_downloadButton->click();
+    w.downloadButton->click();
     list(day, {5});
     struct Opened
     {
@@ -539,7 +523,7 @@ TEST_F(TransferTest, APreviewWaitsForItsOwnRunBehindAnEarlierDownload)
         opened << Opened{readFile(file), filesBelow(downloads.path())};
     };
 
-    w->m_previewButton->click();
+    w.previewButton->click();
 
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0].content, card.contents(day[4]));
@@ -555,21 +539,21 @@ TEST_F(TransferTest, ADownloadStartedDuringAPreviewWaitsForItAndLeavesItAlone)
     list(day, {5});
     // While the preview's file arrives, the user ticks two other rows and starts a download.
     bool started = false;
-    QObject::connect(w->m_engine, &WebCopy::progress, w.form.get(), [&](const TransferProgress& p) {
+    QObject::connect(&w->engine(), &WebCopy::progress, w.form.get(), [&](const TransferProgress& p) {
         if (!started && p.fileName == fileName(day[4]) && p.received > 0) {
             started = true;
             QTimer::singleShot(0, w.form.get(), [&] {
-                w->m_selection->setChecked(5, false);
-                w->m_selection->setChecked(1, true);
-                w->m_selection->setChecked(2, true);
-                w->m_downloadButton->click();
+                w.selection->setChecked(5, false);
+                w.selection->setChecked(1, true);
+                w.selection->setChecked(2, true);
+                w.downloadButton->click();
             });
         }
     });
     QList<QByteArray> opened;
     w.shell->whilePlaying = [&](const QString& file) { opened << readFile(file); };
 
-    w->m_previewButton->click();
+    w.previewButton->click();
     ASSERT_TRUE(waitUntilIdle());
 
     ASSERT_TRUE(started);
@@ -588,7 +572,7 @@ TEST_F(TransferTest, TheDesktopsPlayerOpensThePreviewFile)
     QFile::remove(desktop().record);
     list(day, {2});
 
-    w->m_previewButton->click();
+    w.previewButton->click();
 
     EXPECT_EQ(desktop().played(), QStringList{preview()});
     EXPECT_EQ(readFile(preview()), card.contents(day[1]));
@@ -611,7 +595,7 @@ TEST_F(TransferTest, WithoutAPlayerOneMessageNamesTheRecordingAndPlayStops)
     } restore{away, desktop().player};
     list(day, {1, 2});
 
-    w->m_previewButton->click();
+    w.previewButton->click();
 
     ASSERT_EQ(w.messages->infos.size(), 1);
     const QString& message = w.messages->infos[0];
@@ -640,13 +624,13 @@ protected:
             snapshots << u"/sd/"_s + relative;
         }
         open();
-        w->m_snapshotModeBox->setChecked(true);
+        w.snapshotModeBox->setChecked(true);
     }
 
     // The colour in the middle of the picture view.
     QColor shown() const
     {
-        const QImage shot = w->m_pictureView->grab().toImage();
+        const QImage shot = w.pictureView->grab().toImage();
         return shot.pixelColor(shot.rect().center());
     }
 };
@@ -654,22 +638,22 @@ protected:
 TEST_F(SnapshotTest, PlayShowsTheTopmostTickedPictureAndNextStepsOnAndWraps)
 {
     list(snapshots, {3, 5});
-    w->m_previewButton->click();
-    EXPECT_TRUE(w->m_pictureView->isVisibleTo(w.form.get()));
-    EXPECT_EQ(w->m_selection->clickIndex(), 3);
+    w.previewButton->click();
+    EXPECT_TRUE(w.pictureView->isVisibleTo(w.form.get()));
+    EXPECT_EQ(w.selection->clickIndex(), 3);
     EXPECT_TRUE(near(shown(), colours[2]));
     EXPECT_EQ(fetched(), QStringList{snapshots[2]});
 
-    w->m_nextPictureButton->click();
-    EXPECT_EQ(w->m_selection->clickIndex(), 5);
+    w.nextPictureButton->click();
+    EXPECT_EQ(w.selection->clickIndex(), 5);
     EXPECT_TRUE(near(shown(), colours[4]));
 
-    w->m_nextPictureButton->click();
-    EXPECT_EQ(w->m_selection->clickIndex(), 3);
+    w.nextPictureButton->click();
+    EXPECT_EQ(w.selection->clickIndex(), 3);
     EXPECT_TRUE(near(shown(), colours[2]));
 
     EXPECT_EQ(fetched(), (QStringList{snapshots[2], snapshots[4], snapshots[2]}));
-    EXPECT_EQ(readFile(w->m_workDir + u"Tarvonex.jpg"_s), card.contents(snapshots[2]));
+    EXPECT_EQ(readFile(w->programFolder() + u"Tarvonex.jpg"_s), card.contents(snapshots[2]));
     EXPECT_TRUE(w.shell->calls.isEmpty());
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
@@ -678,20 +662,20 @@ TEST_F(SnapshotTest, NextNeverShowsAnOlderPicture)
 {
     ASSERT_TRUE(QFile::remove(card.filePath(snapshots[1]))); // the camera answers 404
     list(snapshots, {1, 2, 3});
-    w->m_previewButton->click();
+    w.previewButton->click();
     ASSERT_TRUE(near(shown(), colours[0]));
 
-    w->m_nextPictureButton->click(); // the picture that cannot be fetched
-    EXPECT_EQ(w->m_selection->clickIndex(), 2);
+    w.nextPictureButton->click(); // the picture that cannot be fetched
+    EXPECT_EQ(w.selection->clickIndex(), 2);
     EXPECT_FALSE(near(shown(), colours[0]));
     ASSERT_EQ(w.messages->errors.size(), 1);
     EXPECT_TRUE(w.messages->errors[0].contains(snapshots[1])) << w.messages->errors[0].toStdString();
 
-    w->m_nextPictureButton->click();
+    w.nextPictureButton->click();
     ASSERT_TRUE(near(shown(), colours[2]));
     // In video mode "next" fetches a video: no picture arrives, and the last one is not shown again.
-    w->m_snapshotModeBox->setChecked(false);
-    w->m_nextPictureButton->click();
+    w.snapshotModeBox->setChecked(false);
+    w.nextPictureButton->click();
     EXPECT_FALSE(near(shown(), colours[2]));
     EXPECT_FALSE(near(shown(), colours[0]));
 }
@@ -717,20 +701,20 @@ TEST_F(SnapshotTest, NextSearchesOnlyTheRowsThatExist)
         SCOPED_TRACE(c.name);
         const qsizetype before = fetched().size();
         list(snapshots.mid(0, c.entries), c.ticked);
-        w->m_selection->setClickIndex(c.clickIndex);
-        w->m_pictureView->hide();
+        w.selection->setClickIndex(c.clickIndex);
+        w.pictureView->hide();
 
-        w->m_nextPictureButton->click();
+        w.nextPictureButton->click();
 
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
         if (c.fetchedRow == 0) {
             EXPECT_EQ(fetched().size(), before);
-            EXPECT_FALSE(w->m_pictureView->isVisibleTo(w.form.get()));
+            EXPECT_FALSE(w.pictureView->isVisibleTo(w.form.get()));
             continue;
         }
         EXPECT_EQ(fetched().mid(before), QStringList{snapshots[c.fetchedRow - 1]});
-        EXPECT_EQ(w->m_selection->clickIndex(), c.fetchedRow);
-        EXPECT_TRUE(w->m_pictureView->isVisibleTo(w.form.get()));
+        EXPECT_EQ(w.selection->clickIndex(), c.fetchedRow);
+        EXPECT_TRUE(w.pictureView->isVisibleTo(w.form.get()));
         EXPECT_TRUE(near(shown(), colours[c.fetchedRow - 1]));
     }
 }
@@ -791,15 +775,15 @@ TEST_F(BatchTest, TheWindowStaysResponsiveDuringA200FileBatch)
     });
     heartbeat.start(10);
     QEventLoop loop;
-    QObject::connect(w->m_engine, &WebCopy::runFinished, &loop, &QEventLoop::quit);
+    QObject::connect(&w->engine(), &WebCopy::runFinished, &loop, &QEventLoop::quit);
     qint64 firstDone = -1;
-    QObject::connect(w->m_engine, &WebCopy::fileDone, &loop, [&] {
+    QObject::connect(&w->engine(), &WebCopy::fileDone, &loop, [&] {
         if (firstDone < 0) {
             firstDone = clock.elapsed();
         }
     });
     const qint64 begin = clock.elapsed();
-    w->m_downloadButton->click(); // the click's own time counts too
+    w.downloadButton->click(); // the click's own time counts too
     loop.exec();
     const qint64 end = clock.elapsed();
     heartbeat.stop();
@@ -836,14 +820,14 @@ TEST_F(BatchTest, ACancelLosesNothingThatHadFinished)
     // A stalled file far down keeps the run going until the cancel.
     open({u"--stall"_s, entries[150] + u"=1000"_s});
     list(entries, {0});
-    const EngineEvents seen(*w->m_engine, dialog());
-    QObject::connect(w->m_engine, &WebCopy::fileDone, w.form.get(), [this](int index) {
+    const EngineEvents seen(w->engine(), dialog());
+    QObject::connect(&w->engine(), &WebCopy::fileDone, w.form.get(), [this](int index) {
         if (index == 60) {
             QTimer::singleShot(0, cancelButton(), &QPushButton::click);
         }
     });
 
-    w->m_downloadButton->click();
+    w.downloadButton->click();
     ASSERT_TRUE(waitUntilIdle());
 
     ASSERT_EQ(seen.events.last(), u"cancelled hidden"_s);

@@ -45,15 +45,15 @@ struct RealWindow
         services.programFolder = home.path();
         form = std::make_unique<MainWindow>(std::move(services));
         form->show();
-        form->m_userField->setText(u"admin"_s);
-        form->m_passwordField->setText(u"p@ss"_s);
+        control<QLineEdit>(*form, "User_AdvEdit").setText(u"admin"_s);
+        control<QLineEdit>(*form, "PW_AdvEdit").setText(u"p@ss"_s);
     }
 
     QStringList entries() const
     {
         QStringList rows;
-        for (int r = 1; r < form->m_selection->rowCount(); ++r) {
-            rows << form->m_selection->text(r);
+        for (int r = 1; r < control<SelectionModel>(*form, "Selection").rowCount(); ++r) {
+            rows << control<SelectionModel>(*form, "Selection").text(r);
         }
         return rows;
     }
@@ -62,15 +62,15 @@ struct RealWindow
 TEST(WebEngineWindow, ShowSdOnADayFolderAddressListsThatDay)
 {
     RealWindow w;
-    w.form->m_addressField->setText(w.cam.address() + u"/sd/20261211/"_s);
-    w.form->m_showCardButton->click();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w.form->m_selection->rowCount() == 4; }, Bound));
+    control<QLineEdit>(*w.form, "IPURL_AdvEdit").setText(w.cam.address() + u"/sd/20261211/"_s);
+    control<QPushButton>(*w.form, "Show_AdvGlowButton").click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return control<SelectionModel>(*w.form, "Selection").rowCount() == 4; },
+                                Bound));
     EXPECT_EQ(w.entries(), w.recordings);
     EXPECT_TRUE(w.shown->errors.isEmpty()) << w.shown->errors.join(u'\n').toStdString();
     // The pane logged in by answering the camera's challenge: the password is in no address.
-    auto* pane = qobject_cast<WebEnginePane*>(w.form->m_listingPane);
+    auto* pane = w.form->findChild<WebEnginePane*>(u"WebBrowser1"_s);
     ASSERT_NE(pane, nullptr);
-    EXPECT_FALSE(w.form->m_cameraAddress.contains(u"p@ss"_s));
     EXPECT_TRUE(pane->view()->url().password().isEmpty());
     EXPECT_FALSE(pane->view()->url().toString().contains(u"p@ss"_s));
     EXPECT_FALSE(pane->documentSource().value_or(QString()).contains(u"p@ss"_s));
@@ -79,11 +79,11 @@ TEST(WebEngineWindow, ShowSdOnADayFolderAddressListsThatDay)
 TEST(WebEngineWindow, ShowCamOnAnUnreachableCameraShowsNoPassword)
 {
     RealWindow w;
-    w.form->m_addressField->setText(u"http://127.0.0.1:1"_s);
-    auto* pane = qobject_cast<WebEnginePane*>(w.form->m_livePane);
+    control<QLineEdit>(*w.form, "IPURL_AdvEdit").setText(u"http://127.0.0.1:1"_s);
+    auto* pane = w.form->findChild<WebEnginePane*>(u"WebBrowser2"_s);
     ASSERT_NE(pane, nullptr);
     QSignalSpy pages(pane, &BrowserPane::documentComplete);
-    w.form->m_showCameraButton->click();
+    control<QPushButton>(*w.form, "AdvGlowButton1").click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return pages.size() == 1; }, Bound));
     EXPECT_FALSE(pane->view()->url().toString().contains(u"p@ss"_s));
     EXPECT_FALSE(pane->documentSource().value_or(QString()).contains(u"p@ss"_s));
@@ -93,16 +93,17 @@ TEST(WebEngineWindow, ShowCamOnAnUnreachableCameraShowsNoPassword)
 TEST(WebEngineWindow, ShowSdThenADayLinkListsThatDay)
 {
     RealWindow w;
-    auto* pane = qobject_cast<WebEnginePane*>(w.form->m_listingPane);
+    auto* pane = w.form->findChild<WebEnginePane*>(u"WebBrowser1"_s);
     ASSERT_NE(pane, nullptr);
     QSignalSpy pages(pane, &BrowserPane::documentComplete);
-    w.form->m_addressField->setText(w.cam.address());
-    w.form->m_showCardButton->click();
+    control<QLineEdit>(*w.form, "IPURL_AdvEdit").setText(w.cam.address());
+    control<QPushButton>(*w.form, "Show_AdvGlowButton").click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return pages.size() == 1; }, Bound));
-    EXPECT_EQ(w.form->m_selection->rowCount(), 1);
+    EXPECT_EQ(control<SelectionModel>(*w.form, "Selection").rowCount(), 1);
 
     pane->view()->page()->runJavaScript(u"document.querySelector('a[href=\"/sd/20261211/\"]').click()"_s);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w.form->m_selection->rowCount() == 4; }, Bound));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return control<SelectionModel>(*w.form, "Selection").rowCount() == 4; },
+                                Bound));
     EXPECT_EQ(w.entries(), w.recordings);
     EXPECT_TRUE(w.shown->errors.isEmpty()) << w.shown->errors.join(u'\n').toStdString();
 }
