@@ -42,8 +42,6 @@ namespace camsd {
 
 namespace {
 
-constexpr int DesignWidth = 984;
-constexpr int DesignHeight = 712;
 // The least the view area and the list keep when the window shrinks.
 constexpr QSize MinimumPane{160, 120};
 const QColor FieldColour(218, 218, 218);
@@ -95,24 +93,12 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
     bindHandlers();
     setUpTransfers();
     setUpAutoSave();
-    resize(DesignWidth, DesignHeight);
-    std::vector<LaidOut> laidOut;
-    for (const Placement& p : m_placements) {
-        if (!p.widget->isHidden()) {
-            laidOut.push_back({p.design, p.anchor == Anchor::AllSides, p.anchor != Anchor::RightBottom});
-        }
-    }
-    setMinimumSize(minimumWindowSize({DesignWidth, DesignHeight}, laidOut, MinimumPane));
+    resize(m_placement.designSize());
+    setMinimumSize(minimumWindowSize(m_placement.designSize(), m_placement.shownControls(), MinimumPane));
     guarded([this] { initialise(); });
 }
 
 MainWindow::~MainWindow() = default;
-
-void MainWindow::place(QWidget* widget, const QRect& design, Anchor anchor)
-{
-    widget->setGeometry(design);
-    m_placements.push_back({widget, design, anchor});
-}
 
 void MainWindow::fieldLabel(QWidget* field, const QString& objectName, const QString& text, bool leftOfField)
 {
@@ -126,7 +112,7 @@ void MainWindow::fieldLabel(QWidget* field, const QString& objectName, const QSt
         leftOfField
             ? QRect(f.left() - 4 - size.width(), f.bottom() + 1 - size.height(), size.width(), size.height())
             : QRect(f.left(), f.top() - 2 - size.height(), size.width(), size.height());
-    place(label, design, Anchor::RightBottom);
+    m_placement.place(label, design, Anchor::RightBottom);
 }
 
 void MainWindow::buildControls()
@@ -141,7 +127,7 @@ void MainWindow::buildControls()
     // The view area, back to front: listing pane, picture view, live pane.
     m_listingPane->setObjectName(u"WebBrowser1"_s);
     m_listingFrame = filledFrame(this, u"Panel1"_s, m_listingPane);
-    place(m_listingFrame, {8, 8, 595, 690}, Anchor::AllSides);
+    m_placement.place(m_listingFrame, {8, 8, 595, 690}, Anchor::AllSides);
 
     m_pictureView = new PictureView(this);
     m_pictureView->setObjectName(u"ImageEnView1"_s);
@@ -149,17 +135,17 @@ void MainWindow::buildControls()
     viewPalette.setColor(QPalette::Window, viewPalette.color(QPalette::Button));
     m_pictureView->setPalette(viewPalette);
     m_pictureView->setAutoFillBackground(true);
-    place(m_pictureView, {8, 8, 595, 689}, Anchor::AllSides);
+    m_placement.place(m_pictureView, {8, 8, 595, 689}, Anchor::AllSides);
     m_pictureView->hide();
     m_nextPictureButton = new QPushButton(u"next"_s, m_pictureView);
     m_nextPictureButton->setObjectName(u"AdvGlowButton3"_s);
     // Inside the view, it keeps its distance to the view's right and bottom edges, which move
     // with the window's.
-    place(m_nextPictureButton, {463, 611, 50, 20}, Anchor::RightBottom);
+    m_placement.place(m_nextPictureButton, {463, 611, 50, 20}, Anchor::RightBottom);
 
     m_livePane->setObjectName(u"WebBrowser2"_s);
     m_liveFrame = filledFrame(this, u"AdvPanel1"_s, m_livePane);
-    place(m_liveFrame, {8, 8, 595, 690}, Anchor::AllSides);
+    m_placement.place(m_liveFrame, {8, 8, 595, 690}, Anchor::AllSides);
     m_liveFrame->hide();
 
     m_selection = new SelectionModel(this);
@@ -169,13 +155,13 @@ void MainWindow::buildControls()
     m_recordingList->setRows(m_selection);
     m_recordingList->setToolTip(u"select files for download"_s);
     setFieldColour(m_recordingList);
-    place(m_recordingList, {605, 8, 380, 543}, Anchor::TopRightBottom);
+    m_placement.place(m_recordingList, {605, 8, 380, 543}, Anchor::TopRightBottom);
     // Under the list, shown only while there is something to say about the list.
     m_listNote = new QLabel(this);
     m_listNote->setObjectName(u"ListNote"_s);
     m_listNote->setWordWrap(true);
     m_listNote->setStyleSheet(u"color: #a00000"_s);
-    place(m_listNote, {609, 511, 372, 36}, Anchor::RightBottom);
+    m_placement.place(m_listNote, {609, 511, 372, 36}, Anchor::RightBottom);
     m_listNote->hide();
 
     const auto checkBox = [this](const QString& name, const QString& text, const QString& hint,
@@ -183,7 +169,7 @@ void MainWindow::buildControls()
         auto* box = new QCheckBox(text, this);
         box->setObjectName(name);
         box->setToolTip(hint);
-        place(box, r, Anchor::RightBottom);
+        m_placement.place(box, r, Anchor::RightBottom);
         return box;
     };
     m_autoSaveBox = checkBox(u"Auto_save_checkbox"_s, u"Auto save last day"_s,
@@ -192,13 +178,13 @@ void MainWindow::buildControls()
     m_autoClearBox = new GapCheckBox(u"Auto clear after                days"_s, this);
     m_autoClearBox->setObjectName(u"Clear_AdvCheckBox"_s);
     m_autoClearBox->setToolTip(u"Verzeichnis nach -X- Tagen löschen"_s);
-    place(m_autoClearBox, {605, 580, 197, 20}, Anchor::RightBottom);
+    m_placement.place(m_autoClearBox, {605, 580, 197, 20}, Anchor::RightBottom);
     m_clearDaysField = new QSpinBox(this);
     m_clearDaysField->setObjectName(u"Clear_AdvSpinEdit"_s);
     m_clearDaysField->setRange(1, 365);
     m_clearDaysField->setValue(10);
     m_clearDaysField->setToolTip(u"Verzeichnis nach x Tagen löschen"_s);
-    place(m_clearDaysField, {710, 580, 43, 23}, Anchor::RightBottom);
+    m_placement.place(m_clearDaysField, {710, 580, 43, 23}, Anchor::RightBottom);
     m_autoCloseBox = checkBox(u"Close_CheckBox"_s, u"Auto close"_s,
                               u"Programm nach download immer beenden."_s, {605, 602, 80, 20});
 
@@ -217,19 +203,19 @@ void MainWindow::buildControls()
     m_creditFrame = filledFrame(this, u"Panel2"_s, m_creditLabel);
     m_creditFrame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     m_creditFrame->layout()->setContentsMargins(1, 1, 1, 1);
-    place(m_creditFrame, {779, 554, 197, 23}, Anchor::RightBottom);
+    m_placement.place(m_creditFrame, {779, 554, 197, 23}, Anchor::RightBottom);
 
     m_folderField = new DirectoryEdit(this);
     m_folderField->setObjectName(u"AdvDirectoryEdit1"_s);
     m_folderField->setToolTip(u"Ziel Verzeichnis für Downloads"_s);
-    place(m_folderField, {779, 600, 197, 22}, Anchor::RightBottom);
+    m_placement.place(m_folderField, {779, 600, 197, 22}, Anchor::RightBottom);
     fieldLabel(m_folderField, u"AdvDirectoryEdit1_Label"_s, u"Directory"_s, true);
 
     const auto edit = [this](const QString& name, const QString& text, const QString& hint, const QRect& r) {
         auto* field = new QLineEdit(text, this);
         field->setObjectName(name);
         field->setToolTip(hint);
-        place(field, r, Anchor::RightBottom);
+        m_placement.place(field, r, Anchor::RightBottom);
         return field;
     };
     m_addressField = edit(u"IPURL_AdvEdit"_s, u"192.168.1.20"_s,
@@ -253,7 +239,7 @@ void MainWindow::buildControls()
         auto* b = new QPushButton(text, this);
         b->setObjectName(name);
         b->setToolTip(hint);
-        place(b, r, Anchor::RightBottom);
+        m_placement.place(b, r, Anchor::RightBottom);
         return b;
     };
     m_downloadButton = button(u"Download_AdvGlowButton"_s, u"Download"_s, u"download all selected files"_s,
@@ -379,24 +365,7 @@ void MainWindow::resizeEvent(QResizeEvent* event)
 
 void MainWindow::layOut()
 {
-    const int dw = width() - DesignWidth;
-    const int dh = height() - DesignHeight;
-    for (const Placement& p : m_placements) {
-        QRect r = p.design;
-        switch (p.anchor) {
-        case Anchor::AllSides:
-            r.setSize({qMax(0, r.width() + dw), qMax(0, r.height() + dh)});
-            break;
-        case Anchor::TopRightBottom:
-            r.moveLeft(r.left() + dw);
-            r.setHeight(qMax(0, r.height() + dh));
-            break;
-        case Anchor::RightBottom:
-            r.translate(dw, dh);
-            break;
-        }
-        p.widget->setGeometry(r);
-    }
+    m_placement.layOut(size());
     // The note is a line under the list, which gives up the room.
     if (m_listNote != nullptr && !m_listNote->isHidden()) {
         QRect list = m_recordingList->geometry();

@@ -1,5 +1,6 @@
 #pragma once
 // The main window: every control, the values its handlers share, start-up and close.
+#include "app/placement.h"
 #include "automation/daykey.h"
 #include "catalogue/selection.h"
 #include "platform/browserpane.h"
@@ -20,7 +21,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <vector>
 
 class QCheckBox;
 class QFrame;
@@ -96,14 +96,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    enum class Anchor { AllSides, TopRightBottom, RightBottom };
-    struct Placement
-    {
-        QWidget* widget;
-        QRect design; // at the design client size
-        Anchor anchor;
-    };
-
     // Start-up and close.
     void initialise();
     void loadSettings();
@@ -139,7 +131,6 @@ private:
     void setUpTransfers();
     void setUpAutoSave();
     void fieldLabel(QWidget* field, const QString& objectName, const QString& text, bool leftOfField);
-    void place(QWidget* widget, const QRect& design, Anchor anchor);
     void layOut();
     void useTypedLogin(const Login& login);
     void setListNote(const QString& text);
@@ -198,7 +189,7 @@ private:
     std::unique_ptr<Shell> m_shell;
     QString m_programFolder;
     QString m_creditAddress;
-    std::vector<Placement> m_placements;
+    Placement m_placement;
     // Counts listing pages; a run of onListingLoaded whose page is no longer the
     // latest stops at its next wait.
     quint64 m_documentRun = 0;
