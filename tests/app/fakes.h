@@ -10,6 +10,7 @@
 #include "platform/gradientlabel.h"
 #include "platform/pictureview.h"
 #include "support/controls.h"
+#include "support/printers.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -30,12 +31,6 @@
 #include <memory>
 #include <optional>
 #include <ostream>
-
-// Readable rectangles in failure messages.
-inline void PrintTo(const QRect& r, std::ostream* os)
-{
-    *os << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
-}
 
 namespace camsd::fake {
 

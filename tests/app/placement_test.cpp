@@ -1,6 +1,8 @@
 // The window's control placement: the anchor rules alone, then a placement laying out widgets.
 #include "app/placement.h"
 
+#include "support/printers.h"
+
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -8,12 +10,6 @@
 #include <ostream>
 
 using namespace camsd;
-
-// Readable rectangles in failure messages.
-inline void PrintTo(const QRect& r, std::ostream* os)
-{
-    *os << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
-}
 
 namespace {
 
