@@ -82,11 +82,11 @@ public:
 class FixedClock final : public Clock
 {
 public:
-    explicit FixedClock(QDateTime at) : at_(std::move(at)) {}
-    QDateTime now() const override { return at_; }
+    explicit FixedClock(QDateTime at) : m_at(std::move(at)) {}
+    QDateTime now() const override { return m_at; }
 
 private:
-    QDateTime at_;
+    QDateTime m_at;
 };
 
 // Records what it is asked to open; the player "runs" for as long as whilePlaying does.
