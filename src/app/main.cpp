@@ -1,5 +1,5 @@
 #include "app/creditpage.h"
-#include "app/tform1.h"
+#include "app/mainwindow.h"
 #include "app/windowsize.h"
 #include "platform/browserpane.h"
 #include "platform/messageboxes.h"
@@ -61,13 +61,13 @@ int main(int argc, char** argv)
     parser.addOption(home);
     parser.process(app);
 
-    camsd::FormServices services;
+    camsd::WindowServices services;
     services.listing = std::make_unique<camsd::WebEnginePane>();
     services.live = std::make_unique<camsd::WebEnginePane>();
     services.messages = std::make_unique<camsd::DialogMessageBoxes>();
     services.clock = std::make_unique<camsd::SystemClock>();
     // The window that shows the shell's messages exists only once it has taken its services.
-    camsd::TForm1* window = nullptr;
+    camsd::MainWindow* window = nullptr;
     services.shell = std::make_unique<camsd::GioShell>([&window](const QString& text) {
         if (window != nullptr) {
             QMessageBox::warning(window, QGuiApplication::applicationDisplayName(), text);
@@ -76,7 +76,7 @@ int main(int argc, char** argv)
     services.programFolder = camsd::programFolder(parser.value(home));
     services.creditAddress = camsd::creditPage(readmePath(), services.programFolder);
 
-    camsd::TForm1 form(std::move(services));
+    camsd::MainWindow form(std::move(services));
     window = &form;
     camsd::fitToScreen(form);
     form.show();

@@ -72,7 +72,7 @@ protected:
     {
         if (w.form) {
             // Nothing of a run may reach a window that is gone.
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !w->WebCopy1->isBusy(); }, Bound));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !w->engine().isBusy(); }, Bound));
         }
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     }
@@ -107,7 +107,7 @@ protected:
     void open()
     {
         w = fake::openWindow(programFolder());
-        QObject::connect(w->WebCopy1, &WebCopy::runStarted, w.form.get(), [this](int items, bool dialog) {
+        QObject::connect(&w->engine(), &WebCopy::runStarted, w.form.get(), [this](int items, bool dialog) {
             runs.append({items, dialog, hourglassShown()});
         });
         w->show();
@@ -115,23 +115,23 @@ protected:
     // The timer's tick, as the window's event delivers it.
     void tick()
     {
-        w->guarded([this] { w->auto_TimerTimer(); });
+        w->guarded([this] { w->onAutoSaveTimer(); });
     }
-    bool batchDone() const { return !w->WebCopy1->isBusy(); }
+    bool batchDone() const { return !w->engine().isBusy(); }
 
     QStringList rows() const
     {
         QStringList texts;
-        for (int r = 0; r < w->Selection->rowCount(); ++r) {
-            texts << w->Selection->text(r);
+        for (int r = 0; r < w.selection->rowCount(); ++r) {
+            texts << w.selection->text(r);
         }
         return texts;
     }
     QList<bool> ticks() const
     {
         QList<bool> t;
-        for (int r = 0; r < w->Selection->rowCount(); ++r) {
-            t << w->Selection->isChecked(r);
+        for (int r = 0; r < w.selection->rowCount(); ++r) {
+            t << w.selection->isChecked(r);
         }
         return t;
     }
@@ -172,7 +172,7 @@ TEST_F(AutoSaveTest, AtStartYesterdayIsSavedIntoANewDayFolderAndTheWindowClosesA
     startCamera();
     storeSettings(downloads.path(), true, true);
     open();
-    ASSERT_TRUE(w->auto_Timer->isActive());
+    ASSERT_TRUE(w.autoSaveTimer->isActive());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w->isVisible(); }, Bound)) << "the window did not close";
 
     EXPECT_TRUE(QFileInfo(dayFolder()).isDir());
@@ -185,9 +185,9 @@ TEST_F(AutoSaveTest, AtStartYesterdayIsSavedIntoANewDayFolderAndTheWindowClosesA
     EXPECT_EQ(answered(u".avi"_s).size(), 3);
     // The index under the hourglass without a dialog, then the batch under its dialog.
     EXPECT_EQ(runs, QList<RunSeen>({{1, false, true}, {3, true, false}}));
-    EXPECT_FALSE(w->AutoRunActive);
-    EXPECT_FALSE(w->auto_Timer->isActive());
-    EXPECT_EQ(w->AdvDirectoryEdit1->text(), downloads.path() + u'/');
+    EXPECT_FALSE(w->autoRunActive());
+    EXPECT_FALSE(w.autoSaveTimer->isActive());
+    EXPECT_EQ(w.folderField->text(), downloads.path() + u'/');
     // Closed through its normal path: the settings were written, with the completed folder text.
     const QSettings ini(programFolder() + u"camsd.ini"_s, QSettings::IniFormat);
     EXPECT_EQ(ini.value(u"IP_Cam/Directory"_s).toString(), downloads.path() + u'/');
@@ -289,18 +289,17 @@ TEST_F(AutoSaveTest, WithoutAutoCloseTheWindowStaysOpenAndTheRunFlagClearsAtTheL
     storeSettings(downloads.path(), false, false, u"http://"_s + cam->address());
     open();
     tick();
-    EXPECT_EQ(w->AutoDayKey, Yesterday);
-    EXPECT_EQ(w->YesterdayKey, u"/sd/%1/recdata.db"_s.arg(Yesterday));
-    EXPECT_TRUE(w->AutoRunActive); // the batch is under way
-    EXPECT_FALSE(w->auto_Timer->isActive());
-    EXPECT_TRUE(w->Download_AdvGlowButton->isEnabled());
-    EXPECT_TRUE(w->Play_AdvGlowButton->isEnabled());
+    EXPECT_TRUE(log().contains(u"auto-save started for the day "_s + Yesterday)) << log().toStdString();
+    EXPECT_TRUE(w->autoRunActive()); // the batch is under way
+    EXPECT_FALSE(w.autoSaveTimer->isActive());
+    EXPECT_TRUE(w.downloadButton->isEnabled());
+    EXPECT_TRUE(w.previewButton->isEnabled());
     ASSERT_TRUE(QTest::qWaitFor([&] { return batchDone(); }, Bound));
 
     expectSavedFromCard(recordings);
     EXPECT_EQ(answered(u"recdata.db"_s), QStringList{u"/sd/%1/recdata.db 200"_s.arg(Yesterday)});
     EXPECT_TRUE(QFileInfo::exists(programFolder() + u"recdata.db"_s)); // the index copy's place
-    EXPECT_FALSE(w->AutoRunActive);
+    EXPECT_FALSE(w->autoRunActive());
     EXPECT_TRUE(w->isVisible());
     EXPECT_TRUE(w.messages->errors.isEmpty());
 }
@@ -326,8 +325,8 @@ TEST_F(AutoSaveTest, AnExistingDayFolderIsAskedAboutNoKeepsItAndYesOverwrites)
     EXPECT_EQ(w.messages->questions, QStringList{question});
     EXPECT_EQ(rows(), withSelectAll(recordings));
     EXPECT_EQ(ticks(), QList<bool>({false, false, false, false}));
-    EXPECT_FALSE(w->Download_AdvGlowButton->isEnabled());
-    EXPECT_FALSE(w->AutoRunActive);
+    EXPECT_FALSE(w.downloadButton->isEnabled());
+    EXPECT_FALSE(w->autoRunActive());
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     expectNothingSaved();
 
@@ -338,7 +337,7 @@ TEST_F(AutoSaveTest, AnExistingDayFolderIsAskedAboutNoKeepsItAndYesOverwrites)
     EXPECT_EQ(hourglassWhileAsked, QList<bool>({false, false}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return batchDone(); }, Bound));
     expectSavedFromCard(recordings);
-    EXPECT_FALSE(w->AutoRunActive);
+    EXPECT_FALSE(w->autoRunActive());
     EXPECT_TRUE(w.messages->errors.isEmpty());
 }
 
@@ -372,16 +371,16 @@ TEST_P(AutoSaveMissingIndexTest, NothingIsSavedAndTheListedDayStays)
     }
     open();
     if (c.wrongLogin) {
-        w->PW_AdvEdit->setText(u"wrong"_s);
+        w.passwordField->setText(u"wrong"_s);
     }
     // The user has listed another day and ticked one of its rows.
-    w->Selection->reset();
+    w.selection->reset();
     for (const QString& entry : otherRecordings) {
-        w->Selection->addRow(entry);
+        w.selection->addRow(entry);
     }
-    w->Selection->setChecked(2, true);
-    w->HTMLCheckList1CheckClick(2);
-    w->AutoRunActive = true; // left set by an earlier run: an early end clears it
+    w.selection->setChecked(2, true);
+    w->onRowChecked(2);
+    w->setAutoRunActive(true); // left set by an earlier run: an early end clears it
     if (c.cameraGone) {
         cam->stop();
     }
@@ -389,11 +388,11 @@ TEST_P(AutoSaveMissingIndexTest, NothingIsSavedAndTheListedDayStays)
     tick();
     EXPECT_EQ(rows(), withSelectAll(otherRecordings));
     EXPECT_EQ(ticks(), QList<bool>({false, false, true}));
-    EXPECT_TRUE(w->Download_AdvGlowButton->isEnabled());
+    EXPECT_TRUE(w.downloadButton->isEnabled());
     EXPECT_FALSE(QFileInfo::exists(dayFolder()));
     EXPECT_FALSE(QFileInfo::exists(programFolder() + u"recdata.db"_s));
-    EXPECT_FALSE(w->AutoRunActive);
-    EXPECT_FALSE(w->auto_Timer->isActive());
+    EXPECT_FALSE(w->autoRunActive());
+    EXPECT_FALSE(w.autoSaveTimer->isActive());
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(w.messages->questions.isEmpty());
     EXPECT_TRUE(w.messages->errors.isEmpty());
@@ -429,13 +428,13 @@ TEST_F(AutoSaveTest, ADayFolderThatCannotBeMadeEndsTheRunWithItsError)
     for (const Case& c : {Case{missing, missing + u'/' + Yesterday}, Case{QString(), Yesterday}}) {
         SCOPED_TRACE(c.directory.toStdString());
         w.messages->errors.clear();
-        w->AdvDirectoryEdit1->setText(c.directory);
+        w.folderField->setText(c.directory);
         tick();
         EXPECT_EQ(w.messages->errors, QStringList{u"Cannot create \""_s + c.dayFolder + u"\" !"_s});
-        EXPECT_EQ(w->AdvDirectoryEdit1->text(), c.directory.isEmpty() ? QString() : c.directory + u'/');
+        EXPECT_EQ(w.folderField->text(), c.directory.isEmpty() ? QString() : c.directory + u'/');
         EXPECT_EQ(rows(), withSelectAll(recordings));
         EXPECT_EQ(ticks(), QList<bool>({false, false, false, false}));
-        EXPECT_FALSE(w->AutoRunActive);
+        EXPECT_FALSE(w->autoRunActive());
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
         EXPECT_TRUE(w.messages->questions.isEmpty());
         expectNothingSaved();
@@ -464,7 +463,7 @@ TEST_F(AutoSaveTest, TheDefaultFolderIsMadeOnFirstUse)
                                                  User.toUtf8() + "\nVersion=" + Password.toUtf8() + "\n");
     open();
     const QString folder = user.path() + u"/Videos/camsd/"_s;
-    ASSERT_EQ(w->AdvDirectoryEdit1->text(), folder);
+    ASSERT_EQ(w.folderField->text(), folder);
 
     tick();
 
@@ -488,7 +487,7 @@ TEST_F(AutoSaveTest, ADayWithoutRecordingsLeavesTheAutoCloseUnarmed)
     EXPECT_EQ(rows(), QStringList{SelectAllRow});
     EXPECT_TRUE(QFileInfo(dayFolder()).isDir());
     // No file of this batch will report its end, so nothing may be left waiting for one.
-    EXPECT_FALSE(w->AutoRunActive);
+    EXPECT_FALSE(w->autoRunActive());
     ASSERT_TRUE(QTest::qWaitFor([&] { return batchDone(); }, Bound));
     EXPECT_TRUE(answered(u".avi"_s).isEmpty());
     EXPECT_TRUE(w->isVisible());
@@ -499,18 +498,18 @@ TEST_F(AutoSaveTest, TickingTheBoxLaterStartsOneRunAboutASecondLater)
     startCamera();
     storeSettings(downloads.path(), false, false);
     open();
-    ASSERT_FALSE(w->auto_Timer->isActive());
-    w->Auto_save_checkbox->click();
+    ASSERT_FALSE(w.autoSaveTimer->isActive());
+    w.autoSaveBox->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return answered(u".avi"_s).size() == 3 && batchDone(); }, Bound));
     expectSavedFromCard(recordings);
     EXPECT_EQ(answered(u"recdata.db"_s).size(), 1);
     // The box stays ticked; another run needs a new arming.
-    EXPECT_TRUE(w->Auto_save_checkbox->isChecked());
-    EXPECT_FALSE(w->auto_Timer->isActive());
-    w->Auto_save_checkbox->click();
-    w->Auto_save_checkbox->click();
-    EXPECT_TRUE(w->auto_Timer->isActive());
-    w->Auto_save_checkbox->click(); // disarmed again: no run while the test ends
+    EXPECT_TRUE(w.autoSaveBox->isChecked());
+    EXPECT_FALSE(w.autoSaveTimer->isActive());
+    w.autoSaveBox->click();
+    w.autoSaveBox->click();
+    EXPECT_TRUE(w.autoSaveTimer->isActive());
+    w.autoSaveBox->click(); // disarmed again: no run while the test ends
 }
 
 } // namespace

@@ -2,7 +2,22 @@
 // Stand-ins for the window's services: a browser pane whose page the test sets, message boxes
 // that record what they show and answer as told, a clock fixed to a day, a shell whose player
 // the test plays.
-#include "app/tform1.h"
+#include "app/mainwindow.h"
+#include "catalogue/selection.h"
+#include "platform/checklist.h"
+#include "platform/directoryedit.h"
+#include "platform/gapcheckbox.h"
+#include "platform/gradientlabel.h"
+#include "platform/pictureview.h"
+#include "support/controls.h"
+#include "support/printers.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
 
 #include <QDateTime>
 #include <QDir>
@@ -16,12 +31,6 @@
 #include <memory>
 #include <optional>
 #include <ostream>
-
-// Readable rectangles in failure messages.
-inline void PrintTo(const QRect& r, std::ostream* os)
-{
-    *os << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
-}
 
 namespace camsd::fake {
 
@@ -73,11 +82,11 @@ public:
 class FixedClock final : public Clock
 {
 public:
-    explicit FixedClock(QDateTime at) : at_(std::move(at)) {}
-    QDateTime now() const override { return at_; }
+    explicit FixedClock(QDateTime at) : m_at(std::move(at)) {}
+    QDateTime now() const override { return m_at; }
 
 private:
-    QDateTime at_;
+    QDateTime m_at;
 };
 
 // Records what it is asked to open; the player "runs" for as long as whilePlaying does.
@@ -111,9 +120,62 @@ struct Window
     Pane* live = nullptr;
     Messages* messages = nullptr;
     Shell* shell = nullptr; // null when the test gave a shell of its own
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<MainWindow> form;
 
-    TForm1* operator->() const { return form.get(); }
+    // The window's controls, found by their object names.
+    QFrame* listingFrame = nullptr;
+    PictureView* pictureView = nullptr;
+    QPushButton* nextPictureButton = nullptr;
+    QFrame* liveFrame = nullptr;
+    HtmlCheckList* recordingList = nullptr;
+    SelectionModel* selection = nullptr; // the list's rows
+    QCheckBox* autoSaveBox = nullptr;
+    GapCheckBox* autoClearBox = nullptr;
+    QSpinBox* clearDaysField = nullptr;
+    QCheckBox* autoCloseBox = nullptr;
+    QFrame* creditFrame = nullptr;
+    GradientLabel* creditLabel = nullptr;
+    DirectoryEdit* folderField = nullptr;
+    QLineEdit* addressField = nullptr;
+    QLineEdit* userField = nullptr;
+    QLineEdit* passwordField = nullptr;
+    QCheckBox* snapshotModeBox = nullptr;
+    QPushButton* downloadButton = nullptr;
+    QPushButton* previewButton = nullptr;
+    QPushButton* showCardButton = nullptr;
+    QPushButton* showCameraButton = nullptr;
+    QPushButton* autoSaveButton = nullptr; // hidden: the auto-save run
+    QTimer* autoSaveTimer = nullptr;
+
+    MainWindow* operator->() const { return form.get(); }
+
+    void findControls()
+    {
+        const MainWindow& f = *form;
+        listingFrame = &control<QFrame>(f, "Panel1");
+        pictureView = &control<PictureView>(f, "ImageEnView1");
+        nextPictureButton = &control<QPushButton>(f, "AdvGlowButton3");
+        liveFrame = &control<QFrame>(f, "AdvPanel1");
+        recordingList = &control<HtmlCheckList>(f, "HTMLCheckList1");
+        selection = &control<SelectionModel>(f, "Selection");
+        autoSaveBox = &control<QCheckBox>(f, "Auto_save_checkbox");
+        autoClearBox = &control<GapCheckBox>(f, "Clear_AdvCheckBox");
+        clearDaysField = &control<QSpinBox>(f, "Clear_AdvSpinEdit");
+        autoCloseBox = &control<QCheckBox>(f, "Close_CheckBox");
+        creditFrame = &control<QFrame>(f, "Panel2");
+        creditLabel = &control<GradientLabel>(f, "GradientLabel1");
+        folderField = &control<DirectoryEdit>(f, "AdvDirectoryEdit1");
+        addressField = &control<QLineEdit>(f, "IPURL_AdvEdit");
+        userField = &control<QLineEdit>(f, "User_AdvEdit");
+        passwordField = &control<QLineEdit>(f, "PW_AdvEdit");
+        snapshotModeBox = &control<QCheckBox>(f, "AVIJPG_Checkbox");
+        downloadButton = &control<QPushButton>(f, "Download_AdvGlowButton");
+        previewButton = &control<QPushButton>(f, "Play_AdvGlowButton");
+        showCardButton = &control<QPushButton>(f, "Show_AdvGlowButton");
+        showCameraButton = &control<QPushButton>(f, "AdvGlowButton1");
+        autoSaveButton = &control<QPushButton>(f, "AdvGlowButton2");
+        autoSaveTimer = &control<QTimer>(f, "auto_Timer");
+    }
 };
 
 inline const QDateTime DefaultNow(QDate(2026, 12, 12), QTime(9, 30));
@@ -123,7 +185,7 @@ inline Window openWindow(const QString& programFolder, const QDateTime& now = De
                          std::unique_ptr<camsd::Shell> shell = nullptr)
 {
     Window w;
-    FormServices services;
+    WindowServices services;
     auto listing = std::make_unique<Pane>();
     auto live = std::make_unique<Pane>();
     auto messages = std::make_unique<Messages>();
@@ -142,7 +204,8 @@ inline Window openWindow(const QString& programFolder, const QDateTime& now = De
     services.shell = std::move(shell);
     services.programFolder = programFolder;
     services.creditAddress = creditAddress;
-    w.form = std::make_unique<TForm1>(std::move(services));
+    w.form = std::make_unique<MainWindow>(std::move(services));
+    w.findControls();
     return w;
 }
 

@@ -36,10 +36,10 @@ protected:
 
     void SetUp() override
     {
-        w->IPURL_AdvEdit->setText(cam.address());
-        w->User_AdvEdit->setText(u"admin"_s);
-        w->PW_AdvEdit->setText(u"se:cr@t"_s);
-        w->Show_AdvGlowButton->click(); // hands the login to the engine
+        w.addressField->setText(cam.address());
+        w.userField->setText(u"admin"_s);
+        w.passwordField->setText(u"se:cr@t"_s);
+        w.showCardButton->click(); // hands the login to the engine
     }
 
     // The page as the camera serves it.
@@ -59,22 +59,22 @@ protected:
     QStringList rows() const
     {
         QStringList texts;
-        for (int r = 0; r < w->Selection->rowCount(); ++r) {
-            texts << w->Selection->text(r);
+        for (int r = 0; r < w.selection->rowCount(); ++r) {
+            texts << w.selection->text(r);
         }
         return texts;
     }
     void fill(const QStringList& entries)
     {
-        w->Selection->reset();
+        w.selection->reset();
         for (const QString& e : entries) {
-            w->Selection->addRow(e);
+            w.selection->addRow(e);
         }
     }
     void tickAndEnable(int row)
     {
-        w->Selection->setChecked(row, true);
-        w->HTMLCheckList1CheckClick(row);
+        w.selection->setChecked(row, true);
+        w->onRowChecked(row);
     }
     // The index files the camera was asked for, with the answer; the login's challenges left out.
     QStringList indexRequests() const
@@ -87,7 +87,7 @@ protected:
         }
         return answered;
     }
-    QString indexCopy() const { return w->WorkDir + u"recdata.db"_s; }
+    QString indexCopy() const { return w->programFolder() + u"recdata.db"_s; }
 };
 
 QStringList withSelectAll(QStringList entries)
@@ -102,12 +102,12 @@ TEST_F(ListingTest, ADayPageListsItsRecordingsAndDisablesTheButtons)
     tickAndEnable(1);
     w.listing->complete(page(u"/sd/"_s + Day + u'/'));
     EXPECT_EQ(rows(), withSelectAll(recordings));
-    EXPECT_FALSE(w->Download_AdvGlowButton->isEnabled());
-    EXPECT_FALSE(w->Play_AdvGlowButton->isEnabled());
+    EXPECT_FALSE(w.downloadButton->isEnabled());
+    EXPECT_FALSE(w.previewButton->isEnabled());
     ASSERT_EQ(indexRequests().size(), 1);
     EXPECT_EQ(indexRequests().first(), u"/sd/%1/recdata.db 200"_s.arg(Day));
     EXPECT_TRUE(QFileInfo::exists(indexCopy()));
-    EXPECT_TRUE(w->TransferDone); // the fetch's completion reached the window
+    EXPECT_FALSE(w->engine().isBusy()); // the fetch's run has ended
     EXPECT_TRUE(w.messages->errors.isEmpty());
 }
 
@@ -135,8 +135,8 @@ TEST_F(ListingTest, AFailedIndexFetchEmptiesTheListAndSaysWhy)
         ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
         stale.write(dayIndexRecordFor(recordings.first()));
         stale.close();
-        w->PW_AdvEdit->setText(c.password);
-        w->Show_AdvGlowButton->click();
+        w.passwordField->setText(c.password);
+        w.showCardButton->click();
         if (c.cameraGone) {
             cam.stop();
         }
@@ -144,15 +144,15 @@ TEST_F(ListingTest, AFailedIndexFetchEmptiesTheListAndSaysWhy)
         w.listing->complete(
             u"Index of /sd/%1/\r\n<a href=\"/sd/%1/recdata.db\">recdata.db</a>\r\n"_s.arg(day));
         EXPECT_EQ(rows(), QStringList{SelectAllRow});
-        EXPECT_FALSE(w->Download_AdvGlowButton->isEnabled());
-        EXPECT_FALSE(w->Play_AdvGlowButton->isEnabled());
+        EXPECT_FALSE(w.downloadButton->isEnabled());
+        EXPECT_FALSE(w.previewButton->isEnabled());
         EXPECT_FALSE(QFileInfo::exists(indexCopy()));
         EXPECT_TRUE(w->listNote().contains(c.reason)) << w->listNote().toStdString();
         EXPECT_TRUE(w.messages->errors.isEmpty());
         if (!c.cameraGone) {
             // A day page that lists its day takes the note away again.
-            w->PW_AdvEdit->setText(u"se:cr@t"_s);
-            w->Show_AdvGlowButton->click();
+            w.passwordField->setText(u"se:cr@t"_s);
+            w.showCardButton->click();
             w.listing->complete(page(u"/sd/"_s + Day + u'/'));
             EXPECT_EQ(rows(), withSelectAll(recordings));
             EXPECT_TRUE(w->listNote().isEmpty());
@@ -179,25 +179,25 @@ TEST_F(ListingTest, AnIndexLinkThatLeavesTheCameraIsNotFetched)
     const qsizetype before = cam.requests().size();
     w.listing->complete(u"<a href=\"@127.0.0.2:9/abcdefg.db\">x</a>\r\n"_s);
     EXPECT_EQ(cam.requests().size(), before);
-    EXPECT_FALSE(w->WebCopy1->isBusy()); // no run was queued for it
+    EXPECT_FALSE(w->engine().isBusy()); // no run was queued for it
     EXPECT_EQ(rows(), QStringList{SelectAllRow});
     EXPECT_TRUE(w->listNote().contains(u"leaves the camera"_s)) << w->listNote().toStdString();
 }
 
 TEST_F(ListingTest, SnapshotModeListsThePicturesOfThePageAndLeavesTheButtons)
 {
-    w->AVIJPG_Checkbox->click();
+    w.snapshotModeBox->click();
     fill(otherRecordings);
     tickAndEnable(1);
     w.listing->complete(page(u"/sd/"_s + Day + u"/images000/"_s));
     EXPECT_EQ(rows(), withSelectAll(snapshots));
-    EXPECT_TRUE(w->Download_AdvGlowButton->isEnabled());
-    EXPECT_TRUE(w->Play_AdvGlowButton->isEnabled());
+    EXPECT_TRUE(w.downloadButton->isEnabled());
+    EXPECT_TRUE(w.previewButton->isEnabled());
 }
 
 TEST_F(ListingTest, SnapshotModeStillFetchesTheIndexButListsTheLinks)
 {
-    w->AVIJPG_Checkbox->click();
+    w.snapshotModeBox->click();
     w.listing->complete(page(u"/sd/"_s + Day + u'/'));
     EXPECT_EQ(indexRequests().size(), 1);
     EXPECT_EQ(rows(), QStringList{SelectAllRow}); // the day page links no picture
@@ -209,8 +209,8 @@ TEST_F(ListingTest, AFolderPageNarrowsTheListToItsFolder)
     tickAndEnable(2);
     w.listing->complete(page(u"/sd/"_s + Day + u"/record000/"_s));
     EXPECT_EQ(rows(), withSelectAll(recordings));
-    EXPECT_TRUE(w->Selection->isChecked(1)); // the ticked row moved up, tick and all
-    EXPECT_TRUE(w->Download_AdvGlowButton->isEnabled());
+    EXPECT_TRUE(w.selection->isChecked(1)); // the ticked row moved up, tick and all
+    EXPECT_TRUE(w.downloadButton->isEnabled());
     EXPECT_TRUE(indexRequests().isEmpty());
 }
 
@@ -224,8 +224,8 @@ TEST_F(ListingTest, APageWithoutIndexOrFolderEmptiesTheList)
         tickAndEnable(3);
         w.listing->complete(pageText);
         EXPECT_EQ(rows(), QStringList{SelectAllRow});
-        EXPECT_FALSE(w->Download_AdvGlowButton->isEnabled());
-        EXPECT_FALSE(w->Play_AdvGlowButton->isEnabled());
+        EXPECT_FALSE(w.downloadButton->isEnabled());
+        EXPECT_FALSE(w.previewButton->isEnabled());
     }
 }
 
@@ -235,7 +235,7 @@ TEST_F(ListingTest, ANewerPageSupersedesOneStillFetchingItsIndex)
     const QString folderPage = page(u"/sd/"_s + OtherDay + u"/record000/"_s);
     // The folder page completes while the day page's index is in transfer.
     bool fired = false;
-    QObject::connect(w->WebCopy1, &WebCopy::runStarted, w.form.get(), [&] {
+    QObject::connect(&w->engine(), &WebCopy::runStarted, w.form.get(), [&] {
         if (!fired) {
             fired = true;
             w.listing->complete(folderPage);
@@ -260,7 +260,7 @@ TEST_F(ListingTest, APageThatCannotGiveItsSourceLeavesNoRowsOfThePageBeforeInVid
 
 TEST_F(ListingTest, APageThatCannotGiveItsSourceIsReportedInSnapshotModeAndTheListStays)
 {
-    w->AVIJPG_Checkbox->click();
+    w.snapshotModeBox->click();
     fill(recordings);
     w.listing->source = std::nullopt;
     Q_EMIT w.listing->documentComplete();
@@ -273,32 +273,32 @@ class DayIndexTest : public ::testing::Test
 protected:
     QTemporaryDir home;
     fake::Window w = fake::openWindow(home.path());
-    QString indexCopy() const { return w->WorkDir + u"recdata.db"_s; }
+    QString indexCopy() const { return w->programFolder() + u"recdata.db"_s; }
 };
 
 TEST_F(DayIndexTest, AMissingFileChangesNothing)
 {
-    w->Selection->addRow(u"/sd/20261211/record000/a.avi"_s);
-    w->Selection->setChecked(1, true);
-    w->HTMLCheckList1CheckClick(1);
-    w->guarded([&] { w->LoadDayIndex(); });
-    EXPECT_EQ(w->Selection->rowCount(), 2);
-    EXPECT_TRUE(w->Selection->isChecked(1));
-    EXPECT_TRUE(w->Download_AdvGlowButton->isEnabled());
+    w.selection->addRow(u"/sd/20261211/record000/a.avi"_s);
+    w.selection->setChecked(1, true);
+    w->onRowChecked(1);
+    w->guarded([&] { w->loadDayIndex(); });
+    EXPECT_EQ(w.selection->rowCount(), 2);
+    EXPECT_TRUE(w.selection->isChecked(1));
+    EXPECT_TRUE(w.downloadButton->isEnabled());
 }
 
 TEST_F(DayIndexTest, AnUnreadableFileIsReportedAfterTheListWasEmptied)
 {
-    w->Selection->addRow(u"/sd/20261211/record000/a.avi"_s);
-    w->Selection->setChecked(1, true);
-    w->HTMLCheckList1CheckClick(1);
+    w.selection->addRow(u"/sd/20261211/record000/a.avi"_s);
+    w.selection->setChecked(1, true);
+    w->onRowChecked(1);
     ASSERT_TRUE(QDir().mkdir(indexCopy())); // a folder cannot be read as the index
-    w->guarded([&] { w->LoadDayIndex(); });
+    w->guarded([&] { w->loadDayIndex(); });
     ASSERT_EQ(w.messages->errors.size(), 1);
     EXPECT_TRUE(w.messages->errors.first().contains(u"recdata.db"_s));
-    EXPECT_EQ(w->Selection->rowCount(), 1);
-    EXPECT_FALSE(w->Download_AdvGlowButton->isEnabled());
-    EXPECT_FALSE(w->Play_AdvGlowButton->isEnabled());
+    EXPECT_EQ(w.selection->rowCount(), 1);
+    EXPECT_FALSE(w.downloadButton->isEnabled());
+    EXPECT_FALSE(w.previewButton->isEnabled());
 }
 
 } // namespace

@@ -22,18 +22,18 @@ protected:
     void SetUp() override
     {
         for (int i = 1; i <= 8; ++i) {
-            w->Selection->addRow(u"/sd/20261211/record000/P261211_0%10000_0%11000.avi"_s.arg(i));
+            w.selection->addRow(u"/sd/20261211/record000/P261211_0%10000_0%11000.avi"_s.arg(i));
         }
         w->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w.form.get()));
     }
 
-    QWidget* viewport() const { return w->HTMLCheckList1->viewport(); }
+    QWidget* viewport() const { return w.recordingList->viewport(); }
     QPoint text(int row) const
     {
-        return w->HTMLCheckList1->visualRect(w->Selection->index(row)).center() + QPoint(60, 0);
+        return w.recordingList->visualRect(w.selection->index(row)).center() + QPoint(60, 0);
     }
-    QPoint tick(int row) const { return w->HTMLCheckList1->tickBoxRect(row).center(); }
+    QPoint tick(int row) const { return w.recordingList->tickBoxRect(row).center(); }
     void press(QPoint at, Qt::KeyboardModifiers m = {})
     {
         QTest::mouseClick(viewport(), Qt::LeftButton, m, at);
@@ -41,8 +41,8 @@ protected:
     QList<int> ticked() const
     {
         QList<int> rows;
-        for (int r = 0; r < w->Selection->rowCount(); ++r) {
-            if (w->Selection->isChecked(r)) {
+        for (int r = 0; r < w.selection->rowCount(); ++r) {
+            if (w.selection->isChecked(r)) {
                 rows << r;
             }
         }
@@ -50,8 +50,8 @@ protected:
     }
     bool buttons() const
     {
-        EXPECT_EQ(w->Download_AdvGlowButton->isEnabled(), w->Play_AdvGlowButton->isEnabled());
-        return w->Download_AdvGlowButton->isEnabled();
+        EXPECT_EQ(w.downloadButton->isEnabled(), w.previewButton->isEnabled());
+        return w.downloadButton->isEnabled();
     }
 };
 
@@ -75,7 +75,7 @@ TEST_F(SelectionListTest, TheButtonsAreEnabledExactlyWhileAnEntryIsTicked)
 
 TEST_F(SelectionListTest, SelectAllOnAListWithoutEntriesEnablesNothing)
 {
-    w->Selection->reset();
+    w.selection->reset();
     press(tick(0));
     EXPECT_EQ(ticked(), QList<int>{0});
     EXPECT_FALSE(buttons());
@@ -85,16 +85,16 @@ TEST_F(SelectionListTest, ShiftPressesTickRangesFromTheAnchorAndLeaveTheButtons)
 {
     press(text(3));
     EXPECT_TRUE(ticked().isEmpty());
-    EXPECT_EQ(w->Selection->anchorIndex(), 3);
+    EXPECT_EQ(w.selection->anchorIndex(), 3);
     press(text(7), Qt::ShiftModifier);
     EXPECT_EQ(ticked(), (QList<int>{3, 4, 5, 6, 7}));
     EXPECT_FALSE(buttons()); // a range is no check notification
     press(text(5), Qt::ShiftModifier);
-    EXPECT_EQ(w->Selection->anchorIndex(), 5);
+    EXPECT_EQ(w.selection->anchorIndex(), 5);
     press(text(2), Qt::ShiftModifier);
     EXPECT_EQ(ticked(), (QList<int>{2, 3, 4, 5, 6, 7}));
-    EXPECT_EQ(w->Selection->anchorIndex(), 2);
-    EXPECT_EQ(w->Selection->clickIndex(), 2);
+    EXPECT_EQ(w.selection->anchorIndex(), 2);
+    EXPECT_EQ(w.selection->clickIndex(), 2);
 }
 
 TEST_F(SelectionListTest, AShiftPressOnATickBoxTicksTheRangeThenTogglesThatRowOff)
@@ -116,14 +116,14 @@ TEST_F(SelectionListTest, APressOnRowZeroNeitherTicksNorMovesTheAnchor)
     press(text(4));
     press(text(0), Qt::ShiftModifier);
     EXPECT_TRUE(ticked().isEmpty());
-    EXPECT_EQ(w->Selection->anchorIndex(), 4);
-    EXPECT_EQ(w->Selection->clickIndex(), 0);
+    EXPECT_EQ(w.selection->anchorIndex(), 4);
+    EXPECT_EQ(w.selection->clickIndex(), 0);
 }
 
 TEST_F(SelectionListTest, TheSpaceBarOnRowZeroSelectsAll)
 {
     press(text(0));
-    QTest::keyClick(w->HTMLCheckList1, Qt::Key_Space);
+    QTest::keyClick(w.recordingList, Qt::Key_Space);
     EXPECT_EQ(ticked().size(), 9);
     EXPECT_TRUE(buttons());
 }
@@ -131,9 +131,9 @@ TEST_F(SelectionListTest, TheSpaceBarOnRowZeroSelectsAll)
 TEST_F(SelectionListTest, AnAnchorBeyondARefilledListIsCutAtTheLastRow)
 {
     press(text(8));
-    w->Selection->reset();
-    w->Selection->addRow(u"/sd/20261211/record000/a.avi"_s);
-    w->Selection->addRow(u"/sd/20261211/record000/b.avi"_s);
+    w.selection->reset();
+    w.selection->addRow(u"/sd/20261211/record000/a.avi"_s);
+    w.selection->addRow(u"/sd/20261211/record000/b.avi"_s);
     press(text(1), Qt::ShiftModifier);
     EXPECT_EQ(ticked(), (QList<int>{1, 2}));
 }

@@ -31,11 +31,11 @@ struct RealWindow
     FakeCam cam{card.root(), {u"--user"_s, u"admin"_s, u"--password"_s, u"p@ss"_s}};
     QTemporaryDir home;
     fake::Messages* shown = nullptr;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<MainWindow> form;
 
     RealWindow()
     {
-        FormServices services;
+        WindowServices services;
         services.listing = std::make_unique<WebEnginePane>();
         services.live = std::make_unique<WebEnginePane>();
         auto messages = std::make_unique<fake::Messages>();
@@ -43,17 +43,17 @@ struct RealWindow
         services.messages = std::move(messages);
         services.clock = std::make_unique<SystemClock>();
         services.programFolder = home.path();
-        form = std::make_unique<TForm1>(std::move(services));
+        form = std::make_unique<MainWindow>(std::move(services));
         form->show();
-        form->User_AdvEdit->setText(u"admin"_s);
-        form->PW_AdvEdit->setText(u"p@ss"_s);
+        control<QLineEdit>(*form, "User_AdvEdit").setText(u"admin"_s);
+        control<QLineEdit>(*form, "PW_AdvEdit").setText(u"p@ss"_s);
     }
 
     QStringList entries() const
     {
         QStringList rows;
-        for (int r = 1; r < form->Selection->rowCount(); ++r) {
-            rows << form->Selection->text(r);
+        for (int r = 1; r < control<SelectionModel>(*form, "Selection").rowCount(); ++r) {
+            rows << control<SelectionModel>(*form, "Selection").text(r);
         }
         return rows;
     }
@@ -62,15 +62,15 @@ struct RealWindow
 TEST(WebEngineWindow, ShowSdOnADayFolderAddressListsThatDay)
 {
     RealWindow w;
-    w.form->IPURL_AdvEdit->setText(w.cam.address() + u"/sd/20261211/"_s);
-    w.form->Show_AdvGlowButton->click();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w.form->Selection->rowCount() == 4; }, Bound));
+    control<QLineEdit>(*w.form, "IPURL_AdvEdit").setText(w.cam.address() + u"/sd/20261211/"_s);
+    control<QPushButton>(*w.form, "Show_AdvGlowButton").click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return control<SelectionModel>(*w.form, "Selection").rowCount() == 4; },
+                                Bound));
     EXPECT_EQ(w.entries(), w.recordings);
     EXPECT_TRUE(w.shown->errors.isEmpty()) << w.shown->errors.join(u'\n').toStdString();
     // The pane logged in by answering the camera's challenge: the password is in no address.
-    auto* pane = qobject_cast<WebEnginePane*>(w.form->WebBrowser1);
+    auto* pane = w.form->findChild<WebEnginePane*>(u"WebBrowser1"_s);
     ASSERT_NE(pane, nullptr);
-    EXPECT_FALSE(w.form->CamURL.contains(u"p@ss"_s));
     EXPECT_TRUE(pane->view()->url().password().isEmpty());
     EXPECT_FALSE(pane->view()->url().toString().contains(u"p@ss"_s));
     EXPECT_FALSE(pane->documentSource().value_or(QString()).contains(u"p@ss"_s));
@@ -79,11 +79,11 @@ TEST(WebEngineWindow, ShowSdOnADayFolderAddressListsThatDay)
 TEST(WebEngineWindow, ShowCamOnAnUnreachableCameraShowsNoPassword)
 {
     RealWindow w;
-    w.form->IPURL_AdvEdit->setText(u"http://127.0.0.1:1"_s);
-    auto* pane = qobject_cast<WebEnginePane*>(w.form->WebBrowser2);
+    control<QLineEdit>(*w.form, "IPURL_AdvEdit").setText(u"http://127.0.0.1:1"_s);
+    auto* pane = w.form->findChild<WebEnginePane*>(u"WebBrowser2"_s);
     ASSERT_NE(pane, nullptr);
     QSignalSpy pages(pane, &BrowserPane::documentComplete);
-    w.form->AdvGlowButton1->click();
+    control<QPushButton>(*w.form, "AdvGlowButton1").click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return pages.size() == 1; }, Bound));
     EXPECT_FALSE(pane->view()->url().toString().contains(u"p@ss"_s));
     EXPECT_FALSE(pane->documentSource().value_or(QString()).contains(u"p@ss"_s));
@@ -93,16 +93,17 @@ TEST(WebEngineWindow, ShowCamOnAnUnreachableCameraShowsNoPassword)
 TEST(WebEngineWindow, ShowSdThenADayLinkListsThatDay)
 {
     RealWindow w;
-    auto* pane = qobject_cast<WebEnginePane*>(w.form->WebBrowser1);
+    auto* pane = w.form->findChild<WebEnginePane*>(u"WebBrowser1"_s);
     ASSERT_NE(pane, nullptr);
     QSignalSpy pages(pane, &BrowserPane::documentComplete);
-    w.form->IPURL_AdvEdit->setText(w.cam.address());
-    w.form->Show_AdvGlowButton->click();
+    control<QLineEdit>(*w.form, "IPURL_AdvEdit").setText(w.cam.address());
+    control<QPushButton>(*w.form, "Show_AdvGlowButton").click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return pages.size() == 1; }, Bound));
-    EXPECT_EQ(w.form->Selection->rowCount(), 1);
+    EXPECT_EQ(control<SelectionModel>(*w.form, "Selection").rowCount(), 1);
 
     pane->view()->page()->runJavaScript(u"document.querySelector('a[href=\"/sd/20261211/\"]').click()"_s);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w.form->Selection->rowCount() == 4; }, Bound));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return control<SelectionModel>(*w.form, "Selection").rowCount() == 4; },
+                                Bound));
     EXPECT_EQ(w.entries(), w.recordings);
     EXPECT_TRUE(w.shown->errors.isEmpty()) << w.shown->errors.join(u'\n').toStdString();
 }

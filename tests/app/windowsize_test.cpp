@@ -4,6 +4,7 @@
 
 #include "app/creditpage.h"
 #include "app/windowsize.h"
+#include "camera/address.h"
 #include "platform/directoryedit.h"
 
 #include <QFile>
@@ -57,15 +58,14 @@ protected:
     {
         const QRect window = w->rect();
         for (QWidget* control : std::initializer_list<QWidget*>{
-                 w->Download_AdvGlowButton, w->Play_AdvGlowButton, w->Show_AdvGlowButton, w->AdvGlowButton1,
-                 w->IPURL_AdvEdit, w->User_AdvEdit, w->PW_AdvEdit, w->AdvDirectoryEdit1,
-                 w->Auto_save_checkbox, w->Clear_AdvCheckBox, w->Close_CheckBox, w->AVIJPG_Checkbox,
-                 w->GradientLabel1->parentWidget()}) {
+                 w.downloadButton, w.previewButton, w.showCardButton, w.showCameraButton, w.addressField,
+                 w.userField, w.passwordField, w.folderField, w.autoSaveBox, w.autoClearBox, w.autoCloseBox,
+                 w.snapshotModeBox, w.creditLabel->parentWidget()}) {
             EXPECT_TRUE(window.contains(control->geometry()))
                 << control->objectName().toStdString() << " at " << control->geometry().x() << ','
                 << control->geometry().y() << " in " << window.width() << 'x' << window.height();
         }
-        EXPECT_GE(w->HTMLCheckList1->height(), 120) << "the list keeps some rows";
+        EXPECT_GE(w.recordingList->height(), 120) << "the list keeps some rows";
     }
 };
 
@@ -97,12 +97,12 @@ TEST_F(ComfortTest, AtItsMinimumSizeEveryControlIsWholeAndTheMinimumIsSmallerTha
 
 TEST_F(ComfortTest, ReturnInTheAddressUserAndPasswordFieldsShowsTheCard)
 {
-    for (QLineEdit* field : {w->IPURL_AdvEdit, w->User_AdvEdit, w->PW_AdvEdit}) {
+    for (QLineEdit* field : {w.addressField, w.userField, w.passwordField}) {
         SCOPED_TRACE(field->objectName().toStdString());
         const qsizetype before = w.listing->navigations.size();
         QTest::keyClick(field, Qt::Key_Return);
         ASSERT_EQ(w.listing->navigations.size(), before + 1);
-        EXPECT_EQ(w.listing->navigations.last(), w->CamURL);
+        EXPECT_EQ(w.listing->navigations.last(), showSdAddress(w.addressField->text()));
         QTest::keyClick(field, Qt::Key_Enter, Qt::KeypadModifier);
         EXPECT_EQ(w.listing->navigations.size(), before + 2);
     }
@@ -110,22 +110,22 @@ TEST_F(ComfortTest, ReturnInTheAddressUserAndPasswordFieldsShowsTheCard)
 
 TEST_F(ComfortTest, ReturnPressesAFocusedButtonButNotADisabledOne)
 {
-    QTest::keyClick(w->AdvGlowButton1, Qt::Key_Return);
+    QTest::keyClick(w.showCameraButton, Qt::Key_Return);
     EXPECT_EQ(w.live->navigations.size(), 1) << "Show Cam ran";
-    QTest::keyClick(w->Show_AdvGlowButton, Qt::Key_Enter, Qt::KeypadModifier);
+    QTest::keyClick(w.showCardButton, Qt::Key_Enter, Qt::KeypadModifier);
     EXPECT_EQ(w.listing->navigations.size(), 1) << "Show SD ran";
-    ASSERT_FALSE(w->Download_AdvGlowButton->isEnabled());
-    QTest::keyClick(w->Download_AdvGlowButton, Qt::Key_Return);
+    ASSERT_FALSE(w.downloadButton->isEnabled());
+    QTest::keyClick(w.downloadButton, Qt::Key_Return);
     EXPECT_TRUE(w.messages->errors.isEmpty() && w.messages->infos.isEmpty());
 }
 
 TEST_F(ComfortTest, TheFolderButtonIsInTheTabOrderRightAfterItsField)
 {
-    auto* button = w->AdvDirectoryEdit1->findChild<QToolButton*>();
+    auto* button = w.folderField->findChild<QToolButton*>();
     ASSERT_NE(button, nullptr);
     EXPECT_TRUE(button->focusPolicy() & Qt::TabFocus);
-    QWidget* next = w->AdvDirectoryEdit1->nextInFocusChain();
-    while (next != button && next != w->AdvDirectoryEdit1 && !(next->focusPolicy() & Qt::TabFocus)) {
+    QWidget* next = w.folderField->nextInFocusChain();
+    while (next != button && next != w.folderField && !(next->focusPolicy() & Qt::TabFocus)) {
         next = next->nextInFocusChain();
     }
     EXPECT_EQ(next, button);

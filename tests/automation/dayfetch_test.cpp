@@ -3,6 +3,7 @@
 #include "support/card.h"
 #include "support/eventloop.h"
 #include "support/fakecam.h"
+#include "support/files.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -20,12 +21,6 @@ using namespace std::chrono_literals;
 
 namespace camsd {
 namespace {
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 // A download started from the window while the auto-save fetches the index: its run is queued
 // right behind the fetch's, and its events may arrive before the fetch returns.

@@ -1,4 +1,5 @@
 #include "camera/address.h"
+#include "support/printers.h"
 
 #include <QUrl>
 
@@ -6,12 +7,6 @@
 
 using namespace camsd;
 using namespace Qt::StringLiterals;
-
-// Readable failure messages for texts.
-[[maybe_unused]] static void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 TEST(ShowSdAddress, PutsHttpInFrontWhenMissingAndAppendsSdUnlessTheAddressHoldsIt)
 {

@@ -1,4 +1,5 @@
 #include "catalogue/dayindex.h"
+#include "support/printers.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,12 +9,6 @@
 
 using namespace camsd;
 using namespace Qt::StringLiterals;
-
-// Readable failure messages for texts.
-[[maybe_unused]] static void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

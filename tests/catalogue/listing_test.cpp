@@ -1,5 +1,6 @@
 #include "camera/pagelines.h"
 #include "catalogue/listing.h"
+#include "support/printers.h"
 
 #include <QFile>
 
@@ -7,12 +8,6 @@
 
 using namespace camsd;
 using namespace Qt::StringLiterals;
-
-// Readable failure messages for texts.
-[[maybe_unused]] static void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

@@ -1,15 +1,10 @@
 #include "catalogue/selection.h"
+#include "support/printers.h"
 
 #include <gtest/gtest.h>
 
 using namespace camsd;
 using namespace Qt::StringLiterals;
-
-// Readable failure messages for texts.
-[[maybe_unused]] static void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

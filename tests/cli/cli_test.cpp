@@ -1,6 +1,7 @@
 // camsd-cli as a user runs it: the built program against fakecam, settings and folders of the test's own.
 #include "support/card.h"
 #include "support/fakecam.h"
+#include "support/files.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -38,31 +39,6 @@ struct CliRun
     QString out;
     QString err;
 };
-
-QStringList sortedFiles(const QString& root)
-{
-    QStringList files;
-    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        files.append(QDir(root).relativeFilePath(it.next()));
-    }
-    files.sort();
-    return files;
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    f.write(bytes);
-}
 
 QString fileName(const QString& serverPath)
 {
@@ -295,7 +271,7 @@ TEST_F(CliTest, ListPrintsTheEntriesOfTheDayIndexInFileOrder)
         EXPECT_TRUE(r.err.isEmpty());
     }
     EXPECT_TRUE(recordingGets(cam).isEmpty());
-    EXPECT_TRUE(sortedFiles(downloads()).isEmpty());
+    EXPECT_TRUE(filesBelow(downloads()).isEmpty());
 }
 
 TEST_F(CliTest, SaveWritesEveryRecordingIntoItsDayFolderByteExact)
@@ -318,7 +294,7 @@ TEST_F(CliTest, SaveWritesEveryRecordingIntoItsDayFolderByteExact)
         expected.append(Yesterday + u'/' + fileName(path));
     }
     expected.sort();
-    EXPECT_EQ(sortedFiles(downloads()), expected);
+    EXPECT_EQ(filesBelow(downloads()), expected);
 
     const CliRun day = run(cam, {u"save"_s, u"20250601"_s});
     EXPECT_EQ(day.exitCode, 0);
@@ -339,7 +315,7 @@ TEST_F(CliTest, SettingsValuesCanBeReplacedOnTheCommandLine)
              passwordFile(u"from-file"_s), u"--dir"_s, elsewhere, u"save"_s});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(readFile(elsewhere + u'/' + Yesterday + u'/' + fileName(paths[0])), card.contents(paths[0]));
-    EXPECT_TRUE(sortedFiles(downloads()).isEmpty());
+    EXPECT_TRUE(filesBelow(downloads()).isEmpty());
 }
 
 TEST_F(CliTest, AFileTheCameraRefusesCountsAsFailed)
@@ -670,9 +646,8 @@ TEST_F(CliTest, NamesFromTheCameraThatLeaveTheFolderOrTheCameraAreNeverUsed)
         requested.append(req.path);
     }
     EXPECT_EQ(requested, (QStringList{u"/sd/"_s + Yesterday + u"/recdata.db"_s, good[0]}));
-    EXPECT_EQ(sortedFiles(work.path()),
-              (QStringList{u"camsd.ini"_s, u"dl/"_s + Yesterday + u"/.camsd-saved"_s,
-                           u"dl/"_s + Yesterday + u'/' + fileName(good[0])}));
+    EXPECT_EQ(filesBelow(work.path()), (QStringList{u"camsd.ini"_s, u"dl/"_s + Yesterday + u"/.camsd-saved"_s,
+                                                    u"dl/"_s + Yesterday + u'/' + fileName(good[0])}));
 }
 
 TEST_F(CliTest, ClearNamesEveryDayFolderItCouldNotRemoveAndExitsWithStatusOne)
@@ -759,7 +734,7 @@ TEST_F(CliTest, SaveFetchesOnlyTheDaysOwnEntriesIntoItsDayFolder)
     EXPECT_TRUE(r.err.contains(u"not to "_s + Yesterday));
     EXPECT_TRUE(r.err.contains(u"already"_s) || r.err.contains(u"earlier entry"_s));
     // The only dot file is camsd's own record of what it saved whole.
-    EXPECT_EQ(sortedFiles(work.path()),
+    EXPECT_EQ(filesBelow(work.path()),
               (QStringList{u"camsd.ini"_s, u"dl/20250610/"_s + fileName(other[0]),
                            u"dl/"_s + Yesterday + u"/.camsd-saved"_s,
                            u"dl/"_s + Yesterday + u'/' + fileName(good[0]),

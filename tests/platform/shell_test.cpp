@@ -14,27 +14,19 @@ using namespace Qt::StringLiterals;
 namespace camsd {
 namespace {
 
-// A desktop of this test's own: the system's MIME database but none of its applications, and a
-// player registered as the default for AVI files. GIO reads the XDG folders once, so they are set
-// before main() runs.
+// A desktop of this test's own: a player registered as the default for AVI files that writes
+// its argument to record.txt once the file release exists, then ends. The wait is bounded so
+// that a broken test cannot leave the player behind.
 struct Desktop
 {
-    QTemporaryDir root;
-    QString player;
-    QString record;  // the player writes its argument here, then ends
-    QString release; // the player waits for this file before it ends
-
-    Desktop()
-    {
-        record = root.filePath(u"record.txt"_s);
-        release = root.filePath(u"release"_s);
-        // The wait is bounded so that a broken test cannot leave the player behind.
-        player = registerAviPlayer(
-            root.path(), u"#!/bin/sh\n"
-                         "i=0\n"
-                         "while [ ! -e '%1' ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\n"
-                         "printf '%s' \"$1\" > '%2.tmp' && mv '%2.tmp' '%2'\n"_s.arg(release, record));
-    }
+    TestDesktop& environment = addTestDesktop(
+        u"#!/bin/sh\n"
+        "i=0\n"
+        "while [ ! -e '%1/release' ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\n"
+        "printf '%s' \"$1\" > '%1/record.txt.tmp' && mv '%1/record.txt.tmp' '%1/record.txt'\n"_s);
+    QString player = environment.player();
+    QString record = environment.filePath(u"record.txt"_s);
+    QString release = environment.filePath(u"release"_s);
 };
 
 Desktop& desktop()

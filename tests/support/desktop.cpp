@@ -39,4 +39,15 @@ QString registerAviPlayer(const QString& root, const QString& playerScript)
     return player;
 }
 
+TestDesktop::TestDesktop(const QString& playerScript)
+    : m_player(registerAviPlayer(m_root.path(), playerScript.arg(m_root.path())))
+{
+}
+
+TestDesktop& addTestDesktop(const QString& playerScript)
+{
+    // GoogleTest owns its environments.
+    return *static_cast<TestDesktop*>(::testing::AddGlobalTestEnvironment(new TestDesktop(playerScript)));
+}
+
 } // namespace camsd

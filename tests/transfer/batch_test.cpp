@@ -2,6 +2,7 @@
 
 #include "support/card.h"
 #include "support/fakecam.h"
+#include "support/files.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -208,18 +209,6 @@ TEST(DownloadBatch, AFolderTextThatIsNotAnAbsolutePathRejectsEveryEntry)
     }
 }
 
-QStringList filesBelow(const QString& dir)
-{
-    QStringList found;
-    QDirIterator it(dir, QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        found.append(QDir(dir).relativeFilePath(it.next()));
-    }
-    found.sort();
-    return found;
-}
-
 // The whole road through the engine: rejected entries fail like any failed file, without a
 // request and without a byte written, while their neighbours arrive in their day folders.
 TEST(DownloadBatch, RejectedEntriesFailInTheEngineWithoutRequestOrFile)
@@ -255,8 +244,9 @@ TEST(DownloadBatch, RejectedEntriesFailInTheEngineWithoutRequestOrFile)
     EXPECT_EQ(paths, (QStringList{first, second}));
     const QString firstName = first.mid(first.lastIndexOf(u'/') + 1);
     const QString secondName = second.mid(second.lastIndexOf(u'/') + 1);
-    EXPECT_EQ(filesBelow(home.path()), (QStringList{u"dl"_s, u"dl/20261211"_s, u"dl/20261211/"_s + firstName,
-                                                    u"dl/20261212"_s, u"dl/20261212/"_s + secondName}));
+    EXPECT_EQ(entriesBelow(home.path()),
+              (QStringList{u"dl"_s, u"dl/20261211"_s, u"dl/20261211/"_s + firstName, u"dl/20261212"_s,
+                           u"dl/20261212/"_s + secondName}));
     QFile got(home.filePath(u"dl/20261211/"_s + firstName));
     ASSERT_TRUE(got.open(QIODevice::ReadOnly));
     EXPECT_EQ(got.readAll(), card.contents(first));
@@ -296,7 +286,7 @@ TEST(DownloadBatch, ARelativeFolderPutsNothingInTheCurrentFolder)
     engine.runAndWait(request);
 
     EXPECT_EQ(done, (QList<std::pair<int, bool>>{{0, false}, {1, false}}));
-    EXPECT_TRUE(filesBelow(current.path()).isEmpty());
+    EXPECT_TRUE(entriesBelow(current.path()).isEmpty());
     EXPECT_TRUE(cam.requests().isEmpty());
 }
 

@@ -1,5 +1,6 @@
 #include "transfer/webcopy.h"
 
+#include "support/files.h"
 #include "transfer/manifest.h"
 
 #include "support/card.h"
@@ -27,33 +28,6 @@ using namespace std::chrono_literals;
 
 namespace camsd {
 namespace {
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString& path, const QByteArray& data)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(data);
-}
-
-// Everything below a folder, as relative paths, hidden files included.
-QStringList filesBelow(const QString& dir)
-{
-    QStringList found;
-    QDirIterator it(dir, QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        found << QDir(dir).relativeFilePath(it.next());
-    }
-    found.sort();
-    return found;
-}
 
 // A request for items with pauses short enough for a test.
 TransferRequest requestFor(const QList<WebCopyItem>& items)
@@ -146,7 +120,7 @@ TEST_F(WebCopyTest, FetchesItemsInOrderReportingEachOnOneConnection)
     EXPECT_EQ(outcomes(results), (QStringList{u"ok 200"_s, u"failed 404"_s, u"ok 200"_s}));
     EXPECT_EQ(readFile(dir + u"/a.avi"_s), a);
     EXPECT_EQ(readFile(dir + u"/b.avi"_s), b);
-    EXPECT_EQ(filesBelow(dir), (QStringList{u"a.avi"_s, u"b.avi"_s}));
+    EXPECT_EQ(entriesBelow(dir), (QStringList{u"a.avi"_s, u"b.avi"_s}));
 
     // The dialog's figures: item n of m, named after the URL, ending at the announced size.
     ASSERT_FALSE(rec.progress.isEmpty());
@@ -209,7 +183,7 @@ TEST_F(WebCopyTest, TargetFilenameReplacesAnOlderFileInFoldersItCreates)
 
     EXPECT_EQ(rec.events, (QStringList{u"started 1"_s, u"done 0 ok 200"_s, u"finished"_s}));
     EXPECT_EQ(readFile(dir + u"/preview.avi"_s), "new recording");
-    EXPECT_EQ(filesBelow(dir), QStringList{u"preview.avi"_s});
+    EXPECT_EQ(entriesBelow(dir), QStringList{u"preview.avi"_s});
 }
 
 TEST_F(WebCopyTest, AFailedTransferKeepsTheOlderFileAndLeavesOnlyAResumablePartial)
@@ -274,7 +248,7 @@ TEST_F(WebCopyTest, AFailedTransferKeepsTheOlderFileAndLeavesOnlyAResumableParti
         }
     }
     expected.sort();
-    EXPECT_EQ(filesBelow(dir), expected);
+    EXPECT_EQ(entriesBelow(dir), expected);
 }
 
 TEST_F(WebCopyTest, LoginIsSentOnlyWithUserAndPasswordBoth)
@@ -347,7 +321,7 @@ TEST_F(WebCopyTest, CancelDuringTheSecondItemKeepsTheFirstAndNeverAsksForTheThir
               (QStringList{u"started 3 dialog"_s, u"done 0 ok 200"_s, u"cancel"_s, u"finished cancelled"_s}));
     EXPECT_EQ(readFile(dir + u"/one.avi"_s), "first");
     EXPECT_EQ(readFile(dir + u"/two.avi"_s), "older");
-    EXPECT_EQ(filesBelow(dir), (QStringList{u"one.avi"_s, u"two.avi"_s}));
+    EXPECT_EQ(entriesBelow(dir), (QStringList{u"one.avi"_s, u"two.avi"_s}));
     for (const LoggedRequest& r : cam->loggedRequests()) {
         EXPECT_NE(r.path, three);
     }
@@ -383,7 +357,7 @@ TEST_F(WebCopyTest, RunsQueueInOrderEachWithTheItemsItWasGiven)
     EXPECT_EQ(rec.events, (QStringList{u"started 2"_s, u"done 0 ok 200"_s, u"done 1 ok 200"_s, u"finished"_s,
                                        u"started 0"_s, u"finished"_s, u"started 1"_s, u"done 0 ok 200"_s,
                                        u"finished"_s}));
-    EXPECT_EQ(filesBelow(dir), (QStringList{u"a.avi"_s, u"b.avi"_s, u"c.avi"_s}));
+    EXPECT_EQ(entriesBelow(dir), (QStringList{u"a.avi"_s, u"b.avi"_s, u"c.avi"_s}));
     EXPECT_FALSE(engine.isBusy());
 }
 
@@ -460,8 +434,8 @@ TEST_F(WebCopyTest, SeveralAtOnceReportEachItemAndLeaveOnlyTheCutOnesPartial)
     }
     EXPECT_EQ(results[1].httpStatus, 404);
     EXPECT_EQ(rec.events.count(), 8); // started, one done per item, finished
-    EXPECT_EQ(filesBelow(dir), (QStringList{u".f3.avi.part"_s, u".f3.avi.part.meta"_s, u"f0.avi"_s,
-                                            u"f2.avi"_s, u"f4.avi"_s, u"f5.avi"_s}));
+    EXPECT_EQ(entriesBelow(dir), (QStringList{u".f3.avi.part"_s, u".f3.avi.part.meta"_s, u"f0.avi"_s,
+                                              u"f2.avi"_s, u"f4.avi"_s, u"f5.avi"_s}));
     // They ran at once: more than one connection was open.
     QSet<int> ports;
     for (const LoggedRequest& r : cam->loggedRequests()) {
@@ -504,7 +478,7 @@ TEST_F(WebCopyTest, CancelWithSeveralAtOnceEndsAllAndLeavesNoPartial)
     ASSERT_TRUE(waitUntil([&] { return rec.finished == 1; }));
     EXPECT_FALSE(second.hasExpired());
     EXPECT_EQ(rec.events.last(), u"finished cancelled"_s);
-    EXPECT_EQ(filesBelow(dir), QStringList{});
+    EXPECT_EQ(entriesBelow(dir), QStringList{});
 }
 
 TEST_F(WebCopyTest, APartialOfAnEarlierRunIsResumedWithARangeRequest)
@@ -525,7 +499,7 @@ TEST_F(WebCopyTest, APartialOfAnEarlierRunIsResumedWithARangeRequest)
         request.retries = 0;
         EXPECT_FALSE(engine.runAndWait(request).value(0).ok);
     }
-    ASSERT_EQ(filesBelow(dir), (QStringList{u".long.avi.part"_s, u".long.avi.part.meta"_s}));
+    ASSERT_EQ(entriesBelow(dir), (QStringList{u".long.avi.part"_s, u".long.avi.part.meta"_s}));
     EXPECT_EQ(QFileInfo(dir + u"/.long.avi.part"_s).size(), 100000);
 
     auto cam = startCam();
@@ -534,7 +508,7 @@ TEST_F(WebCopyTest, APartialOfAnEarlierRunIsResumedWithARangeRequest)
         engine.runAndWait(requestFor({{cam->baseUrl() + path, dir, {}}}));
     ASSERT_EQ(outcomes(results), QStringList{u"ok 206"_s});
     EXPECT_EQ(readFile(dir + u"/long.avi"_s), body);
-    EXPECT_EQ(filesBelow(dir), QStringList{u"long.avi"_s});
+    EXPECT_EQ(entriesBelow(dir), QStringList{u"long.avi"_s});
 }
 
 TEST_F(WebCopyTest, AnAttemptThatBroughtAGoodPieceIsResumedWithoutAPause)
@@ -666,7 +640,7 @@ TEST_F(WebCopyTest, ACameraThatTakesOneConnectionGetsFewerAndEveryItemArrives)
         EXPECT_EQ(readFile(dir + u"/m%1.avi"_s.arg(i)), bodies[i]) << i;
     }
     EXPECT_EQ(reduced.size(), 1); // said once
-    EXPECT_EQ(filesBelow(dir).size(), 6);
+    EXPECT_EQ(entriesBelow(dir).size(), 6);
 }
 
 TEST_F(WebCopyTest, ProgressNamesTheRetry)

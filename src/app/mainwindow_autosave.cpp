@@ -1,6 +1,6 @@
 // The daily auto-save of the window: about a second after it is armed, yesterday's recordings
 // are listed, all ticked and handed to the batch download into their day folder.
-#include "app/tform1.h"
+#include "app/mainwindow.h"
 
 #include "automation/daysave.h"
 #include "automation/runlog.h"
@@ -24,27 +24,26 @@ using namespace Qt::StringLiterals;
 
 namespace camsd {
 
-void TForm1::setUpAutoSave()
+void MainWindow::setUpAutoSave()
 {
-    bindHandler(auto_Timer, &QTimer::timeout, &TForm1::auto_TimerTimer);
-    bindHandler(AdvGlowButton2, &QPushButton::clicked, &TForm1::AdvGlowButton2Click);
+    bindHandler(m_autoSaveTimer, &QTimer::timeout, &MainWindow::onAutoSaveTimer);
+    bindHandler(m_autoSaveButton, &QPushButton::clicked, &MainWindow::runAutoSave);
 }
 
-void TForm1::auto_TimerTimer()
+void MainWindow::onAutoSaveTimer()
 {
-    TodayKey = todayKey(*clock_);
-    YesterdayKey = yesterdayKey(*clock_);
-    if (YesterdayKey < TodayKey) {
+    m_yesterdayKey = yesterdayKey(*m_clock);
+    if (m_yesterdayKey < todayKey(*m_clock)) {
         // One arming gives at most one run.
-        auto_Timer->stop();
-        AdvGlowButton2Click();
+        m_autoSaveTimer->stop();
+        runAutoSave();
     }
 }
 
-void TForm1::logAutoSave(const QString& line)
+void MainWindow::logAutoSave(const QString& line)
 {
-    const QString stamp = clock_->now().toString(u"yyyy-MM-dd hh:mm:ss"_s);
-    const QString error = appendToLog(WorkDir + u"camsd.log"_s, {stamp + u"  "_s + line});
+    const QString stamp = m_clock->now().toString(u"yyyy-MM-dd hh:mm:ss"_s);
+    const QString error = appendToLog(m_programFolder + u"camsd.log"_s, {stamp + u"  "_s + line});
     if (!error.isEmpty()) {
         // No one may be there to read it, but the window is the only place left.
         setListNote(error);
@@ -53,19 +52,20 @@ void TForm1::logAutoSave(const QString& line)
 
 // The end of an auto-save run that handed no batch over (or whose batch ended): the tally, and
 // the exit status that tells a scheduler whether the day was saved.
-void TForm1::endAutoSave(const QString& why)
+void MainWindow::endAutoSave(const QString& why)
 {
     if (!why.isEmpty()) {
         logAutoSave(why);
     }
-    logAutoSave(
-        u"auto-save of %1 ended: saved %2, failed %3"_s.arg(AutoDayKey).arg(m_autoSaved).arg(m_autoFailed));
+    logAutoSave(u"auto-save of %1 ended: saved %2, failed %3"_s.arg(m_autoSaveDay)
+                    .arg(m_autoSaved)
+                    .arg(m_autoFailed));
     if (m_autoFailed > 0 || !why.isEmpty()) {
         m_exitStatus = 1;
     }
 }
 
-void TForm1::AdvGlowButton2Click()
+void MainWindow::runAutoSave()
 {
     BusyCursor cursor;
     // Until the batch is handed over, an end of the run (early return or error) must not leave
@@ -73,49 +73,48 @@ void TForm1::AdvGlowButton2Click()
     bool handedOver = false;
     struct EndOfRun
     {
-        TForm1* form;
+        MainWindow* form;
         const bool& handedOver;
         ~EndOfRun()
         {
             if (!handedOver) {
-                form->AutoRunActive = false;
+                form->m_autoRunActive = false;
             }
         }
     } endOfRun{this, handedOver};
 
-    AutoDayKey = YesterdayKey;
-    YesterdayKey = dayIndexPath(AutoDayKey);
+    m_autoSaveDay = m_yesterdayKey;
     m_autoSaved = 0;
     m_autoFailed = 0;
-    logAutoSave(u"auto-save started for the day %1 from %2"_s.arg(AutoDayKey, IPURL_AdvEdit->text()));
+    logAutoSave(u"auto-save started for the day %1 from %2"_s.arg(m_autoSaveDay, m_addressField->text()));
 
-    const DaySave save = prepareDaySave(*WebCopy1, cameraRequest(), IPURL_AdvEdit->text(),
-                                        AdvDirectoryEdit1->text(), AutoDayKey, WorkDir);
+    const DaySave save = prepareDaySave(*m_engine, cameraRequest(), m_addressField->text(),
+                                        m_folderField->text(), m_autoSaveDay, m_programFolder);
     // Only yesterday's recordings are saved: without yesterday's index the rows in the list belong
     // to another day, and a copy that was not fetched now may be an older one.
     if (!save.index.fetch.ok) {
-        const QString why = u"cannot fetch the index of %1: %2"_s.arg(AutoDayKey, save.index.fetch.error);
+        const QString why = u"cannot fetch the index of %1: %2"_s.arg(m_autoSaveDay, save.index.fetch.error);
         // The rows stay as they were (they are not the day's), with the reason under them.
         setListNote(u"Auto save: "_s + why);
         endAutoSave(why);
         return;
     }
     showEntries(save.index.entries);
-    AutoRunActive = true;
+    m_autoRunActive = true;
 
-    const QString directory = withTrailingSeparator(AdvDirectoryEdit1->text());
-    AdvDirectoryEdit1->setText(directory);
+    const QString directory = withTrailingSeparator(m_folderField->text());
+    m_folderField->setText(directory);
     const QString& dayFolder = save.dayFolder;
     // A folder text that is not an absolute path would put the day folder wherever the process
     // happens to be: it is refused like a folder that cannot be made, also when such a day
     // folder happens to be there (the Download refuses it as well).
     // The default folder is the program's own and is made on first use; a folder the user named
     // must be there (a share that is not mounted is not replaced by a local folder).
-    const bool ownFolder = directory == defaultDownloadFolder(programFolder_);
+    const bool ownFolder = directory == defaultDownloadFolder(m_programFolder);
     if (save.folderUsable && QFileInfo(dayFolder).isDir()) {
         cursor.restore();
-        if (!messages_->question(this, u"Verzeichnis "_s + dayFolder +
-                                           u" existiert bereits, Download trotzdem starten ?"_s)) {
+        if (!m_messages->question(this, u"Verzeichnis "_s + dayFolder +
+                                            u" existiert bereits, Download trotzdem starten ?"_s)) {
             logAutoSave(u"the day folder %1 exists; not saving into it, as answered"_s.arg(dayFolder));
             endAutoSave({});
             return;
@@ -126,8 +125,8 @@ void TForm1::AdvGlowButton2Click()
     }
     QCoreApplication::processEvents();
 
-    Selection->setChecked(0, true);
-    HTMLCheckList1CheckClick(0);
+    m_selection->setChecked(0, true);
+    onRowChecked(0);
     startDownload(save.batch, save.index.entries);
     // A day without recordings gives a batch without items, whose end no completion reports.
     handedOver = !save.batch.items.isEmpty();

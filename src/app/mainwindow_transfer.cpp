@@ -1,5 +1,5 @@
 // The transfer handlers of the window: download, preview and the engine's events.
-#include "app/tform1.h"
+#include "app/mainwindow.h"
 
 #include "platform/busycursor.h"
 #include "platform/progressdialog.h"
@@ -87,41 +87,37 @@ PreviewRun runPreview(WebCopy& engine, TransferRequest request, const WebCopyIte
 
 } // namespace
 
-void TForm1::setUpTransfers()
+void MainWindow::setUpTransfers()
 {
-    m_progress = new ProgressDialog(*WebCopy1, this);
-    bindHandler(Download_AdvGlowButton, &QPushButton::clicked, &TForm1::Download_AdvGlowButtonClick);
-    bindHandler(Play_AdvGlowButton, &QPushButton::clicked, &TForm1::Play_AdvGlowButtonClick);
-    bindHandler(AdvGlowButton3, &QPushButton::clicked, &TForm1::AdvGlowButton3Click);
-    bindHandler(Timer1, &QTimer::timeout, &TForm1::Timer1Timer);
-    bindHandler(WebCopy1, &WebCopy::copyCancel, &TForm1::WebCopy1CopyCancel);
-    connect(WebCopy1, &WebCopy::fileDone, this, [this](int index, bool ok, int, const QString& error) {
-        guarded([&] { WebCopy1FileDone(index, ok, error); });
+    m_progress = new ProgressDialog(*m_engine, this);
+    bindHandler(m_downloadButton, &QPushButton::clicked, &MainWindow::download);
+    bindHandler(m_previewButton, &QPushButton::clicked, &MainWindow::preview);
+    bindHandler(m_nextPictureButton, &QPushButton::clicked, &MainWindow::showNextPicture);
+    bindHandler(m_engine, &WebCopy::copyCancel, &MainWindow::onCancelled);
+    connect(m_engine, &WebCopy::fileDone, this, [this](int index, bool ok, int, const QString& error) {
+        guarded([&] { onFileDone(index, ok, error); });
     });
 }
 
-void TForm1::Download_AdvGlowButtonClick()
+void MainWindow::download()
 {
-    const QString directory = withTrailingSeparator(AdvDirectoryEdit1->text());
-    AdvDirectoryEdit1->setText(directory);
+    const QString directory = withTrailingSeparator(m_folderField->text());
+    m_folderField->setText(directory);
     QStringList entries;
-    for (const int row : Selection->checkedRows()) {
-        entries.append(Selection->text(row));
+    for (const int row : m_selection->checkedRows()) {
+        entries.append(m_selection->text(row));
     }
-    startDownload(downloadBatch(IPURL_AdvEdit->text(), directory, entries), entries);
+    startDownload(downloadBatch(m_addressField->text(), directory, entries), entries);
 }
 
-void TForm1::startDownload(const Batch& batch, const QStringList& entries)
+void MainWindow::startDownload(const Batch& batch, const QStringList& entries)
 {
-    TransferDone = false;
-    TransferCancelled = false;
     m_runEntries = entries;
     m_runRefusals.clear();
     TransferRequest request = cameraRequest(true);
     for (const BatchItem& b : batch.items) {
         request.items.append(b.item);
         m_runRefusals.append(b.refusal);
-        DayDir = b.dayFolder;
         // One level; should it fail, the engine makes the whole path when it writes the file.
         if (!isRejected(b.item) && !QFileInfo(b.item.TargetDir).isDir()) {
             QDir().mkdir(b.item.TargetDir);
@@ -129,12 +125,12 @@ void TForm1::startDownload(const Batch& batch, const QStringList& entries)
     }
     m_progress->setNextRunEntries(entries, m_runRefusals);
     // Also without items: the dialog of the empty run opens and closes.
-    WebCopy1->start(request);
+    m_engine->start(request);
 }
 
-void TForm1::WebCopy1FileDone(int idx, bool ok, const QString& error)
+void MainWindow::onFileDone(int idx, bool ok, const QString& error)
 {
-    if (AutoRunActive) {
+    if (m_autoRunActive) {
         const QString entry = m_runEntries.value(idx);
         if (ok) {
             ++m_autoSaved;
@@ -147,27 +143,24 @@ void TForm1::WebCopy1FileDone(int idx, bool ok, const QString& error)
         }
     }
     // The last item of a run that holds every recording row ends an unattended run.
-    if (AutoRunActive && Selection->rowCount() == idx + 2) {
-        AutoRunActive = false;
+    if (m_autoRunActive && m_selection->rowCount() == idx + 2) {
+        m_autoRunActive = false;
         endAutoSave({});
-        if (Close_CheckBox->isChecked()) {
+        if (m_autoCloseBox->isChecked()) {
             // The program ends: failures are in camsd.log and the exit status, not in a dialog
             // that would keep it running.
             m_progress->closeAtEnd();
             close();
         }
     }
-    TransferDone = true;
 }
 
-void TForm1::WebCopy1CopyCancel()
+void MainWindow::onCancelled()
 {
-    if (AutoRunActive) {
+    if (m_autoRunActive) {
         endAutoSave(u"the auto-save was cancelled"_s);
     }
-    AutoRunActive = false;
-    TransferDone = true;
-    TransferCancelled = true;
+    m_autoRunActive = false;
     // The hourglass of a preview or auto-save in progress turns to the arrow; its owner still
     // takes it back.
     if (QGuiApplication::overrideCursor() != nullptr) {
@@ -176,100 +169,90 @@ void TForm1::WebCopy1CopyCancel()
     QCoreApplication::processEvents();
 }
 
-void TForm1::Play_AdvGlowButtonClick()
+void MainWindow::preview()
 {
-    TransferDone = false;
-    TransferCancelled = false;
-
-    for (int row = 1; row < Selection->rowCount(); ++row) {
+    for (int row = 1; row < m_selection->rowCount(); ++row) {
         BusyCursor cursor;
-        Selection->setClickIndex(row);
-        if (!Selection->isChecked(row)) {
+        m_selection->setClickIndex(row);
+        if (!m_selection->isChecked(row)) {
             continue;
         }
-        const WebCopyItem item =
-            previewItem(IPURL_AdvEdit->text(), Selection->text(row), WorkDir, AVIJPG_Checkbox->isChecked());
-        const PreviewRun run = fetchPreview(item, Selection->text(row));
+        const WebCopyItem item = previewItem(m_addressField->text(), m_selection->text(row), m_programFolder,
+                                             m_snapshotModeBox->isChecked());
+        const PreviewRun run = fetchPreview(item, m_selection->text(row));
         if (!run.ended) {
             return;
         }
-        TransferDone = false;
         // A cancelled transfer leaves an earlier preview in place, which is not what was asked for.
         if (run.cancelled || !run.ok) {
             return;
         }
         cursor.arrow();
-        if (AVIJPG_Checkbox->isChecked()) {
-            const QString picture = WorkDir + u"Tarvonex.jpg"_s;
+        if (m_snapshotModeBox->isChecked()) {
+            const QString picture = m_programFolder + u"Tarvonex.jpg"_s;
             if (QFileInfo::exists(picture)) {
-                ImageEnView1->loadFromFileJpeg(picture);
-                ImageEnView1->setVisible(true);
-                ImageEnView1->repaint();
+                m_pictureView->loadFromFileJpeg(picture);
+                m_pictureView->setVisible(true);
+                m_pictureView->repaint();
             }
             return;
         }
-        const QString video = WorkDir + u"Tarvonex.avi"_s;
+        const QString video = m_programFolder + u"Tarvonex.avi"_s;
         // One message for a Play without a player, not one for every ticked row.
         if (QFileInfo::exists(video) &&
-            !shell_->openAndWait(video, QFileInfo(Selection->text(row)).fileName())) {
+            !m_shell->openAndWait(video, QFileInfo(m_selection->text(row)).fileName())) {
             return;
         }
     }
 }
 
-PreviewRun TForm1::fetchPreview(const WebCopyItem& item, const QString& entry)
+PreviewRun MainWindow::fetchPreview(const WebCopyItem& item, const QString& entry)
 {
     // An older preview must never be shown as this one: gone before the fetch, whatever its end.
-    QFile::remove(WorkDir + u"Tarvonex.jpg"_s);
-    QFile::remove(WorkDir + u"Tarvonex.avi"_s);
-    PreviewRun run = runPreview(*WebCopy1, cameraRequest(true), item);
+    QFile::remove(m_programFolder + u"Tarvonex.jpg"_s);
+    QFile::remove(m_programFolder + u"Tarvonex.avi"_s);
+    PreviewRun run = runPreview(*m_engine, cameraRequest(true), item);
     if (run.ended && !run.ok) {
         // The file is gone, so this empties the view: it must not show the older picture either.
-        ImageEnView1->loadFromFileJpeg(WorkDir + u"Tarvonex.jpg"_s);
-        ImageEnView1->update();
+        m_pictureView->loadFromFileJpeg(m_programFolder + u"Tarvonex.jpg"_s);
+        m_pictureView->update();
     }
     if (run.ended && !run.cancelled && !run.ok) {
         const QString reason = isRejected(item) ? u"its address would leave the camera"_s : run.error;
-        messages_->error(this, u"The preview of %1 could not be fetched: %2"_s.arg(entry, reason));
+        m_messages->error(this, u"The preview of %1 could not be fetched: %2"_s.arg(entry, reason));
     }
     return run;
 }
 
-void TForm1::AdvGlowButton3Click()
+void MainWindow::showNextPicture()
 {
-    const int rows = Selection->rowCount();
+    const int rows = m_selection->rowCount();
     // Also when the list was rebuilt shorter since ClickIndex was set.
     const auto following = [rows](int row) { return row + 1 >= rows || row + 1 < 1 ? 1 : row + 1; };
-    int row = following(Selection->clickIndex());
+    int row = following(m_selection->clickIndex());
     BusyCursor cursor;
     bool found = false;
     for (int looked = 0; looked < rows - 1; ++looked) {
-        if (Selection->isChecked(row)) {
+        if (m_selection->isChecked(row)) {
             found = true;
             break;
         }
         row = following(row);
     }
-    Selection->setClickIndex(row);
+    m_selection->setClickIndex(row);
     if (!found) {
         return;
     }
-    const WebCopyItem item =
-        previewItem(IPURL_AdvEdit->text(), Selection->text(row), WorkDir, AVIJPG_Checkbox->isChecked());
-    const PreviewRun run = fetchPreview(item, Selection->text(row));
+    const WebCopyItem item = previewItem(m_addressField->text(), m_selection->text(row), m_programFolder,
+                                         m_snapshotModeBox->isChecked());
+    const PreviewRun run = fetchPreview(item, m_selection->text(row));
     if (!run.ended || run.cancelled || !run.ok) {
         return;
     }
     // In video mode no picture arrived: the view is then empty rather than showing an older one.
-    ImageEnView1->loadFromFileJpeg(WorkDir + u"Tarvonex.jpg"_s);
-    ImageEnView1->setVisible(true);
-    ImageEnView1->repaint();
-}
-
-void TForm1::Timer1Timer()
-{
-    Timer1->stop();
-    TransferDone = true;
+    m_pictureView->loadFromFileJpeg(m_programFolder + u"Tarvonex.jpg"_s);
+    m_pictureView->setVisible(true);
+    m_pictureView->repaint();
 }
 
 } // namespace camsd

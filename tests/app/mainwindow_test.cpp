@@ -44,27 +44,24 @@ TEST_F(WindowTest, StartsWithSelectAllOnlyButtonsDisabledAndOnlyTheListingPaneSh
 {
     auto w = open();
     EXPECT_EQ(w->objectName(), u"Form1"_s);
-    ASSERT_EQ(w->Selection->rowCount(), 1);
-    EXPECT_EQ(w->Selection->text(0), u"<b><u>Select all</u></b>"_s);
-    EXPECT_FALSE(w->Selection->isChecked(0));
-    EXPECT_FALSE(w->Download_AdvGlowButton->isEnabled());
-    EXPECT_FALSE(w->Play_AdvGlowButton->isEnabled());
-    EXPECT_TRUE(w->Show_AdvGlowButton->isEnabled());
-    EXPECT_TRUE(w->AdvGlowButton1->isEnabled());
-    EXPECT_TRUE(w->Panel1->isVisibleTo(w.form.get()));
-    EXPECT_FALSE(w->AdvPanel1->isVisibleTo(w.form.get()));
-    EXPECT_FALSE(w->ImageEnView1->isVisibleTo(w.form.get()));
-    EXPECT_FALSE(w->AdvGlowButton2->isVisibleTo(w.form.get()));
-    EXPECT_TRUE(w->Timer1->isActive());
-    EXPECT_EQ(w->Timer1->interval(), 1000);
-    EXPECT_FALSE(w->auto_Timer->isActive());
-    EXPECT_EQ(w->auto_Timer->interval(), 1000);
+    ASSERT_EQ(w.selection->rowCount(), 1);
+    EXPECT_EQ(w.selection->text(0), u"<b><u>Select all</u></b>"_s);
+    EXPECT_FALSE(w.selection->isChecked(0));
+    EXPECT_FALSE(w.downloadButton->isEnabled());
+    EXPECT_FALSE(w.previewButton->isEnabled());
+    EXPECT_TRUE(w.showCardButton->isEnabled());
+    EXPECT_TRUE(w.showCameraButton->isEnabled());
+    EXPECT_TRUE(w.listingFrame->isVisibleTo(w.form.get()));
+    EXPECT_FALSE(w.liveFrame->isVisibleTo(w.form.get()));
+    EXPECT_FALSE(w.pictureView->isVisibleTo(w.form.get()));
+    EXPECT_FALSE(w.autoSaveButton->isVisibleTo(w.form.get()));
+    EXPECT_FALSE(w.autoSaveTimer->isActive());
+    EXPECT_EQ(w.autoSaveTimer->interval(), 1000);
     EXPECT_EQ(w->windowTitle(),
               u"AVI/JPG download from Tarvonex IP-Cam's "_s + QStringLiteral(CAMSD_VERSION));
-    EXPECT_EQ(w->WorkDir, folder());
-    EXPECT_EQ(w->TodayKey, u"20261212"_s);
-    EXPECT_EQ(w->YesterdayKey, u"20261211"_s);
-    EXPECT_FALSE(w->AutoRunActive);
+    EXPECT_EQ(w->programFolder(), folder());
+    EXPECT_EQ(w->autoSaveDay(), u"20261211"_s);
+    EXPECT_FALSE(w->autoRunActive());
     EXPECT_EQ(WebCopy::agent(), u"WebCopy"_s);
     EXPECT_TRUE(w.messages->errors.isEmpty());
 }
@@ -74,14 +71,11 @@ TEST_F(WindowTest, DayKeysFollowTheCalendarAcrossMonthAndYearEnds)
     struct Case
     {
         QDate today;
-        const char16_t* todayKey;
         const char16_t* yesterdayKey;
     };
-    for (const Case& c :
-         {Case{{2028, 3, 1}, u"20280301", u"20280229"}, Case{{2027, 1, 1}, u"20270101", u"20261231"}}) {
+    for (const Case& c : {Case{{2028, 3, 1}, u"20280229"}, Case{{2027, 1, 1}, u"20261231"}}) {
         auto w = open(QDateTime(c.today, QTime(0, 0, 1)));
-        EXPECT_EQ(w->TodayKey, QString::fromUtf16(c.todayKey));
-        EXPECT_EQ(w->YesterdayKey, QString::fromUtf16(c.yesterdayKey));
+        EXPECT_EQ(w->autoSaveDay(), QString::fromUtf16(c.yesterdayKey));
     }
 }
 
@@ -138,18 +132,18 @@ TEST_F(WindowTest, EveryControlHasItsPlaceTextAndHint)
             EXPECT_EQ(qobject_cast<QAbstractButton*>(widget)->text(), QString::fromUtf16(c.text));
         }
     }
-    EXPECT_EQ(w->GradientLabel1->parentWidget(), w->Panel2);
-    EXPECT_EQ(w->GradientLabel1->text(), u"created by camsd developers"_s);
-    EXPECT_EQ(w->GradientLabel1->toolTip(), u"file:///camsd/README.md"_s);
-    EXPECT_EQ(w->WebBrowser1->parentWidget(), w->Panel1);
-    EXPECT_EQ(w->WebBrowser2->parentWidget(), w->AdvPanel1);
-    EXPECT_EQ(w->AdvGlowButton3->parentWidget(), w->ImageEnView1);
-    EXPECT_EQ(w->PW_AdvEdit->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(w.creditLabel->parentWidget(), w.creditFrame);
+    EXPECT_EQ(w.creditLabel->text(), u"created by camsd developers"_s);
+    EXPECT_EQ(w.creditLabel->toolTip(), u"file:///camsd/README.md"_s);
+    EXPECT_EQ(w.listing->parentWidget(), w.listingFrame);
+    EXPECT_EQ(w.live->parentWidget(), w.liveFrame);
+    EXPECT_EQ(w.nextPictureButton->parentWidget(), w.pictureView);
+    EXPECT_EQ(w.passwordField->echoMode(), QLineEdit::Password);
     EXPECT_EQ(
-        w->PW_AdvEdit->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, w->PW_AdvEdit),
+        w.passwordField->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, w.passwordField),
         '*');
-    EXPECT_EQ(w->Clear_AdvSpinEdit->minimum(), 1);
-    EXPECT_EQ(w->Clear_AdvSpinEdit->maximum(), 365);
+    EXPECT_EQ(w.clearDaysField->minimum(), 1);
+    EXPECT_EQ(w.clearDaysField->maximum(), 365);
 }
 
 TEST_F(WindowTest, PanesStackBehindTheModeBoxWithTheLivePaneInFront)
@@ -157,17 +151,17 @@ TEST_F(WindowTest, PanesStackBehindTheModeBoxWithTheLivePaneInFront)
     auto w = open();
     const QObjectList& order = w->children(); // back to front among the window's children
     const auto at = [&](QObject* o) { return order.indexOf(o); };
-    EXPECT_LT(at(w->Panel1), at(w->ImageEnView1));
-    EXPECT_LT(at(w->ImageEnView1), at(w->AdvPanel1));
-    EXPECT_LT(at(w->AdvPanel1), at(w->AVIJPG_Checkbox));
+    EXPECT_LT(at(w.listingFrame), at(w.pictureView));
+    EXPECT_LT(at(w.pictureView), at(w.liveFrame));
+    EXPECT_LT(at(w.liveFrame), at(w.snapshotModeBox));
 
     w->show();
-    w->ImageEnView1->show();
-    w->AdvPanel1->show();
+    w.pictureView->show();
+    w.liveFrame->show();
     const QPoint overlap(300, 300);
-    EXPECT_TRUE(w->AdvPanel1->isAncestorOf(w->childAt(overlap)) || w->childAt(overlap) == w->AdvPanel1);
-    const QPoint modeBox = w->AVIJPG_Checkbox->geometry().center();
-    EXPECT_EQ(w->childAt(modeBox), w->AVIJPG_Checkbox);
+    EXPECT_TRUE(w.liveFrame->isAncestorOf(w->childAt(overlap)) || w->childAt(overlap) == w.liveFrame);
+    const QPoint modeBox = w.snapshotModeBox->geometry().center();
+    EXPECT_EQ(w->childAt(modeBox), w.snapshotModeBox);
 }
 
 TEST_F(WindowTest, ResizingGrowsTheViewAreaAndTheListAndMovesTheRest)
@@ -181,20 +175,20 @@ TEST_F(WindowTest, ResizingGrowsTheViewAreaAndTheListAndMovesTheRest)
         QRect place;
     };
     const Case cases[] = {
-        {w->Panel1, {8, 8, 795, 790}},
-        {w->ImageEnView1, {8, 8, 795, 789}},
-        {w->AdvPanel1, {8, 8, 795, 790}},
-        {w->AdvGlowButton3, {663, 711, 50, 20}}, // inside the view, which grew by the same
-        {w->HTMLCheckList1, {805, 8, 380, 643}},
-        {w->Auto_save_checkbox, {805, 657, 116, 20}},
-        {w->Clear_AdvSpinEdit, {910, 680, 43, 23}},
-        {w->Panel2, {979, 654, 197, 23}},
-        {w->AdvDirectoryEdit1, {979, 700, 197, 22}},
-        {w->IPURL_AdvEdit, {805, 747, 168, 22}},
-        {w->PW_AdvEdit, {1090, 747, 90, 22}},
-        {w->AVIJPG_Checkbox, {709, 763, 75, 20}},
-        {w->Download_AdvGlowButton, {805, 778, 80, 26}},
-        {w->AdvGlowButton1, {1096, 778, 80, 26}},
+        {w.listingFrame, {8, 8, 795, 790}},
+        {w.pictureView, {8, 8, 795, 789}},
+        {w.liveFrame, {8, 8, 795, 790}},
+        {w.nextPictureButton, {663, 711, 50, 20}}, // inside the view, which grew by the same
+        {w.recordingList, {805, 8, 380, 643}},
+        {w.autoSaveBox, {805, 657, 116, 20}},
+        {w.clearDaysField, {910, 680, 43, 23}},
+        {w.creditFrame, {979, 654, 197, 23}},
+        {w.folderField, {979, 700, 197, 22}},
+        {w.addressField, {805, 747, 168, 22}},
+        {w.passwordField, {1090, 747, 90, 22}},
+        {w.snapshotModeBox, {709, 763, 75, 20}},
+        {w.downloadButton, {805, 778, 80, 26}},
+        {w.showCameraButton, {1096, 778, 80, 26}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.widget->objectName().toStdString());
@@ -209,16 +203,16 @@ TEST_F(WindowTest, ResizingGrowsTheViewAreaAndTheListAndMovesTheRest)
 TEST_F(WindowTest, WithoutASettingsFileTheDefaultsShow)
 {
     auto w = open();
-    EXPECT_EQ(w->User_AdvEdit->text(), u"admin"_s);
-    EXPECT_EQ(w->IPURL_AdvEdit->text(), u"192.168.0.100"_s);
-    EXPECT_EQ(w->PW_AdvEdit->text(), u"1234"_s);
-    EXPECT_EQ(w->AdvDirectoryEdit1->text(), defaultDownloadFolder(folder()));
-    for (QCheckBox* box : std::initializer_list<QCheckBox*>{w->Auto_save_checkbox, w->Close_CheckBox,
-                                                            w->Clear_AdvCheckBox, w->AVIJPG_Checkbox}) {
+    EXPECT_EQ(w.userField->text(), u"admin"_s);
+    EXPECT_EQ(w.addressField->text(), u"192.168.0.100"_s);
+    EXPECT_EQ(w.passwordField->text(), u"1234"_s);
+    EXPECT_EQ(w.folderField->text(), defaultDownloadFolder(folder()));
+    for (QCheckBox* box : std::initializer_list<QCheckBox*>{w.autoSaveBox, w.autoCloseBox, w.autoClearBox,
+                                                            w.snapshotModeBox}) {
         EXPECT_FALSE(box->isChecked()) << box->objectName().toStdString();
     }
-    EXPECT_EQ(w->Clear_AdvSpinEdit->value(), 5);
-    EXPECT_EQ(w->Play_AdvGlowButton->text(), u"Play AVI"_s);
+    EXPECT_EQ(w.clearDaysField->value(), 5);
+    EXPECT_EQ(w.previewButton->text(), u"Play AVI"_s);
 }
 
 TEST_F(WindowTest, StoredDaysAreBroughtIntoTheFieldsRange)
@@ -227,7 +221,7 @@ TEST_F(WindowTest, StoredDaysAreBroughtIntoTheFieldsRange)
     for (const auto& [stored, shown] : cases) {
         settings("Clear=" + stored + "\n");
         auto w = open();
-        EXPECT_EQ(w->Clear_AdvSpinEdit->value(), shown) << stored.toStdString();
+        EXPECT_EQ(w.clearDaysField->value(), shown) << stored.toStdString();
     }
 }
 
@@ -235,47 +229,47 @@ TEST_F(WindowTest, StoredTicksLoadWithoutRunningTheirHandlersAndTheCaptionFollow
 {
     settings("Last_Day=2\nAuto_Close=yes\nAVIJPG=1\n");
     auto w = open();
-    EXPECT_TRUE(w->Auto_save_checkbox->isChecked());
-    EXPECT_FALSE(w->Close_CheckBox->isChecked());
-    EXPECT_TRUE(w->AVIJPG_Checkbox->isChecked());
-    EXPECT_EQ(w->Play_AdvGlowButton->text(), u"Show JPG"_s);
+    EXPECT_TRUE(w.autoSaveBox->isChecked());
+    EXPECT_FALSE(w.autoCloseBox->isChecked());
+    EXPECT_TRUE(w.snapshotModeBox->isChecked());
+    EXPECT_EQ(w.previewButton->text(), u"Show JPG"_s);
     // Armed by the last start-up step.
-    EXPECT_TRUE(w->auto_Timer->isActive());
+    EXPECT_TRUE(w.autoSaveTimer->isActive());
 }
 
 TEST_F(WindowTest, SettingsSurviveACloseAndAStart)
 {
     {
         auto w = open();
-        w->IPURL_AdvEdit->setText(u"cam.local:8080"_s);
-        w->User_AdvEdit->setText(u"viewer"_s);
-        w->PW_AdvEdit->setText(u"s3cret"_s);
-        w->AdvDirectoryEdit1->setText(u"/srv/videos/"_s);
-        w->Close_CheckBox->setChecked(true);
-        w->AVIJPG_Checkbox->setChecked(true);
-        w->Clear_AdvSpinEdit->setValue(42);
+        w.addressField->setText(u"cam.local:8080"_s);
+        w.userField->setText(u"viewer"_s);
+        w.passwordField->setText(u"s3cret"_s);
+        w.folderField->setText(u"/srv/videos/"_s);
+        w.autoCloseBox->setChecked(true);
+        w.snapshotModeBox->setChecked(true);
+        w.clearDaysField->setValue(42);
         w->close();
     }
     EXPECT_EQ(iniValue(folder(), u"Version"_s), u"s3cret"_s); // the password, in plain text
     EXPECT_EQ(iniValue(folder(), u"Auto_Clear"_s), u"0"_s);
     auto w = open();
-    EXPECT_EQ(w->IPURL_AdvEdit->text(), u"cam.local:8080"_s);
-    EXPECT_EQ(w->User_AdvEdit->text(), u"viewer"_s);
-    EXPECT_EQ(w->PW_AdvEdit->text(), u"s3cret"_s);
-    EXPECT_EQ(w->AdvDirectoryEdit1->text(), u"/srv/videos/"_s);
-    EXPECT_TRUE(w->Close_CheckBox->isChecked());
-    EXPECT_FALSE(w->Auto_save_checkbox->isChecked());
-    EXPECT_TRUE(w->AVIJPG_Checkbox->isChecked());
-    EXPECT_EQ(w->Clear_AdvSpinEdit->value(), 42);
-    EXPECT_EQ(w->Play_AdvGlowButton->text(), u"Show JPG"_s);
+    EXPECT_EQ(w.addressField->text(), u"cam.local:8080"_s);
+    EXPECT_EQ(w.userField->text(), u"viewer"_s);
+    EXPECT_EQ(w.passwordField->text(), u"s3cret"_s);
+    EXPECT_EQ(w.folderField->text(), u"/srv/videos/"_s);
+    EXPECT_TRUE(w.autoCloseBox->isChecked());
+    EXPECT_FALSE(w.autoSaveBox->isChecked());
+    EXPECT_TRUE(w.snapshotModeBox->isChecked());
+    EXPECT_EQ(w.clearDaysField->value(), 42);
+    EXPECT_EQ(w.previewButton->text(), u"Show JPG"_s);
 }
 
 TEST_F(WindowTest, AnUnreadableSettingsFileLeavesTheDesignValuesAndSaysWhyWithoutABox)
 {
     ASSERT_TRUE(QDir(folder()).mkdir(u"camsd.ini"_s)); // a folder where the file should be
     auto w = open();
-    EXPECT_EQ(w->Clear_AdvSpinEdit->value(), 10);
-    EXPECT_EQ(w->User_AdvEdit->text(), u"admin"_s);
+    EXPECT_EQ(w.clearDaysField->value(), 10);
+    EXPECT_EQ(w.userField->text(), u"admin"_s);
     EXPECT_TRUE(w->listNote().contains(u"not a regular file"_s)) << w->listNote().toStdString();
     w->close();
     EXPECT_TRUE(w.messages->errors.isEmpty());
@@ -285,23 +279,23 @@ TEST_F(WindowTest, AnUnreadableSettingsFileLeavesTheDesignValuesAndSaysWhyWithou
 TEST_F(WindowTest, ModeBoxClicksSwitchTheCaptionAndLeaveTheList)
 {
     auto w = open();
-    w->Selection->addRow(u"/sd/20261211/record000/a.avi"_s);
-    w->Selection->setChecked(1, true);
-    w->AVIJPG_Checkbox->click();
-    EXPECT_EQ(w->Play_AdvGlowButton->text(), u"Show JPG"_s);
-    w->AVIJPG_Checkbox->click();
-    EXPECT_EQ(w->Play_AdvGlowButton->text(), u"Play AVI"_s);
-    EXPECT_EQ(w->Selection->rowCount(), 2);
-    EXPECT_TRUE(w->Selection->isChecked(1));
+    w.selection->addRow(u"/sd/20261211/record000/a.avi"_s);
+    w.selection->setChecked(1, true);
+    w.snapshotModeBox->click();
+    EXPECT_EQ(w.previewButton->text(), u"Show JPG"_s);
+    w.snapshotModeBox->click();
+    EXPECT_EQ(w.previewButton->text(), u"Play AVI"_s);
+    EXPECT_EQ(w.selection->rowCount(), 2);
+    EXPECT_TRUE(w.selection->isChecked(1));
 }
 
 TEST_F(WindowTest, TheAutoSaveBoxArmsAndDisarmsItsTimer)
 {
     auto w = open();
-    w->Auto_save_checkbox->click();
-    EXPECT_TRUE(w->auto_Timer->isActive());
-    w->Auto_save_checkbox->click();
-    EXPECT_FALSE(w->auto_Timer->isActive());
+    w.autoSaveBox->click();
+    EXPECT_TRUE(w.autoSaveTimer->isActive());
+    w.autoSaveBox->click();
+    EXPECT_FALSE(w.autoSaveTimer->isActive());
 }
 
 class AutoClearTest : public WindowTest
@@ -327,8 +321,7 @@ TEST_F(AutoClearTest, RunsAtStartWithTheLoadedDaysAndCompletesTheFolderText)
     auto w = open();
     EXPECT_TRUE(dayExists(day(1)));
     EXPECT_FALSE(dayExists(day(2)));
-    EXPECT_EQ(w->AdvDirectoryEdit1->text(), downloads.path() + u'/');
-    EXPECT_EQ(w->ClearKey, day(2));
+    EXPECT_EQ(w.folderField->text(), downloads.path() + u'/');
     EXPECT_TRUE(w.messages->errors.isEmpty());
 }
 
@@ -338,27 +331,27 @@ TEST_F(AutoClearTest, AnErrorAtStartIsReportedAndLeavesTheAutoSaveUnarmed)
     settings("Auto_Clear=1\nLast_Day=1\nDirectory=" + missing.toUtf8() + "\n");
     auto w = open();
     EXPECT_EQ(w.messages->errors.size(), 1);
-    EXPECT_FALSE(w->auto_Timer->isActive());
-    EXPECT_EQ(w->AdvDirectoryEdit1->text(), missing + u'/');
+    EXPECT_FALSE(w.autoSaveTimer->isActive());
+    EXPECT_EQ(w.folderField->text(), missing + u'/');
     // The user can still arm it.
-    w->Auto_save_checkbox->click();
-    w->Auto_save_checkbox->click();
-    EXPECT_TRUE(w->auto_Timer->isActive());
+    w.autoSaveBox->click();
+    w.autoSaveBox->click();
+    EXPECT_TRUE(w.autoSaveTimer->isActive());
 }
 
 TEST_F(AutoClearTest, TickingTheBoxClearsAndUntickingDoesNothing)
 {
     makeDay(day(3));
     auto w = open();
-    w->AdvDirectoryEdit1->setText(downloads.path());
-    w->Clear_AdvSpinEdit->setValue(1);
-    w->Clear_AdvCheckBox->click(); // ticks: clears
+    w.folderField->setText(downloads.path());
+    w.clearDaysField->setValue(1);
+    w.autoClearBox->click(); // ticks: clears
     EXPECT_FALSE(dayExists(day(3)));
     makeDay(day(3));
-    w->Clear_AdvCheckBox->click(); // unticks: nothing
+    w.autoClearBox->click(); // unticks: nothing
     EXPECT_TRUE(dayExists(day(3)));
     // Changing the days runs nothing.
-    w->Clear_AdvSpinEdit->setValue(2);
+    w.clearDaysField->setValue(2);
     EXPECT_TRUE(dayExists(day(3)));
 }
 
@@ -386,14 +379,13 @@ TEST_F(WindowTest, TheComposedAddressesReachThePanes)
     for (const AddressCase& c : cases) {
         SCOPED_TRACE(QString::fromUtf16(c.address).toStdString());
         auto w = open();
-        w->IPURL_AdvEdit->setText(QString::fromUtf16(c.address));
-        w->User_AdvEdit->setText(QString::fromUtf16(c.user));
-        w->PW_AdvEdit->setText(QString::fromUtf16(c.password));
-        w->Show_AdvGlowButton->click();
+        w.addressField->setText(QString::fromUtf16(c.address));
+        w.userField->setText(QString::fromUtf16(c.user));
+        w.passwordField->setText(QString::fromUtf16(c.password));
+        w.showCardButton->click();
         ASSERT_EQ(w.listing->navigations.size(), 1);
         EXPECT_EQ(w.listing->navigations.last(), QString::fromUtf16(c.sd));
-        EXPECT_EQ(w->CamURL, QString::fromUtf16(c.sd));
-        w->AdvGlowButton1->click();
+        w.showCameraButton->click();
         ASSERT_EQ(w.live->navigations.size(), 1);
         EXPECT_EQ(w.live->navigations.last(), QString::fromUtf16(c.cam));
         EXPECT_EQ(w.listing->login().user, QString::fromUtf16(c.user));
@@ -405,24 +397,24 @@ TEST_F(WindowTest, TheComposedAddressesReachThePanes)
 TEST_F(WindowTest, ShowCamCoversThePanesAndShowSdBringsTheListingBack)
 {
     auto w = open();
-    w->ImageEnView1->show();
-    w->AdvGlowButton1->click();
-    EXPECT_TRUE(w->AdvPanel1->isVisibleTo(w.form.get()));
-    w->User_AdvEdit->setText(u"other"_s);
-    w->Show_AdvGlowButton->click();
-    EXPECT_FALSE(w->AdvPanel1->isVisibleTo(w.form.get()));
-    EXPECT_FALSE(w->ImageEnView1->isVisibleTo(w.form.get()));
-    EXPECT_TRUE(w->Panel1->isVisibleTo(w.form.get()));
+    w.pictureView->show();
+    w.showCameraButton->click();
+    EXPECT_TRUE(w.liveFrame->isVisibleTo(w.form.get()));
+    w.userField->setText(u"other"_s);
+    w.showCardButton->click();
+    EXPECT_FALSE(w.liveFrame->isVisibleTo(w.form.get()));
+    EXPECT_FALSE(w.pictureView->isVisibleTo(w.form.get()));
+    EXPECT_TRUE(w.listingFrame->isVisibleTo(w.form.get()));
 }
 
 TEST_F(WindowTest, TheCreditLabelLoadsItsPageBehindTheLivePane)
 {
     auto w = open();
-    w->AdvGlowButton1->click();
+    w.showCameraButton->click();
     w->show();
-    QTest::mouseClick(w->GradientLabel1, Qt::LeftButton);
+    QTest::mouseClick(w.creditLabel, Qt::LeftButton);
     EXPECT_EQ(w.listing->navigations, QStringList{u"file:///camsd/README.md"_s});
-    EXPECT_TRUE(w->AdvPanel1->isVisible());
+    EXPECT_TRUE(w.liveFrame->isVisible());
 }
 
 } // namespace

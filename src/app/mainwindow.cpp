@@ -1,0 +1,611 @@
+#include "app/mainwindow.h"
+
+#include "app/windowsize.h"
+#include "automation/autoclear.h"
+#include "automation/dayfetch.h"
+#include "camera/address.h"
+#include "camera/pagelines.h"
+#include "camera/textrules.h"
+#include "catalogue/dayindex.h"
+#include "catalogue/listing.h"
+#include "catalogue/selection.h"
+#include "platform/checklist.h"
+#include "platform/directoryedit.h"
+#include "platform/gradientlabel.h"
+#include "platform/pictureview.h"
+#include "platform/returnkey.h"
+#include "settings/folders.h"
+#include "settings/inifile.h"
+#include "settings/settings.h"
+#include "transfer/webcopy.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProxyStyle>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QSpinBox>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <exception>
+
+using namespace Qt::StringLiterals;
+
+namespace camsd {
+
+namespace {
+
+// The least the view area and the list keep when the window shrinks.
+constexpr QSize MinimumPane{160, 120};
+const QColor FieldColour(218, 218, 218);
+
+// The password field shows a '*' per character.
+class StarPasswordStyle final : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_LineEdit_PasswordCharacter) {
+            return '*';
+        }
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+void setFieldColour(QWidget* widget)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Base, FieldColour);
+    widget->setPalette(palette);
+}
+
+QFrame* filledFrame(QWidget* parent, const QString& name, QWidget* content)
+{
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(name);
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    content->setParent(frame);
+    layout->addWidget(content);
+    return frame;
+}
+
+} // namespace
+
+MainWindow::MainWindow(WindowServices services, QWidget* parent)
+    : QWidget(parent), m_messages(std::move(services.messages)), m_clock(std::move(services.clock)),
+      m_shell(std::move(services.shell)), m_programFolder(withTrailingSeparator(services.programFolder)),
+      m_creditAddress(services.creditAddress)
+{
+    setObjectName(u"Form1"_s);
+    m_listingPane = services.listing.release();
+    m_livePane = services.live.release();
+    buildControls();
+    bindHandlers();
+    setUpTransfers();
+    setUpAutoSave();
+    resize(m_placement.designSize());
+    setMinimumSize(minimumWindowSize(m_placement.designSize(), m_placement.shownControls(), MinimumPane));
+    guarded([this] { initialise(); });
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::fieldLabel(QWidget* field, const QString& objectName, const QString& text, bool leftOfField)
+{
+    auto* label = new QLabel(text, this);
+    label->setObjectName(objectName);
+    label->setBuddy(field);
+    const QSize size = label->sizeHint();
+    const QRect f = field->geometry();
+    // "Directory" sits at the field's left, on its bottom edge; the others above its left end.
+    const QRect design =
+        leftOfField
+            ? QRect(f.left() - 4 - size.width(), f.bottom() + 1 - size.height(), size.width(), size.height())
+            : QRect(f.left(), f.top() - 2 - size.height(), size.width(), size.height());
+    m_placement.place(label, design, Anchor::RightBottom);
+}
+
+void MainWindow::buildControls()
+{
+    setWindowTitle(u"AVI/JPG download from Tarvonex IP-Cam's "_s + QStringLiteral(CAMSD_VERSION));
+    setFont(QFont(u"Arial"_s, 8));
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, QColor(192, 192, 192));
+    setPalette(palette);
+    setAutoFillBackground(true);
+
+    // The view area, back to front: listing pane, picture view, live pane.
+    m_listingPane->setObjectName(u"WebBrowser1"_s);
+    m_listingFrame = filledFrame(this, u"Panel1"_s, m_listingPane);
+    m_placement.place(m_listingFrame, {8, 8, 595, 690}, Anchor::AllSides);
+
+    m_pictureView = new PictureView(this);
+    m_pictureView->setObjectName(u"ImageEnView1"_s);
+    QPalette viewPalette = m_pictureView->palette();
+    viewPalette.setColor(QPalette::Window, viewPalette.color(QPalette::Button));
+    m_pictureView->setPalette(viewPalette);
+    m_pictureView->setAutoFillBackground(true);
+    m_placement.place(m_pictureView, {8, 8, 595, 689}, Anchor::AllSides);
+    m_pictureView->hide();
+    m_nextPictureButton = new QPushButton(u"next"_s, m_pictureView);
+    m_nextPictureButton->setObjectName(u"AdvGlowButton3"_s);
+    // Inside the view, it keeps its distance to the view's right and bottom edges, which move
+    // with the window's.
+    m_placement.place(m_nextPictureButton, {463, 611, 50, 20}, Anchor::RightBottom);
+
+    m_livePane->setObjectName(u"WebBrowser2"_s);
+    m_liveFrame = filledFrame(this, u"AdvPanel1"_s, m_livePane);
+    m_placement.place(m_liveFrame, {8, 8, 595, 690}, Anchor::AllSides);
+    m_liveFrame->hide();
+
+    m_selection = new SelectionModel(this);
+    m_selection->setObjectName(u"Selection"_s);
+    m_recordingList = new HtmlCheckList(this);
+    m_recordingList->setObjectName(u"HTMLCheckList1"_s);
+    m_recordingList->setRows(m_selection);
+    m_recordingList->setToolTip(u"select files for download"_s);
+    setFieldColour(m_recordingList);
+    m_placement.place(m_recordingList, {605, 8, 380, 543}, Anchor::TopRightBottom);
+    // Under the list, shown only while there is something to say about the list.
+    m_listNote = new QLabel(this);
+    m_listNote->setObjectName(u"ListNote"_s);
+    m_listNote->setWordWrap(true);
+    m_listNote->setStyleSheet(u"color: #a00000"_s);
+    m_placement.place(m_listNote, {609, 511, 372, 36}, Anchor::RightBottom);
+    m_listNote->hide();
+
+    const auto checkBox = [this](const QString& name, const QString& text, const QString& hint,
+                                 const QRect& r) {
+        auto* box = new QCheckBox(text, this);
+        box->setObjectName(name);
+        box->setToolTip(hint);
+        m_placement.place(box, r, Anchor::RightBottom);
+        return box;
+    };
+    m_autoSaveBox = checkBox(u"Auto_save_checkbox"_s, u"Auto save last day"_s,
+                             u"speichern aller Videos des vorhergehenden Tages beim Start oder anklicken"_s,
+                             {605, 557, 116, 20});
+    m_autoClearBox = new GapCheckBox(u"Auto clear after                days"_s, this);
+    m_autoClearBox->setObjectName(u"Clear_AdvCheckBox"_s);
+    m_autoClearBox->setToolTip(u"Verzeichnis nach -X- Tagen löschen"_s);
+    m_placement.place(m_autoClearBox, {605, 580, 197, 20}, Anchor::RightBottom);
+    m_clearDaysField = new QSpinBox(this);
+    m_clearDaysField->setObjectName(u"Clear_AdvSpinEdit"_s);
+    m_clearDaysField->setRange(1, 365);
+    m_clearDaysField->setValue(10);
+    m_clearDaysField->setToolTip(u"Verzeichnis nach x Tagen löschen"_s);
+    m_placement.place(m_clearDaysField, {710, 580, 43, 23}, Anchor::RightBottom);
+    m_autoCloseBox = checkBox(u"Close_CheckBox"_s, u"Auto close"_s,
+                              u"Programm nach download immer beenden."_s, {605, 602, 80, 20});
+
+    m_creditLabel = new GradientLabel;
+    m_creditLabel->setObjectName(u"GradientLabel1"_s);
+    m_creditLabel->setText(u"created by camsd developers"_s);
+    m_creditLabel->setAlignment(Qt::AlignCenter);
+    m_creditLabel->setToolTip(m_creditAddress);
+    QFont credit(u"Tahoma"_s, 10);
+    credit.setItalic(true);
+    credit.setUnderline(true);
+    m_creditLabel->setFont(credit);
+    QPalette creditPalette = m_creditLabel->palette();
+    creditPalette.setColor(QPalette::WindowText, Qt::blue);
+    m_creditLabel->setPalette(creditPalette);
+    m_creditFrame = filledFrame(this, u"Panel2"_s, m_creditLabel);
+    m_creditFrame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    m_creditFrame->layout()->setContentsMargins(1, 1, 1, 1);
+    m_placement.place(m_creditFrame, {779, 554, 197, 23}, Anchor::RightBottom);
+
+    m_folderField = new DirectoryEdit(this);
+    m_folderField->setObjectName(u"AdvDirectoryEdit1"_s);
+    m_folderField->setToolTip(u"Ziel Verzeichnis für Downloads"_s);
+    m_placement.place(m_folderField, {779, 600, 197, 22}, Anchor::RightBottom);
+    fieldLabel(m_folderField, u"AdvDirectoryEdit1_Label"_s, u"Directory"_s, true);
+
+    const auto edit = [this](const QString& name, const QString& text, const QString& hint, const QRect& r) {
+        auto* field = new QLineEdit(text, this);
+        field->setObjectName(name);
+        field->setToolTip(hint);
+        m_placement.place(field, r, Anchor::RightBottom);
+        return field;
+    };
+    m_addressField = edit(u"IPURL_AdvEdit"_s, u"192.168.1.20"_s,
+                          u"Web-Adresse oder IP-Adresse eingeben, Port optional"_s, {605, 647, 168, 22});
+    fieldLabel(m_addressField, u"IPURL_AdvEdit_Label"_s, u"URL o. IP-Addr : Port"_s, false);
+    m_userField = edit(u"User_AdvEdit"_s, u"admin"_s, {}, {779, 647, 100, 22});
+    fieldLabel(m_userField, u"User_AdvEdit_Label"_s, u"UserName"_s, false);
+    m_passwordField = edit(u"PW_AdvEdit"_s, u"0"_s, {}, {890, 647, 90, 22});
+    m_passwordField->setEchoMode(QLineEdit::Password);
+    auto* stars = new StarPasswordStyle;
+    stars->setParent(m_passwordField);
+    m_passwordField->setStyle(stars);
+    fieldLabel(m_passwordField, u"PW_AdvEdit_Label"_s, u"Password"_s, false);
+    for (QWidget* field : {static_cast<QWidget*>(m_folderField), static_cast<QWidget*>(m_addressField),
+                           static_cast<QWidget*>(m_userField), static_cast<QWidget*>(m_passwordField)}) {
+        setFieldColour(field);
+    }
+
+    const auto button = [this](const QString& name, const QString& text, const QString& hint,
+                               const QRect& r) {
+        auto* b = new QPushButton(text, this);
+        b->setObjectName(name);
+        b->setToolTip(hint);
+        m_placement.place(b, r, Anchor::RightBottom);
+        return b;
+    };
+    m_downloadButton = button(u"Download_AdvGlowButton"_s, u"Download"_s, u"download all selected files"_s,
+                              {605, 678, 80, 26});
+    m_downloadButton->setEnabled(false);
+    m_previewButton =
+        button(u"Play_AdvGlowButton"_s, u"Play AVI"_s, u"Play all selected files"_s, {689, 678, 80, 26});
+    m_previewButton->setEnabled(false);
+    m_showCardButton =
+        button(u"Show_AdvGlowButton"_s, u"Show SD"_s, u"show files from SD-Card"_s, {799, 678, 80, 26});
+    m_showCameraButton = button(u"AdvGlowButton1"_s, u"Show Cam"_s, u"show Cam"_s, {896, 678, 80, 26});
+    m_autoSaveButton = button(u"AdvGlowButton2"_s, u"Auto Download"_s, u"test"_s, {620, 483, 91, 26});
+    m_autoSaveButton->hide();
+
+    // The mode box lies over the view area's lower right corner, in front of all three panes.
+    m_snapshotModeBox = checkBox(u"AVIJPG_Checkbox"_s, u"AVI or JPG"_s, u"Videos oder Bilder selektieren"_s,
+                                 {509, 663, 75, 20});
+    m_snapshotModeBox->raise();
+    m_listNote->raise();
+    // The days field lies in the gap of the auto-clear box's caption.
+    m_clearDaysField->raise();
+    m_autoClearBox->setGapField(m_clearDaysField);
+
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             m_recordingList, m_recordingList->viewport(), m_autoSaveBox, m_autoClearBox, m_clearDaysField,
+             m_autoCloseBox, m_creditLabel, m_folderField, m_addressField, m_userField, m_passwordField,
+             m_snapshotModeBox, m_downloadButton, m_previewButton, m_showCardButton, m_showCameraButton,
+             m_autoSaveButton, m_nextPictureButton}) {
+        w->setCursor(Qt::PointingHandCursor);
+    }
+    if (auto* spinText = m_clearDaysField->findChild<QLineEdit*>()) {
+        spinText->setCursor(Qt::PointingHandCursor);
+    }
+
+    m_engine = new WebCopy(this);
+    m_engine->setObjectName(u"WebCopy1"_s);
+    m_autoSaveTimer = new QTimer(this);
+    m_autoSaveTimer->setObjectName(u"auto_Timer"_s);
+    m_autoSaveTimer->setInterval(1000);
+}
+
+void MainWindow::bindHandlers()
+{
+    // Clicks only: a tick set from code runs no handler.
+    bindHandler(m_snapshotModeBox, &QCheckBox::clicked, &MainWindow::updatePreviewCaption);
+    bindHandler(m_autoSaveBox, &QCheckBox::clicked, &MainWindow::armAutoSave);
+    bindHandler(m_autoClearBox, &QCheckBox::clicked, &MainWindow::runAutoClear);
+    bindHandler(m_creditLabel, &GradientLabel::clicked, &MainWindow::showCredits);
+    bindHandler(m_showCardButton, &QPushButton::clicked, &MainWindow::showCard);
+    bindHandler(m_showCameraButton, &QPushButton::clicked, &MainWindow::showCamera);
+    for (QLineEdit* field : {m_addressField, m_userField, m_passwordField}) {
+        connect(field, &QLineEdit::returnPressed, m_showCardButton, &QPushButton::click);
+    }
+    for (QPushButton* button : findChildren<QPushButton*>()) {
+        clickOnReturn(button);
+    }
+    bindHandler(m_listingPane, &BrowserPane::documentComplete, &MainWindow::onListingLoaded);
+    // A login typed after the camera refused the stored one serves the rest of the session, until
+    // the fields are edited; it is not stored.
+    for (BrowserPane* pane : {m_listingPane, m_livePane}) {
+        connect(pane, &BrowserPane::loginEntered, this, &MainWindow::useTypedLogin);
+    }
+    for (QLineEdit* field : {m_userField, m_passwordField}) {
+        connect(field, &QLineEdit::textEdited, this, [this] { m_typedLogin.reset(); });
+    }
+    connect(m_recordingList, &HtmlCheckList::mouseDown, this,
+            [this](Qt::KeyboardModifiers shift) { guarded([&] { onRowPressed(shift); }); });
+    connect(m_recordingList, &HtmlCheckList::checkClick, this,
+            [this](int index) { guarded([&] { onRowChecked(index); }); });
+}
+
+Login MainWindow::cameraLogin() const
+{
+    return m_typedLogin.value_or(Login{m_userField->text(), m_passwordField->text()});
+}
+
+TransferRequest MainWindow::cameraRequest(bool showDialog) const
+{
+    TransferRequest request;
+    const Login login = cameraLogin();
+    request.user = login.user;
+    request.password = login.password;
+    request.showDialog = showDialog;
+    return request;
+}
+
+void MainWindow::useTypedLogin(const Login& login)
+{
+    m_typedLogin = login;
+    m_listingPane->setLogin(login);
+    m_livePane->setLogin(login);
+}
+
+QString MainWindow::listNote() const
+{
+    return m_listNote->isHidden() ? QString() : m_listNote->text();
+}
+
+void MainWindow::setListNote(const QString& text)
+{
+    m_listNote->setText(text);
+    m_listNote->setToolTip(text);
+    m_listNote->setVisible(!text.isEmpty());
+    layOut();
+}
+
+void MainWindow::guarded(const std::function<void()>& handler)
+{
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        m_messages->error(this, QString::fromUtf8(e.what()));
+    } catch (...) {
+        m_messages->error(this, tr("An unknown error occurred."));
+    }
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event)
+{
+    layOut();
+    QWidget::resizeEvent(event);
+}
+
+void MainWindow::layOut()
+{
+    m_placement.layOut(size());
+    // The note is a line under the list, which gives up the room.
+    if (m_listNote != nullptr && !m_listNote->isHidden()) {
+        QRect list = m_recordingList->geometry();
+        list.setBottom(m_listNote->geometry().top() - 3);
+        m_recordingList->setGeometry(list);
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    guarded([this] { storeSettings(); });
+    QWidget::closeEvent(event);
+}
+
+// --- start-up and close ---
+
+void MainWindow::initialise()
+{
+    m_selection->reset();
+    loadSettings();
+    m_yesterdayKey = yesterdayKey(*m_clock);
+    m_autoRunActive = false;
+    runAutoClear();
+    armAutoSave();
+}
+
+// The controls' values as a settings record.
+Settings MainWindow::currentSettings() const
+{
+    Settings s;
+    s.password = m_passwordField->text();
+    s.url = m_addressField->text();
+    s.userName = m_userField->text();
+    s.directory = m_folderField->text();
+    s.lastDay = m_autoSaveBox->isChecked();
+    s.autoClose = m_autoCloseBox->isChecked();
+    s.autoClear = m_autoClearBox->isChecked();
+    s.clearDays = m_clearDaysField->value();
+    s.aviJpg = m_snapshotModeBox->isChecked();
+    return s;
+}
+
+void MainWindow::storeSettings()
+{
+    // A failure is silent: the window closes all the same.
+    writeSettings(settingsFilePath(m_programFolder), currentSettings());
+}
+
+void MainWindow::loadSettings()
+{
+    const QString file = settingsFilePath(m_programFolder);
+    // A failed read keeps the fields it did not reach at the controls' values, so applying the
+    // whole record changes exactly what the read got through.
+    Settings s = currentSettings();
+    const bool complete = readSettings(file, m_programFolder, s);
+    m_passwordField->setText(s.password);
+    m_addressField->setText(s.url);
+    m_userField->setText(s.userName);
+    m_folderField->setText(s.directory);
+    m_autoSaveBox->setChecked(s.lastDay);
+    m_autoCloseBox->setChecked(s.autoClose);
+    m_autoClearBox->setChecked(s.autoClear);
+    m_clearDaysField->setValue(clampDays(s.clearDays));
+    m_snapshotModeBox->setChecked(s.aviJpg);
+    if (complete) {
+        updatePreviewCaption();
+    } else {
+        IniFile ini;
+        ini.load(file);
+        setListNote(u"The settings file %1 could not be read: %2"_s.arg(file, ini.errorString()));
+    }
+}
+
+void MainWindow::updatePreviewCaption()
+{
+    m_previewButton->setText(m_snapshotModeBox->isChecked() ? u"Show JPG"_s : u"Play AVI"_s);
+}
+
+void MainWindow::showCredits()
+{
+    m_listingPane->navigate(m_creditAddress);
+}
+
+// --- camera pages ---
+
+void MainWindow::showCard()
+{
+    m_liveFrame->hide();
+    m_pictureView->hide();
+    m_listingPane->setLogin(cameraLogin());
+    m_listingPane->navigate(showSdAddress(m_addressField->text()));
+}
+
+void MainWindow::showCamera()
+{
+    m_liveFrame->show();
+    m_livePane->setLogin(cameraLogin());
+    m_livePane->navigate(showCamAddress(m_addressField->text()));
+}
+
+bool MainWindow::capturePageLines(BrowserPane& WebBrowser, QStringList& ACode)
+{
+    ACode.clear();
+    const std::optional<QString> source = WebBrowser.documentSource();
+    if (!source) {
+        return false;
+    }
+    ACode = pageLines(*source);
+    return true;
+}
+
+void MainWindow::onListingLoaded()
+{
+    const quint64 run = ++m_documentRun;
+    const auto superseded = [this, run] { return run != m_documentRun; };
+
+    m_pageLines.clear();
+    QFile::remove(m_programFolder + u"recdata.db"_s);
+    capturePageLines(*m_listingPane, m_pageLines);
+    if (superseded()) {
+        return;
+    }
+
+    // Taken from a copy: a newer page replaces m_pageLines while this run waits.
+    const ListingPlan plan = planListing(m_pageLines, m_snapshotModeBox->isChecked());
+    FetchResult fetched;
+    for (const QString& link : plan.indexLinks) {
+        const QString url = downloadAddress(m_addressField->text(), link);
+        // Page text must not send the camera's login, or the index file, elsewhere.
+        if (!keepsCameraHost(m_addressField->text(), url)) {
+            fetched = {false, 0, u"its link %1 leaves the camera"_s.arg(link)};
+        } else {
+            fetched = fetchFile(*m_engine, cameraRequest(), WebCopyItem{url, m_programFolder, {}});
+        }
+        QCoreApplication::processEvents();
+        if (superseded()) {
+            return;
+        }
+    }
+
+    switch (plan.action) {
+    case ListingAction::ListDayIndex:
+        // The rows of the page before are not this day's: without its index the list stays empty.
+        if (!fetched.ok) {
+            showEntries({});
+            setListNote(u"The day index could not be fetched: "_s + fetched.error);
+            return;
+        }
+        loadDayIndex();
+        return;
+    case ListingAction::ListSnapshots: {
+        // Captured before the list is emptied, so that a failed capture leaves the list whole.
+        const QString document = GetDocumentText(*m_listingPane);
+        if (superseded()) {
+            return;
+        }
+        m_pageLines.clear();
+        m_selection->reset();
+        for (const QString& row : snapshotRows(document)) {
+            m_selection->addRow(row);
+        }
+        setListNote({});
+        return;
+    }
+    case ListingAction::NarrowToFolder:
+        m_selection->removeRowsNotContaining(plan.folder);
+        return;
+    case ListingAction::EmptyList:
+        // The rows belong to the page before; this one lists nothing.
+        showEntries({});
+        return;
+    }
+}
+
+void MainWindow::loadDayIndex()
+{
+    const QString path = m_programFolder + u"recdata.db"_s;
+    if (!QFileInfo::exists(path)) {
+        return;
+    }
+    // Emptied first: an index that cannot be read leaves no rows of another page.
+    showEntries({});
+    showEntries(readDayIndex(path).value_or(QStringList()));
+}
+
+void MainWindow::showEntries(const QStringList& entries)
+{
+    m_selection->reset();
+    m_downloadButton->setEnabled(false);
+    m_previewButton->setEnabled(false);
+    for (const QString& entry : entries) {
+        m_selection->addRow(entry);
+    }
+    setListNote({});
+}
+
+// --- the selection list ---
+
+void MainWindow::onRowChecked(int Index)
+{
+    const bool enabled = m_selection->checkClick(Index);
+    m_downloadButton->setEnabled(enabled);
+    m_previewButton->setEnabled(enabled);
+}
+
+void MainWindow::onRowPressed(Qt::KeyboardModifiers Shift)
+{
+    m_selection->mouseDown(m_recordingList->itemIndex(), Shift.testFlag(Qt::ShiftModifier));
+}
+
+// --- automation: auto-clear and the arming of the auto-save ---
+
+void MainWindow::runAutoClear()
+{
+    if (!m_autoClearBox->isChecked()) {
+        return;
+    }
+    const int days = m_clearDaysField->value();
+    const QDate today = m_clock->now().date();
+    // The user sees the completed folder text also when the clean-up then fails.
+    const QString directory = withTrailingSeparator(m_folderField->text());
+    m_folderField->setText(directory);
+    const AutoClearReport report = autoClear(directory, days, today);
+    // Said without a box: the clean-up also runs at start, with no one there.
+    QStringList failures;
+    for (const AutoClearFailure& f : report.failed) {
+        failures << u"Auto clear could not clear %1: %2"_s.arg(f.folder, f.reason);
+    }
+    if (!failures.isEmpty()) {
+        setListNote(failures.join(u'\n'));
+    }
+}
+
+void MainWindow::armAutoSave()
+{
+    if (!m_autoSaveBox->isChecked()) {
+        m_autoSaveTimer->stop();
+    } else if (!m_autoSaveTimer->isActive()) {
+        m_autoSaveTimer->start();
+    }
+}
+
+} // namespace camsd

@@ -1,0 +1,208 @@
+#pragma once
+// The main window: every control, the values its handlers share, start-up and close.
+#include "app/placement.h"
+#include "automation/daykey.h"
+#include "catalogue/selection.h"
+#include "platform/browserpane.h"
+#include "platform/checklist.h"
+#include "platform/directoryedit.h"
+#include "platform/gapcheckbox.h"
+#include "platform/gradientlabel.h"
+#include "platform/messageboxes.h"
+#include "platform/pictureview.h"
+#include "platform/shell.h"
+#include "transfer/batch.h"
+
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QTimer;
+
+namespace camsd {
+
+class ProgressDialog;
+class WebCopy;
+struct WebCopyItem;
+struct Settings;
+struct PreviewRun; // how a preview's own run ended
+
+// What the window needs of the world: made by main() for real, by tests with fakes.
+struct WindowServices
+{
+    std::unique_ptr<BrowserPane> listing; // becomes m_listingPane
+    std::unique_ptr<BrowserPane> live;    // becomes m_livePane
+    std::unique_ptr<MessageBoxes> messages;
+    std::unique_ptr<Clock> clock;
+    std::unique_ptr<Shell> shell; // opens a video preview with the desktop's player
+    QString programFolder;        // settings, index copy and preview files live here
+    QString creditAddress;        // the credit label's hint and the page its click loads
+};
+
+class MainWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    // Builds every control, then runs initialise; the caller shows the window.
+    explicit MainWindow(WindowServices services, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // What the window's events run; tests call them as the events would.
+    void onListingLoaded();
+    void loadDayIndex();
+    void onRowChecked(int index);
+    void download();
+    void preview();
+    void showNextPicture();
+    void onAutoSaveTimer();
+    void runAutoSave();
+
+    // Runs a handler as the window's events do: an error shows its text in a message box and
+    // the program goes on.
+    void guarded(const std::function<void()>& handler);
+
+    // 1 once an auto-save run could not fetch its index or failed to save a file; main() ends
+    // the program with it.
+    int exitStatus() const { return m_exitStatus; }
+    // The line under the list that says why it is empty; empty when there is nothing to say.
+    QString listNote() const;
+    // The day the next auto-save run saves: yesterday, as of start or the last arming tick.
+    const QString& autoSaveDay() const { return m_yesterdayKey; }
+    // True while the batch of an unattended run is under way: its last item ends the run (and
+    // closes the window when auto-close is ticked).
+    bool autoRunActive() const { return m_autoRunActive; }
+    // Marks the next download as an unattended run's batch, as the auto-save does on handing it
+    // over.
+    void setAutoRunActive(bool active) { m_autoRunActive = active; }
+
+    WebCopy& engine() const { return *m_engine; }
+    MessageBoxes& messages() const { return *m_messages; }
+    // With a trailing separator: settings, the index copy and the preview files live here.
+    const QString& programFolder() const { return m_programFolder; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // Start-up and close.
+    void initialise();
+    void loadSettings();
+    void storeSettings();
+    Settings currentSettings() const;
+    void updatePreviewCaption();
+    void showCredits();
+
+    // Camera pages.
+    void showCard();
+    void showCamera();
+    bool capturePageLines(BrowserPane& pane, QStringList& lines);
+    // Replaces the list's rows by "Select all" and the entries; Download and Play wait for a tick.
+    void showEntries(const QStringList& entries);
+    void onRowPressed(Qt::KeyboardModifiers modifiers);
+
+    // Transfers (mainwindow_transfer.cpp).
+    void onFileDone(int index, bool ok, const QString& error);
+    void onCancelled();
+
+    // Automation (auto-clear here, auto-save in mainwindow_autosave.cpp).
+    void runAutoClear();
+    void armAutoSave();
+
+    // The login for the camera: the one typed into a login dialog this session, else the fields'.
+    Login cameraLogin() const;
+    // A request with the camera's login, for a run of the engine.
+    TransferRequest cameraRequest(bool showDialog = false) const;
+
+    void buildControls();
+    void bindHandlers();
+    // Wiring of the transfer and auto-save handlers, beside their definitions.
+    void setUpTransfers();
+    void setUpAutoSave();
+    void fieldLabel(QWidget* field, const QString& objectName, const QString& text, bool leftOfField);
+    void layOut();
+    void useTypedLogin(const Login& login);
+    void setListNote(const QString& text);
+    // Hands the batch to the engine as one run with the dialog; entries are its row texts.
+    void startDownload(const Batch& batch, const QStringList& entries);
+    // Appends a line, with the time, to camsd.log in the program folder.
+    void logAutoSave(const QString& line);
+    void endAutoSave(const QString& why);
+    // Fetches the preview of entry as a run of its own, after removing the older preview files;
+    // a failed fetch is reported naming the entry and the reason.
+    PreviewRun fetchPreview(const WebCopyItem& item, const QString& entry);
+
+    template <typename Sender, typename Signal>
+    void bindHandler(Sender* sender, Signal signal, void (MainWindow::*handler)())
+    {
+        connect(sender, signal, this, [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
+    }
+
+    // The view area, from back to front.
+    QFrame* m_listingFrame = nullptr;
+    BrowserPane* m_listingPane = nullptr;
+    PictureView* m_pictureView = nullptr;
+    QPushButton* m_nextPictureButton = nullptr; // "next", inside the picture view
+    QFrame* m_liveFrame = nullptr;
+    BrowserPane* m_livePane = nullptr;
+
+    HtmlCheckList* m_recordingList = nullptr;
+    SelectionModel* m_selection = nullptr; // m_recordingList's rows; also ClickIndex and AnchorIndex
+    QCheckBox* m_autoSaveBox = nullptr;
+    GapCheckBox* m_autoClearBox = nullptr;
+    QSpinBox* m_clearDaysField = nullptr;
+    QCheckBox* m_autoCloseBox = nullptr;
+    QFrame* m_creditFrame = nullptr;
+    GradientLabel* m_creditLabel = nullptr;
+    DirectoryEdit* m_folderField = nullptr;
+    QLineEdit* m_addressField = nullptr;
+    QLineEdit* m_userField = nullptr;
+    QLineEdit* m_passwordField = nullptr;
+    QCheckBox* m_snapshotModeBox = nullptr;
+    QPushButton* m_downloadButton = nullptr;
+    QPushButton* m_previewButton = nullptr;
+    QPushButton* m_showCardButton = nullptr;
+    QPushButton* m_showCameraButton = nullptr;
+    QPushButton* m_autoSaveButton = nullptr; // never shown: the auto-save run
+    QStringList m_pageLines;                 // page lines of the listing page in work
+
+    WebCopy* m_engine = nullptr;
+    QTimer* m_autoSaveTimer = nullptr;
+
+    QString m_yesterdayKey;
+    QString m_autoSaveDay; // of the auto-save run in progress or last started
+    bool m_autoRunActive = false;
+
+    std::unique_ptr<MessageBoxes> m_messages;
+    std::unique_ptr<Clock> m_clock;
+    std::unique_ptr<Shell> m_shell;
+    QString m_programFolder;
+    QString m_creditAddress;
+    Placement m_placement;
+    // Counts listing pages; a run of onListingLoaded whose page is no longer the
+    // latest stops at its next wait.
+    quint64 m_documentRun = 0;
+
+    std::optional<Login> m_typedLogin;
+    QLabel* m_listNote = nullptr;
+    ProgressDialog* m_progress = nullptr;
+    int m_exitStatus = 0;
+    // Of the download run last started: its row texts and why each rejected entry was refused.
+    QStringList m_runEntries;
+    QStringList m_runRefusals;
+    int m_autoSaved = 0;
+    int m_autoFailed = 0;
+};
+
+} // namespace camsd

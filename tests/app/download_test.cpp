@@ -1,0 +1,245 @@
+// Downloads from the window, through the real engine against fakecam: ticked rows into their
+// day folders, the engine's completion and cancel events with the auto-close rule, a large batch.
+#include "app/transferfixture.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QPlainTextEdit>
+
+using namespace Qt::StringLiterals;
+using namespace camsd;
+using namespace camsd::transfertest;
+
+namespace {
+
+class DownloadTest : public TransferTest
+{
+};
+
+TEST_F(DownloadTest, TickedRowsLandByteExactInTheirDayFolders)
+{
+    const QStringList other = card.addDay(OtherDay, {2000, 3000});
+    open({u"--user"_s, u"admin"_s, u"--password"_s, u"p@ss:w/rd"_s});
+    w.userField->setText(u"admin"_s);
+    w.passwordField->setText(u"p@ss:w/rd"_s);
+    // A folder text without its separator, and a file from an earlier download that is replaced.
+    const QString folder = downloads.path() + u"/saved"_s;
+    QDir().mkpath(folder + u'/' + Day);
+    QFile stale(folder + u'/' + Day + u'/' + fileName(day[2]));
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.write("an older file of that name");
+    stale.close();
+    w.folderField->setText(folder);
+    // Rows: 1..5 the day, 6..7 the other day, 8 an entry whose day folder would leave the folder.
+    list(day + other + QStringList{u"/sd/../../escape.avi"_s}, {1, 3, 8, 6, 7});
+    const EngineEvents seen(w->engine(), dialog());
+
+    w.downloadButton->click();
+    EXPECT_EQ(w.folderField->text(), folder + u'/');
+    EXPECT_TRUE(QFileInfo(folder + u'/' + OtherDay).isDir()) << "the day folder is made before the run";
+    EXPECT_TRUE(seen.events.isEmpty()) << "the click returns before the run reports anything";
+    ASSERT_TRUE(waitUntilIdle());
+
+    EXPECT_EQ(filesBelow(folder),
+              (QStringList{OtherDay + u'/' + fileName(other[0]), OtherDay + u'/' + fileName(other[1]),
+                           Day + u'/' + fileName(day[0]), Day + u'/' + fileName(day[2])}));
+    for (const QString& path : {day[0], day[2], other[0], other[1]}) {
+        EXPECT_EQ(readFile(folder + u'/' + path.mid(4, 8) + u'/' + fileName(path)), card.contents(path))
+            << path.toStdString();
+    }
+    EXPECT_EQ(QDir(downloads.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{u"saved"_s})
+        << "the refused entry wrote nothing";
+    EXPECT_EQ(fetched(), (QStringList{day[0], day[2], other[0], other[1]}));
+    EXPECT_EQ(seen.events, (QStringList{u"started 5 shown"_s, u"done 0 ok"_s, u"done 1 ok"_s, u"done 2 ok"_s,
+                                        u"done 3 ok"_s, u"done 4 failed"_s, u"finished shown"_s}));
+    // The refused entry stays in view, with the rule it broke.
+    EXPECT_TRUE(dialog().showsFailures());
+    const auto* failures = dialog().findChild<QPlainTextEdit*>(u"failures"_s);
+    ASSERT_NE(failures, nullptr);
+    EXPECT_TRUE(failures->toPlainText().startsWith(u"/sd/../../escape.avi: its day part"_s))
+        << failures->toPlainText().toStdString();
+    cancelButton()->click();
+    EXPECT_FALSE(dialog().isVisible());
+    EXPECT_FALSE(w->engine().isBusy());
+    EXPECT_TRUE(w.messages->errors.isEmpty() && w.messages->infos.isEmpty());
+}
+
+TEST_F(DownloadTest, AFailingFileIsSkippedAndTheDialogStaysOpenNamingIt)
+{
+    open({u"--status"_s, day[1] + u"=500"_s});
+    list(day.mid(0, 3), {1, 2, 3});
+    const EngineEvents seen(w->engine(), dialog());
+    w.downloadButton->click();
+    ASSERT_TRUE(waitUntilIdle());
+
+    EXPECT_EQ(seen.events, (QStringList{u"started 3 shown"_s, u"done 0 ok"_s, u"done 1 failed"_s,
+                                        u"done 2 ok"_s, u"finished shown"_s}));
+    QStringList texts;
+    for (const QLabel* label : dialog().findChildren<QLabel*>()) {
+        texts << label->text();
+    }
+    EXPECT_TRUE(texts.contains(u"2 of 3 saved, 1 failed"_s)) << texts.join(u" | "_s).toStdString();
+    const auto* failures = dialog().findChild<QPlainTextEdit*>(u"failures"_s);
+    ASSERT_NE(failures, nullptr);
+    EXPECT_TRUE(failures->toPlainText().startsWith(day[1] + u": "_s))
+        << failures->toPlainText().toStdString();
+    EXPECT_EQ(cancelButton()->text(), u"Close"_s);
+    cancelButton()->click();
+    EXPECT_FALSE(dialog().isVisible());
+    EXPECT_EQ(filesBelow(downloads.path()),
+              (QStringList{Day + u'/' + fileName(day[0]), Day + u'/' + fileName(day[2])}));
+    EXPECT_EQ(readFile(downloads.filePath(Day + u'/' + fileName(day[2]))), card.contents(day[2]));
+    EXPECT_FALSE(w->engine().isBusy());
+    EXPECT_TRUE(w.messages->errors.isEmpty() && w.messages->infos.isEmpty());
+}
+
+TEST_F(DownloadTest, ARunWithoutItemsOnlyOpensAndClosesTheDialog)
+{
+    struct Case
+    {
+        const char* name;
+        QStringList entries;
+    };
+    open();
+    for (const Case& c : {Case{"Select all only", {}}, Case{"no row ticked", day}}) {
+        SCOPED_TRACE(c.name);
+        list(c.entries, {});
+        const EngineEvents seen(w->engine(), dialog());
+        // The button is disabled then; the auto-save calls the handler on a day without recordings.
+        w->download();
+        ASSERT_TRUE(waitUntilIdle());
+        EXPECT_EQ(seen.events, (QStringList{u"started 0 shown"_s, u"finished hidden"_s}));
+    }
+    EXPECT_TRUE(fetched().isEmpty());
+    EXPECT_TRUE(filesBelow(downloads.path()).isEmpty());
+}
+
+TEST_F(DownloadTest, CancelKeepsFinishedFilesLeavesNoPartialOneAndFetchesNoMore)
+{
+    open({u"--stall"_s, day[1] + u"=50000"_s});
+    list(day.mid(0, 3), {0});
+    // An unattended run that would close the window at its end.
+    w->setAutoRunActive(true);
+    w.autoCloseBox->setChecked(true);
+    CloseCounter closes;
+    w->installEventFilter(&closes);
+    const EngineEvents seen(w->engine(), dialog());
+    cancelAt(fileName(day[1]), 50000);
+    // The hourglass of whoever started the run, who takes it back later.
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+
+    w.downloadButton->click();
+    ASSERT_TRUE(waitUntilIdle());
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::ArrowCursor);
+    QGuiApplication::restoreOverrideCursor();
+
+    EXPECT_EQ(seen.events,
+              (QStringList{u"started 3 shown"_s, u"done 0 ok"_s, u"cancel"_s, u"cancelled hidden"_s}));
+    EXPECT_EQ(filesBelow(downloads.path()), QStringList{Day + u'/' + fileName(day[0])});
+    EXPECT_EQ(readFile(downloads.filePath(Day + u'/' + fileName(day[0]))), card.contents(day[0]));
+    EXPECT_EQ(fetched(), (QStringList{day[0], day[1]}));
+    EXPECT_FALSE(w->engine().isBusy());
+    EXPECT_FALSE(w->autoRunActive());
+    EXPECT_EQ(closes.closes, 0);
+}
+
+TEST_F(DownloadTest, TheAutoCloseRuleFiresAtTheLastItemOfAnUnattendedRunOnly)
+{
+    struct Case
+    {
+        const char* name;
+        bool autoRun;
+        bool autoClose;
+        QList<int> ticked;
+        QStringList camArgs;
+        bool closed;
+        bool autoRunAfter;
+    };
+    const QStringList failLast{u"--status"_s, day[2] + u"=404"_s};
+    const Case cases[] = {
+        {"unattended, auto close", true, true, {1, 2, 3}, {}, true, false},
+        {"unattended, the last file fails", true, true, {1, 2, 3}, failLast, true, false},
+        {"unattended, no auto close", true, false, {1, 2, 3}, {}, false, false},
+        {"not unattended", false, true, {1, 2, 3}, {}, false, false},
+        {"unattended, a row left out", true, true, {1, 2}, {}, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir caseHome;
+        ASSERT_TRUE(caseHome.isValid());
+        FakeCam caseCam(card.root(), c.camArgs);
+        fake::Window window = fake::openWindow(caseHome.path());
+        window.addressField->setText(caseCam.address());
+        window.folderField->setText(downloads.path());
+        window.selection->reset();
+        for (const QString& entry : day.mid(0, 3)) {
+            window.selection->addRow(entry);
+        }
+        for (const int row : c.ticked) {
+            window.selection->setChecked(row, true);
+        }
+        window->setAutoRunActive(c.autoRun);
+        window.autoCloseBox->setChecked(c.autoClose);
+        CloseCounter closes;
+        window->installEventFilter(&closes);
+
+        window->download();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window->engine().isBusy(); }, Bound));
+
+        EXPECT_EQ(closes.closes, c.closed ? 1 : 0);
+        EXPECT_EQ(QFileInfo::exists(caseHome.filePath(u"camsd.ini"_s)), c.closed)
+            << "closing writes the settings";
+        EXPECT_EQ(window->autoRunActive(), c.autoRunAfter);
+    }
+}
+
+// --- a large batch ---
+
+class BatchTest : public DownloadTest
+{
+protected:
+    QStringList entries;
+
+    // 200 recordings of 64 KiB over two days (a day holds 144 ten-minute names).
+    void SetUp() override
+    {
+        const QList<qint64> sizes(100, 64 * 1024);
+        entries = card.addDay(OtherDay, sizes) + card.addDay(u"20261209"_s, sizes);
+    }
+    QString target(const QString& entry) const
+    {
+        return downloads.filePath(entry.mid(4, 8) + u'/' + fileName(entry));
+    }
+};
+
+TEST_F(BatchTest, ACancelLosesNothingThatHadFinished)
+{
+    // A stalled file far down keeps the run going until the cancel.
+    open({u"--stall"_s, entries[150] + u"=1000"_s});
+    list(entries, {0});
+    const EngineEvents seen(w->engine(), dialog());
+    QObject::connect(&w->engine(), &WebCopy::fileDone, w.form.get(), [this](int index) {
+        if (index == 60) {
+            QTimer::singleShot(0, cancelButton(), &QPushButton::click);
+        }
+    });
+
+    w.downloadButton->click();
+    ASSERT_TRUE(waitUntilIdle());
+
+    ASSERT_EQ(seen.events.last(), u"cancelled hidden"_s);
+    ASSERT_GE(seen.succeeded.size(), 61);
+    EXPECT_EQ(seen.succeeded, seen.done) << "no file failed";
+    QStringList expected;
+    for (const int index : seen.succeeded) {
+        const QString& entry = entries[index];
+        expected << QDir(downloads.path()).relativeFilePath(target(entry));
+        EXPECT_EQ(readFile(target(entry)), card.contents(entry)) << entry.toStdString();
+    }
+    expected.sort();
+    EXPECT_EQ(filesBelow(downloads.path()), expected) << "nothing else, and no partial file";
+}
+
+} // namespace

@@ -1,0 +1,376 @@
+// Previews from the window, through the real engine against fakecam: videos opened one after
+// the other with the desktop's player, snapshots in the picture view, failed and cancelled ones.
+#include "app/transferfixture.h"
+
+#include "platform/pictureview.h"
+#include "support/desktop.h"
+
+#include <QBuffer>
+#include <QCheckBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+
+#include <cstdlib>
+
+using namespace Qt::StringLiterals;
+using namespace camsd;
+using namespace camsd::transfertest;
+
+namespace {
+
+// A desktop of this test's own, for the real shell: a player registered for AVI files that
+// appends its argument to played.txt and ends.
+struct Desktop
+{
+    TestDesktop& environment = addTestDesktop(u"#!/bin/sh\nprintf '%s\\n' \"$1\" >> '%1/played.txt'\n"_s);
+    QString record = environment.filePath(u"played.txt"_s);
+    QString player = environment.player();
+
+    QStringList played() const
+    {
+        QFile file(record);
+        if (!file.open(QIODevice::ReadOnly)) {
+            return {};
+        }
+        return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    }
+};
+
+Desktop& desktop()
+{
+    static Desktop instance;
+    return instance;
+}
+const bool desktopReady = (desktop(), true);
+
+// A JPG picture of one colour, larger than nothing and smaller than the view.
+QByteArray solidJpeg(const QColor& colour)
+{
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG", 95);
+    return bytes;
+}
+
+bool near(const QColor& a, const QColor& b)
+{
+    return std::abs(a.red() - b.red()) < 12 && std::abs(a.green() - b.green()) < 12 &&
+           std::abs(a.blue() - b.blue()) < 12;
+}
+
+class PreviewTest : public TransferTest
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(desktopReady); }
+};
+
+TEST_F(PreviewTest, PlayOpensEachTickedVideoAfterThePreviousPlayerEnded)
+{
+    open();
+    list(day, {1, 3, 4});
+    struct Opened
+    {
+        QByteArray content;
+        qsizetype requestsAtOpen;
+        qsizetype requestsAtEnd;
+        bool hourglass;
+    };
+    QList<Opened> opened;
+    w.shell->whilePlaying = [&](const QString& file) {
+        const auto k = opened.size() + 1;
+        EXPECT_TRUE(cam->waitForRequests(k));
+        Opened o{readFile(file), cam->requests().size(), 0,
+                 QGuiApplication::overrideCursor() != nullptr &&
+                     QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor};
+        // The player ends once the run's dialog has closed; the window handles its events meanwhile.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog().isVisible() && !w->engine().isBusy(); }, Bound));
+        o.requestsAtEnd = cam->requests().size();
+        opened << o;
+    };
+
+    w.previewButton->click();
+
+    ASSERT_EQ(opened.size(), 3);
+    const QStringList expected{day[0], day[2], day[3]};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(opened[i].content, card.contents(expected[i]));
+        EXPECT_EQ(opened[i].requestsAtOpen, i + 1) << "the next video is fetched only after the player";
+        EXPECT_EQ(opened[i].requestsAtEnd, i + 1);
+        EXPECT_FALSE(opened[i].hourglass);
+        EXPECT_EQ(w.shell->calls[i].file, preview());
+        EXPECT_EQ(w.shell->calls[i].shownName, fileName(expected[i])) << "messages name the recording";
+    }
+    EXPECT_EQ(fetched(), expected);
+    EXPECT_EQ(w.selection->clickIndex(), 5);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(w.messages->errors.isEmpty() && w.messages->infos.isEmpty());
+}
+
+TEST_F(PreviewTest, ACancelDuringTheSecondOfThreeEndsPlayWithoutOpeningIt)
+{
+    open({u"--stall"_s, day[1] + u"=50000"_s});
+    list(day.mid(0, 3), {1, 2, 3});
+    cancelAt(fileName(day[1]), 50000);
+
+    w.previewButton->click();
+
+    ASSERT_EQ(w.shell->calls.size(), 1);
+    EXPECT_EQ(fetched(), (QStringList{day[0], day[1]}));
+    // Neither a partial file nor the earlier preview, which is not the recording asked for.
+    EXPECT_TRUE(filesBelow(w->programFolder()).isEmpty())
+        << filesBelow(w->programFolder()).join(u' ').toStdString();
+    EXPECT_EQ(w.selection->clickIndex(), 2);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    ASSERT_TRUE(waitUntilIdle());
+}
+
+TEST_F(PreviewTest, AFailedPreviewOpensNothingAndNamesTheRecording)
+{
+    struct Case
+    {
+        const char* name;
+        QByteArray older; // empty: none
+    };
+    open({u"--status"_s, day[0] + u"=404"_s});
+    list(day, {1});
+    for (const Case& c : {Case{"no older preview", {}}, Case{"an older preview", "an older video"}}) {
+        SCOPED_TRACE(c.name);
+        w.messages->errors.clear();
+        QFile::remove(preview());
+        if (!c.older.isEmpty()) {
+            QFile file(preview());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.older);
+        }
+        QList<QByteArray> opened;
+        w.shell->whilePlaying = [&](const QString& file) { opened << readFile(file); };
+        w.previewButton->click();
+        EXPECT_TRUE(opened.isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(preview()));
+        ASSERT_EQ(w.messages->errors.size(), 1);
+        EXPECT_TRUE(w.messages->errors[0].contains(day[0])) << w.messages->errors[0].toStdString();
+        EXPECT_TRUE(w.messages->errors[0].contains(u"404"_s)) << w.messages->errors[0].toStdString();
+    }
+}
+
+TEST_F(PreviewTest, APreviewWaitsForItsOwnRunBehindAnEarlierDownload)
+{
+    // Both runs are slow, so that the download is still going on when Play starts, and the
+    // preview's own file is still on its way when the download ends.
+    open({u"--slow"_s, day[1] + u"=140000"_s, u"--slow"_s, day[4] + u"=250000"_s});
+    list(day, {1, 2});
+    w.downloadButton->click();
+    list(day, {5});
+    struct Opened
+    {
+        QByteArray content;
+        QStringList downloaded;
+    };
+    QList<Opened> opened;
+    w.shell->whilePlaying = [&](const QString& file) {
+        opened << Opened{readFile(file), filesBelow(downloads.path())};
+    };
+
+    w.previewButton->click();
+
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].content, card.contents(day[4]));
+    EXPECT_EQ(opened[0].downloaded,
+              (QStringList{Day + u'/' + fileName(day[0]), Day + u'/' + fileName(day[1])}));
+    EXPECT_EQ(readFile(downloads.filePath(Day + u'/' + fileName(day[1]))), card.contents(day[1]));
+    EXPECT_EQ(fetched(), (QStringList{day[0], day[1], day[4]}));
+}
+
+TEST_F(PreviewTest, ADownloadStartedDuringAPreviewWaitsForItAndLeavesItAlone)
+{
+    open({u"--slow"_s, day[4] + u"=100000"_s});
+    list(day, {5});
+    // While the preview's file arrives, the user ticks two other rows and starts a download.
+    bool started = false;
+    QObject::connect(&w->engine(), &WebCopy::progress, w.form.get(), [&](const TransferProgress& p) {
+        if (!started && p.fileName == fileName(day[4]) && p.received > 0) {
+            started = true;
+            QTimer::singleShot(0, w.form.get(), [&] {
+                w.selection->setChecked(5, false);
+                w.selection->setChecked(1, true);
+                w.selection->setChecked(2, true);
+                w.downloadButton->click();
+            });
+        }
+    });
+    QList<QByteArray> opened;
+    w.shell->whilePlaying = [&](const QString& file) { opened << readFile(file); };
+
+    w.previewButton->click();
+    ASSERT_TRUE(waitUntilIdle());
+
+    ASSERT_TRUE(started);
+    EXPECT_EQ(opened, QList<QByteArray>{card.contents(day[4])});
+    EXPECT_EQ(fetched(), (QStringList{day[4], day[0], day[1]}));
+    for (const QString& path : {day[0], day[1]}) {
+        EXPECT_EQ(readFile(downloads.filePath(Day + u'/' + fileName(path))), card.contents(path));
+    }
+}
+
+TEST_F(PreviewTest, TheDesktopsPlayerOpensThePreviewFile)
+{
+    fake::Window* window = &w;
+    open({}, std::make_unique<GioShell>(
+                 [window](const QString& text) { (*window)->messages().info(window->form.get(), text); }));
+    QFile::remove(desktop().record);
+    list(day, {2});
+
+    w.previewButton->click();
+
+    EXPECT_EQ(desktop().played(), QStringList{preview()});
+    EXPECT_EQ(readFile(preview()), card.contents(day[1]));
+    EXPECT_TRUE(w.messages->infos.isEmpty()) << w.messages->infos.join(u'\n').toStdString();
+}
+
+TEST_F(PreviewTest, WithoutAPlayerOneMessageNamesTheRecordingAndPlayStops)
+{
+    fake::Window* window = &w;
+    open({}, std::make_unique<GioShell>(
+                 [window](const QString& text) { (*window)->messages().info(window->form.get(), text); }));
+    QFile::remove(desktop().record);
+    // A registration whose program is gone offers no application.
+    const QString away = desktop().player + u".away"_s;
+    ASSERT_TRUE(QFile::rename(desktop().player, away));
+    struct Restore
+    {
+        QString from, to;
+        ~Restore() { QFile::rename(from, to); }
+    } restore{away, desktop().player};
+    list(day, {1, 2});
+
+    w.previewButton->click();
+
+    ASSERT_EQ(w.messages->infos.size(), 1);
+    const QString& message = w.messages->infos[0];
+    EXPECT_TRUE(message.contains(fileName(day[0]))) << message.toStdString();
+    EXPECT_FALSE(message.contains(u"Tarvonex"_s)) << "the preview file means nothing to the user";
+    EXPECT_TRUE(message.contains(u"Install a video player"_s)) << message.toStdString();
+    EXPECT_EQ(fetched(), QStringList{day[0]});
+    EXPECT_TRUE(desktop().played().isEmpty());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// --- snapshot previews ---
+
+class SnapshotTest : public PreviewTest
+{
+protected:
+    const QList<QColor> colours{Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::magenta, Qt::cyan};
+    QStringList snapshots;
+
+    void SetUp() override
+    {
+        for (int i = 0; i < colours.size(); ++i) {
+            const QString relative =
+                Day + u"/images000/P261211_08"_s + QString::number(i).rightJustified(2, u'0') + u"00.jpg"_s;
+            card.writeFile(relative, solidJpeg(colours[i]));
+            snapshots << u"/sd/"_s + relative;
+        }
+        open();
+        w.snapshotModeBox->setChecked(true);
+    }
+
+    // The colour in the middle of the picture view.
+    QColor shown() const
+    {
+        const QImage shot = w.pictureView->grab().toImage();
+        return shot.pixelColor(shot.rect().center());
+    }
+};
+
+TEST_F(SnapshotTest, PlayShowsTheTopmostTickedPictureAndNextStepsOnAndWraps)
+{
+    list(snapshots, {3, 5});
+    w.previewButton->click();
+    EXPECT_TRUE(w.pictureView->isVisibleTo(w.form.get()));
+    EXPECT_EQ(w.selection->clickIndex(), 3);
+    EXPECT_TRUE(near(shown(), colours[2]));
+    EXPECT_EQ(fetched(), QStringList{snapshots[2]});
+
+    w.nextPictureButton->click();
+    EXPECT_EQ(w.selection->clickIndex(), 5);
+    EXPECT_TRUE(near(shown(), colours[4]));
+
+    w.nextPictureButton->click();
+    EXPECT_EQ(w.selection->clickIndex(), 3);
+    EXPECT_TRUE(near(shown(), colours[2]));
+
+    EXPECT_EQ(fetched(), (QStringList{snapshots[2], snapshots[4], snapshots[2]}));
+    EXPECT_EQ(readFile(w->programFolder() + u"Tarvonex.jpg"_s), card.contents(snapshots[2]));
+    EXPECT_TRUE(w.shell->calls.isEmpty());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(SnapshotTest, NextNeverShowsAnOlderPicture)
+{
+    ASSERT_TRUE(QFile::remove(card.filePath(snapshots[1]))); // the camera answers 404
+    list(snapshots, {1, 2, 3});
+    w.previewButton->click();
+    ASSERT_TRUE(near(shown(), colours[0]));
+
+    w.nextPictureButton->click(); // the picture that cannot be fetched
+    EXPECT_EQ(w.selection->clickIndex(), 2);
+    EXPECT_FALSE(near(shown(), colours[0]));
+    ASSERT_EQ(w.messages->errors.size(), 1);
+    EXPECT_TRUE(w.messages->errors[0].contains(snapshots[1])) << w.messages->errors[0].toStdString();
+
+    w.nextPictureButton->click();
+    ASSERT_TRUE(near(shown(), colours[2]));
+    // In video mode "next" fetches a video: no picture arrives, and the last one is not shown again.
+    w.snapshotModeBox->setChecked(false);
+    w.nextPictureButton->click();
+    EXPECT_FALSE(near(shown(), colours[2]));
+    EXPECT_FALSE(near(shown(), colours[0]));
+}
+
+TEST_F(SnapshotTest, NextSearchesOnlyTheRowsThatExist)
+{
+    struct Case
+    {
+        const char* name;
+        int entries;
+        QList<int> ticked;
+        int clickIndex;
+        int fetchedRow; // 0: nothing fetched
+    };
+    const Case cases[] = {
+        {"Select all only", 0, {}, 0, 0},
+        {"no row ticked", 6, {}, 2, 0},
+        {"from the last row to the top", 6, {2}, 6, 2},
+        {"ClickIndex beyond a shorter list", 3, {3}, 10, 3},
+        {"only the row in view ticked", 6, {4}, 4, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype before = fetched().size();
+        list(snapshots.mid(0, c.entries), c.ticked);
+        w.selection->setClickIndex(c.clickIndex);
+        w.pictureView->hide();
+
+        w.nextPictureButton->click();
+
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+        if (c.fetchedRow == 0) {
+            EXPECT_EQ(fetched().size(), before);
+            EXPECT_FALSE(w.pictureView->isVisibleTo(w.form.get()));
+            continue;
+        }
+        EXPECT_EQ(fetched().mid(before), QStringList{snapshots[c.fetchedRow - 1]});
+        EXPECT_EQ(w.selection->clickIndex(), c.fetchedRow);
+        EXPECT_TRUE(w.pictureView->isVisibleTo(w.form.get()));
+        EXPECT_TRUE(near(shown(), colours[c.fetchedRow - 1]));
+    }
+}
+
+} // namespace
