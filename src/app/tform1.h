@@ -1,6 +1,6 @@
 #pragma once
 // The main window: every control, the values its handlers share, start-up and close.
-#include "automation/daykey.h"
+#include "common/daykey.h"
 #include "catalogue/selection.h"
 #include "platform/browserpane.h"
 #include "platform/checklist.h"

@@ -5,6 +5,7 @@
 #include "automation/daysave.h"
 #include "automation/runlog.h"
 #include "camera/address.h"
+#include "common/paths.h"
 #include "platform/busycursor.h"
 #include "settings/folders.h"
 #include "transfer/batch.h"

@@ -1,9 +1,9 @@
 // The transfer handlers of the window: download, preview and the engine's events.
 #include "app/tform1.h"
 
+#include "common/paths.h"
 #include "platform/busycursor.h"
 #include "platform/progressdialog.h"
-#include "settings/folders.h"
 #include "transfer/batch.h"
 #include "transfer/webcopy.h"
 

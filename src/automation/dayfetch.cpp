@@ -2,7 +2,7 @@
 
 #include "camera/address.h"
 #include "catalogue/dayindex.h"
-#include "settings/folders.h"
+#include "common/paths.h"
 
 #include <QFile>
 

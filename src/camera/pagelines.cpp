@@ -1,6 +1,6 @@
 #include "camera/pagelines.h"
 
-#include "camera/textrules.h"
+#include "common/textrules.h"
 
 namespace camsd {
 

@@ -1,6 +1,6 @@
 #include "catalogue/listing.h"
 
-#include "camera/textrules.h"
+#include "common/textrules.h"
 
 namespace camsd {
 

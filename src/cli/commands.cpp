@@ -1,7 +1,7 @@
 #include "cli/commands.h"
 
 #include "automation/autoclear.h"
-#include "automation/daykey.h"
+#include "common/daykey.h"
 #include "cli/camera.h"
 #include "transfer/batch.h"
 #include "transfer/manifest.h"

@@ -1,6 +1,6 @@
 #include "cli/run.h"
 
-#include "automation/daykey.h"
+#include "common/daykey.h"
 #include "cli/commands.h"
 #include "cli/config.h"
 #include "cli/console.h"

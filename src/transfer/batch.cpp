@@ -1,8 +1,8 @@
 #include "transfer/batch.h"
 
 #include "camera/address.h"
-#include "camera/textrules.h"
-#include "settings/folders.h"
+#include "common/textrules.h"
+#include "common/paths.h"
 
 #include <QUrl>
 

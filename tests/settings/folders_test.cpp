@@ -49,20 +49,6 @@ QStringList entriesOf(const QString& folder)
 
 } // namespace
 
-TEST(WithTrailingSeparator, AppendsOneSlashOnlyWhenMissingAndNeverMakesARoot)
-{
-    const std::pair<QString, QString> cases[] = {
-        {u"/data/cam"_s, u"/data/cam/"_s},
-        {u"/data/cam/"_s, u"/data/cam/"_s},
-        {u"/"_s, u"/"_s},
-        {u"cam"_s, u"cam/"_s},
-        {u""_s, u""_s},
-    };
-    for (const auto& [text, expected] : cases) {
-        EXPECT_EQ(withTrailingSeparator(text), expected) << text.toStdString();
-    }
-}
-
 TEST(ProgramFolder, AnOverrideWinsAndIsCreated)
 {
     QTemporaryDir tmp;
