@@ -1,5 +1,6 @@
 #include "transfer/webcopy.h"
 
+#include "common/filenames.h"
 #include "transfer/curlhandle.h"
 #include "transfer/manifest.h"
 #include "transfer/partialfile.h"
@@ -36,13 +37,6 @@ namespace {
 constexpr auto ProgressInterval = 100ms;
 constexpr auto PollInterval = 100ms; // how soon a cancel or a pause's end is seen
 constexpr int MostConnections = 4;
-
-// A name that could leave the target folder or name the folder itself.
-bool isSafeFileName(const QString& name)
-{
-    return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') &&
-           !name.contains(u'\\') && !name.contains(QChar(u'\0'));
-}
 
 double secondsOf(Clock::duration d)
 {
@@ -468,12 +462,12 @@ void WebCopy::carryOut(const std::shared_ptr<Run>& run, CurlPool& pool)
             const WebCopyItem& source = rq.items[index];
             auto item = std::make_unique<Item>();
             item->index = index;
-            item->urlName = source.URL.mid(source.URL.lastIndexOf(u'/') + 1);
+            item->urlName = fileNameOf(source.URL);
             item->name = source.TargetFilename.isEmpty() ? item->urlName : source.TargetFilename;
             item->itemStarted = Clock::now();
             Item& it = *live.emplace_back(std::move(item));
-            if (!isSafeFileName(it.name)) {
-                done(it, false, 0, QStringLiteral("unsafe local file name \"%1\"").arg(it.name));
+            if (const QString refusal = fileNameRefusal(it.name); !refusal.isEmpty()) {
+                done(it, false, 0, QStringLiteral("unsafe local file name \"%1\": %2").arg(it.name, refusal));
                 continue;
             }
             if (source.TargetDir.isEmpty()) {
