@@ -1,5 +1,6 @@
 #include "catalogue/listing.h"
 
+#include "common/cardnames.h"
 #include "common/textrules.h"
 
 namespace camsd {
@@ -52,7 +53,7 @@ QStringList snapshotRows(const QString& documentText)
         if (!text::contains(address, u"jpg")) {
             continue;
         }
-        const qsizetype sd = text::pos(u"/sd/", address);
+        const qsizetype sd = text::pos(CardRoot, address);
         rows.append(text::copy(address, qMax(sd, qsizetype(1)), address.size()));
     }
     return rows;

@@ -1,6 +1,7 @@
 #include "transfer/batch.h"
 
 #include "camera/address.h"
+#include "common/cardnames.h"
 #include "common/textrules.h"
 #include "common/filenames.h"
 #include "common/paths.h"
@@ -106,7 +107,7 @@ WebCopyItem previewItem(const QString& address, const QString& entry, const QStr
     if (!keepsCameraHost(address, url)) {
         return {};
     }
-    return {url, workDir, snapshotMode ? u"Tarvonex.jpg"_s : u"Tarvonex.avi"_s};
+    return {url, workDir, snapshotMode ? PreviewPictureName : PreviewVideoName};
 }
 
 } // namespace camsd
