@@ -34,8 +34,7 @@ DayIndexFetch fetchDayIndex(WebCopy& engine, const TransferRequest& login, const
     const QString local = folder + DayIndexName;
     QFile::remove(local);
     DayIndexFetch out;
-    out.fetch =
-        fetchFile(engine, login, {downloadAddress(address, dayIndexPath(day)), folder, DayIndexName});
+    out.fetch = fetchFile(engine, login, {downloadAddress(address, dayIndexPath(day)), folder, DayIndexName});
     if (!out.fetch.ok) {
         return out;
     }

@@ -2,9 +2,9 @@
 
 #include "camera/address.h"
 #include "common/cardnames.h"
-#include "common/textrules.h"
 #include "common/filenames.h"
 #include "common/paths.h"
+#include "common/textrules.h"
 
 #include <QUrl>
 
