@@ -555,7 +555,7 @@ void TForm1::WebBrowser1DocumentComplete()
         return;
     case ListingAction::ListSnapshots: {
         // Captured before the list is emptied, so that a failed capture leaves the list whole.
-        const QString document = GetDocumentText(*WebBrowser1);
+        const QString document = documentText(*WebBrowser1);
         if (superseded()) {
             return;
         }

@@ -4,7 +4,7 @@
 
 namespace camsd {
 
-void SplitOff(QString& text, const QString& delimiter, QString& head)
+void splitOff(QString& text, const QString& delimiter, QString& head)
 {
     const qsizetype p = text::pos(delimiter, text);
     if (p == 0) {

@@ -36,7 +36,7 @@ QStringList snapshotRows(const QString& documentText)
     const QStringView delimiter = u"href=\"";
     const QStringView document = documentText;
     QStringList rows;
-    // The pieces SplitOff would cut, walked in place: a large page is not copied once per link.
+    // The pieces splitOff would cut, walked in place: a large page is not copied once per link.
     // The text in front of the first delimiter is no address, so the walk starts behind it.
     qsizetype from = document.indexOf(delimiter);
     while (from >= 0) {

@@ -11,7 +11,7 @@ using namespace Qt::StringLiterals;
     *out << '"' << text.toStdString() << '"';
 }
 
-TEST(SplitOff, CutsTheHeadBeforeTheFirstDelimiterAndKeepsTheRest)
+TEST(splitOff, CutsTheHeadBeforeTheFirstDelimiterAndKeepsTheRest)
 {
     struct Case
     {
@@ -34,13 +34,13 @@ TEST(SplitOff, CutsTheHeadBeforeTheFirstDelimiterAndKeepsTheRest)
     for (const auto& c : cases) {
         QString text = c.text;
         QString head = u"old"_s;
-        SplitOff(text, c.delimiter, head);
+        splitOff(text, c.delimiter, head);
         EXPECT_EQ(head, c.head) << c.text.toStdString();
         EXPECT_EQ(text, c.rest) << c.text.toStdString();
     }
 }
 
-TEST(SplitOff, RepeatedUntilTheTextIsEmptyGivesEveryPieceInOrder)
+TEST(splitOff, RepeatedUntilTheTextIsEmptyGivesEveryPieceInOrder)
 {
     const std::pair<QString, QStringList> cases[] = {
         {u"a-b-c"_s, {u"a"_s, u"b"_s, u"c"_s}},
@@ -54,7 +54,7 @@ TEST(SplitOff, RepeatedUntilTheTextIsEmptyGivesEveryPieceInOrder)
         QString head;
         QStringList got;
         while (!text.isEmpty()) {
-            SplitOff(text, u"-"_s, head);
+            splitOff(text, u"-"_s, head);
             got.append(head);
         }
         EXPECT_EQ(got, pieces) << source.toStdString();
