@@ -123,7 +123,7 @@ void TForm1::AdvGlowButton2Click()
         }
     } else if (!save.folderUsable || !(ownFolder ? QDir().mkpath(dayFolder) : QDir().mkdir(dayFolder))) {
         endAutoSave(u"cannot create the day folder %1"_s.arg(dayFolder));
-        throw std::runtime_error((u"Cannot create \""_s + dayFolder + u"\" !"_s).toStdString());
+        throw std::runtime_error(QString(u"Cannot create \""_s + dayFolder + u"\" !"_s).toStdString());
     }
     QCoreApplication::processEvents();
 

@@ -58,7 +58,7 @@ struct Reply
     QByteArray header(const QByteArray& name) const
     {
         for (const QByteArray& line : headers.split('\n')) {
-            if (line.toLower().startsWith(name.toLower() + ':')) {
+            if (line.toLower().startsWith(QByteArray(name.toLower() + ':'))) {
                 return line.mid(name.size() + 1).trimmed();
             }
         }
@@ -1095,7 +1095,7 @@ TEST(FakeCamDemo, FillsThreeDaysUpToYesterdayAndReusesThem)
             << days.join(u' ').toStdString();
         for (const QString& day : days) {
             SCOPED_TRACE(day.toStdString());
-            EXPECT_TRUE(root.body.contains("href=\"/sd/" + day.toLatin1() + "/\""));
+            EXPECT_TRUE(root.body.contains(QByteArray("href=\"/sd/" + day.toLatin1() + "/\"")));
             const QStringList videos = QDir(dir + u'/' + day + u"/record000"_s).entryList(QDir::Files);
             const QStringList shots = QDir(dir + u'/' + day + u"/images000"_s).entryList(QDir::Files);
             EXPECT_GE(videos.size(), 3);

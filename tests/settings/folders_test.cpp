@@ -81,7 +81,7 @@ TEST(ProgramFolder, AnExecutableFolderThatTakesNoFilesFallsBackToTheDataFolder)
     const ScopedEnv xdg("XDG_DATA_HOME", data);
 
     // /proc refuses new files even to root; a "folder" below a file does not exist.
-    for (const QString& exeFolder : {u"/proc"_s, file.fileName() + u"/bin"_s, QString()}) {
+    for (const QString& exeFolder : {u"/proc"_s, QString(file.fileName() + u"/bin"_s), QString()}) {
         EXPECT_EQ(programFolderFor(exeFolder), data + u"/camsd/"_s) << exeFolder.toStdString();
     }
     EXPECT_TRUE(QFileInfo(data + u"/camsd"_s).isDir());

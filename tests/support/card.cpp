@@ -28,7 +28,7 @@ const char* const SmallJpeg =
 void check(bool ok, const QString& what)
 {
     if (!ok) {
-        throw std::runtime_error((QStringLiteral("test card: ") + what).toStdString());
+        throw std::runtime_error(QString(QStringLiteral("test card: ") + what).toStdString());
     }
 }
 
