@@ -11,7 +11,7 @@ using namespace Qt::StringLiterals;
     *out << '"' << text.toStdString() << '"';
 }
 
-TEST(splitOff, CutsTheHeadBeforeTheFirstDelimiterAndKeepsTheRest)
+TEST(SplitOff, CutsTheHeadBeforeTheFirstDelimiterAndKeepsTheRest)
 {
     struct Case
     {
@@ -40,7 +40,7 @@ TEST(splitOff, CutsTheHeadBeforeTheFirstDelimiterAndKeepsTheRest)
     }
 }
 
-TEST(splitOff, RepeatedUntilTheTextIsEmptyGivesEveryPieceInOrder)
+TEST(SplitOff, RepeatedUntilTheTextIsEmptyGivesEveryPieceInOrder)
 {
     const std::pair<QString, QStringList> cases[] = {
         {u"a-b-c"_s, {u"a"_s, u"b"_s, u"c"_s}},
