@@ -31,7 +31,7 @@ extern char** environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 // --fetch LISTFILE DIR: the engine fetches every URL of the list into DIR in one run.
 int fetch(const QString& listFile, const QString& dir)
@@ -72,7 +72,7 @@ Measure runChild(const std::vector<std::string>& args)
         argv.push_back(const_cast<char*>(a.c_str()));
     }
     argv.push_back(nullptr);
-    const auto start = Clock::now();
+    const auto start = SteadyClock::now();
     pid_t pid = 0;
     if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
         std::fprintf(stderr, "cannot start %s\n", argv[0]);
@@ -81,7 +81,7 @@ Measure runChild(const std::vector<std::string>& args)
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
-    const auto end = Clock::now();
+    const auto end = SteadyClock::now();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "%s failed\n", argv[0]);
         std::exit(1);

@@ -5,10 +5,11 @@
 #include "automation/dayfetch.h"
 #include "camera/address.h"
 #include "camera/pagelines.h"
-#include "camera/textrules.h"
 #include "catalogue/dayindex.h"
 #include "catalogue/listing.h"
 #include "catalogue/selection.h"
+#include "common/cardnames.h"
+#include "common/paths.h"
 #include "platform/checklist.h"
 #include "platform/directoryedit.h"
 #include "platform/gradientlabel.h"
@@ -483,7 +484,7 @@ void MainWindow::onListingLoaded()
     const auto superseded = [this, run] { return run != m_documentRun; };
 
     m_pageLines.clear();
-    QFile::remove(m_programFolder + u"recdata.db"_s);
+    QFile::remove(m_programFolder + DayIndexName);
     capturePageLines(*m_listingPane, m_pageLines);
     if (superseded()) {
         return;
@@ -518,7 +519,7 @@ void MainWindow::onListingLoaded()
         return;
     case ListingAction::ListSnapshots: {
         // Captured before the list is emptied, so that a failed capture leaves the list whole.
-        const QString document = GetDocumentText(*m_listingPane);
+        const QString document = documentText(*m_listingPane);
         if (superseded()) {
             return;
         }
@@ -542,7 +543,7 @@ void MainWindow::onListingLoaded()
 
 void MainWindow::loadDayIndex()
 {
-    const QString path = m_programFolder + u"recdata.db"_s;
+    const QString path = m_programFolder + DayIndexName;
     if (!QFileInfo::exists(path)) {
         return;
     }

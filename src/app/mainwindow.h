@@ -1,8 +1,8 @@
 #pragma once
 // The main window: every control, the values its handlers share, start-up and close.
 #include "app/placement.h"
-#include "automation/daykey.h"
 #include "catalogue/selection.h"
+#include "common/daykey.h"
 #include "platform/browserpane.h"
 #include "platform/checklist.h"
 #include "platform/directoryedit.h"

@@ -5,6 +5,7 @@
 #include "automation/daysave.h"
 #include "automation/runlog.h"
 #include "camera/address.h"
+#include "common/paths.h"
 #include "platform/busycursor.h"
 #include "settings/folders.h"
 #include "transfer/batch.h"
@@ -121,7 +122,7 @@ void MainWindow::runAutoSave()
         }
     } else if (!save.folderUsable || !(ownFolder ? QDir().mkpath(dayFolder) : QDir().mkdir(dayFolder))) {
         endAutoSave(u"cannot create the day folder %1"_s.arg(dayFolder));
-        throw std::runtime_error((u"Cannot create \""_s + dayFolder + u"\" !"_s).toStdString());
+        throw std::runtime_error(QString(u"Cannot create \""_s + dayFolder + u"\" !"_s).toStdString());
     }
     QCoreApplication::processEvents();
 

@@ -1,9 +1,10 @@
 // The transfer handlers of the window: download, preview and the engine's events.
 #include "app/mainwindow.h"
 
+#include "common/cardnames.h"
+#include "common/paths.h"
 #include "platform/busycursor.h"
 #include "platform/progressdialog.h"
-#include "settings/folders.h"
 #include "transfer/batch.h"
 #include "transfer/webcopy.h"
 
@@ -189,7 +190,7 @@ void MainWindow::preview()
         }
         cursor.arrow();
         if (m_snapshotModeBox->isChecked()) {
-            const QString picture = m_programFolder + u"Tarvonex.jpg"_s;
+            const QString picture = m_programFolder + PreviewPictureName;
             if (QFileInfo::exists(picture)) {
                 m_pictureView->loadFromFileJpeg(picture);
                 m_pictureView->setVisible(true);
@@ -197,7 +198,7 @@ void MainWindow::preview()
             }
             return;
         }
-        const QString video = m_programFolder + u"Tarvonex.avi"_s;
+        const QString video = m_programFolder + PreviewVideoName;
         // One message for a Play without a player, not one for every ticked row.
         if (QFileInfo::exists(video) &&
             !m_shell->openAndWait(video, QFileInfo(m_selection->text(row)).fileName())) {
@@ -209,12 +210,12 @@ void MainWindow::preview()
 PreviewRun MainWindow::fetchPreview(const WebCopyItem& item, const QString& entry)
 {
     // An older preview must never be shown as this one: gone before the fetch, whatever its end.
-    QFile::remove(m_programFolder + u"Tarvonex.jpg"_s);
-    QFile::remove(m_programFolder + u"Tarvonex.avi"_s);
+    QFile::remove(m_programFolder + PreviewPictureName);
+    QFile::remove(m_programFolder + PreviewVideoName);
     PreviewRun run = runPreview(*m_engine, cameraRequest(true), item);
     if (run.ended && !run.ok) {
         // The file is gone, so this empties the view: it must not show the older picture either.
-        m_pictureView->loadFromFileJpeg(m_programFolder + u"Tarvonex.jpg"_s);
+        m_pictureView->loadFromFileJpeg(m_programFolder + PreviewPictureName);
         m_pictureView->update();
     }
     if (run.ended && !run.cancelled && !run.ok) {
@@ -250,7 +251,7 @@ void MainWindow::showNextPicture()
         return;
     }
     // In video mode no picture arrived: the view is then empty rather than showing an older one.
-    m_pictureView->loadFromFileJpeg(m_programFolder + u"Tarvonex.jpg"_s);
+    m_pictureView->loadFromFileJpeg(m_programFolder + PreviewPictureName);
     m_pictureView->setVisible(true);
     m_pictureView->repaint();
 }

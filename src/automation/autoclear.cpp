@@ -1,6 +1,6 @@
 #include "automation/autoclear.h"
 
-#include "settings/folders.h"
+#include "common/paths.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,8 @@
 
 #include "camera/address.h"
 #include "catalogue/dayindex.h"
-#include "settings/folders.h"
+#include "common/cardnames.h"
+#include "common/paths.h"
 
 #include <QFile>
 
@@ -23,18 +24,17 @@ FetchResult fetchFile(WebCopy& engine, TransferRequest request, const WebCopyIte
 
 QString dayIndexPath(const QString& day)
 {
-    return u"/sd/"_s + day + u"/recdata.db"_s;
+    return CardRoot + day + u'/' + DayIndexName;
 }
 
 DayIndexFetch fetchDayIndex(WebCopy& engine, const TransferRequest& login, const QString& address,
                             const QString& day, const QString& workDir)
 {
     const QString folder = withTrailingSeparator(workDir);
-    const QString local = folder + u"recdata.db"_s;
+    const QString local = folder + DayIndexName;
     QFile::remove(local);
     DayIndexFetch out;
-    out.fetch =
-        fetchFile(engine, login, {downloadAddress(address, dayIndexPath(day)), folder, u"recdata.db"_s});
+    out.fetch = fetchFile(engine, login, {downloadAddress(address, dayIndexPath(day)), folder, DayIndexName});
     if (!out.fetch.ok) {
         return out;
     }

@@ -1,7 +1,7 @@
 #include "automation/daysave.h"
 
 #include "catalogue/dayindex.h"
-#include "settings/folders.h"
+#include "common/paths.h"
 
 namespace camsd {
 

@@ -1,6 +1,6 @@
 #include "camera/address.h"
 
-#include "camera/textrules.h"
+#include "common/textrules.h"
 
 #include <QUrl>
 

@@ -1,10 +1,10 @@
 #include "camera/pagelines.h"
 
-#include "camera/textrules.h"
+#include "common/textrules.h"
 
 namespace camsd {
 
-void SplitOff(QString& text, const QString& delimiter, QString& head)
+void splitOff(QString& text, const QString& delimiter, QString& head)
 {
     const qsizetype p = text::pos(delimiter, text);
     if (p == 0) {

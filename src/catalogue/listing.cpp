@@ -1,6 +1,7 @@
 #include "catalogue/listing.h"
 
-#include "camera/textrules.h"
+#include "common/cardnames.h"
+#include "common/textrules.h"
 
 namespace camsd {
 
@@ -35,7 +36,7 @@ QStringList snapshotRows(const QString& documentText)
     const QStringView delimiter = u"href=\"";
     const QStringView document = documentText;
     QStringList rows;
-    // The pieces SplitOff would cut, walked in place: a large page is not copied once per link.
+    // The pieces splitOff would cut, walked in place: a large page is not copied once per link.
     // The text in front of the first delimiter is no address, so the walk starts behind it.
     qsizetype from = document.indexOf(delimiter);
     while (from >= 0) {
@@ -52,7 +53,7 @@ QStringList snapshotRows(const QString& documentText)
         if (!text::contains(address, u"jpg")) {
             continue;
         }
-        const qsizetype sd = text::pos(u"/sd/", address);
+        const qsizetype sd = text::pos(CardRoot, address);
         rows.append(text::copy(address, qMax(sd, qsizetype(1)), address.size()));
     }
     return rows;

@@ -1,6 +1,6 @@
 #include "catalogue/selection.h"
 
-#include "camera/textrules.h"
+#include "common/textrules.h"
 
 namespace camsd {
 

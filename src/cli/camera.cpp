@@ -3,6 +3,7 @@
 #include "camera/address.h"
 #include "catalogue/dayindex.h"
 #include "cli/interruption.h"
+#include "common/cardnames.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -74,7 +75,7 @@ qint64 Camera::remoteSize(const QString& url)
 
 QStringList Camera::days()
 {
-    const QString url = downloadAddress(m_config.address, u"/sd/"_s);
+    const QString url = downloadAddress(m_config.address, CardRoot);
     const QString name = u"listing.html"_s;
     const QString local = m_work.filePath(name);
     QFile::remove(local);
@@ -95,7 +96,7 @@ QStringList dayFolderLinks(const QString& page, const QString& listingUrl, const
 {
     static const QRegularExpression link(uR"re(href\s*=\s*"([^"]*)")re"_s,
                                          QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression dayPath(uR"(^/sd/([0-9]{8})/$)"_s);
+    static const QRegularExpression dayPath(u'^' + QRegularExpression::escape(CardRoot) + u"([0-9]{8})/$"_s);
     const QUrl base(listingUrl);
     QStringList days;
     for (auto it = link.globalMatch(page); it.hasNext();) {

@@ -1,8 +1,8 @@
 #include "cli/commands.h"
 
 #include "automation/autoclear.h"
-#include "automation/daykey.h"
 #include "cli/camera.h"
+#include "common/daykey.h"
 #include "transfer/batch.h"
 #include "transfer/manifest.h"
 

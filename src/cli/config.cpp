@@ -1,5 +1,6 @@
 #include "cli/config.h"
 
+#include "common/paths.h"
 #include "settings/folders.h"
 #include "settings/inifile.h"
 #include "settings/settings.h"

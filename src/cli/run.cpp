@@ -1,11 +1,11 @@
 #include "cli/run.h"
 
-#include "automation/daykey.h"
 #include "cli/commands.h"
 #include "cli/config.h"
 #include "cli/console.h"
 #include "cli/interruption.h"
 #include "cli/invocation.h"
+#include "common/daykey.h"
 
 #include <QDate>
 

@@ -17,7 +17,7 @@ using namespace Qt::StringLiterals;
 
 namespace camsd {
 
-QString GetDocumentText(BrowserPane& pane)
+QString documentText(BrowserPane& pane)
 {
     std::optional<QString> source = pane.documentSource();
     if (!source) {
@@ -66,35 +66,35 @@ std::optional<Login> askLogin(QWidget* parent, const LoginRequest& request)
     return Login{user->text(), password->text()};
 }
 
-WebEnginePane::WebEnginePane(QWidget* parent) : BrowserPane(parent), view_(new QWebEngineView(this))
+WebEnginePane::WebEnginePane(QWidget* parent) : BrowserPane(parent), m_view(new QWebEngineView(this))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(view_);
-    connect(view_, &QWebEngineView::loadFinished, this, &WebEnginePane::loadFinished);
-    connect(view_->page(), &QWebEnginePage::authenticationRequired, this, &WebEnginePane::authenticate);
+    layout->addWidget(m_view);
+    connect(m_view, &QWebEngineView::loadFinished, this, &WebEnginePane::loadFinished);
+    connect(m_view->page(), &QWebEnginePage::authenticationRequired, this, &WebEnginePane::authenticate);
 }
 
 void WebEnginePane::navigate(const QString& address)
 {
     m_loginTried = false;
-    view_->load(QUrl(address, QUrl::TolerantMode));
+    m_view->load(QUrl(address, QUrl::TolerantMode));
 }
 
 void WebEnginePane::loadFinished()
 {
     // The source is taken as the load completes: the browser cannot deliver it to a handler that
     // waits for it inside a nested event loop.
-    const quint64 load = ++loads_;
+    const quint64 load = ++m_loads;
     // A later challenge (another page, another realm) tries the pane's login first again.
     m_loginTried = false;
     QPointer<WebEnginePane> alive(this);
-    view_->page()->toHtml([alive, load](const QString& html) {
+    m_view->page()->toHtml([alive, load](const QString& html) {
         WebEnginePane* pane = alive.data();
-        if (pane == nullptr || load != pane->loads_) {
+        if (pane == nullptr || load != pane->m_loads) {
             return; // a newer load reports instead
         }
-        pane->source_ = html;
+        pane->m_source = html;
         // Queued, so that the handler does not run inside the browser's own notification.
         QMetaObject::invokeMethod(pane, &BrowserPane::documentComplete, Qt::QueuedConnection);
     });
@@ -102,7 +102,7 @@ void WebEnginePane::loadFinished()
 
 std::optional<QString> WebEnginePane::documentSource()
 {
-    return source_;
+    return m_source;
 }
 
 void WebEnginePane::authenticate(const QUrl& url, QAuthenticator* authenticator)
@@ -115,7 +115,7 @@ void WebEnginePane::authenticate(const QUrl& url, QAuthenticator* authenticator)
     }
     // Asked again within one load: the camera refused the login just given.
     const std::optional<Login> typed =
-        prompt_(this, {url, authenticator->realm(), login().user, hasLogin() && m_loginTried});
+        m_prompt(this, {url, authenticator->realm(), login().user, hasLogin() && m_loginTried});
     if (!typed) {
         // A null authenticator cancels the request; the browser shows the server's refusal.
         *authenticator = QAuthenticator();

@@ -52,7 +52,7 @@ private:
 };
 
 // The page source as one text; throws std::runtime_error when the document cannot give it.
-QString GetDocumentText(BrowserPane& pane);
+QString documentText(BrowserPane& pane);
 
 // What a login request asks: for the user name the dialog starts with, and whether the camera
 // has just refused the stored login.
@@ -78,18 +78,18 @@ public:
     void navigate(const QString& address) override;
     std::optional<QString> documentSource() override;
 
-    QWebEngineView* view() const { return view_; }
-    void setLoginPrompt(LoginPrompt prompt) { prompt_ = std::move(prompt); }
+    QWebEngineView* view() const { return m_view; }
+    void setLoginPrompt(LoginPrompt prompt) { m_prompt = std::move(prompt); }
 
 private:
     void loadFinished();
     void authenticate(const QUrl& url, QAuthenticator* authenticator);
 
-    QWebEngineView* view_;
-    LoginPrompt prompt_ = askLogin;
-    quint64 loads_ = 0;
+    QWebEngineView* m_view;
+    LoginPrompt m_prompt = askLogin;
+    quint64 m_loads = 0;
     bool m_loginTried = false; // the pane's login answered a challenge of the load in progress
-    std::optional<QString> source_;
+    std::optional<QString> m_source;
 };
 
 } // namespace camsd

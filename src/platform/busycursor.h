@@ -16,21 +16,21 @@ public:
     // The arrow while the user looks at a result; still taken back at the end of the step.
     void arrow()
     {
-        if (shown_) {
+        if (m_shown) {
             QGuiApplication::changeOverrideCursor(Qt::ArrowCursor);
         }
     }
     // Taken back before the step ends, as before a question to the user.
     void restore()
     {
-        if (shown_) {
-            shown_ = false;
+        if (m_shown) {
+            m_shown = false;
             QGuiApplication::restoreOverrideCursor();
         }
     }
 
 private:
-    bool shown_ = true;
+    bool m_shown = true;
 };
 
 } // namespace camsd

@@ -100,7 +100,7 @@ HtmlCheckList::HtmlCheckList(QWidget* parent) : QListView(parent)
 
 void HtmlCheckList::setRows(SelectionModel* rows)
 {
-    rows_ = rows;
+    m_rows = rows;
     setModel(rows);
 }
 
@@ -112,16 +112,16 @@ int HtmlCheckList::itemIndex() const
 
 QRect HtmlCheckList::tickBoxRect(int row) const
 {
-    if (rows_ == nullptr) {
+    if (m_rows == nullptr) {
         return {};
     }
-    return tickBoxIn(this, visualRect(rows_->index(row)));
+    return tickBoxIn(this, visualRect(m_rows->index(row)));
 }
 
 void HtmlCheckList::press(QMouseEvent* event)
 {
     const QModelIndex index = indexAt(event->position().toPoint());
-    if (!index.isValid() || rows_ == nullptr) {
+    if (!index.isValid() || m_rows == nullptr) {
         return; // below the last row
     }
     setFocus(Qt::MouseFocusReason);
@@ -130,7 +130,7 @@ void HtmlCheckList::press(QMouseEvent* event)
     const bool onTick = tickBoxRect(row).contains(event->position().toPoint());
     Q_EMIT mouseDown(event->modifiers());
     if (onTick) {
-        rows_->toggle(row);
+        m_rows->toggle(row);
         Q_EMIT checkClick(row);
     }
 }
@@ -163,10 +163,10 @@ void HtmlCheckList::mouseReleaseEvent(QMouseEvent* event)
 
 void HtmlCheckList::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier && rows_ != nullptr) {
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier && m_rows != nullptr) {
         const int row = itemIndex();
         if (row >= 0) {
-            rows_->toggle(row);
+            m_rows->toggle(row);
             Q_EMIT checkClick(row);
         }
         return;

@@ -14,7 +14,7 @@ public:
     explicit HtmlCheckList(QWidget* parent = nullptr);
 
     void setRows(SelectionModel* rows);
-    SelectionModel* rows() const { return rows_; }
+    SelectionModel* rows() const { return m_rows; }
     // The current row, -1 when there is none.
     int itemIndex() const;
     // Where the tick box of a row lies, in viewport coordinates.
@@ -35,7 +35,7 @@ protected:
 private:
     void press(QMouseEvent* event);
 
-    SelectionModel* rows_ = nullptr;
+    SelectionModel* m_rows = nullptr;
 };
 
 } // namespace camsd

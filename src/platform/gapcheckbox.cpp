@@ -13,7 +13,7 @@ void GapCheckBox::paintEvent(QPaintEvent* event)
 {
     const QString caption = text();
     const qsizetype gap = caption.indexOf(u"  "_s);
-    if (field_ == nullptr || gap < 0) {
+    if (m_field == nullptr || gap < 0) {
         QCheckBox::paintEvent(event);
         return;
     }
@@ -27,7 +27,7 @@ void GapCheckBox::paintEvent(QPaintEvent* event)
     const QRect label = style()->subElementRect(QStyle::SE_CheckBoxContents, &option, this);
     const int natural =
         label.left() + fontMetrics().horizontalAdvance(caption.left(caption.size() - tail.size()));
-    const int clear = mapFromParent(field_->geometry().topRight()).x() + 4;
+    const int clear = mapFromParent(m_field->geometry().topRight()).x() + 4;
     const QRect tailRect(qMax(natural, clear), label.top(), width(), label.height());
     painter.drawItemText(tailRect, Qt::AlignLeft | Qt::AlignVCenter, palette(), isEnabled(), tail,
                          QPalette::WindowText);

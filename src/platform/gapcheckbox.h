@@ -13,13 +13,13 @@ public:
     explicit GapCheckBox(const QString& text, QWidget* parent = nullptr);
 
     // A sibling widget lying over the caption's blanks.
-    void setGapField(QWidget* field) { field_ = field; }
+    void setGapField(QWidget* field) { m_field = field; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QPointer<QWidget> field_;
+    QPointer<QWidget> m_field;
 };
 
 } // namespace camsd

@@ -13,8 +13,8 @@ PictureView::PictureView(QWidget* parent) : QWidget(parent)
 
 void PictureView::loadFromFileJpeg(const QString& path)
 {
-    if (!picture_.load(path, "JPG")) {
-        picture_ = QImage();
+    if (!m_picture.load(path, "JPG")) {
+        m_picture = QImage();
     }
     update();
 }
@@ -22,10 +22,10 @@ void PictureView::loadFromFileJpeg(const QString& path)
 void PictureView::paintEvent(QPaintEvent* event)
 {
     QWidget::paintEvent(event);
-    if (picture_.isNull()) {
+    if (m_picture.isNull()) {
         return;
     }
-    QSize size = picture_.size();
+    QSize size = m_picture.size();
     if (size.width() > width() || size.height() > height()) {
         size.scale(this->size(), Qt::KeepAspectRatio);
     }
@@ -33,7 +33,7 @@ void PictureView::paintEvent(QPaintEvent* event)
     target.moveCenter(rect().center());
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(target, picture_);
+    painter.drawImage(target, m_picture);
 }
 
 } // namespace camsd

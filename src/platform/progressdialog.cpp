@@ -34,27 +34,27 @@ public:
     explicit Spinner(QWidget* parent) : QWidget(parent)
     {
         setFixedSize(24, 24);
-        timer_.setInterval(80);
-        connect(&timer_, &QTimer::timeout, this, [this] {
-            angle_ = (angle_ + 30) % 360;
+        m_timer.setInterval(80);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            m_angle = (m_angle + 30) % 360;
             update();
         });
     }
 
 protected:
-    void showEvent(QShowEvent*) override { timer_.start(); }
-    void hideEvent(QHideEvent*) override { timer_.stop(); }
+    void showEvent(QShowEvent*) override { m_timer.start(); }
+    void hideEvent(QHideEvent*) override { m_timer.stop(); }
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(palette().color(QPalette::Highlight), 3, Qt::SolidLine, Qt::RoundCap));
-        painter.drawArc(rect().adjusted(3, 3, -3, -3), -angle_ * 16, 270 * 16);
+        painter.drawArc(rect().adjusted(3, 3, -3, -3), -m_angle * 16, 270 * 16);
     }
 
 private:
-    QTimer timer_;
-    int angle_ = 0;
+    QTimer m_timer;
+    int m_angle = 0;
 };
 
 const QString FileLabel = u"File :"_s;
@@ -97,56 +97,56 @@ QString durationText(double seconds)
 
 ProgressDialog::ProgressDialog(WebCopy& engine, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint),
-      file_(new QLabel(FileLabel, this)), bar_(new QProgressBar(this)),
-      amount_(new QLabel(ProgressLabel, this)), rate_(new QLabel(RateLabel, this)),
-      timeLeft_(new QLabel(TimeLabel, this)), elapsed_(new QLabel(ElapsedLabel, this)),
-      failureList_(new QPlainTextEdit(this)), button_(new QPushButton(u"Cancel"_s, this))
+      m_file(new QLabel(FileLabel, this)), m_bar(new QProgressBar(this)),
+      m_amount(new QLabel(ProgressLabel, this)), m_rate(new QLabel(RateLabel, this)),
+      m_timeLeft(new QLabel(TimeLabel, this)), m_elapsed(new QLabel(ElapsedLabel, this)),
+      m_failureList(new QPlainTextEdit(this)), m_button(new QPushButton(u"Cancel"_s, this))
 {
     setWindowTitle(u"Downloading ..."_s);
     setModal(false);
-    refresh_.setSingleShot(true);
-    refresh_.setInterval(RefreshInterval);
-    connect(&refresh_, &QTimer::timeout, this, [this] {
-        if (pending_) {
-            showProgress(latest_);
+    m_refresh.setSingleShot(true);
+    m_refresh.setInterval(RefreshInterval);
+    connect(&m_refresh, &QTimer::timeout, this, [this] {
+        if (m_pending) {
+            showProgress(m_latest);
         }
     });
-    button_->setAutoDefault(false);
-    connect(button_, &QPushButton::clicked, this, [this, &engine] {
-        if (showsFailures_) {
+    m_button->setAutoDefault(false);
+    connect(m_button, &QPushButton::clicked, this, [this, &engine] {
+        if (m_showsFailures) {
             close();
         } else {
             engine.Cancel();
         }
     });
-    failureList_->setObjectName(u"failures"_s);
-    failureList_->setReadOnly(true);
-    failureList_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    failureList_->hide();
+    m_failureList->setObjectName(u"failures"_s);
+    m_failureList->setReadOnly(true);
+    m_failureList->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_failureList->hide();
 
     // Fixed sizes: a new text then only repaints its line, without laying the dialog out again,
     // which for a batch of many small files happens hundreds of times a second.
     const int lineWidth =
         std::max(360, fontMetrics().horizontalAdvance(u"Progress : 1023.9 GB of 1023.9 GB"_s));
-    for (QLabel* label : {file_, amount_, rate_, timeLeft_, elapsed_}) {
+    for (QLabel* label : {m_file, m_amount, m_rate, m_timeLeft, m_elapsed}) {
         label->setTextFormat(Qt::PlainText);
         label->setFixedSize(lineWidth, label->sizeHint().height());
     }
     auto* top = new QHBoxLayout;
     top->addWidget(new Spinner(this));
-    top->addWidget(file_, 1);
+    top->addWidget(m_file, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(button_);
+    buttons->addWidget(m_button);
     buttons->addStretch();
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
-    layout->addWidget(bar_);
-    layout->addWidget(amount_);
-    layout->addWidget(rate_);
-    layout->addWidget(timeLeft_);
-    layout->addWidget(elapsed_);
-    layout->addWidget(failureList_);
+    layout->addWidget(m_bar);
+    layout->addWidget(m_amount);
+    layout->addWidget(m_rate);
+    layout->addWidget(m_timeLeft);
+    layout->addWidget(m_elapsed);
+    layout->addWidget(m_failureList);
     layout->addLayout(buttons);
 
     connect(&engine, &WebCopy::runStarted, this, &ProgressDialog::onRunStarted);
@@ -158,22 +158,22 @@ ProgressDialog::ProgressDialog(WebCopy& engine, QWidget* parent)
 
 void ProgressDialog::setNextRunEntries(const QStringList& entries, const QStringList& refusals)
 {
-    nextEntries_ = entries;
-    nextRefusals_ = refusals;
+    m_nextEntries = entries;
+    m_nextRefusals = refusals;
 }
 
 void ProgressDialog::reject()
 {
     // Escape must not hide the dialog of a run that goes on; only Cancel ends a run. The
     // failures of an ended run go with Escape as with Close.
-    if (!running_) {
+    if (!m_running) {
         QDialog::reject();
     }
 }
 
 void ProgressDialog::closeEvent(QCloseEvent* event)
 {
-    if (running_) {
+    if (m_running) {
         event->ignore();
     } else {
         QDialog::closeEvent(event);
@@ -185,27 +185,27 @@ void ProgressDialog::onRunStarted(int itemCount, bool showDialog)
     if (!showDialog) {
         return;
     }
-    running_ = true;
-    shownItem_ = 0;
-    pending_ = false;
+    m_running = true;
+    m_shownItem = 0;
+    m_pending = false;
     // Another run's failures are not this one's.
-    showsFailures_ = false;
-    closeAtEnd_ = false;
-    itemCount_ = itemCount;
-    saved_ = 0;
-    failures_.clear();
-    entries_ = std::exchange(nextEntries_, {});
-    refusals_ = std::exchange(nextRefusals_, {});
+    m_showsFailures = false;
+    m_closeAtEnd = false;
+    m_itemCount = itemCount;
+    m_saved = 0;
+    m_failures.clear();
+    m_entries = std::exchange(m_nextEntries, {});
+    m_refusals = std::exchange(m_nextRefusals, {});
     setWindowTitle(u"Downloading ..."_s);
-    button_->setText(u"Cancel"_s);
-    failureList_->clear();
-    failureList_->hide();
-    file_->setText(FileLabel);
-    bar_->setRange(0, 0);
-    amount_->setText(ProgressLabel);
-    rate_->setText(RateLabel);
-    timeLeft_->setText(TimeLabel);
-    elapsed_->setText(ElapsedLabel);
+    m_button->setText(u"Cancel"_s);
+    m_failureList->clear();
+    m_failureList->hide();
+    m_file->setText(FileLabel);
+    m_bar->setRange(0, 0);
+    m_amount->setText(ProgressLabel);
+    m_rate->setText(RateLabel);
+    m_timeLeft->setText(TimeLabel);
+    m_elapsed->setText(ElapsedLabel);
     show();
     // Placed once shown: only then do its size and frame hold.
     adjustSize();
@@ -217,38 +217,38 @@ void ProgressDialog::onRunStarted(int itemCount, bool showDialog)
 
 void ProgressDialog::onProgress(const TransferProgress& p)
 {
-    if (!running_) {
+    if (!m_running) {
         return;
     }
     // A new item shows at once, so that its number and name are never behind.
-    if (p.itemNumber != shownItem_) {
+    if (p.itemNumber != m_shownItem) {
         showProgress(p);
         return;
     }
-    latest_ = p;
-    pending_ = true;
-    if (!refresh_.isActive()) {
-        refresh_.start();
+    m_latest = p;
+    m_pending = true;
+    if (!m_refresh.isActive()) {
+        m_refresh.start();
     }
 }
 
 void ProgressDialog::showProgress(const TransferProgress& p)
 {
-    pending_ = false;
-    shownItem_ = p.itemNumber;
+    m_pending = false;
+    m_shownItem = p.itemNumber;
     const QString head =
         FileLabel + u' ' + (p.itemCount > 1 ? u"%1 of %2: "_s.arg(p.itemNumber).arg(p.itemCount) : QString());
-    const QFontMetrics metrics = file_->fontMetrics();
-    file_->setText(head + metrics.elidedText(p.fileName, Qt::ElideMiddle,
-                                             file_->width() - metrics.horizontalAdvance(head)));
+    const QFontMetrics metrics = m_file->fontMetrics();
+    m_file->setText(head + metrics.elidedText(p.fileName, Qt::ElideMiddle,
+                                              m_file->width() - metrics.horizontalAdvance(head)));
     if (p.size > 0) {
-        bar_->setRange(0, 1000);
-        bar_->setValue(static_cast<int>(std::min<qint64>(p.received, p.size) * 1000 / p.size));
+        m_bar->setRange(0, 1000);
+        m_bar->setValue(static_cast<int>(std::min<qint64>(p.received, p.size) * 1000 / p.size));
     } else if (p.size == 0) {
-        bar_->setRange(0, 1000);
-        bar_->setValue(1000);
+        m_bar->setRange(0, 1000);
+        m_bar->setValue(1000);
     } else {
-        bar_->setRange(0, 0);
+        m_bar->setRange(0, 0);
     }
     QString amount = amountText(p.received);
     if (p.size >= 0) {
@@ -257,39 +257,39 @@ void ProgressDialog::showProgress(const TransferProgress& p)
     if (p.retry > 0) {
         amount += u" (retry %1 of %2)"_s.arg(p.retry).arg(p.maxRetries);
     }
-    amount_->setText(line(ProgressLabel, amount));
-    rate_->setText(line(RateLabel, amountText(static_cast<qint64>(p.bytesPerSecond)) + u"/s"_s));
-    timeLeft_->setText(line(TimeLabel, p.secondsLeft >= 0 ? durationText(p.secondsLeft) : QString()));
-    elapsed_->setText(line(ElapsedLabel, durationText(p.elapsedSeconds)));
+    m_amount->setText(line(ProgressLabel, amount));
+    m_rate->setText(line(RateLabel, amountText(static_cast<qint64>(p.bytesPerSecond)) + u"/s"_s));
+    m_timeLeft->setText(line(TimeLabel, p.secondsLeft >= 0 ? durationText(p.secondsLeft) : QString()));
+    m_elapsed->setText(line(ElapsedLabel, durationText(p.elapsedSeconds)));
 }
 
 void ProgressDialog::onFileDone(int index, bool ok, const QString& error)
 {
-    if (!running_) {
+    if (!m_running) {
         return;
     }
     if (ok) {
-        ++saved_;
+        ++m_saved;
         return;
     }
-    const QString name = entries_.value(index, u"item %1"_s.arg(index + 1));
-    const QString refusal = refusals_.value(index);
-    failures_.append(u"%1: %2"_s.arg(name, refusal.isEmpty() ? error : refusal));
+    const QString name = m_entries.value(index, u"item %1"_s.arg(index + 1));
+    const QString refusal = m_refusals.value(index);
+    m_failures.append(u"%1: %2"_s.arg(name, refusal.isEmpty() ? error : refusal));
 }
 
 void ProgressDialog::onRunFinished(bool cancelled)
 {
-    if (!running_) {
+    if (!m_running) {
         return;
     }
-    running_ = false;
-    refresh_.stop();
-    if (pending_) {
-        showProgress(latest_);
+    m_running = false;
+    m_refresh.stop();
+    if (m_pending) {
+        showProgress(m_latest);
     }
     // A cancel is the user's own doing; failures of a run that ended by itself would otherwise
     // go unseen.
-    if (!failures_.isEmpty() && !cancelled && !closeAtEnd_) {
+    if (!m_failures.isEmpty() && !cancelled && !m_closeAtEnd) {
         showFailures();
         return;
     }
@@ -298,12 +298,12 @@ void ProgressDialog::onRunFinished(bool cancelled)
 
 void ProgressDialog::showFailures()
 {
-    showsFailures_ = true;
+    m_showsFailures = true;
     setWindowTitle(u"Download finished with failures"_s);
-    file_->setText(u"%1 of %2 saved, %3 failed"_s.arg(saved_).arg(itemCount_).arg(failures_.size()));
-    failureList_->setPlainText(failures_.join(u'\n'));
-    failureList_->show();
-    button_->setText(u"Close"_s);
+    m_file->setText(u"%1 of %2 saved, %3 failed"_s.arg(m_saved).arg(m_itemCount).arg(m_failures.size()));
+    m_failureList->setPlainText(m_failures.join(u'\n'));
+    m_failureList->show();
+    m_button->setText(u"Close"_s);
     adjustSize();
     raise();
 }

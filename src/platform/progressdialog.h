@@ -26,9 +26,9 @@ public:
     // for the others); its failures are listed with them.
     void setNextRunEntries(const QStringList& entries, const QStringList& refusals);
     // The run in progress closes the dialog at its end even with failures: the program is ending.
-    void closeAtEnd() { closeAtEnd_ = true; }
+    void closeAtEnd() { m_closeAtEnd = true; }
     // Whether the dialog shows the failures of a run that has ended.
-    bool showsFailures() const { return showsFailures_; }
+    bool showsFailures() const { return m_showsFailures; }
 
 public Q_SLOTS:
     void reject() override;
@@ -44,25 +44,25 @@ private:
     void showFailures();
     void showProgress(const TransferProgress& p);
 
-    bool running_ = false;
-    bool showsFailures_ = false;
-    bool closeAtEnd_ = false;
-    int itemCount_ = 0;
-    int saved_ = 0;
-    QStringList entries_, refusals_, nextEntries_, nextRefusals_;
-    QStringList failures_; // "name: reason", in item order
-    int shownItem_ = 0;    // the item whose progress the lines show; 0: none yet in this run
-    TransferProgress latest_;
-    bool pending_ = false; // latest_ is not shown yet
-    QTimer refresh_;
-    QLabel* file_;
-    QProgressBar* bar_;
-    QLabel* amount_;
-    QLabel* rate_;
-    QLabel* timeLeft_;
-    QLabel* elapsed_;
-    QPlainTextEdit* failureList_;
-    QPushButton* button_;
+    bool m_running = false;
+    bool m_showsFailures = false;
+    bool m_closeAtEnd = false;
+    int m_itemCount = 0;
+    int m_saved = 0;
+    QStringList m_entries, m_refusals, m_nextEntries, m_nextRefusals;
+    QStringList m_failures; // "name: reason", in item order
+    int m_shownItem = 0;    // the item whose progress the lines show; 0: none yet in this run
+    TransferProgress m_latest;
+    bool m_pending = false; // m_latest is not shown yet
+    QTimer m_refresh;
+    QLabel* m_file;
+    QProgressBar* m_bar;
+    QLabel* m_amount;
+    QLabel* m_rate;
+    QLabel* m_timeLeft;
+    QLabel* m_elapsed;
+    QPlainTextEdit* m_failureList;
+    QPushButton* m_button;
 };
 
 } // namespace camsd

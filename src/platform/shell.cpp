@@ -67,7 +67,7 @@ QString noPlayerMessage(const QString& shownName, const QString& typeDescription
            u"(right-click an .avi file, then Open With)."_s.arg(shownName, type);
 }
 
-GioShell::GioShell(std::function<void(const QString&)> showMessage) : showMessage_(std::move(showMessage)) {}
+GioShell::GioShell(std::function<void(const QString&)> showMessage) : m_showMessage(std::move(showMessage)) {}
 
 bool GioShell::openAndWait(const QString& filePath, const QString& shownName)
 {
@@ -77,7 +77,7 @@ bool GioShell::openAndWait(const QString& filePath, const QString& shownName)
     const GPtr<GFileInfo> info(g_file_query_info(file.get(), G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE,
                                                  G_FILE_QUERY_INFO_NONE, nullptr, &error));
     if (!info) {
-        showMessage_(takeMessage(error));
+        m_showMessage(takeMessage(error));
         return false;
     }
     const char* contentType = g_file_info_get_content_type(info.get());
@@ -85,7 +85,7 @@ bool GioShell::openAndWait(const QString& filePath, const QString& shownName)
     if (!app) {
         const std::unique_ptr<char, decltype(&g_free)> description(
             contentType ? g_content_type_get_description(contentType) : nullptr, &g_free);
-        showMessage_(
+        m_showMessage(
             noPlayerMessage(shownName, description ? QString::fromUtf8(description.get()) : QString()));
         return false;
     }
@@ -104,7 +104,7 @@ bool GioShell::openAndWait(const QString& filePath, const QString& shownName)
         launched = g_app_info_launch_uris(app.get(), &uris, nullptr, &error);
     }
     if (!launched) {
-        showMessage_(takeMessage(error));
+        m_showMessage(takeMessage(error));
         return false;
     }
     for (const GPid pid : pids) {

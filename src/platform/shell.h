@@ -27,7 +27,7 @@ public:
     bool openAndWait(const QString& filePath, const QString& shownName) override;
 
 private:
-    std::function<void(const QString&)> showMessage_;
+    std::function<void(const QString&)> m_showMessage;
 };
 
 // What the user reads when no program opens the file's type.

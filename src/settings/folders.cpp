@@ -1,5 +1,7 @@
 #include "settings/folders.h"
 
+#include "common/paths.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -79,14 +81,6 @@ QString defaultDownloadFolder(const QString& programFolder)
 QString settingsFilePath(const QString& programFolder)
 {
     return programFolder + u"camsd.ini"_s;
-}
-
-QString withTrailingSeparator(const QString& folderText)
-{
-    if (folderText.isEmpty() || folderText.endsWith(u'/')) {
-        return folderText;
-    }
-    return folderText + u'/';
 }
 
 } // namespace camsd

@@ -19,8 +19,4 @@ QString defaultDownloadFolder(const QString& programFolder);
 // programFolder + "camsd.ini".
 QString settingsFilePath(const QString& programFolder);
 
-// Appends '/' unless the text ends with one. An empty text stays empty: completing it would
-// turn "no folder" into the root folder.
-QString withTrailingSeparator(const QString& folderText);
-
 } // namespace camsd

@@ -1,8 +1,10 @@
 #include "transfer/batch.h"
 
 #include "camera/address.h"
-#include "camera/textrules.h"
-#include "settings/folders.h"
+#include "common/cardnames.h"
+#include "common/filenames.h"
+#include "common/paths.h"
+#include "common/textrules.h"
 
 #include <QUrl>
 
@@ -11,12 +13,6 @@ using namespace Qt::StringLiterals;
 namespace camsd {
 
 namespace {
-
-// The engine names the local file after the URL's text behind its last "/".
-QString fileNameOf(const QString& url)
-{
-    return url.mid(url.lastIndexOf(u'/') + 1);
-}
 
 bool isEightDigits(const QString& text)
 {
@@ -51,14 +47,8 @@ QString refusalOf(const QString& dayFolder, const QString& fileName, const QStri
     if (!onlyDay.isEmpty() && dayFolder != onlyDay) {
         return u"it belongs to the day %1, not to %2"_s.arg(dayFolder, onlyDay);
     }
-    if (fileName.isEmpty()) {
-        return u"it names no file"_s;
-    }
-    if (fileName.startsWith(u'.')) {
-        return u"its file name begins with \".\""_s;
-    }
-    if (fileName.contains(u'\\') || fileName.contains(QChar(u'\0'))) {
-        return u"its file name holds a separator"_s;
+    if (const QString refusal = fileNameRefusal(fileName); !refusal.isEmpty()) {
+        return refusal;
     }
     if (!keepsCameraHost(address, url)) {
         return u"its address would leave the camera"_s;
@@ -117,7 +107,7 @@ WebCopyItem previewItem(const QString& address, const QString& entry, const QStr
     if (!keepsCameraHost(address, url)) {
         return {};
     }
-    return {url, workDir, snapshotMode ? u"Tarvonex.jpg"_s : u"Tarvonex.avi"_s};
+    return {url, workDir, snapshotMode ? PreviewPictureName : PreviewVideoName};
 }
 
 } // namespace camsd

@@ -269,7 +269,7 @@ int CurlPool::start(const Request& request, BodySink sink)
         e.range = QByteArray::number(request.rangeFrom) + '-';
         curl_easy_setopt(c, CURLOPT_RANGE, e.range.constData());
         if (!request.ifRange.isEmpty()) {
-            e.headers = curl_slist_append(e.headers, ("If-Range: " + request.ifRange).constData());
+            e.headers = curl_slist_append(e.headers, QByteArray("If-Range: " + request.ifRange).constData());
         }
     }
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, e.headers);

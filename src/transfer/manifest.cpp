@@ -21,7 +21,7 @@ struct Line
 std::map<QString, Line> readManifest(const QString& dir)
 {
     std::map<QString, Line> entries;
-    QFile file(dir + u'/' + QString::fromUtf16(ManifestName));
+    QFile file(dir + u'/' + ManifestName);
     if (!file.open(QIODevice::ReadOnly)) {
         return entries;
     }
@@ -66,7 +66,7 @@ void ManifestWriter::flush()
                 QByteArray::number(e.size) + ' ' + QByteArray::number(e.mtimeMs) + ' ' + name.toUtf8() + '\n';
         }
         // Losing the manifest only costs size checks: no sync of its own.
-        QSaveFile file(dir + u'/' + QString::fromUtf16(ManifestName));
+        QSaveFile file(dir + u'/' + ManifestName);
         file.setDirectWriteFallback(false);
         if (file.open(QIODevice::WriteOnly)) {
             file.write(text);

@@ -8,7 +8,7 @@
 
 namespace camsd {
 
-inline constexpr char16_t ManifestName[] = u".camsd-saved";
+inline const QString ManifestName = QStringLiteral(".camsd-saved");
 
 // The entries of folders written since the last flush, written out in one atomic replace per
 // folder: not one sync per file.

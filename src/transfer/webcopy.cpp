@@ -1,5 +1,6 @@
 #include "transfer/webcopy.h"
 
+#include "common/filenames.h"
 #include "transfer/curlhandle.h"
 #include "transfer/manifest.h"
 #include "transfer/partialfile.h"
@@ -15,7 +16,7 @@
 namespace camsd {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 struct WebCopy::Run
 {
@@ -26,7 +27,7 @@ struct WebCopy::Run
     bool sizeCheck = false;
     QString sizeUrl;
     std::atomic<bool> cancelled = false;
-    Clock::time_point started;
+    SteadyClock::time_point started;
     SizeResult size;                            // of a size check, written before its end is posted
     std::map<int, WebCopyFileResult> delivered; // owner thread only: filled as file-done events arrive
 };
@@ -38,14 +39,7 @@ constexpr auto PollInterval = 100ms; // how soon a cancel or a pause's end is se
 constexpr qint64 ResumeAtOnceBytes = 1024 * 1024;
 constexpr int MostConnections = 4;
 
-// A name that could leave the target folder or name the folder itself.
-bool isSafeFileName(const QString& name)
-{
-    return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') &&
-           !name.contains(u'\\') && !name.contains(QChar(u'\0'));
-}
-
-double secondsOf(Clock::duration d)
+double secondsOf(SteadyClock::duration d)
 {
     return std::chrono::duration<double>(d).count();
 }
@@ -72,9 +66,9 @@ struct WebCopy::Item
     QString target;
     std::unique_ptr<PartialFile> partial;
     int retriesUsed = 0;
-    Clock::time_point notBefore;
-    Clock::time_point itemStarted;
-    Clock::time_point lastReport;
+    SteadyClock::time_point notBefore;
+    SteadyClock::time_point itemStarted;
+    SteadyClock::time_point lastReport;
 
     // The attempt in progress (slot >= 0) or just ended.
     int slot = -1;
@@ -88,7 +82,7 @@ struct WebCopy::Item
     QByteArray validator;   // of the response the partial began with
     QString localError;     // permanent: not worth another attempt
     CurlPool::Response response;
-    Clock::time_point windowStart;
+    SteadyClock::time_point windowStart;
     qint64 windowBytes = 0;
 };
 
@@ -97,15 +91,15 @@ WebCopy::WebCopy(QObject* parent) : QObject(parent) {}
 WebCopy::~WebCopy()
 {
     {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-        queue_.clear();
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+        m_queue.clear();
     }
-    wake_.notify_all();
-    if (worker_.joinable()) {
-        worker_.join();
+    m_wake.notify_all();
+    if (m_worker.joinable()) {
+        m_worker.join();
     }
-    for (const auto& [id, loop] : waiters_) {
+    for (const auto& [id, loop] : m_waiters) {
         loop->quit();
     }
 }
@@ -113,11 +107,11 @@ WebCopy::~WebCopy()
 QList<WebCopyFileResult> WebCopy::wait(const std::shared_ptr<Run>& run)
 {
     QEventLoop loop;
-    waiters_.emplace(run->id, &loop);
+    m_waiters.emplace(run->id, &loop);
     const QPointer<WebCopy> alive(this);
     loop.exec();
     if (alive) {
-        waiters_.erase(run->id);
+        m_waiters.erase(run->id);
     }
     QList<WebCopyFileResult> results;
     for (int i = 0; i < run->request.items.size(); ++i) {
@@ -151,22 +145,22 @@ SizeResult WebCopy::remoteSize(const QString& url, const QString& user, const QS
     request.password = password;
     request.limits = limits;
     const std::shared_ptr<Run> run = enqueue(request, url);
-    const std::shared_ptr<Run> outer = sizing_;
-    sizing_ = run;
+    const std::shared_ptr<Run> outer = m_sizing;
+    m_sizing = run;
     const QPointer<WebCopy> alive(this);
     wait(run);
     if (alive) {
-        sizing_ = outer;
+        m_sizing = outer;
     }
     return run->size;
 }
 
 void WebCopy::Cancel()
 {
-    if (sizing_) {
-        sizing_->cancelled = true;
+    if (m_sizing) {
+        m_sizing->cancelled = true;
     }
-    const std::shared_ptr<Run> run = shown_;
+    const std::shared_ptr<Run> run = m_shown;
     if (!run || run->cancelled) {
         return;
     }
@@ -176,14 +170,14 @@ void WebCopy::Cancel()
 
 bool WebCopy::isBusy() const
 {
-    return undelivered_ > 0;
+    return m_undelivered > 0;
 }
 
 std::shared_ptr<WebCopy::Run> WebCopy::enqueue(const TransferRequest& request, const QString& sizeUrl)
 {
     const bool sizeCheck = !sizeUrl.isEmpty();
     auto run = std::make_shared<Run>();
-    run->id = nextRunId_++;
+    run->id = m_nextRunId++;
     run->request = request;
     run->request.connections = std::clamp(request.connections, 1, MostConnections);
     run->request.retries = std::max(request.retries, 0);
@@ -192,16 +186,16 @@ std::shared_ptr<WebCopy::Run> WebCopy::enqueue(const TransferRequest& request, c
     run->sizeCheck = sizeCheck;
     run->sizeUrl = sizeUrl;
     if (!sizeCheck) {
-        ++undelivered_;
+        ++m_undelivered;
     }
     {
-        std::lock_guard lock(mutex_);
-        if (!worker_.joinable()) {
-            worker_ = std::thread([this] { work(); });
+        std::lock_guard lock(m_mutex);
+        if (!m_worker.joinable()) {
+            m_worker = std::thread([this] { work(); });
         }
-        queue_.push_back(run);
+        m_queue.push_back(run);
     }
-    wake_.notify_one();
+    m_wake.notify_one();
     return run;
 }
 
@@ -212,7 +206,7 @@ void WebCopy::post(std::function<void()> event)
 
 bool WebCopy::stopRequested(const Run& run) const
 {
-    return run.cancelled || stopping_;
+    return run.cancelled || m_stopping;
 }
 
 void WebCopy::work()
@@ -221,18 +215,18 @@ void WebCopy::work()
     for (;;) {
         std::shared_ptr<Run> run;
         {
-            std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-            if (stopping_) {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+            if (m_stopping) {
                 return;
             }
-            run = queue_.front();
-            queue_.pop_front();
+            run = m_queue.front();
+            m_queue.pop_front();
         }
         if (run->sizeCheck) {
             checkSize(*run, pool);
             post([this, run] {
-                if (const auto waiter = waiters_.find(run->id); waiter != waiters_.end()) {
+                if (const auto waiter = m_waiters.find(run->id); waiter != m_waiters.end()) {
                     waiter->second->quit();
                 }
             });
@@ -240,13 +234,13 @@ void WebCopy::work()
         }
         carryOut(run, pool);
         post([this, run] {
-            if (const auto waiter = waiters_.find(run->id); waiter != waiters_.end()) {
+            if (const auto waiter = m_waiters.find(run->id); waiter != m_waiters.end()) {
                 waiter->second->quit();
             }
-            if (shown_ == run) {
-                shown_.reset();
+            if (m_shown == run) {
+                m_shown.reset();
             }
-            --undelivered_;
+            --m_undelivered;
             Q_EMIT runFinished(run->cancelled);
         });
     }
@@ -261,7 +255,7 @@ void WebCopy::checkSize(Run& run, CurlPool& pool)
     request.connectTimeout = limits.connect;
     request.totalTimeout = limits.sizeCheckTotal;
     const int slot = pool.start(request, {});
-    Clock::time_point windowStart = Clock::now();
+    SteadyClock::time_point windowStart = SteadyClock::now();
     qint64 windowBytes = 0;
     for (;;) {
         if (stopRequested(run)) {
@@ -280,7 +274,7 @@ void WebCopy::checkSize(Run& run, CurlPool& pool)
             }
             return;
         }
-        const Clock::time_point now = Clock::now();
+        const SteadyClock::time_point now = SteadyClock::now();
         if (now - windowStart >= limits.lowSpeedTime) {
             const qint64 bytes = pool.bytesReceived(slot) - windowBytes;
             if (static_cast<double>(bytes) <
@@ -299,7 +293,7 @@ void WebCopy::checkSize(Run& run, CurlPool& pool)
 
 void WebCopy::report(const Run& run, Item& item, bool always)
 {
-    const Clock::time_point now = Clock::now();
+    const SteadyClock::time_point now = SteadyClock::now();
     if (!always && now - item.lastReport < ProgressInterval) {
         return;
     }
@@ -343,7 +337,7 @@ bool WebCopy::begin(const Run& run, Item& item, CurlPool& pool)
     item.wrote = false;
     item.localError.clear();
     item.response = {};
-    item.windowStart = Clock::now();
+    item.windowStart = SteadyClock::now();
     item.windowBytes = 0;
     Item* self = &item;
     item.slot = pool.start(request, [self](const CurlPool::Response& r, const char* data, size_t size) {
@@ -392,9 +386,9 @@ bool WebCopy::begin(const Run& run, Item& item, CurlPool& pool)
 
 void WebCopy::carryOut(const std::shared_ptr<Run>& run, CurlPool& pool)
 {
-    run->started = Clock::now();
+    run->started = SteadyClock::now();
     post([this, run] {
-        shown_ = run;
+        m_shown = run;
         Q_EMIT runStarted(static_cast<int>(run->request.items.size()), run->request.showDialog);
     });
     const TransferRequest& rq = run->request;
@@ -444,7 +438,7 @@ void WebCopy::carryOut(const std::shared_ptr<Run>& run, CurlPool& pool)
             pause = std::min<std::chrono::milliseconds>(std::chrono::seconds(retryAfter),
                                                         limits.longestRetryAfter);
         }
-        item.notBefore = Clock::now() + pause;
+        item.notBefore = SteadyClock::now() + pause;
         report(*run, item, true);
     };
 
@@ -459,7 +453,7 @@ void WebCopy::carryOut(const std::shared_ptr<Run>& run, CurlPool& pool)
             manifest.flush();
             return;
         }
-        Clock::time_point now = Clock::now();
+        SteadyClock::time_point now = SteadyClock::now();
         int waiting = 0;
         for (const auto& item : live) {
             if (item->slot < 0 && item->notBefore <= now && active() < limit) {
@@ -473,12 +467,12 @@ void WebCopy::carryOut(const std::shared_ptr<Run>& run, CurlPool& pool)
             const WebCopyItem& source = rq.items[index];
             auto item = std::make_unique<Item>();
             item->index = index;
-            item->urlName = source.URL.mid(source.URL.lastIndexOf(u'/') + 1);
+            item->urlName = fileNameOf(source.URL);
             item->name = source.TargetFilename.isEmpty() ? item->urlName : source.TargetFilename;
-            item->itemStarted = Clock::now();
+            item->itemStarted = SteadyClock::now();
             Item& it = *live.emplace_back(std::move(item));
-            if (!isSafeFileName(it.name)) {
-                done(it, false, 0, QStringLiteral("unsafe local file name \"%1\"").arg(it.name));
+            if (const QString refusal = fileNameRefusal(it.name); !refusal.isEmpty()) {
+                done(it, false, 0, QStringLiteral("unsafe local file name \"%1\": %2").arg(it.name, refusal));
                 continue;
             }
             if (source.TargetDir.isEmpty()) {
@@ -528,7 +522,7 @@ void WebCopy::carryOut(const std::shared_ptr<Run>& run, CurlPool& pool)
             if (item.restart || (status == 416 && item.rangeFrom > 0)) {
                 // What is kept cannot be continued: from the start, at once, no retry used.
                 item.partial->discard();
-                item.notBefore = Clock::now();
+                item.notBefore = SteadyClock::now();
                 continue;
             }
             const bool noAnswer = f.ending == CurlPool::Ending::NoConnection ||
@@ -542,7 +536,7 @@ void WebCopy::carryOut(const std::shared_ptr<Run>& run, CurlPool& pool)
                     const int fewer = limit;
                     post([this, fewer] { Q_EMIT connectionsReduced(fewer); });
                 }
-                item.notBefore = Clock::now();
+                item.notBefore = SteadyClock::now();
                 continue;
             }
             if (f.ending != CurlPool::Ending::Completed) {
@@ -594,7 +588,7 @@ void WebCopy::carryOut(const std::shared_ptr<Run>& run, CurlPool& pool)
             done(item, true, code, {});
         }
 
-        now = Clock::now();
+        now = SteadyClock::now();
         for (const auto& item : live) {
             if (item->slot < 0) {
                 continue;

@@ -132,18 +132,18 @@ private:
     void post(std::function<void()> event);
 
     // Owner thread only.
-    quint64 nextRunId_ = 1;
-    int undelivered_ = 0;                    // runs whose runFinished has not been delivered
-    std::shared_ptr<Run> shown_;             // the run between its delivered start and finish
-    std::map<quint64, QEventLoop*> waiters_; // callers waiting for their run
-    std::shared_ptr<Run> sizing_;            // the size check being waited for
+    quint64 m_nextRunId = 1;
+    int m_undelivered = 0;                    // runs whose runFinished has not been delivered
+    std::shared_ptr<Run> m_shown;             // the run between its delivered start and finish
+    std::map<quint64, QEventLoop*> m_waiters; // callers waiting for their run
+    std::shared_ptr<Run> m_sizing;            // the size check being waited for
 
     // Shared with the worker.
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<std::shared_ptr<Run>> queue_;
-    std::atomic<bool> stopping_ = false;
-    std::thread worker_;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::shared_ptr<Run>> m_queue;
+    std::atomic<bool> m_stopping = false;
+    std::thread m_worker;
 };
 
 } // namespace camsd

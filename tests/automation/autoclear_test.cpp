@@ -1,6 +1,6 @@
 #include "automation/autoclear.h"
 
-#include "settings/folders.h"
+#include "common/paths.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -213,7 +213,7 @@ TEST_F(AutoClearTest, AnUnreadableFolderIsAClearError)
 
 TEST_F(AutoClearTest, TheFolderTextIsCompletedOnce)
 {
-    for (const QString& text : {root(), root() + u'/'}) {
+    for (const QString& text : {root(), QString(root() + u'/')}) {
         EXPECT_EQ(autoClear(text, 10, Today).directory, root() + u'/');
         EXPECT_EQ(withTrailingSeparator(text), root() + u'/');
     }

@@ -29,7 +29,7 @@ TEST(SplitOff, CutsTheHeadBeforeTheFirstDelimiterAndKeepsTheRest)
     for (const auto& c : cases) {
         QString text = c.text;
         QString head = u"old"_s;
-        SplitOff(text, c.delimiter, head);
+        splitOff(text, c.delimiter, head);
         EXPECT_EQ(head, c.head) << c.text.toStdString();
         EXPECT_EQ(text, c.rest) << c.text.toStdString();
     }
@@ -49,7 +49,7 @@ TEST(SplitOff, RepeatedUntilTheTextIsEmptyGivesEveryPieceInOrder)
         QString head;
         QStringList got;
         while (!text.isEmpty()) {
-            SplitOff(text, u"-"_s, head);
+            splitOff(text, u"-"_s, head);
             got.append(head);
         }
         EXPECT_EQ(got, pieces) << source.toStdString();

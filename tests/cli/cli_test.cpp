@@ -579,7 +579,7 @@ TEST_F(CliTest, TheLoginWorksWithBasicAndDigestAndAWrongPasswordExitsWithStatusT
             const CliRun wrong = run({u"--settings"_s, ini, command});
             EXPECT_EQ(wrong.exitCode, 3);
             expectOneErrorLine(wrong, u"refuses the login"_s);
-            EXPECT_FALSE((wrong.out + wrong.err).contains(u"not-it"_s));
+            EXPECT_FALSE(QString(wrong.out + wrong.err).contains(u"not-it"_s));
         }
         EXPECT_TRUE(QDir(downloads()).isEmpty());
 
@@ -592,8 +592,8 @@ TEST_F(CliTest, TheLoginWorksWithBasicAndDigestAndAWrongPasswordExitsWithStatusT
         const CliRun skip = run(right + QStringList{u"save"_s, u"--skip-existing"_s});
         EXPECT_EQ(skip.out, u"saved 0, failed 0, skipped 2\n"_s);
         for (const CliRun& r : {list, save, skip}) {
-            EXPECT_FALSE((r.out + r.err).contains(password));
-            EXPECT_FALSE((r.out + r.err).contains(u"Pa55"_s));
+            EXPECT_FALSE(QString(r.out + r.err).contains(password));
+            EXPECT_FALSE(QString(r.out + r.err).contains(u"Pa55"_s));
         }
         QDir(downloads()).removeRecursively();
         QDir().mkpath(downloads());
@@ -612,7 +612,7 @@ TEST_F(CliTest, ThePasswordIsNeverPrintedInMessages)
     for (const QStringList& args : {QStringList{u"save"_s}, QStringList{u"sync"_s}, QStringList{u"list"_s},
                                     QStringList{u"days"_s}, QStringList{u"save"_s, u"19990101"_s}}) {
         const CliRun r = run(QStringList{u"--settings"_s, ini} + args);
-        EXPECT_FALSE((r.out + r.err).contains(password)) << (r.out + r.err).toStdString();
+        EXPECT_FALSE(QString(r.out + r.err).contains(password)) << QString(r.out + r.err).toStdString();
     }
 }
 

@@ -58,7 +58,7 @@ struct Reply
     QByteArray header(const QByteArray& name) const
     {
         for (const QByteArray& line : headers.split('\n')) {
-            if (line.toLower().startsWith(name.toLower() + ':')) {
+            if (line.toLower().startsWith(QByteArray(name.toLower() + ':'))) {
                 return line.mid(name.size() + 1).trimmed();
             }
         }
@@ -70,8 +70,8 @@ struct Reply
 class Client
 {
 public:
-    Client() : h_(curl_easy_init()) {}
-    ~Client() { curl_easy_cleanup(h_); }
+    Client() : m_h(curl_easy_init()) {}
+    ~Client() { curl_easy_cleanup(m_h); }
     Client(const Client&) = delete;
     Client& operator=(const Client&) = delete;
 
@@ -85,29 +85,29 @@ public:
         const QByteArray address = url.toUtf8();
         const QByteArray user = login.user.toUtf8();
         const QByteArray password = login.password.toUtf8();
-        curl_easy_reset(h_); // keeps the connection cache
-        curl_easy_setopt(h_, CURLOPT_URL, address.constData());
-        curl_easy_setopt(h_, CURLOPT_WRITEFUNCTION, &Client::write);
-        curl_easy_setopt(h_, CURLOPT_WRITEDATA, &body);
-        curl_easy_setopt(h_, CURLOPT_HEADERFUNCTION, &Client::write);
-        curl_easy_setopt(h_, CURLOPT_HEADERDATA, &head);
-        curl_easy_setopt(h_, CURLOPT_CONNECTTIMEOUT, 20L);
-        curl_easy_setopt(h_, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(h_, CURLOPT_LOW_SPEED_TIME, 60L);
+        curl_easy_reset(m_h); // keeps the connection cache
+        curl_easy_setopt(m_h, CURLOPT_URL, address.constData());
+        curl_easy_setopt(m_h, CURLOPT_WRITEFUNCTION, &Client::write);
+        curl_easy_setopt(m_h, CURLOPT_WRITEDATA, &body);
+        curl_easy_setopt(m_h, CURLOPT_HEADERFUNCTION, &Client::write);
+        curl_easy_setopt(m_h, CURLOPT_HEADERDATA, &head);
+        curl_easy_setopt(m_h, CURLOPT_CONNECTTIMEOUT, 20L);
+        curl_easy_setopt(m_h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(m_h, CURLOPT_LOW_SPEED_TIME, 60L);
         if (!login.user.isEmpty()) {
-            curl_easy_setopt(h_, CURLOPT_USERNAME, user.constData());
-            curl_easy_setopt(h_, CURLOPT_PASSWORD, password.constData());
-            curl_easy_setopt(h_, CURLOPT_HTTPAUTH, login.scheme);
+            curl_easy_setopt(m_h, CURLOPT_USERNAME, user.constData());
+            curl_easy_setopt(m_h, CURLOPT_PASSWORD, password.constData());
+            curl_easy_setopt(m_h, CURLOPT_HTTPAUTH, login.scheme);
         }
         if (tune) {
-            tune(h_);
+            tune(m_h);
         }
-        r.code = curl_easy_perform(h_);
-        curl_easy_getinfo(h_, CURLINFO_RESPONSE_CODE, &r.status);
-        curl_easy_getinfo(h_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &r.announced);
-        curl_easy_getinfo(h_, CURLINFO_LOCAL_PORT, &r.localPort);
-        curl_easy_getinfo(h_, CURLINFO_NUM_CONNECTS, &r.newConnections);
-        curl_easy_getinfo(h_, CURLINFO_TOTAL_TIME, &r.seconds);
+        r.code = curl_easy_perform(m_h);
+        curl_easy_getinfo(m_h, CURLINFO_RESPONSE_CODE, &r.status);
+        curl_easy_getinfo(m_h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &r.announced);
+        curl_easy_getinfo(m_h, CURLINFO_LOCAL_PORT, &r.localPort);
+        curl_easy_getinfo(m_h, CURLINFO_NUM_CONNECTS, &r.newConnections);
+        curl_easy_getinfo(m_h, CURLINFO_TOTAL_TIME, &r.seconds);
         return r;
     }
 
@@ -131,7 +131,7 @@ private:
         return length;
     }
 
-    CURL* h_;
+    CURL* m_h;
 };
 
 // A page's lines. Every line must end with CR LF; a lone CR or LF is reported.
@@ -1114,7 +1114,7 @@ TEST(FakeCamDemo, FillsThreeDaysUpToYesterdayAndReusesThem)
             << days.join(u' ').toStdString();
         for (const QString& day : days) {
             SCOPED_TRACE(day.toStdString());
-            EXPECT_TRUE(root.body.contains("href=\"/sd/" + day.toLatin1() + "/\""));
+            EXPECT_TRUE(root.body.contains(QByteArray("href=\"/sd/" + day.toLatin1() + "/\"")));
             const QStringList videos = QDir(dir + u'/' + day + u"/record000"_s).entryList(QDir::Files);
             const QStringList shots = QDir(dir + u'/' + day + u"/images000"_s).entryList(QDir::Files);
             EXPECT_GE(videos.size(), 3);

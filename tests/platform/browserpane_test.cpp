@@ -76,7 +76,7 @@ protected:
         QSignalSpy complete(&pane, &BrowserPane::documentComplete);
         pane.navigate(address);
         EXPECT_TRUE(complete.wait(LoadBound)) << address.toStdString();
-        return GetDocumentText(pane);
+        return documentText(pane);
     }
 };
 
@@ -130,7 +130,7 @@ TEST(BrowserPaneErrorPage, AnUnreachableCameraShowsNoPassword)
     QSignalSpy complete(&pane, &BrowserPane::documentComplete);
     pane.navigate(u"http://127.0.0.1:1/sd"_s);
     ASSERT_TRUE(complete.wait(LoadBound));
-    expectPasswordNowhere(pane, GetDocumentText(pane), u"Secret-Pw-123"_s);
+    expectPasswordNowhere(pane, documentText(pane), u"Secret-Pw-123"_s);
 }
 
 TEST_P(BrowserPaneTest, CancellingTheLoginShowsTheRefusal)

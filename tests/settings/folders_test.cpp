@@ -49,20 +49,6 @@ QStringList entriesOf(const QString& folder)
 
 } // namespace
 
-TEST(WithTrailingSeparator, AppendsOneSlashOnlyWhenMissingAndNeverMakesARoot)
-{
-    const std::pair<QString, QString> cases[] = {
-        {u"/data/cam"_s, u"/data/cam/"_s},
-        {u"/data/cam/"_s, u"/data/cam/"_s},
-        {u"/"_s, u"/"_s},
-        {u"cam"_s, u"cam/"_s},
-        {u""_s, u""_s},
-    };
-    for (const auto& [text, expected] : cases) {
-        EXPECT_EQ(withTrailingSeparator(text), expected) << text.toStdString();
-    }
-}
-
 TEST(ProgramFolder, AnOverrideWinsAndIsCreated)
 {
     QTemporaryDir tmp;
@@ -95,7 +81,7 @@ TEST(ProgramFolder, AnExecutableFolderThatTakesNoFilesFallsBackToTheDataFolder)
     const ScopedEnv xdg("XDG_DATA_HOME", data);
 
     // /proc refuses new files even to root; a "folder" below a file does not exist.
-    for (const QString& exeFolder : {u"/proc"_s, file.fileName() + u"/bin"_s, QString()}) {
+    for (const QString& exeFolder : {u"/proc"_s, QString(file.fileName() + u"/bin"_s), QString()}) {
         EXPECT_EQ(programFolderFor(exeFolder), data + u"/camsd/"_s) << exeFolder.toStdString();
     }
     EXPECT_TRUE(QFileInfo(data + u"/camsd"_s).isDir());

@@ -28,7 +28,7 @@ const char* const SmallJpeg =
 void check(bool ok, const QString& what)
 {
     if (!ok) {
-        throw std::runtime_error((QStringLiteral("test card: ") + what).toStdString());
+        throw std::runtime_error(QString(QStringLiteral("test card: ") + what).toStdString());
     }
 }
 
@@ -50,17 +50,17 @@ QString yymmdd(const QString& day)
 
 TestCard::TestCard()
 {
-    check(dir_.isValid(), QStringLiteral("cannot make a temporary folder: ") + dir_.errorString());
+    check(m_dir.isValid(), QStringLiteral("cannot make a temporary folder: ") + m_dir.errorString());
 }
 
 QString TestCard::root() const
 {
-    return dir_.path();
+    return m_dir.path();
 }
 
 QString TestCard::writeFile(const QString& relativePath, const QByteArray& bytes)
 {
-    const QString path = dir_.filePath(relativePath);
+    const QString path = m_dir.filePath(relativePath);
     check(QDir().mkpath(QFileInfo(path).path()), QStringLiteral("cannot make the folder of ") + path);
     QFile f(path);
     check(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size(),
@@ -72,7 +72,7 @@ QString TestCard::addRecording(const QString& day, const QString& start, const Q
 {
     const QString name = recordingName(day, start, end);
     const QString relative = day + QStringLiteral("/record000/") + name;
-    const QString path = dir_.filePath(relative);
+    const QString path = m_dir.filePath(relative);
     check(QDir().mkpath(QFileInfo(path).path()), QStringLiteral("cannot make the folder of ") + path);
     QFile f(path);
     check(f.open(QIODevice::WriteOnly | QIODevice::Truncate), QStringLiteral("cannot write ") + path);
@@ -117,7 +117,7 @@ void TestCard::writeDayIndex(const QString& day, const QList<QByteArray>& record
 QString TestCard::filePath(const QString& serverPath) const
 {
     check(serverPath.startsWith(QStringLiteral("/sd/")), QStringLiteral("not a card path: ") + serverPath);
-    return dir_.filePath(serverPath.mid(4));
+    return m_dir.filePath(serverPath.mid(4));
 }
 
 QByteArray TestCard::contents(const QString& serverPath) const

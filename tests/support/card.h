@@ -37,7 +37,7 @@ public:
     QByteArray contents(const QString& serverPath) const;
 
 private:
-    QTemporaryDir dir_;
+    QTemporaryDir m_dir;
 };
 
 // P<yymmdd>_<start>_<end>.avi for day yyyymmdd.

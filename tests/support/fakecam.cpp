@@ -19,38 +19,38 @@ constexpr int StopBoundMs = 20000;
 
 FakeCam::FakeCam(const QString& root, QStringList extraArgs)
 {
-    if (!logDir_.isValid()) {
+    if (!m_logDir.isValid()) {
         throw std::runtime_error("FakeCam: cannot make a temporary folder for the request log");
     }
-    logPath_ = logDir_.filePath(QStringLiteral("requests.log"));
-    QStringList args{QStringLiteral("--root"), root,    QStringLiteral("--port"), QStringLiteral("0"),
-                     QStringLiteral("--log"),  logPath_};
+    m_logPath = m_logDir.filePath(QStringLiteral("requests.log"));
+    QStringList args{QStringLiteral("--root"), root,     QStringLiteral("--port"), QStringLiteral("0"),
+                     QStringLiteral("--log"),  m_logPath};
     args += extraArgs;
-    process_.setProgram(QStringLiteral(CAMSD_FAKECAM));
-    process_.setArguments(args);
-    process_.start(QIODevice::ReadOnly);
-    if (!process_.waitForStarted(StartBoundMs)) {
-        fail(QStringLiteral("cannot start ") + process_.program() + QStringLiteral(": ") +
-             process_.errorString());
+    m_process.setProgram(QStringLiteral(CAMSD_FAKECAM));
+    m_process.setArguments(args);
+    m_process.start(QIODevice::ReadOnly);
+    if (!m_process.waitForStarted(StartBoundMs)) {
+        fail(QStringLiteral("cannot start ") + m_process.program() + QStringLiteral(": ") +
+             m_process.errorString());
     }
 
     const QDeadlineTimer deadline(StartBoundMs);
     QByteArray out;
     while (!out.contains('\n')) {
-        if (process_.state() == QProcess::NotRunning) {
-            fail(QStringLiteral("fakecam ended before it listened (exit code %1)").arg(process_.exitCode()));
+        if (m_process.state() == QProcess::NotRunning) {
+            fail(QStringLiteral("fakecam ended before it listened (exit code %1)").arg(m_process.exitCode()));
         }
         if (deadline.hasExpired()) {
             fail(QStringLiteral("fakecam did not listen within %1 s").arg(StartBoundMs / 1000));
         }
-        process_.waitForReadyRead(static_cast<int>(std::max<qint64>(1, deadline.remainingTime())));
-        out += process_.readAllStandardOutput();
+        m_process.waitForReadyRead(static_cast<int>(std::max<qint64>(1, deadline.remainingTime())));
+        out += m_process.readAllStandardOutput();
     }
     const QByteArray line = out.left(out.indexOf('\n'));
     const QByteArray prefix = "listening on 127.0.0.1:";
     bool ok = false;
-    port_ = line.startsWith(prefix) ? line.mid(prefix.size()).toInt(&ok) : 0;
-    if (!ok || port_ <= 0) {
+    m_port = line.startsWith(prefix) ? line.mid(prefix.size()).toInt(&ok) : 0;
+    if (!ok || m_port <= 0) {
         fail(QStringLiteral("unexpected first line from fakecam: ") + QString::fromLocal8Bit(line));
     }
 }
@@ -63,11 +63,11 @@ FakeCam::~FakeCam()
 void FakeCam::fail(const QString& why)
 {
     QString message = QStringLiteral("FakeCam: ") + why;
-    if (process_.state() != QProcess::NotRunning) {
-        process_.kill();
-        process_.waitForFinished(StopBoundMs);
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.kill();
+        m_process.waitForFinished(StopBoundMs);
     }
-    const QByteArray errors = process_.readAllStandardError().trimmed();
+    const QByteArray errors = m_process.readAllStandardError().trimmed();
     if (!errors.isEmpty()) {
         message += QStringLiteral("\nfakecam said: ") + QString::fromLocal8Bit(errors);
     }
@@ -76,7 +76,7 @@ void FakeCam::fail(const QString& why)
 
 QString FakeCam::address() const
 {
-    return QStringLiteral("127.0.0.1:%1").arg(port_);
+    return QStringLiteral("127.0.0.1:%1").arg(m_port);
 }
 
 QString FakeCam::baseUrl() const
@@ -106,7 +106,7 @@ QList<QByteArray> logLines(const QString& path)
 QStringList FakeCam::requests() const
 {
     QStringList lines;
-    for (const QByteArray& line : logLines(logPath_)) {
+    for (const QByteArray& line : logLines(m_logPath)) {
         if (!line.startsWith("sent ")) {
             lines << QString::fromUtf8(line);
         }
@@ -117,7 +117,7 @@ QStringList FakeCam::requests() const
 qint64 FakeCam::bytesServed(const QString& path) const
 {
     qint64 sum = 0;
-    for (const QByteArray& line : logLines(logPath_)) {
+    for (const QByteArray& line : logLines(m_logPath)) {
         const QList<QByteArray> parts = line.split(' ');
         if (parts.size() == 4 && parts[0] == "sent" && (path.isEmpty() || parts[2] == path.toUtf8())) {
             sum += parts[1].toLongLong();
@@ -154,19 +154,19 @@ bool FakeCam::waitForRequests(qsizetype count, std::chrono::milliseconds bound) 
 
 void FakeCam::stop()
 {
-    if (process_.state() == QProcess::NotRunning) {
+    if (m_process.state() == QProcess::NotRunning) {
         return;
     }
-    process_.terminate();
-    if (!process_.waitForFinished(StopBoundMs)) {
-        process_.kill();
-        process_.waitForFinished(StopBoundMs);
+    m_process.terminate();
+    if (!m_process.waitForFinished(StopBoundMs)) {
+        m_process.kill();
+        m_process.waitForFinished(StopBoundMs);
         ADD_FAILURE() << "fakecam did not end within " << StopBoundMs / 1000 << " s of SIGTERM";
         return;
     }
-    if (process_.exitStatus() != QProcess::NormalExit || process_.exitCode() != 0) {
-        ADD_FAILURE() << "fakecam ended badly (exit code " << process_.exitCode()
-                      << "): " << process_.readAllStandardError().toStdString();
+    if (m_process.exitStatus() != QProcess::NormalExit || m_process.exitCode() != 0) {
+        ADD_FAILURE() << "fakecam ended badly (exit code " << m_process.exitCode()
+                      << "): " << m_process.readAllStandardError().toStdString();
     }
 }
 

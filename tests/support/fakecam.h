@@ -32,8 +32,8 @@ public:
     QString address() const; // "127.0.0.1:PORT"
     QString baseUrl() const; // "http://127.0.0.1:PORT"
     QString url(const QString& path) const { return baseUrl() + path; }
-    int port() const { return port_; }
-    qint64 processId() const { return process_.processId(); }
+    int port() const { return m_port; }
+    qint64 processId() const { return m_process.processId(); }
 
     QStringList requests() const;                // the requests so far: "GET /path STATUS CLIENTPORT"
     QList<LoggedRequest> loggedRequests() const; // the same, taken apart
@@ -48,10 +48,10 @@ public:
 private:
     [[noreturn]] void fail(const QString& why);
 
-    QTemporaryDir logDir_;
-    QString logPath_;
-    QProcess process_;
-    int port_ = 0;
+    QTemporaryDir m_logDir;
+    QString m_logPath;
+    QProcess m_process;
+    int m_port = 0;
 };
 
 } // namespace camsd

@@ -256,13 +256,13 @@ TEST(DownloadBatch, RejectedEntriesFailInTheEngineWithoutRequestOrFile)
 class CurrentFolder
 {
 public:
-    explicit CurrentFolder(const QString& path) : previous_(QDir::currentPath()) { QDir::setCurrent(path); }
-    ~CurrentFolder() { QDir::setCurrent(previous_); }
+    explicit CurrentFolder(const QString& path) : m_previous(QDir::currentPath()) { QDir::setCurrent(path); }
+    ~CurrentFolder() { QDir::setCurrent(m_previous); }
     CurrentFolder(const CurrentFolder&) = delete;
     CurrentFolder& operator=(const CurrentFolder&) = delete;
 
 private:
-    QString previous_;
+    QString m_previous;
 };
 
 TEST(DownloadBatch, ARelativeFolderPutsNothingInTheCurrentFolder)

@@ -45,25 +45,25 @@ class RefusingPort
 public:
     RefusingPort()
     {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof a;
-        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &length) != 0) {
+        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &length) != 0) {
             throw std::runtime_error("cannot take a port");
         }
-        port_ = ntohs(a.sin_port);
+        m_port = ntohs(a.sin_port);
     }
-    ~RefusingPort() { ::close(fd_); }
+    ~RefusingPort() { ::close(m_fd); }
     RefusingPort(const RefusingPort&) = delete;
     RefusingPort& operator=(const RefusingPort&) = delete;
-    int port() const { return port_; }
+    int port() const { return m_port; }
 
 private:
-    int fd_ = -1;
-    int port_ = 0;
+    int m_fd = -1;
+    int m_port = 0;
 };
 
 // Makes a folder refuse new entries for as long as it lives. Root ignores permission bits, so
@@ -71,21 +71,21 @@ private:
 class Unwritable
 {
 public:
-    explicit Unwritable(const QString& dir) : path_(QFile::encodeName(dir))
+    explicit Unwritable(const QString& dir) : m_path(QFile::encodeName(dir))
     {
         if (::geteuid() != 0) {
-            immutable_ = false;
-            ok_ = ::chmod(path_.constData(), 0555) == 0;
+            m_immutable = false;
+            m_ok = ::chmod(m_path.constData(), 0555) == 0;
             return;
         }
-        ok_ = setImmutable(true);
+        m_ok = setImmutable(true);
     }
     ~Unwritable()
     {
-        if (ok_ && immutable_) {
+        if (m_ok && m_immutable) {
             setImmutable(false);
-        } else if (ok_) {
-            ::chmod(path_.constData(), 0755);
+        } else if (m_ok) {
+            ::chmod(m_path.constData(), 0755);
         }
     }
     Unwritable(const Unwritable&) = delete;
@@ -94,10 +94,10 @@ public:
     // Whether a new file there is really refused (some file systems lack the attribute).
     bool holds() const
     {
-        if (!ok_) {
+        if (!m_ok) {
             return false;
         }
-        const QByteArray probe = path_ + "/probe";
+        const QByteArray probe = m_path + "/probe";
         const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0) {
             return true;
@@ -110,7 +110,7 @@ public:
 private:
     bool setImmutable(bool on) const
     {
-        const int fd = ::open(path_.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int fd = ::open(m_path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) {
             return false;
         }
@@ -124,9 +124,9 @@ private:
         return done;
     }
 
-    QByteArray path_;
-    bool immutable_ = true;
-    bool ok_ = false;
+    QByteArray m_path;
+    bool m_immutable = true;
+    bool m_ok = false;
 };
 
 // A full disk, as the writer sees it: writes past the limit fail. A limit on the size of files
@@ -136,25 +136,25 @@ class FileSizeLimit
 public:
     explicit FileSizeLimit(rlim_t bytes)
     {
-        ::getrlimit(RLIMIT_FSIZE, &old_);
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN); // a failed write, not the end of the process
-        rlimit limit = old_;
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN); // a failed write, not the end of the process
+        rlimit limit = m_old;
         limit.rlim_cur = bytes;
-        ok_ = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+        m_ok = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
     }
     ~FileSizeLimit()
     {
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, oldHandler_);
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
     }
     FileSizeLimit(const FileSizeLimit&) = delete;
     FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-    bool ok() const { return ok_; }
+    bool ok() const { return m_ok; }
 
 private:
-    rlimit old_{};
-    void (*oldHandler_)(int) = SIG_DFL;
-    bool ok_ = false;
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = SIG_DFL;
+    bool m_ok = false;
 };
 
 // Everything below a folder, hidden entries included: relative path -> contents ("<folder>").

@@ -79,24 +79,24 @@ struct Recorder
 class WebCopyTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(tmp_.isValid()); }
+    void SetUp() override { ASSERT_TRUE(m_tmp.isValid()); }
 
-    QString downloads() const { return tmp_.filePath(u"dl"_s); }
+    QString downloads() const { return m_tmp.filePath(u"dl"_s); }
 
     // A file on the card under a name of the test's choice; returns its server path.
     QString record(const QString& name, const QByteArray& data)
     {
-        card_.writeFile(u"20261211/record000/"_s + name, data);
+        m_card.writeFile(u"20261211/record000/"_s + name, data);
         return u"/sd/20261211/record000/"_s + name;
     }
 
     std::unique_ptr<FakeCam> startCam(const QStringList& extra = {})
     {
-        return std::make_unique<FakeCam>(card_.root(), extra);
+        return std::make_unique<FakeCam>(m_card.root(), extra);
     }
 
-    TestCard card_;
-    QTemporaryDir tmp_;
+    TestCard m_card;
+    QTemporaryDir m_tmp;
 };
 
 TEST_F(WebCopyTest, FetchesItemsInOrderReportingEachOnOneConnection)
@@ -407,7 +407,7 @@ TEST_F(WebCopyTest, SeveralAtOnceReportEachItemAndLeaveOnlyTheCutOnesPartial)
         paths << record(u"f%1.avi"_s.arg(i), bodies.last());
     }
     // f1 is not on the card, f3 is always cut short; the rest are slowed so that they overlap.
-    ASSERT_TRUE(QFile::remove(card_.filePath(paths[1])));
+    ASSERT_TRUE(QFile::remove(m_card.filePath(paths[1])));
     QStringList faults{u"--cut"_s, paths[3] + u"=100000"_s};
     for (const int i : {0, 2, 4, 5}) {
         faults << u"--slow"_s << paths[i] + u"=400000"_s;

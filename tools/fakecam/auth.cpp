@@ -118,16 +118,16 @@ std::map<std::string, std::string> digestParams(std::string_view text)
 } // namespace
 
 Auth::Auth(std::string user, std::string password, bool digest)
-    : digest_(digest), user_(std::move(user)), password_(std::move(password)), opaque_(randomHex(16))
+    : m_digest(digest), m_user(std::move(user)), m_password(std::move(password)), m_opaque(randomHex(16))
 {
 }
 
 bool Auth::accepts(std::string_view method, std::string_view uri, std::string_view authorization) const
 {
-    if (!digest_ && startsWithNoCase(authorization, "Basic ")) {
+    if (!m_digest && startsWithNoCase(authorization, "Basic ")) {
         return acceptsBasic(authorization.substr(6));
     }
-    if (digest_ && startsWithNoCase(authorization, "Digest ")) {
+    if (m_digest && startsWithNoCase(authorization, "Digest ")) {
         return acceptsDigest(method, uri, authorization.substr(7));
     }
     return false;
@@ -144,7 +144,7 @@ bool Auth::acceptsBasic(std::string_view credentials) const
     if (!decoded) {
         return false;
     }
-    return decoded.decoded.toStdString() == user_ + ":" + password_;
+    return decoded.decoded.toStdString() == m_user + ":" + m_password;
 }
 
 bool Auth::acceptsDigest(std::string_view method, std::string_view uri, std::string_view params) const
@@ -158,18 +158,18 @@ bool Auth::acceptsDigest(std::string_view method, std::string_view uri, std::str
     const std::string qop = get("qop");
     const std::string algorithm = get("algorithm");
     // The server library hands header values over percent-decoded; the hash covers the raw target.
-    if (get("username") != user_ || get("realm") != Realm || get("uri") != percentDecoded(uri) ||
+    if (get("username") != m_user || get("realm") != Realm || get("uri") != percentDecoded(uri) ||
         qop != "auth" || (!algorithm.empty() && lower(algorithm) != "md5") || get("nc").empty() ||
         get("cnonce").empty()) {
         return false;
     }
     {
-        std::lock_guard lock(mutex_);
-        if (std::find(nonces_.begin(), nonces_.end(), nonce) == nonces_.end()) {
+        std::lock_guard lock(m_mutex);
+        if (std::find(m_nonces.begin(), m_nonces.end(), nonce) == m_nonces.end()) {
             return false;
         }
     }
-    const std::string ha1 = md5Hex(user_ + ":" + std::string(Realm) + ":" + password_);
+    const std::string ha1 = md5Hex(m_user + ":" + std::string(Realm) + ":" + m_password);
     const std::string ha2 = md5Hex(std::string(method) + ":" + std::string(uri));
     const std::string expected =
         md5Hex(ha1 + ":" + nonce + ":" + get("nc") + ":" + get("cnonce") + ":" + qop + ":" + ha2);
@@ -178,19 +178,19 @@ bool Auth::acceptsDigest(std::string_view method, std::string_view uri, std::str
 
 std::string Auth::challenge()
 {
-    if (!digest_) {
+    if (!m_digest) {
         return "Basic realm=\"" + std::string(Realm) + "\"";
     }
     const std::string nonce = randomHex(16);
     {
-        std::lock_guard lock(mutex_);
-        nonces_.push_back(nonce);
-        if (nonces_.size() > KeptNonces) {
-            nonces_.pop_front();
+        std::lock_guard lock(m_mutex);
+        m_nonces.push_back(nonce);
+        if (m_nonces.size() > KeptNonces) {
+            m_nonces.pop_front();
         }
     }
     return "Digest realm=\"" + std::string(Realm) + "\", qop=\"auth\", algorithm=MD5, nonce=\"" + nonce +
-           "\", opaque=\"" + opaque_ + "\"";
+           "\", opaque=\"" + m_opaque + "\"";
 }
 
 } // namespace camsd::fakecam

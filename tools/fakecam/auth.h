@@ -24,12 +24,12 @@ private:
     bool acceptsBasic(std::string_view credentials) const;
     bool acceptsDigest(std::string_view method, std::string_view uri, std::string_view params) const;
 
-    bool digest_ = false;
-    std::string user_;
-    std::string password_;
-    std::string opaque_;
-    mutable std::mutex mutex_;
-    std::deque<std::string> nonces_; // the latest ones handed out
+    bool m_digest = false;
+    std::string m_user;
+    std::string m_password;
+    std::string m_opaque;
+    mutable std::mutex m_mutex;
+    std::deque<std::string> m_nonces; // the latest ones handed out
 };
 
 } // namespace camsd::fakecam

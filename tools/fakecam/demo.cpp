@@ -104,42 +104,42 @@ QByteArray jpeg(const QImage& image)
 class Riff
 {
 public:
-    void fourcc(const char* id) { bytes_.append(id, 4); }
+    void fourcc(const char* id) { m_bytes.append(id, 4); }
     void u16(quint32 v)
     {
         for (int i = 0; i < 2; ++i) {
-            bytes_.append(static_cast<char>((v >> (8 * i)) & 0xff));
+            m_bytes.append(static_cast<char>((v >> (8 * i)) & 0xff));
         }
     }
     void u32(quint32 v)
     {
         for (int i = 0; i < 4; ++i) {
-            bytes_.append(static_cast<char>((v >> (8 * i)) & 0xff));
+            m_bytes.append(static_cast<char>((v >> (8 * i)) & 0xff));
         }
     }
     qsizetype begin(const char* id)
     {
         fourcc(id);
-        const qsizetype at = bytes_.size();
+        const qsizetype at = m_bytes.size();
         u32(0);
         return at;
     }
     void end(qsizetype sizeAt)
     {
-        const auto size = static_cast<quint32>(bytes_.size() - sizeAt - 4);
+        const auto size = static_cast<quint32>(m_bytes.size() - sizeAt - 4);
         for (int i = 0; i < 4; ++i) {
-            bytes_[sizeAt + i] = static_cast<char>((size >> (8 * i)) & 0xff);
+            m_bytes[sizeAt + i] = static_cast<char>((size >> (8 * i)) & 0xff);
         }
-        if (bytes_.size() % 2 != 0) {
-            bytes_.append('\0');
+        if (m_bytes.size() % 2 != 0) {
+            m_bytes.append('\0');
         }
     }
-    void raw(const QByteArray& data) { bytes_.append(data); }
-    qsizetype size() const { return bytes_.size(); }
-    const QByteArray& bytes() const { return bytes_; }
+    void raw(const QByteArray& data) { m_bytes.append(data); }
+    qsizetype size() const { return m_bytes.size(); }
+    const QByteArray& bytes() const { return m_bytes; }
 
 private:
-    QByteArray bytes_;
+    QByteArray m_bytes;
 };
 
 // A motion-JPEG AVI: what the camera records, small enough for a demo.

@@ -114,11 +114,11 @@ std::string dayIndexRecordFor(std::string_view day, std::string_view fileName)
     return dayIndexRecord("20" + m.str(1) + m.str(2), seconds, path);
 }
 
-SdCard::SdCard(const fs::path& root) : root_(fs::canonical(root)) {}
+SdCard::SdCard(const fs::path& root) : m_root(fs::canonical(root)) {}
 
 bool SdCard::inside(const fs::path& p) const
 {
-    const std::string r = root_.native();
+    const std::string r = m_root.native();
     const std::string s = p.native();
     return s == r || (s.size() > r.size() && s.compare(0, r.size(), r) == 0 && s[r.size()] == '/');
 }
@@ -147,7 +147,7 @@ Resolved SdCard::resolve(std::string_view requestPath) const
         }
         segments.emplace_back(seg);
     }
-    fs::path p = root_;
+    fs::path p = m_root;
     std::string url = "/sd/";
     for (std::size_t i = 0; i < segments.size(); ++i) {
         p /= segments[i];
@@ -182,7 +182,7 @@ Resolved SdCard::resolve(std::string_view requestPath) const
     // The day index is made up from the recordings unless the card holds a file of that name.
     if (segments.size() == 2 && segments[1] == "recdata.db" && isDayKey(segments[0]) &&
         !fs::exists(fs::symlink_status(p, ec))) {
-        const fs::path day = fs::canonical(root_ / segments[0], ec);
+        const fs::path day = fs::canonical(m_root / segments[0], ec);
         if (!ec && inside(day) && fs::is_directory(day, ec)) {
             r.kind = Resolved::Kind::DayIndex;
             r.path = day;

@@ -32,7 +32,7 @@ public:
 private:
     bool inside(const std::filesystem::path& p) const;
 
-    std::filesystem::path root_;
+    std::filesystem::path m_root;
 };
 
 // One 144-byte record: start time (yyyymmddhhmmss), length in seconds (four digits), the

@@ -254,35 +254,35 @@ struct CamServer::Stream
 };
 
 CamServer::CamServer(const std::filesystem::path& root, const Options& o)
-    : card_(root), faults_(o.faults), options_(o)
+    : m_card(root), m_faults(o.faults), m_options(o)
 {
     if (o.user) {
-        auth_.emplace(*o.user, o.password, o.digest);
+        m_auth.emplace(*o.user, o.password, o.digest);
     }
-    if (::pipe2(stopPipe_, O_CLOEXEC) != 0) {
+    if (::pipe2(m_stopPipe, O_CLOEXEC) != 0) {
         throw std::runtime_error("cannot create a pipe");
     }
     if (!o.log.empty()) {
-        log_ = std::fopen(o.log.c_str(), "ae");
-        if (!log_) {
+        m_log = std::fopen(o.log.c_str(), "ae");
+        if (!m_log) {
             throw std::runtime_error("cannot open the log file " + o.log);
         }
     }
-    http_.new_task_queue = [most = o.maxConnections] { return new ConnectionQueue(most); };
-    http_.set_keep_alive_max_count(100000);
-    http_.set_keep_alive_timeout(5);
-    http_.set_read_timeout(10);
-    http_.set_write_timeout(30);
-    http_.set_tcp_nodelay(true);
-    http_.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { handle(req, res); });
+    m_http.new_task_queue = [most = o.maxConnections] { return new ConnectionQueue(most); };
+    m_http.set_keep_alive_max_count(100000);
+    m_http.set_keep_alive_timeout(5);
+    m_http.set_read_timeout(10);
+    m_http.set_write_timeout(30);
+    m_http.set_tcp_nodelay(true);
+    m_http.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { handle(req, res); });
 }
 
 CamServer::~CamServer()
 {
-    if (log_) {
-        std::fclose(log_);
+    if (m_log) {
+        std::fclose(m_log);
     }
-    for (const int fd : stopPipe_) {
+    for (const int fd : m_stopPipe) {
         if (fd >= 0) {
             ::close(fd);
         }
@@ -292,51 +292,51 @@ CamServer::~CamServer()
 int CamServer::bind(int port)
 {
     if (port == 0) {
-        port_ = http_.bind_to_any_port("127.0.0.1");
+        m_port = m_http.bind_to_any_port("127.0.0.1");
     } else {
-        port_ = http_.bind_to_port("127.0.0.1", port) ? port : -1;
+        m_port = m_http.bind_to_port("127.0.0.1", port) ? port : -1;
     }
-    if (port_ > 0) {
-        http_.widenBacklog();
+    if (m_port > 0) {
+        m_http.widenBacklog();
     }
-    return port_;
+    return m_port;
 }
 
 bool CamServer::run()
 {
-    const bool ok = stopping_ || http_.listen_after_bind();
-    ended_ = true;
+    const bool ok = m_stopping || m_http.listen_after_bind();
+    m_ended = true;
     return ok;
 }
 
 void CamServer::shutdown()
 {
-    if (stopping_.exchange(true)) {
+    if (m_stopping.exchange(true)) {
         return;
     }
     const char byte = 1;
-    [[maybe_unused]] const ssize_t n = ::write(stopPipe_[1], &byte, 1);
+    [[maybe_unused]] const ssize_t n = ::write(m_stopPipe[1], &byte, 1);
     // The library ignores a stop before it runs, and the port is announced before that.
-    while (!http_.is_running() && !ended_) {
+    while (!m_http.is_running() && !m_ended) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    http_.stop();
+    m_http.stop();
     // Idle keep-alive connections would hold the workers until their timeout.
-    forEachConnection(port_, [](int fd, int) { ::shutdown(fd, SHUT_RDWR); });
+    forEachConnection(m_port, [](int fd, int) { ::shutdown(fd, SHUT_RDWR); });
 }
 
 const Fault* CamServer::findFault(std::string_view path, std::initializer_list<Fault::Kind> kinds)
 {
-    for (std::size_t i = 0; i < faults_.size(); ++i) {
-        const Fault& f = faults_[i];
+    for (std::size_t i = 0; i < m_faults.size(); ++i) {
+        const Fault& f = m_faults[i];
         if (std::find(kinds.begin(), kinds.end(), f.kind) == kinds.end() || !f.matches(path)) {
             continue;
         }
         if (f.times == 0) {
             return &f;
         }
-        std::lock_guard lock(hitsMutex_);
-        std::uint64_t& hit = hits_[{i, std::string(path)}];
+        std::lock_guard lock(m_hitsMutex);
+        std::uint64_t& hit = m_hits[{i, std::string(path)}];
         if (hit < f.times) {
             ++hit;
             return &f;
@@ -347,7 +347,7 @@ const Fault* CamServer::findFault(std::string_view path, std::initializer_list<F
 
 void CamServer::handle(const httplib::Request& req, httplib::Response& res)
 {
-    const int socket = t_refused || options_.headHang || options_.headTrickleMs > 0
+    const int socket = t_refused || m_options.headHang || m_options.headTrickleMs > 0
                            ? connectionSocket(req.local_port, req.remote_port)
                            : -1;
     if (t_refused) {
@@ -357,15 +357,15 @@ void CamServer::handle(const httplib::Request& req, httplib::Response& res)
         }
         return;
     }
-    if (options_.latencyMs > 0) {
-        waitForStop(static_cast<int>(options_.latencyMs));
+    if (m_options.latencyMs > 0) {
+        waitForStop(static_cast<int>(m_options.latencyMs));
     }
     const int status = respond(req, res);
     log(req, status);
     if (req.method == "HEAD" && socket >= 0) {
-        if (options_.headHang) {
+        if (m_options.headHang) {
             holdHead(socket);
-        } else if (options_.headTrickleMs > 0) {
+        } else if (m_options.headTrickleMs > 0) {
             trickleHead(socket, res);
         }
         closeUnderTheLibrary(socket);
@@ -374,7 +374,7 @@ void CamServer::handle(const httplib::Request& req, httplib::Response& res)
 
 void CamServer::holdHead(int socket)
 {
-    pollfd p[2] = {{stopPipe_[0], POLLIN, 0}, {socket, POLLRDHUP, 0}};
+    pollfd p[2] = {{m_stopPipe[0], POLLIN, 0}, {socket, POLLRDHUP, 0}};
     for (;;) {
         if (::poll(p, 2, -1) < 0 && errno != EINTR) {
             return;
@@ -395,7 +395,7 @@ void CamServer::trickleHead(int socket, const httplib::Response& res)
     head += "Content-Length: " + std::to_string(length) + "\r\nConnection: close\r\n\r\n";
     for (const char c : head) {
         if (::send(socket, &c, 1, MSG_NOSIGNAL) != 1 ||
-            waitForStop(static_cast<int>(options_.headTrickleMs))) {
+            waitForStop(static_cast<int>(m_options.headTrickleMs))) {
             return;
         }
     }
@@ -421,13 +421,13 @@ int CamServer::respond(const httplib::Request& req, httplib::Response& res)
         serve(req, res, stream, type);
         return status;
     };
-    if (auth_ && !auth_->accepts(req.method, req.target, req.get_header_value("Authorization"))) {
-        res.set_header("WWW-Authenticate", auth_->challenge());
+    if (m_auth && !m_auth->accepts(req.method, req.target, req.get_header_value("Authorization"))) {
+        res.set_header("WWW-Authenticate", m_auth->challenge());
         return answer(401);
     }
     if (const Fault* f = findFault(req.path, {Fault::Kind::Status})) {
-        if (options_.retryAfter > 0) {
-            res.set_header("Retry-After", std::to_string(options_.retryAfter));
+        if (m_options.retryAfter > 0) {
+            res.set_header("Retry-After", std::to_string(m_options.retryAfter));
         }
         return answer(static_cast<int>(f->value));
     }
@@ -438,16 +438,16 @@ int CamServer::respond(const httplib::Request& req, httplib::Response& res)
     if (req.path == "/") {
         stream->text = LivePage;
     } else {
-        const Resolved r = card_.resolve(req.path);
+        const Resolved r = m_card.resolve(req.path);
         switch (r.kind) {
         case Resolved::Kind::Missing:
             return answer(404);
         case Resolved::Kind::Directory:
-            stream->text = card_.listingPage(r);
+            stream->text = m_card.listingPage(r);
             res.set_header("Cache-Control", "no-cache");
             break;
         case Resolved::Kind::DayIndex: {
-            stream->text = card_.dayIndex(r);
+            stream->text = m_card.dayIndex(r);
             type = "application/octet-stream";
             res.set_header("Cache-Control", "no-cache");
             // The index is made from the names in the record folder, so its mtime dates it.
@@ -503,7 +503,7 @@ int CamServer::respond(const httplib::Request& req, httplib::Response& res)
     if (rangeable) {
         res.set_header("ETag", etag);
         res.set_header("Last-Modified", lastModified);
-        res.set_header("Accept-Ranges", options_.noRange ? "none" : "bytes");
+        res.set_header("Accept-Ranges", m_options.noRange ? "none" : "bytes");
     } else {
         res.set_header("Accept-Ranges", "none");
     }
@@ -512,7 +512,7 @@ int CamServer::respond(const httplib::Request& req, httplib::Response& res)
     httplib::Ranges ranges;
     const std::string ifRange = req.get_header_value("If-Range");
     const bool sameVersion = ifRange.empty() || ifRange == etag || ifRange == lastModified;
-    if (rangeable && !options_.noRange && req.ranges.size() == 1 && sameVersion) {
+    if (rangeable && !m_options.noRange && req.ranges.size() == 1 && sameVersion) {
         const auto size = static_cast<ssize_t>(stream->size);
         auto [first, last] = req.ranges.front();
         if (first < 0) { // the last `last` bytes
@@ -544,10 +544,10 @@ void CamServer::serve(const httplib::Request& req, httplib::Response& res, std::
             stream->action = f->kind;
             stream->limit = f->value;
         }
-        if (options_.cutEvery > 0 &&
-            stream->begin + options_.cutEvery < std::min(stream->limit, stream->size)) {
+        if (m_options.cutEvery > 0 &&
+            stream->begin + m_options.cutEvery < std::min(stream->limit, stream->size)) {
             stream->action = K::Cut;
-            stream->limit = stream->begin + options_.cutEvery;
+            stream->limit = stream->begin + m_options.cutEvery;
         }
         if (stream->action != K::Cut) {
             stream->socket = connectionSocket(req.local_port, req.remote_port);
@@ -569,13 +569,13 @@ void CamServer::serve(const httplib::Request& req, httplib::Response& res, std::
 
 bool CamServer::waitForStop(int timeoutMs) const
 {
-    pollfd p{stopPipe_[0], POLLIN, 0};
+    pollfd p{m_stopPipe[0], POLLIN, 0};
     return ::poll(&p, 1, timeoutMs) > 0;
 }
 
 bool CamServer::provide(Stream& s, std::size_t offset, std::size_t length, httplib::DataSink& sink)
 {
-    if (stopping_) {
+    if (m_stopping) {
         return false;
     }
     if (offset >= s.limit) {
@@ -618,7 +618,7 @@ bool CamServer::endAtLimit(Stream& s)
     switch (s.action) {
     case Fault::Kind::Stall: {
         // Nothing more until the client hangs up or the server stops.
-        pollfd p[2] = {{stopPipe_[0], POLLIN, 0}, {s.socket, POLLRDHUP, 0}};
+        pollfd p[2] = {{m_stopPipe[0], POLLIN, 0}, {s.socket, POLLRDHUP, 0}};
         const nfds_t count = s.socket >= 0 ? 2 : 1;
         for (;;) {
             if (::poll(p, count, -1) < 0 && errno != EINTR) {
@@ -652,23 +652,23 @@ bool CamServer::endAtLimit(Stream& s)
 
 void CamServer::log(const httplib::Request& req, int status)
 {
-    if (!log_) {
+    if (!m_log) {
         return;
     }
-    std::lock_guard lock(logMutex_);
-    std::fprintf(log_, "%s %s %d %d\n", req.method.c_str(), req.target.c_str(), status, req.remote_port);
-    std::fflush(log_);
+    std::lock_guard lock(m_logMutex);
+    std::fprintf(m_log, "%s %s %d %d\n", req.method.c_str(), req.target.c_str(), status, req.remote_port);
+    std::fflush(m_log);
 }
 
 void CamServer::logSent(const Stream& s)
 {
-    if (!log_) {
+    if (!m_log) {
         return;
     }
-    std::lock_guard lock(logMutex_);
-    std::fprintf(log_, "sent %llu %s %d\n", static_cast<unsigned long long>(s.sent), s.target.c_str(),
+    std::lock_guard lock(m_logMutex);
+    std::fprintf(m_log, "sent %llu %s %d\n", static_cast<unsigned long long>(s.sent), s.target.c_str(),
                  s.clientPort);
-    std::fflush(log_);
+    std::fflush(m_log);
 }
 
 } // namespace camsd::fakecam

@@ -53,19 +53,19 @@ private:
     // The first fault of these kinds for path that still has requests to hit; counts the hit.
     const Fault* findFault(std::string_view path, std::initializer_list<Fault::Kind> kinds);
 
-    Http http_;
-    SdCard card_;
-    std::optional<Auth> auth_; // no login without a user
-    std::vector<Fault> faults_;
-    Options options_;
-    std::mutex hitsMutex_;
-    std::map<std::pair<std::size_t, std::string>, std::uint64_t> hits_; // (fault, path) -> requests hit
-    std::FILE* log_ = nullptr;
-    std::mutex logMutex_;
-    int port_ = -1;
-    std::atomic<bool> stopping_{false};
-    std::atomic<bool> ended_{false};
-    int stopPipe_[2] = {-1, -1}; // readable once stopping: wakes every wait at once
+    Http m_http;
+    SdCard m_card;
+    std::optional<Auth> m_auth; // no login without a user
+    std::vector<Fault> m_faults;
+    Options m_options;
+    std::mutex m_hitsMutex;
+    std::map<std::pair<std::size_t, std::string>, std::uint64_t> m_hits; // (fault, path) -> requests hit
+    std::FILE* m_log = nullptr;
+    std::mutex m_logMutex;
+    int m_port = -1;
+    std::atomic<bool> m_stopping{false};
+    std::atomic<bool> m_ended{false};
+    int m_stopPipe[2] = {-1, -1}; // readable once stopping: wakes every wait at once
 };
 
 } // namespace camsd::fakecam

@@ -1,4 +1,4 @@
-#include "camera/textrules.h"
+#include "common/textrules.h"
 
 namespace camsd::text {
 

@@ -1,4 +1,4 @@
-#include "automation/daykey.h"
+#include "common/daykey.h"
 
 using namespace Qt::StringLiterals;
 
