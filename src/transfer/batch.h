@@ -14,7 +14,7 @@ namespace camsd {
 struct BatchItem
 {
     WebCopyItem item;  // isRejected(item) when the entry failed the check
-    QString dayFolder; // characters 5 to 12 of the entry, as read (DayDir)
+    QString dayFolder; // characters 5 to 12 of the entry, as read
     QString refusal;   // why the entry was rejected, naming the rule; empty when it was not
 };
 

@@ -120,14 +120,14 @@ struct Easy
             const qint64 n = toNumber(value, &ok);
             response.retryAfterSeconds = ok && n >= 0 ? static_cast<int>(std::min<qint64>(n, 86400)) : -1;
         } else if (name == "content-range" && value.startsWith("bytes ")) {
-            const QByteArray spec = value.mid(6);
-            const qsizetype dash = spec.indexOf('-');
-            const qsizetype slash = spec.indexOf('/');
+            const QByteArray contentRange = value.mid(6);
+            const qsizetype dash = contentRange.indexOf('-');
+            const qsizetype slash = contentRange.indexOf('/');
             if (dash > 0 && slash > dash) {
                 bool a = false;
                 bool t = false;
-                const qint64 start = toNumber(spec.left(dash), &a);
-                const qint64 total = toNumber(spec.mid(slash + 1), &t);
+                const qint64 start = toNumber(contentRange.left(dash), &a);
+                const qint64 total = toNumber(contentRange.mid(slash + 1), &t);
                 response.rangeStart = a ? start : -1;
                 response.rangeTotal = t ? total : -1;
             }
