@@ -4,6 +4,7 @@
 #include "catalogue/dayindex.h"
 #include "cli/interruption.h"
 #include "common/cardnames.h"
+#include "common/daykey.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -61,7 +62,8 @@ DayIndexFetch Camera::dayIndex(const QString& day)
 
 DaySave Camera::daySave(const QString& day)
 {
-    DaySave save = prepareDaySave(m_engine, request(), m_config.address, m_config.directory, day, m_work.path());
+    DaySave save =
+        prepareDaySave(m_engine, request(), m_config.address, m_config.directory, day, m_work.path());
     if (!save.index.fetch.ok) {
         throwIfUnreachable(save.index.fetch, u"the index of %1"_s.arg(day));
     }

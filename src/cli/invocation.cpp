@@ -1,5 +1,7 @@
 #include "cli/invocation.h"
 
+#include "common/daykey.h"
+
 #include <QCommandLineParser>
 #include <QDate>
 
@@ -23,19 +25,6 @@ QString dayArgument(const QString& text, const QString& what)
 }
 
 } // namespace
-
-bool isDayKey(const QString& text)
-{
-    if (text.size() != 8) {
-        return false;
-    }
-    for (const QChar c : text) {
-        if (c < u'0' || c > u'9') {
-            return false;
-        }
-    }
-    return QDate::fromString(text, u"yyyyMMdd"_s).isValid();
-}
 
 Invocation parseArguments(const QStringList& arguments)
 {

@@ -54,7 +54,4 @@ Invocation parseArguments(const QStringList& arguments);
 
 QString helpText();
 
-// Whether text is a day key: eight digits naming a real date.
-bool isDayKey(const QString& text);
-
 } // namespace camsd::cli

@@ -14,6 +14,24 @@ QString dayKey(const QDate& date)
         .arg(date.day(), 2, 10, QChar(u'0'));
 }
 
+bool isEightDigits(QStringView text)
+{
+    if (text.size() != 8) {
+        return false;
+    }
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9') {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isDayKey(const QString& text)
+{
+    return isEightDigits(text) && QDate::fromString(text, u"yyyyMMdd"_s).isValid();
+}
+
 QDateTime SystemClock::now() const
 {
     return QDateTime::currentDateTime();

@@ -9,6 +9,11 @@ namespace camsd {
 // yyyymmdd from the date's year, month and day, whatever the locale; empty for an invalid date.
 QString dayKey(const QDate& date);
 
+// Whether text is eight ASCII digits: the shape of a day folder's name.
+bool isEightDigits(QStringView text);
+// Whether text is a day key: eight digits naming a real date.
+bool isDayKey(const QString& text);
+
 // The current local time, behind an interface so that tests can fix the day.
 class Clock
 {

@@ -2,6 +2,7 @@
 
 #include "camera/address.h"
 #include "common/cardnames.h"
+#include "common/daykey.h"
 #include "common/filenames.h"
 #include "common/paths.h"
 #include "common/textrules.h"
@@ -13,19 +14,6 @@ using namespace Qt::StringLiterals;
 namespace camsd {
 
 namespace {
-
-bool isEightDigits(const QString& text)
-{
-    if (text.size() != 8) {
-        return false;
-    }
-    for (const QChar c : text) {
-        if (c < u'0' || c > u'9') {
-            return false;
-        }
-    }
-    return true;
-}
 
 // The camera's path as it goes into an address: blanks, "%", "?" and "#" of a file name would
 // otherwise break the request or cut it short.

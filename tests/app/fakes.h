@@ -9,6 +9,7 @@
 #include "platform/gapcheckbox.h"
 #include "platform/gradientlabel.h"
 #include "platform/pictureview.h"
+#include "support/clock.h"
 #include "support/controls.h"
 #include "support/printers.h"
 
@@ -77,16 +78,6 @@ public:
         answers.pop_front();
         return answer;
     }
-};
-
-class FixedClock final : public Clock
-{
-public:
-    explicit FixedClock(QDateTime at) : m_at(std::move(at)) {}
-    QDateTime now() const override { return m_at; }
-
-private:
-    QDateTime m_at;
 };
 
 // Records what it is asked to open; the player "runs" for as long as whilePlaying does.

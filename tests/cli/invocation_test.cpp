@@ -129,17 +129,5 @@ TEST(InvocationTest, ArgumentsGiveTheirFieldsOrTheReasonTheyAreRefused)
     }
 }
 
-TEST(InvocationTest, DayKeysAreEightDigitsOfARealDate)
-{
-    const std::pair<QString, bool> cases[] = {
-        {u"20250611"_s, true},   {u"20240229"_s, true}, {u"20250229"_s, false},  {u"00000000"_s, false},
-        {u"99999999"_s, false},  {u"2025061"_s, false}, {u"202506111"_s, false}, {u"2025-6-1"_s, false},
-        {u"２0250611"_s, false}, {u""_s, false},
-    };
-    for (const auto& [text, isDay] : cases) {
-        EXPECT_EQ(isDayKey(text), isDay) << text.toStdString();
-    }
-}
-
 } // namespace
 } // namespace camsd::cli

@@ -1,23 +1,11 @@
 #include "common/daykey.h"
 
+#include "support/clock.h"
+
 #include <gtest/gtest.h>
 
 using namespace camsd;
 using namespace Qt::StringLiterals;
-
-namespace {
-
-class FixedClock final : public Clock
-{
-public:
-    explicit FixedClock(QDateTime at) : m_at(std::move(at)) {}
-    QDateTime now() const override { return m_at; }
-
-private:
-    QDateTime m_at;
-};
-
-} // namespace
 
 TEST(DayKey, TodayAndYesterdayCrossMonthsYearsAndLeapDays)
 {
@@ -45,4 +33,24 @@ TEST(DayKey, IsEightDigitsWithLeadingZerosAndEmptyForNoDate)
     EXPECT_EQ(dayKey(QDate(2026, 1, 5)), u"20260105"_s);
     EXPECT_EQ(dayKey(QDate(999, 1, 5)), u"09990105"_s);
     EXPECT_EQ(dayKey(QDate()), QString());
+}
+
+TEST(DayKey, DayFolderNamesAreEightDigitsAndDayKeysRealDates)
+{
+    struct Case
+    {
+        QString text;
+        bool eightDigits;
+        bool dayKey;
+    };
+    const Case cases[] = {
+        {u"20250611"_s, true, true},    {u"20240229"_s, true, true},   {u"20250229"_s, true, false},
+        {u"00000000"_s, true, false},   {u"99999999"_s, true, false},  {u"2025061"_s, false, false},
+        {u"202506111"_s, false, false}, {u"2025-6-1"_s, false, false}, {u"\uff120250611"_s, false, false},
+        {u""_s, false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(isEightDigits(c.text), c.eightDigits) << c.text.toStdString();
+        EXPECT_EQ(isDayKey(c.text), c.dayKey) << c.text.toStdString();
+    }
 }
