@@ -90,6 +90,19 @@ protected:
         return u"/sd/20261211/record000/"_s + name;
     }
 
+    // count files prefix0.avi, prefix1.avi, ... of size + i bytes of the letter first + i; their
+    // bodies go to bodies, and their server paths come back.
+    QStringList recordSeveral(int count, qsizetype size, char first, const QString& prefix,
+                              QList<QByteArray>& bodies)
+    {
+        QStringList paths;
+        for (int i = 0; i < count; ++i) {
+            bodies << QByteArray(size + i, static_cast<char>(first + i));
+            paths << record(u"%1%2.avi"_s.arg(prefix).arg(i), bodies.last());
+        }
+        return paths;
+    }
+
     std::unique_ptr<FakeCam> startCam(const QStringList& extra = {})
     {
         return std::make_unique<FakeCam>(m_card.root(), extra);
@@ -401,11 +414,7 @@ TEST_F(WebCopyTest, UnsafeLocalNamesFailWithoutWritingOrRequestingAnything)
 TEST_F(WebCopyTest, SeveralAtOnceReportEachItemAndLeaveOnlyTheCutOnesPartial)
 {
     QList<QByteArray> bodies;
-    QStringList paths;
-    for (int i = 0; i < 6; ++i) {
-        bodies << QByteArray(150 * 1024 + i, static_cast<char>('a' + i));
-        paths << record(u"f%1.avi"_s.arg(i), bodies.last());
-    }
+    const QStringList paths = recordSeveral(6, 150 * 1024, 'a', u"f"_s, bodies);
     // f1 is not on the card, f3 is always cut short; the rest are slowed so that they overlap.
     ASSERT_TRUE(QFile::remove(m_card.filePath(paths[1])));
     QStringList faults{u"--cut"_s, paths[3] + u"=100000"_s};
@@ -616,11 +625,7 @@ TEST_F(WebCopyTest, SizeChecksAnswerEndUnderTheirLimitAndAtOnceOnCancel)
 TEST_F(WebCopyTest, ACameraThatTakesOneConnectionGetsFewerAndEveryItemArrives)
 {
     QList<QByteArray> bodies;
-    QStringList paths;
-    for (int i = 0; i < 6; ++i) {
-        bodies << QByteArray(100 * 1024 + i, static_cast<char>('k' + i));
-        paths << record(u"m%1.avi"_s.arg(i), bodies.last());
-    }
+    const QStringList paths = recordSeveral(6, 100 * 1024, 'k', u"m"_s, bodies);
     auto cam = startCam({u"--max-connections"_s, u"1"_s, u"--latency"_s, u"20"_s});
     const QString dir = downloads();
     WebCopy engine;
