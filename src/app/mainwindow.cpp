@@ -499,7 +499,8 @@ void MainWindow::onListingLoaded()
         if (!keepsCameraHost(m_addressField->text(), url)) {
             fetched = {false, 0, u"its link %1 leaves the camera"_s.arg(link)};
         } else {
-            fetched = fetchFile(*m_engine, cameraRequest(), WebCopyItem{url, m_programFolder, {}});
+            fetched = fetchFile(*m_engine, cameraRequest(),
+                                WebCopyItem{url, m_programFolder, {}, DayIndexMaxBytes});
         }
         QCoreApplication::processEvents();
         if (superseded()) {

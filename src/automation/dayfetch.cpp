@@ -34,7 +34,8 @@ DayIndexFetch fetchDayIndex(WebCopy& engine, const TransferRequest& login, const
     const QString local = folder + DayIndexName;
     QFile::remove(local);
     DayIndexFetch out;
-    out.fetch = fetchFile(engine, login, {downloadAddress(address, dayIndexPath(day)), folder, DayIndexName});
+    out.fetch = fetchFile(
+        engine, login, {downloadAddress(address, dayIndexPath(day)), folder, DayIndexName, DayIndexMaxBytes});
     if (!out.fetch.ok) {
         return out;
     }

@@ -13,9 +13,6 @@ namespace camsd {
 namespace {
 
 constexpr qsizetype BlockSize = 144;
-// About 116,000 records; a real day holds about 1,500. Beyond it the file is no day's index, and
-// its list would cost memory without bound.
-constexpr qint64 MaxIndexBytes = qint64(16) << 20;
 // Large reads keep a 50 MB index from costing hundreds of thousands of system calls; the blocks
 // are cut from them exactly as single 144-byte reads would give them from a file.
 constexpr qsizetype ChunkSize = BlockSize * 7282;
@@ -61,7 +58,7 @@ std::optional<QStringList> readDayIndex(const QString& path)
         fail(path, file.errorString());
     }
     const auto tooLarge = [&path] { fail(path, u"it is larger than 16 MiB, far more than a day's index"_s); };
-    if (file.size() > MaxIndexBytes) {
+    if (file.size() > DayIndexMaxBytes) {
         tooLarge();
     }
     QStringList entries;
@@ -77,7 +74,7 @@ std::optional<QStringList> readDayIndex(const QString& path)
         filled += got;
         total += got;
         // Also when the file grows while it is read.
-        if (total > MaxIndexBytes) {
+        if (total > DayIndexMaxBytes) {
             tooLarge();
         }
         const bool atEnd = got == 0;

@@ -9,6 +9,10 @@
 
 namespace camsd {
 
+// About 116,000 records; a real day holds about 1,500. Beyond it the file is no day's index, and
+// its list would cost memory without bound; a fetch stops there too.
+inline constexpr qint64 DayIndexMaxBytes = qint64(16) << 20;
+
 class DayIndexError : public std::runtime_error
 {
 public:

@@ -81,7 +81,9 @@ QStringList Camera::days()
     const QString name = u"listing.html"_s;
     const QString local = m_work.filePath(name);
     QFile::remove(local);
-    const FetchResult fetch = fetchFile(m_engine, request(), {url, m_work.path(), name});
+    // Years of day folders make a few tens of KiB; what is far beyond is no card listing.
+    constexpr qint64 ListingMaxBytes = qint64(4) << 20;
+    const FetchResult fetch = fetchFile(m_engine, request(), {url, m_work.path(), name, ListingMaxBytes});
     if (!fetch.ok) {
         throwIfUnreachable(fetch, u"the card listing"_s);
         // Without the listing there is nothing to go on: the address is not the camera's.

@@ -44,6 +44,14 @@ double secondsOf(SteadyClock::duration d)
     return std::chrono::duration<double>(d).count();
 }
 
+QString tooLargeError(qint64 maxBytes)
+{
+    const qint64 mib = qint64(1) << 20;
+    const QString bound = maxBytes % mib == 0 ? QStringLiteral("%1 MiB").arg(maxBytes / mib)
+                                              : QStringLiteral("%1 bytes").arg(maxBytes);
+    return QStringLiteral("the file is larger than %1, the most taken for it").arg(bound);
+}
+
 bool isTransientStatus(long status)
 {
     return status == 408 || status == 429 || status == 500 || status == 502 || status == 503 || status == 504;
@@ -64,6 +72,7 @@ struct WebCopy::Item
     QString name;
     QString dir;
     QString target;
+    qint64 maxBytes = 0;
     std::unique_ptr<PartialFile> partial;
     int retriesUsed = 0;
     SteadyClock::time_point notBefore;
@@ -370,6 +379,10 @@ bool WebCopy::begin(const Run& run, Item& item, CurlPool& pool)
                 it.total = r.contentLength;
                 it.validator = validatorOf(r);
             }
+            if (it.maxBytes > 0 && it.total > it.maxBytes) {
+                it.localError = tooLargeError(it.maxBytes);
+                return false;
+            }
             it.wrote = true;
             if (!it.partial->open(it.appending, it.localError)) {
                 return false;
@@ -377,6 +390,10 @@ bool WebCopy::begin(const Run& run, Item& item, CurlPool& pool)
         }
         if (it.response.status >= 300) {
             return true;
+        }
+        if (it.maxBytes > 0 && it.partial->size() + static_cast<qint64>(size) > it.maxBytes) {
+            it.localError = tooLargeError(it.maxBytes);
+            return false;
         }
         return it.partial->write(data, size, it.localError);
     });
@@ -485,6 +502,7 @@ void WebCopy::carryOut(const std::shared_ptr<Run>& run, CurlPool& pool)
                 done(it, false, 0, QStringLiteral("\"%1\" lies outside the target folder").arg(it.name));
                 continue;
             }
+            it.maxBytes = source.maxBytes;
             it.partial = std::make_unique<PartialFile>(it.dir, it.name);
             launch(it);
         }

@@ -27,6 +27,9 @@ struct WebCopyItem
     QString URL;
     QString TargetDir;
     QString TargetFilename; // empty: the URL's text after its last "/"
+    // 0: no bound. A larger file fails (permanently) once its length is announced or once more
+    // than this arrived, so a file that is no such file costs neither the disk nor the link.
+    qint64 maxBytes = 0;
 };
 
 // When a request gives up. Tests set them small; the defaults are for real links.

@@ -118,14 +118,18 @@ TEST_F(ListingTest, AFailedIndexFetchEmptiesTheListAndSaysWhy)
     struct Case
     {
         const char* name;
+        QString day;      // of the page
         QString password; // of the window's login
         bool cameraGone;
         QString reason; // a part of the note
     };
+    const QString oversized = u"20261109"_s;
+    card.writeFile(oversized + u"/recdata.db"_s, QByteArray((qint64(16) << 20) + 1, 'x'));
     const Case cases[] = {
-        {"not on the card (404)", u"se:cr@t"_s, false, u"404"_s},
-        {"login refused (401)", u"wrong"_s, false, u"401"_s},
-        {"no connection", u"se:cr@t"_s, true, u"The day index could not be fetched"_s},
+        {"not on the card (404)", u"20261101"_s, u"se:cr@t"_s, false, u"404"_s},
+        {"login refused (401)", Day, u"wrong"_s, false, u"401"_s},
+        {"far larger than a day's index", oversized, u"se:cr@t"_s, false, u"larger than 16 MiB"_s},
+        {"no connection", u"20261101"_s, u"se:cr@t"_s, true, u"The day index could not be fetched"_s},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -140,9 +144,8 @@ TEST_F(ListingTest, AFailedIndexFetchEmptiesTheListAndSaysWhy)
         if (c.cameraGone) {
             cam.stop();
         }
-        const QString day = c.password == u"wrong"_s ? Day : u"20261101"_s;
         w.listing->complete(
-            u"Index of /sd/%1/\r\n<a href=\"/sd/%1/recdata.db\">recdata.db</a>\r\n"_s.arg(day));
+            u"Index of /sd/%1/\r\n<a href=\"/sd/%1/recdata.db\">recdata.db</a>\r\n"_s.arg(c.day));
         EXPECT_EQ(rows(), QStringList{SelectAllRow});
         EXPECT_FALSE(w.downloadButton->isEnabled());
         EXPECT_FALSE(w.previewButton->isEnabled());

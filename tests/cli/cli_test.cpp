@@ -411,6 +411,24 @@ TEST_F(CliTest, WithoutTheDaysIndexNothingIsDownloadedAndNoFolderMade)
     EXPECT_TRUE(recordingGets(cam).isEmpty());
 }
 
+TEST_F(CliTest, AnIndexFarLargerThanADaysIsRefusedWithoutFetchingItWhole)
+{
+    TestCard card;
+    card.addDay(Yesterday, {100});
+    const QString index = u"/sd/"_s + Yesterday + u"/recdata.db"_s;
+    const qint64 size = qint64(32) << 20;
+    card.writeFile(index.mid(4), QByteArray(size, 'x'));
+    FakeCam cam(card.root());
+
+    const CliRun r = run(cam, {u"list"_s});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.out.isEmpty());
+    expectOneErrorLine(r, Yesterday);
+    EXPECT_TRUE(r.err.contains(u"larger than 16 MiB"_s)) << r.err.toStdString();
+    EXPECT_EQ(cam.requests().size(), 1) << "a file too large is not asked for again";
+    EXPECT_LT(cam.bytesServed(index), size) << "the transfer ends when its length is announced";
+}
+
 TEST_F(CliTest, DaysListsTheCardsDayFoldersAscending)
 {
     TestCard card;

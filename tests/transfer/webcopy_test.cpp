@@ -411,6 +411,53 @@ TEST_F(WebCopyTest, UnsafeLocalNamesFailWithoutWritingOrRequestingAnything)
     EXPECT_TRUE(cam->requests().isEmpty());
 }
 
+// A bound on an item's size: a file beyond it is neither written nor asked for again, also when
+// a partial of it from an earlier attempt lies beside the target.
+TEST_F(WebCopyTest, AFileLargerThanItsBoundFailsAtOnceWithoutWritingIt)
+{
+    const QByteArray body(300 * 1024, 'b');
+    const QString path = record(u"big.avi"_s, body);
+    struct Case
+    {
+        const char* what;
+        qint64 maxBytes;
+        bool earlierPartial;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"no bound", 0, false, true},
+        {"exactly the bound", body.size(), false, true},
+        {"one byte over", body.size() - 1, false, false},
+        {"over, resuming a partial", 200 * 1024, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString dir =
+            downloads() + u'/' + QString::number(c.maxBytes) + (c.earlierPartial ? u"p"_s : u""_s);
+        if (c.earlierPartial) {
+            auto cutting = startCam({u"--cut"_s, path + u"=100000"_s});
+            WebCopy engine;
+            TransferRequest request = requestFor({{cutting->baseUrl() + path, dir, {}}});
+            request.retries = 0;
+            ASSERT_FALSE(engine.runAndWait(request).value(0).ok);
+            ASSERT_EQ(QFileInfo(dir + u"/.big.avi.part"_s).size(), 100000);
+        }
+        auto cam = startCam();
+        WebCopy engine;
+        WebCopyItem item{cam->baseUrl() + path, dir, {}};
+        item.maxBytes = c.maxBytes;
+        const WebCopyFileResult result = engine.runAndWait(requestFor({item})).value(0);
+        EXPECT_EQ(result.ok, c.ok) << result.error.toStdString();
+        if (c.ok) {
+            EXPECT_EQ(readFile(dir + u"/big.avi"_s), body);
+            continue;
+        }
+        EXPECT_TRUE(result.error.contains(u"larger than"_s)) << result.error.toStdString();
+        EXPECT_EQ(entriesBelow(dir), QStringList());
+        EXPECT_EQ(cam->requests().size(), 1) << "a file too large is not asked for again";
+    }
+}
+
 TEST_F(WebCopyTest, SeveralAtOnceReportEachItemAndLeaveOnlyTheCutOnesPartial)
 {
     QList<QByteArray> bodies;
