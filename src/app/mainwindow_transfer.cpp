@@ -116,6 +116,8 @@ void MainWindow::startDownload(const Batch& batch, const QStringList& entries)
     m_runEntries = entries;
     m_runRefusals.clear();
     TransferRequest request = cameraRequest(true);
+    // So that a later sync from the command line trusts these files without asking the camera.
+    request.recordSaved = true;
     for (const BatchItem& b : batch.items) {
         request.items.append(b.item);
         m_runRefusals.append(b.refusal);

@@ -40,7 +40,7 @@ TEST_F(DownloadTest, TickedRowsLandByteExactInTheirDayFolders)
     EXPECT_TRUE(seen.events.isEmpty()) << "the click returns before the run reports anything";
     ASSERT_TRUE(waitUntilIdle());
 
-    EXPECT_EQ(filesBelow(folder),
+    EXPECT_EQ(savedBelow(folder),
               (QStringList{OtherDay + u'/' + fileName(other[0]), OtherDay + u'/' + fileName(other[1]),
                            Day + u'/' + fileName(day[0]), Day + u'/' + fileName(day[2])}));
     for (const QString& path : {day[0], day[2], other[0], other[1]}) {
@@ -87,7 +87,7 @@ TEST_F(DownloadTest, AFailingFileIsSkippedAndTheDialogStaysOpenNamingIt)
     EXPECT_EQ(cancelButton()->text(), u"Close"_s);
     cancelButton()->click();
     EXPECT_FALSE(dialog().isVisible());
-    EXPECT_EQ(filesBelow(downloads.path()),
+    EXPECT_EQ(savedBelow(downloads.path()),
               (QStringList{Day + u'/' + fileName(day[0]), Day + u'/' + fileName(day[2])}));
     EXPECT_EQ(readFile(downloads.filePath(Day + u'/' + fileName(day[2]))), card.contents(day[2]));
     EXPECT_FALSE(w->engine().isBusy());
@@ -137,7 +137,7 @@ TEST_F(DownloadTest, CancelKeepsFinishedFilesLeavesNoPartialOneAndFetchesNoMore)
 
     EXPECT_EQ(seen.events,
               (QStringList{u"started 3 shown"_s, u"done 0 ok"_s, u"cancel"_s, u"cancelled hidden"_s}));
-    EXPECT_EQ(filesBelow(downloads.path()), QStringList{Day + u'/' + fileName(day[0])});
+    EXPECT_EQ(savedBelow(downloads.path()), QStringList{Day + u'/' + fileName(day[0])});
     EXPECT_EQ(readFile(downloads.filePath(Day + u'/' + fileName(day[0]))), card.contents(day[0]));
     EXPECT_EQ(fetched(), (QStringList{day[0], day[1]}));
     EXPECT_FALSE(w->engine().isBusy());
@@ -239,7 +239,7 @@ TEST_F(BatchTest, ACancelLosesNothingThatHadFinished)
         EXPECT_EQ(readFile(target(entry)), card.contents(entry)) << entry.toStdString();
     }
     expected.sort();
-    EXPECT_EQ(filesBelow(downloads.path()), expected) << "nothing else, and no partial file";
+    EXPECT_EQ(savedBelow(downloads.path()), expected) << "nothing else, and no partial file";
 }
 
 } // namespace

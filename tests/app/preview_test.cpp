@@ -174,7 +174,7 @@ TEST_F(PreviewTest, APreviewWaitsForItsOwnRunBehindAnEarlierDownload)
     };
     QList<Opened> opened;
     w.shell->whilePlaying = [&](const QString& file) {
-        opened << Opened{readFile(file), filesBelow(downloads.path())};
+        opened << Opened{readFile(file), savedBelow(downloads.path())};
     };
 
     w.previewButton->click();

@@ -8,8 +8,10 @@
 #include "support/fakecam.h"
 #include "support/files.h"
 #include "support/printers.h"
+#include "transfer/manifest.h"
 #include "transfer/webcopy.h"
 
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -31,6 +33,24 @@ inline constexpr int Bound = 60000; // ms; generous, for a loaded machine
 inline QString fileName(const QString& serverPath)
 {
     return serverPath.mid(serverPath.lastIndexOf(u'/') + 1);
+}
+
+// The files below dir as filesBelow gives them, without the folders' records of saved files,
+// after checking that each folder's record vouches for every file in it: what the window saved
+// is trusted by a later sync without asking the camera.
+inline QStringList savedBelow(const QString& dir)
+{
+    QStringList files;
+    for (const QString& path : filesBelow(dir)) {
+        const QFileInfo file(dir + u'/' + path);
+        if (file.fileName() == ManifestName) {
+            continue;
+        }
+        EXPECT_EQ(SavedFiles(file.absolutePath()).state(file.fileName()), SavedState::Complete)
+            << path.toStdString();
+        files << path;
+    }
+    return files;
 }
 
 // What the engine told the window, as the window saw it.
