@@ -16,7 +16,7 @@ for f in bin/camsd bin/camsd-cli \
          share/icons/hicolor/scalable/apps/org.example.camsd.svg \
          share/icons/hicolor/48x48/apps/org.example.camsd.png \
          share/icons/hicolor/256x256/apps/org.example.camsd.png \
-         share/man/man1/camsd.1 share/man/man1/camsd-cli.1 \
+         share/man/man1/camsd.1.gz share/man/man1/camsd-cli.1.gz \
          share/bash-completion/completions/camsd-cli \
          lib/systemd/user/camsd-sync@.service lib/systemd/user/camsd-sync@.timer; do
   if [ ! -s "$usr/$f" ]; then
@@ -32,7 +32,7 @@ desktop-file-validate "$usr/share/applications/org.example.camsd.desktop" || sta
 appstreamcli validate --no-net "$usr/share/metainfo/org.example.camsd.metainfo.xml" || status=1
 # The man pages are well-formed roff.
 for page in camsd camsd-cli; do
-  warnings=$(LC_ALL=C.UTF-8 man --warnings -l -Tutf8 "$usr/share/man/man1/$page.1" 2>&1 >/dev/null)
+  warnings=$(LC_ALL=C.UTF-8 man --warnings -l -Tutf8 "$usr/share/man/man1/$page.1.gz" 2>&1 >/dev/null)
   [ -z "$warnings" ] || { echo "$page.1: $warnings"; status=1; }
 done
 # The service runs the installed camsd-cli with the instance's settings file.
