@@ -108,6 +108,28 @@ protected:
         return std::make_unique<FakeCam>(m_card.root(), extra);
     }
 
+    // A run that fails after 100,000 bytes of path and so leaves its partial in dir.
+    void leavePartial(const QString& path, const QString& dir)
+    {
+        auto cutting = startCam({u"--cut"_s, path + u"=100000"_s});
+        WebCopy engine;
+        TransferRequest request = requestFor({{cutting->baseUrl() + path, dir, {}}});
+        request.retries = 0;
+        EXPECT_FALSE(engine.runAndWait(request).value(0).ok);
+    }
+
+    // A request for the paths from cam into dir, connections at once.
+    static TransferRequest requestFrom(const FakeCam& cam, const QStringList& paths, const QString& dir,
+                                       int connections)
+    {
+        TransferRequest request = requestFor({});
+        request.connections = connections;
+        for (const QString& path : paths) {
+            request.items.append({cam.baseUrl() + path, dir, {}});
+        }
+        return request;
+    }
+
     TestCard m_card;
     QTemporaryDir m_tmp;
 };
@@ -435,11 +457,7 @@ TEST_F(WebCopyTest, AFileLargerThanItsBoundFailsAtOnceWithoutWritingIt)
         const QString dir =
             downloads() + u'/' + QString::number(c.maxBytes) + (c.earlierPartial ? u"p"_s : u""_s);
         if (c.earlierPartial) {
-            auto cutting = startCam({u"--cut"_s, path + u"=100000"_s});
-            WebCopy engine;
-            TransferRequest request = requestFor({{cutting->baseUrl() + path, dir, {}}});
-            request.retries = 0;
-            ASSERT_FALSE(engine.runAndWait(request).value(0).ok);
+            leavePartial(path, dir);
             ASSERT_EQ(QFileInfo(dir + u"/.big.avi.part"_s).size(), 100000);
         }
         auto cam = startCam();
@@ -473,12 +491,8 @@ TEST_F(WebCopyTest, SeveralAtOnceReportEachItemAndLeaveOnlyTheCutOnesPartial)
 
     WebCopy engine;
     Recorder rec(engine);
-    TransferRequest request = requestFor({});
-    request.connections = 4;
+    TransferRequest request = requestFrom(*cam, paths, dir, 4);
     request.retries = 1;
-    for (const QString& path : paths) {
-        request.items.append({cam->baseUrl() + path, dir, {}});
-    }
     const QList<WebCopyFileResult> results = engine.runAndWait(request);
 
     ASSERT_EQ(results.size(), 6);
@@ -514,12 +528,7 @@ TEST_F(WebCopyTest, CancelWithSeveralAtOnceEndsAllAndLeavesNoPartial)
     const QString dir = downloads();
     WebCopy engine;
     Recorder rec(engine);
-    TransferRequest request = requestFor({});
-    request.connections = 4;
-    for (const QString& path : paths) {
-        request.items.append({cam->baseUrl() + path, dir, {}});
-    }
-    engine.start(request);
+    engine.start(requestFrom(*cam, paths, dir, 4));
     ASSERT_TRUE(waitUntil([&] {
         QSet<int> moving;
         for (const TransferProgress& p : rec.progress) {
@@ -548,13 +557,7 @@ TEST_F(WebCopyTest, APartialOfAnEarlierRunIsResumedWithARangeRequest)
     }();
     const QString path = record(u"long.avi"_s, body);
     const QString dir = downloads();
-    {
-        auto cutting = startCam({u"--cut"_s, path + u"=100000"_s});
-        WebCopy engine;
-        TransferRequest request = requestFor({{cutting->baseUrl() + path, dir, {}}});
-        request.retries = 0;
-        EXPECT_FALSE(engine.runAndWait(request).value(0).ok);
-    }
+    leavePartial(path, dir);
     ASSERT_EQ(entriesBelow(dir), (QStringList{u".long.avi.part"_s, u".long.avi.part.meta"_s}));
     EXPECT_EQ(QFileInfo(dir + u"/.long.avi.part"_s).size(), 100000);
 
@@ -679,12 +682,8 @@ TEST_F(WebCopyTest, ACameraThatTakesOneConnectionGetsFewerAndEveryItemArrives)
     Recorder rec(engine);
     QList<int> reduced;
     QObject::connect(&engine, &WebCopy::connectionsReduced, [&](int n) { reduced << n; });
-    TransferRequest request = requestFor({});
-    request.connections = 4;
+    TransferRequest request = requestFrom(*cam, paths, dir, 4);
     request.retries = 0; // a refused connection uses up no retry
-    for (const QString& path : paths) {
-        request.items.append({cam->baseUrl() + path, dir, {}});
-    }
     const QList<WebCopyFileResult> results = engine.runAndWait(request);
     ASSERT_EQ(results.size(), 6);
     for (int i = 0; i < 6; ++i) {
