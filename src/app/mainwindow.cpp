@@ -482,6 +482,9 @@ void MainWindow::onListingLoaded()
 {
     const quint64 run = ++m_documentRun;
     const auto superseded = [this, run] { return run != m_documentRun; };
+    m_indexFetches.request_stop();
+    m_indexFetches = std::stop_source();
+    const std::stop_token stop = m_indexFetches.get_token();
 
     m_pageLines.clear();
     QFile::remove(m_programFolder + DayIndexName);
@@ -499,8 +502,9 @@ void MainWindow::onListingLoaded()
         if (!keepsCameraHost(m_addressField->text(), url)) {
             fetched = {false, 0, u"its link %1 leaves the camera"_s.arg(link)};
         } else {
-            fetched = fetchFile(*m_engine, cameraRequest(),
-                                WebCopyItem{url, m_programFolder, {}, DayIndexMaxBytes});
+            TransferRequest request = cameraRequest();
+            request.stop = stop;
+            fetched = fetchFile(*m_engine, request, WebCopyItem{url, m_programFolder, {}, DayIndexMaxBytes});
         }
         QCoreApplication::processEvents();
         if (superseded()) {

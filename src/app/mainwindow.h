@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 
 class QCheckBox;
 class QFrame;
@@ -193,6 +194,9 @@ private:
     // Counts listing pages; a run of onListingLoaded whose page is no longer the
     // latest stops at its next wait.
     quint64 m_documentRun = 0;
+    // Lets go of the index fetch of a page that a newer page replaced: the newer one need not
+    // wait behind it on a slow camera.
+    std::stop_source m_indexFetches;
 
     std::optional<Login> m_typedLogin;
     QLabel* m_listNote = nullptr;

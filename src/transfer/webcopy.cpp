@@ -215,7 +215,7 @@ void WebCopy::post(std::function<void()> event)
 
 bool WebCopy::stopRequested(const Run& run) const
 {
-    return run.cancelled || m_stopping;
+    return run.cancelled || m_stopping || run.request.stop.stop_requested();
 }
 
 void WebCopy::work()

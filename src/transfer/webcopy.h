@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <thread>
 
 class QEventLoop;
@@ -53,6 +54,9 @@ struct TransferRequest
     int retries = 3;          // further attempts after a transient failure
     int connections = 1;      // transfers at once, 1 to 4
     bool recordSaved = false; // note the files saved whole in their folder's manifest
+    // The caller's way to give the run up (a page it was for is gone): it ends as a Cancel would,
+    // without the copyCancel event, and with no partial file left.
+    std::stop_token stop;
 };
 
 struct TransferProgress

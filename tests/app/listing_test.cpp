@@ -246,10 +246,49 @@ TEST_F(ListingTest, ANewerPageSupersedesOneStillFetchingItsIndex)
     });
     w.listing->complete(page(u"/sd/"_s + Day + u'/') + u"<a href=\"/sd/20261212/recdata.db\">next</a>\r\n"_s);
     ASSERT_TRUE(fired);
-    // The day page's run stopped at its wait: no second fetch, and its index was not listed.
-    EXPECT_EQ(indexRequests().size(), 1);
+    // The day page's run stopped at its wait: its fetch given up (perhaps before the camera was
+    // asked), no second fetch, and its index was not listed.
+    EXPECT_LE(indexRequests().size(), 1);
+    for (const QString& request : indexRequests()) {
+        EXPECT_TRUE(request.startsWith(u"/sd/"_s + Day)) << request.toStdString();
+    }
     EXPECT_EQ(rows(), withSelectAll(otherRecordings));
     EXPECT_TRUE(w.messages->errors.isEmpty());
+}
+
+// On a camera that has stopped sending a day's index, the next page the user opens is listed at
+// once: the fetch of the page it replaced is given up, not waited for and retried.
+TEST_F(ListingTest, ANewerPageGivesUpTheIndexFetchOfThePageItReplaced)
+{
+    const QString stalledIndex = u"/sd/%1/recdata.db"_s.arg(Day);
+    FakeCam stalling{
+        card.root(),
+        {u"--user"_s, u"admin"_s, u"--password"_s, u"se:cr@t"_s, u"--stall"_s, stalledIndex + u"=100"_s}};
+    w.addressField->setText(stalling.address());
+    w.showCardButton->click();
+    const QString dayPage = page(u"/sd/"_s + Day + u'/');
+    const QString otherPage = page(u"/sd/"_s + OtherDay + u'/');
+    bool fired = false;
+    QObject::connect(&w->engine(), &WebCopy::progress, w.form.get(), [&](const TransferProgress& p) {
+        if (!fired && p.received > 0) { // the stalled index is on its way
+            fired = true;
+            w.listing->complete(otherPage);
+        }
+    });
+
+    w.listing->complete(dayPage);
+
+    ASSERT_TRUE(fired);
+    EXPECT_EQ(rows(), withSelectAll(otherRecordings));
+    EXPECT_TRUE(w->listNote().isEmpty()) << w->listNote().toStdString();
+    QStringList stalledGets;
+    for (const LoggedRequest& r : stalling.loggedRequests()) {
+        if (r.path == stalledIndex && r.status != 401) { // the login's challenge left out
+            stalledGets << r.path;
+        }
+    }
+    EXPECT_EQ(stalledGets.size(), 1) << "the given-up fetch is not tried again";
+    EXPECT_FALSE(QFileInfo::exists(w->programFolder() + u".recdata.db.part"_s));
 }
 
 TEST_F(ListingTest, APageThatCannotGiveItsSourceLeavesNoRowsOfThePageBeforeInVideoMode)

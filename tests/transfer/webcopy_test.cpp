@@ -546,6 +546,29 @@ TEST_F(WebCopyTest, CancelWithSeveralAtOnceEndsAllAndLeavesNoPartial)
     EXPECT_EQ(entriesBelow(dir), QStringList{});
 }
 
+// A caller that gives its run up (the page it was for is gone) ends it like a Cancel, but quietly:
+// no copyCancel, which would end the window's unattended run, and no partial file.
+TEST_F(WebCopyTest, ARunGivenUpByItsCallerEndsWithoutCancelAndWithoutAPartial)
+{
+    const QString path = record(u"stuck.avi"_s, QByteArray(300 * 1024, 's'));
+    auto cam = startCam({u"--stall"_s, path + u"=50000"_s});
+    WebCopy engine;
+    Recorder rec(engine);
+    std::stop_source giveUp;
+    TransferRequest request = requestFor({{cam->baseUrl() + path, downloads(), {}}});
+    request.stop = giveUp.get_token();
+    QObject::connect(&engine, &WebCopy::progress, [&](const TransferProgress& p) {
+        if (p.received > 0) {
+            giveUp.request_stop();
+        }
+    });
+
+    EXPECT_TRUE(engine.runAndWait(request).isEmpty());
+    EXPECT_EQ(rec.events, (QStringList{u"started 1"_s, u"finished"_s}));
+    EXPECT_EQ(entriesBelow(downloads()), QStringList{});
+    EXPECT_FALSE(engine.isBusy());
+}
+
 TEST_F(WebCopyTest, APartialOfAnEarlierRunIsResumedWithARangeRequest)
 {
     const QByteArray body = [] {
