@@ -504,7 +504,10 @@ void MainWindow::onListingLoaded()
         } else {
             TransferRequest request = cameraRequest();
             request.stop = stop;
-            fetched = fetchFile(*m_engine, request, WebCopyItem{url, m_programFolder, {}, DayIndexMaxBytes});
+            // Kept under the copy's own name, whatever the link's file name: the camera's text
+            // names no file of the program folder.
+            fetched = fetchFile(*m_engine, request,
+                                WebCopyItem{url, m_programFolder, DayIndexName, DayIndexMaxBytes});
         }
         QCoreApplication::processEvents();
         if (superseded()) {

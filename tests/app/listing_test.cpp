@@ -5,6 +5,7 @@
 
 #include "support/card.h"
 #include "support/fakecam.h"
+#include "support/files.h"
 #include "transfer/webcopy.h"
 
 #include <QCheckBox>
@@ -173,6 +174,18 @@ TEST_F(ListingTest, EveryIndexLinkIsFetchedInLineOrderAndTheLastOneIsListed)
     EXPECT_EQ(fetched[0], u"/sd/%1/recdata.db 200"_s.arg(Day));
     EXPECT_EQ(fetched[1], u"/sd/%1/recdata.db 200"_s.arg(OtherDay));
     EXPECT_EQ(rows(), withSelectAll(otherRecordings));
+}
+
+// The page's link names the index, not the file it is kept in: whatever its name, it lands as the
+// program folder's day index copy, never as a file of the camera's naming beside the settings.
+TEST_F(ListingTest, AnIndexUnderAnotherNameIsKeptAsTheDayIndexCopy)
+{
+    fill(recordings);
+    card.writeFile(OtherDay + u"/another.db"_s, dayIndexRecordFor(otherRecordings.first()));
+    w.listing->complete(u"<a href=\"/sd/%1/another.db\">a</a>\r\n"_s.arg(OtherDay));
+    EXPECT_EQ(rows(), withSelectAll(otherRecordings));
+    EXPECT_EQ(readFile(indexCopy()), dayIndexRecordFor(otherRecordings.first()));
+    EXPECT_FALSE(QFileInfo::exists(w->programFolder() + u"another.db"_s));
 }
 
 TEST_F(ListingTest, AnIndexLinkThatLeavesTheCameraIsNotFetched)
