@@ -78,10 +78,11 @@ protected:
         w->onRowChecked(row);
     }
     // The index files the camera was asked for, with the answer; the login's challenges left out.
-    QStringList indexRequests() const
+    QStringList indexRequests() const { return indexRequestsOf(cam); }
+    static QStringList indexRequestsOf(const FakeCam& camera)
     {
         QStringList answered;
-        for (const LoggedRequest& r : cam.loggedRequests()) {
+        for (const LoggedRequest& r : camera.loggedRequests()) {
             if (r.path.endsWith(u"recdata.db"_s) && r.status != 401) {
                 answered << u"%1 %2"_s.arg(r.path).arg(r.status);
             }
@@ -294,13 +295,9 @@ TEST_F(ListingTest, ANewerPageGivesUpTheIndexFetchOfThePageItReplaced)
     ASSERT_TRUE(fired);
     EXPECT_EQ(rows(), withSelectAll(otherRecordings));
     EXPECT_TRUE(w->listNote().isEmpty()) << w->listNote().toStdString();
-    QStringList stalledGets;
-    for (const LoggedRequest& r : stalling.loggedRequests()) {
-        if (r.path == stalledIndex && r.status != 401) { // the login's challenge left out
-            stalledGets << r.path;
-        }
-    }
-    EXPECT_EQ(stalledGets.size(), 1) << "the given-up fetch is not tried again";
+    // The stalled index once, never again, then the other day's.
+    EXPECT_EQ(indexRequestsOf(stalling),
+              (QStringList{stalledIndex + u" 200"_s, u"/sd/%1/recdata.db 200"_s.arg(OtherDay)}));
     EXPECT_FALSE(QFileInfo::exists(w->programFolder() + u".recdata.db.part"_s));
 }
 
