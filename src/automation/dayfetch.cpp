@@ -17,7 +17,7 @@ FetchResult fetchFile(WebCopy& engine, TransferRequest request, const WebCopyIte
     request.showDialog = false;
     const QList<WebCopyFileResult> results = engine.runAndWait(request);
     if (results.isEmpty()) {
-        return {false, 0, u"the transfer was cancelled"_s};
+        return {false, 0, u"the transfer was cancelled"_s, {}};
     }
     return results.front();
 }
@@ -41,7 +41,7 @@ DayIndexFetch fetchDayIndex(WebCopy& engine, const TransferRequest& login, const
     }
     const std::optional<QStringList> entries = readDayIndex(local);
     if (!entries) {
-        out.fetch = {false, out.fetch.httpStatus, u"the fetched index is gone"_s};
+        out.fetch = {false, out.fetch.httpStatus, u"the fetched index is gone"_s, {}};
         return out;
     }
     out.entries = *entries;

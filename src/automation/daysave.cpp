@@ -15,7 +15,7 @@ DaySave prepareDaySave(WebCopy& engine, const TransferRequest& login, const QStr
     try {
         save.index = fetchDayIndex(engine, login, address, day, workDir);
     } catch (const DayIndexError& e) {
-        save.index.fetch = {false, 200, QString::fromStdString(e.what())};
+        save.index.fetch = {false, 200, QString::fromStdString(e.what()), {}};
     }
     if (save.index.fetch.ok) {
         save.batch = downloadBatch(address, folder, save.index.entries, day);

@@ -52,7 +52,7 @@ DayIndexFetch Camera::dayIndex(const QString& day)
     try {
         index = fetchDayIndex(m_engine, request(), m_config.address, day, m_work.path());
     } catch (const DayIndexError& e) {
-        index.fetch = {false, 200, QString::fromStdString(e.what())};
+        index.fetch = {false, 200, QString::fromStdString(e.what()), {}};
     }
     if (!index.fetch.ok) {
         throwIfUnreachable(index.fetch, u"the index of %1"_s.arg(day));

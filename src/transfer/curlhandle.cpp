@@ -98,6 +98,8 @@ struct Easy
             response = {};
             const QList<QByteArray> parts = line.split(' ');
             response.status = parts.size() > 1 ? parts[1].toLong() : 0;
+            const qsizetype text = line.indexOf(' ', line.indexOf(' ') + 1);
+            response.statusText = text > 0 ? line.mid(text + 1) : QByteArray();
             return;
         }
         const qsizetype colon = line.indexOf(':');
@@ -114,6 +116,8 @@ struct Easy
             response.etag = value;
         } else if (name == "last-modified") {
             response.lastModified = value;
+        } else if (name == "date") {
+            response.date = value;
         } else if (name == "content-encoding") {
             response.contentEncoding = value.toLower();
         } else if (name == "retry-after") {
@@ -294,11 +298,6 @@ void CurlPool::abort(int slot)
 qint64 CurlPool::bytesReceived(int slot) const
 {
     return m_impl->easies[static_cast<size_t>(slot)]->bytes;
-}
-
-int CurlPool::running() const
-{
-    return static_cast<int>(m_impl->slots.size());
 }
 
 std::vector<CurlPool::Finished> CurlPool::drive(std::chrono::milliseconds wait)

@@ -32,12 +32,14 @@ public:
     struct Response
     {
         long status = 0;
+        QByteArray statusText;     // the status line's reason phrase
         qint64 contentLength = -1; // -1: none given
         qint64 rangeStart = -1;    // of a Content-Range "bytes A-B/T"; -1: none
         qint64 rangeTotal = -1;
         QByteArray etag;
         QByteArray lastModified;
         QByteArray contentEncoding;
+        QByteArray date;            // the server's clock
         int retryAfterSeconds = -1; // -1: none, or not a number of seconds
     };
 
@@ -75,7 +77,6 @@ public:
     void abort(int slot);
     // Bytes received so far by a running request.
     qint64 bytesReceived(int slot) const;
-    int running() const;
     // Drives the running requests for at most wait; returns those that ended meanwhile.
     std::vector<Finished> drive(std::chrono::milliseconds wait);
 

@@ -1,10 +1,14 @@
 #include "transfer/partialfile.h"
 
+#include "common/statefile.h"
+
 #include <QDir>
 #include <QFile>
+#include <QList>
 
 #include <cerrno>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -30,14 +34,17 @@ PartialFile::PartialFile(const QString& dir, const QString& name)
 {
     // The companion: "total\nvalidator\n". Without it, or with a partial longer than the total,
     // what is there cannot be trusted to be the start of the file.
-    QFile meta(QFile::decodeName(m_metaPath));
     struct stat st
     {
     };
-    if (::lstat(m_path.constData(), &st) != 0 || !S_ISREG(st.st_mode) || !meta.open(QIODevice::ReadOnly)) {
+    if (::lstat(m_path.constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
         return;
     }
-    const QList<QByteArray> lines = meta.read(MetaLimit).split('\n');
+    const std::optional<QByteArray> meta = readStateFile(QFile::decodeName(m_metaPath), MetaLimit);
+    if (!meta) {
+        return;
+    }
+    const QList<QByteArray> lines = meta->split('\n');
     bool ok = false;
     const qint64 total = lines.value(0).toLongLong(&ok);
     if (!ok || total <= 0 || st.st_size <= 0 || st.st_size >= total) {
@@ -72,9 +79,24 @@ bool PartialFile::open(bool append, QString& error)
     }
     // The companion goes first: a partial without one is never resumed.
     ::unlink(m_metaPath.constData());
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (append ? O_APPEND : O_TRUNC);
-    // 0666 so that the umask, not this engine, decides who may read the recordings.
-    m_fd = ::open(m_path.constData(), flags, 0666);
+    if (append) {
+        // Only the regular file whose size was kept: a link, a pipe or a file changed since is not
+        // written through.
+        m_fd = ::open(m_path.constData(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        struct stat st = {};
+        if (m_fd >= 0 && (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != m_resumable)) {
+            ::close(m_fd);
+            m_fd = -1;
+            error = QStringLiteral("the partial file %1 changed under the transfer")
+                        .arg(QFile::decodeName(m_path));
+            return false;
+        }
+    } else {
+        // Whatever stands under the name (an old partial, a link, a pipe) goes; the new file is ours.
+        ::unlink(m_path.constData());
+        // 0666 so that the umask, not this engine, decides who may read the recordings.
+        m_fd = ::open(m_path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    }
     if (m_fd < 0) {
         error = QStringLiteral("cannot create a file in %1: %2").arg(m_dir, systemError(errno));
         return false;
@@ -130,10 +152,8 @@ void PartialFile::keep(const QByteArray& validator, qint64 total)
         discard();
         return;
     }
-    QFile meta(QFile::decodeName(m_metaPath));
-    if (!meta.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        meta.write(QByteArray::number(total) + '\n' + validator + '\n') < 0) {
-        meta.close();
+    if (!replaceStateFile(QFile::decodeName(m_metaPath),
+                          QByteArray::number(total) + '\n' + validator + '\n')) {
         discard();
         return;
     }

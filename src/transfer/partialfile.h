@@ -29,7 +29,6 @@ public:
 
     // Starts writing: after the kept bytes when append, else from nothing. Makes the folder.
     bool open(bool append, QString& error);
-    bool isOpen() const { return m_fd >= 0; }
     bool write(const char* data, size_t size, QString& error);
     qint64 size() const { return m_size; }
 

@@ -1,6 +1,7 @@
 #include "transfer/webcopy.h"
 
 #include "common/filenames.h"
+#include "transfer/attemptrule.h"
 #include "transfer/curlhandle.h"
 #include "transfer/manifest.h"
 #include "transfer/partialfile.h"
@@ -36,7 +37,6 @@ namespace {
 
 constexpr auto ProgressInterval = 100ms;
 constexpr auto PollInterval = 100ms; // how soon a cancel or a pause's end is seen
-constexpr qint64 ResumeAtOnceBytes = 1024 * 1024;
 constexpr int MostConnections = 4;
 
 double secondsOf(SteadyClock::duration d)
@@ -44,22 +44,46 @@ double secondsOf(SteadyClock::duration d)
     return std::chrono::duration<double>(d).count();
 }
 
-QString tooLargeError(qint64 maxBytes)
+std::chrono::milliseconds sinceStart(SteadyClock::time_point start)
 {
-    const qint64 mib = qint64(1) << 20;
-    const QString bound = maxBytes % mib == 0 ? QStringLiteral("%1 MiB").arg(maxBytes / mib)
-                                              : QStringLiteral("%1 bytes").arg(maxBytes);
-    return QStringLiteral("the file is larger than %1, the most taken for it").arg(bound);
+    return std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - start);
 }
 
-bool isTransientStatus(long status)
+AttemptPolicy policyOf(const TransferRequest& rq)
 {
-    return status == 408 || status == 429 || status == 500 || status == 502 || status == 503 || status == 504;
+    const TransferLimits& l = rq.limits;
+    return {rq.retries, l.firstPause, l.longestRetryAfter, l.lowSpeedBytesPerSecond, l.lowSpeedTime};
 }
 
-QByteArray validatorOf(const CurlPool::Response& r)
+ResponseHead headOf(const CurlPool::Response& r)
 {
-    return !r.etag.isEmpty() ? r.etag : r.lastModified;
+    return {static_cast<int>(r.status),
+            r.statusText,
+            r.contentLength,
+            r.rangeStart,
+            r.rangeTotal,
+            r.etag,
+            r.lastModified,
+            r.contentEncoding};
+}
+
+AttemptEnd::How howOf(CurlPool::Ending ending)
+{
+    switch (ending) {
+    case CurlPool::Ending::Completed:
+        return AttemptEnd::How::Completed;
+    case CurlPool::Ending::Stopped:
+        return AttemptEnd::How::Stopped;
+    case CurlPool::Ending::NoConnection:
+        return AttemptEnd::How::NoConnection;
+    case CurlPool::Ending::TimedOut:
+        return AttemptEnd::How::TimedOut;
+    case CurlPool::Ending::Broken:
+        return AttemptEnd::How::Broken;
+    case CurlPool::Ending::Other:
+        break;
+    }
+    return AttemptEnd::How::Other;
 }
 
 } // namespace
@@ -74,25 +98,71 @@ struct WebCopy::Item
     QString target;
     qint64 maxBytes = 0;
     std::unique_ptr<PartialFile> partial;
-    int retriesUsed = 0;
+    ItemHistory history;
+    qint64 keptAtStart = 0; // what an earlier run left, not counted as this run's progress
     SteadyClock::time_point notBefore;
     SteadyClock::time_point itemStarted;
     SteadyClock::time_point lastReport;
 
     // The attempt in progress (slot >= 0) or just ended.
     int slot = -1;
-    qint64 rangeFrom = -1;  // asked for the rest from here
-    bool judged = false;    // the response was looked at
-    bool appending = false; // the response continues the partial
-    bool restart = false;   // the response does not continue it: start over at once
-    bool wrote = false;     // the partial was opened in this attempt
-    qint64 startSize = 0;   // of the partial, when the attempt began
-    qint64 total = -1;      // the whole file's size, as far as known
-    QByteArray validator;   // of the response the partial began with
-    QString localError;     // permanent: not worth another attempt
-    CurlPool::Response response;
-    SteadyClock::time_point windowStart;
-    qint64 windowBytes = 0;
+    KeptPart kept;  // what the attempt began with
+    AttemptEnd end; // what it saw so far
+    qint64 errorBodyBytes = 0;
+    SpeedWindow window;
+    QByteArray date; // of the last response
+
+    bool wrote() const
+    {
+        return end.judged && (end.head.action == HeadVerdict::Action::Write ||
+                              end.head.action == HeadVerdict::Action::Append);
+    }
+    // What the item has of the file now, for the speed rule over the whole item.
+    qint64 progress() const
+    {
+        return std::max(history.mostKept, wrote() ? partial->size() : 0) - keptAtStart;
+    }
+};
+
+// Carries out one run: starts attempts, hands what each saw to the attempt rule and does what it
+// decides. Worker thread only.
+class WebCopy::Driver
+{
+public:
+    Driver(WebCopy& engine, const std::shared_ptr<Run>& run, CurlPool& pool)
+        : m_engine(engine), m_run(run), m_rq(run->request), m_pool(pool), m_policy(policyOf(run->request)),
+          m_limit(run->request.connections)
+    {
+    }
+    void carryOut();
+
+private:
+    void admit();
+    Item* itemFor(int index);
+    void launch(Item& item);
+    bool onBody(Item& item, const CurlPool::Response& r, const char* data, size_t size);
+    void finish(Item& item, const CurlPool::Finished& f);
+    bool fewerConnections(Item& item, const CurlPool::Finished& f, int othersActive);
+    void settle(Item& item, const Verdict& verdict);
+    void checkSpeeds();
+    void giveUpSlowItem(Item& item);
+    void done(Item& item, bool ok, int status, const QString& error);
+    void report(Item& item, bool always);
+    void stopAll();
+    std::chrono::milliseconds nextWait(SteadyClock::time_point now) const;
+    int active() const { return static_cast<int>(m_bySlot.size()); }
+
+    WebCopy& m_engine;
+    std::shared_ptr<Run> m_run;
+    const TransferRequest& m_rq;
+    CurlPool& m_pool;
+    AttemptPolicy m_policy;
+    int m_limit;
+    bool m_reduced = false;
+    int m_next = 0; // the first item not yet begun
+    std::list<std::unique_ptr<Item>> m_live;
+    std::map<int, Item*> m_bySlot;
+    ManifestWriter m_manifest;
 };
 
 WebCopy::WebCopy(QObject* parent) : QObject(parent) {}
@@ -241,7 +311,7 @@ void WebCopy::work()
             });
             continue;
         }
-        carryOut(run, pool);
+        Driver(*this, run, pool).carryOut();
         post([this, run] {
             if (const auto waiter = m_waiters.find(run->id); waiter != m_waiters.end()) {
                 waiter->second->quit();
@@ -264,8 +334,10 @@ void WebCopy::checkSize(Run& run, CurlPool& pool)
     request.connectTimeout = limits.connect;
     request.totalTimeout = limits.sizeCheckTotal;
     const int slot = pool.start(request, {});
-    SteadyClock::time_point windowStart = SteadyClock::now();
-    qint64 windowBytes = 0;
+    const AttemptPolicy policy = policyOf(run.request);
+    const SteadyClock::time_point started = SteadyClock::now();
+    SpeedWindow window;
+    window.start(0ms, 0);
     for (;;) {
         if (stopRequested(run)) {
             pool.abort(slot);
@@ -277,30 +349,21 @@ void WebCopy::checkSize(Run& run, CurlPool& pool)
             if (f.ending != CurlPool::Ending::Completed) {
                 run.size.error = f.error;
             } else if (f.response.status < 200 || f.response.status >= 300) {
-                run.size.error = QStringLiteral("HTTP status %1").arg(f.response.status);
+                run.size.error = statusReason(run.size.httpStatus, f.response.statusText);
             } else {
                 run.size.size = f.response.contentLength;
             }
             return;
         }
-        const SteadyClock::time_point now = SteadyClock::now();
-        if (now - windowStart >= limits.lowSpeedTime) {
-            const qint64 bytes = pool.bytesReceived(slot) - windowBytes;
-            if (static_cast<double>(bytes) <
-                static_cast<double>(limits.lowSpeedBytesPerSecond) * secondsOf(limits.lowSpeedTime)) {
-                pool.abort(slot);
-                run.size.error = QStringLiteral("too slow: under %1 bytes/s for %2 s")
-                                     .arg(limits.lowSpeedBytesPerSecond)
-                                     .arg(secondsOf(limits.lowSpeedTime));
-                return;
-            }
-            windowStart = now;
-            windowBytes += bytes;
+        if (window.tooSlow(sinceStart(started), pool.bytesReceived(slot), policy)) {
+            pool.abort(slot);
+            run.size.error = tooSlowReason(policy);
+            return;
         }
     }
 }
 
-void WebCopy::report(const Run& run, Item& item, bool always)
+void WebCopy::Driver::report(Item& item, bool always)
 {
     const SteadyClock::time_point now = SteadyClock::now();
     if (!always && now - item.lastReport < ProgressInterval) {
@@ -309,329 +372,315 @@ void WebCopy::report(const Run& run, Item& item, bool always)
     item.lastReport = now;
     TransferProgress p;
     p.itemNumber = item.index + 1;
-    p.itemCount = static_cast<int>(run.request.items.size());
+    p.itemCount = static_cast<int>(m_rq.items.size());
     p.fileName = item.urlName;
-    const qint64 here = item.wrote ? item.partial->size() : 0;
+    const bool wrote = item.wrote();
+    const qint64 here = wrote ? item.partial->size() : 0;
     p.received = here;
-    p.size = item.judged && item.response.status < 300 ? item.total : -1;
-    const qint64 moved = item.wrote ? here - (item.appending ? item.startSize : 0) : 0;
+    p.size = wrote ? item.end.head.total : -1;
+    const bool appending = wrote && item.end.head.action == HeadVerdict::Action::Append;
+    const qint64 moved = wrote ? here - (appending ? item.kept.bytes : 0) : 0;
     const double seconds = secondsOf(now - item.itemStarted);
     p.bytesPerSecond = seconds > 0 ? static_cast<double>(moved) / seconds : 0;
     if (p.size >= 0 && p.bytesPerSecond > 0) {
         p.secondsLeft = static_cast<double>(p.size - here) / p.bytesPerSecond;
     }
-    p.elapsedSeconds = secondsOf(now - run.started);
-    p.retry = item.retriesUsed;
-    p.maxRetries = run.request.retries;
-    post([this, p] { Q_EMIT progress(p); });
+    p.elapsedSeconds = secondsOf(now - m_run->started);
+    p.retry = item.history.retriesUsed;
+    p.maxRetries = m_rq.retries;
+    m_engine.post([engine = &m_engine, p] { Q_EMIT engine->progress(p); });
+}
+
+void WebCopy::Driver::done(Item& item, bool ok, int status, const QString& error)
+{
+    const int index = item.index;
+    const QDateTime date = QDateTime::fromString(QString::fromLatin1(item.date), Qt::RFC2822Date);
+    m_engine.post([engine = &m_engine, run = m_run, index, ok, status, error, date] {
+        run->delivered[index] = {ok, status, error, date};
+        Q_EMIT engine->fileDone(index, ok, status, error);
+    });
+    m_live.remove_if([&](const std::unique_ptr<Item>& p) { return p.get() == &item; });
 }
 
 // Starts an attempt of item: the rest of its partial when one can be resumed, else all of it.
-bool WebCopy::begin(const Run& run, Item& item, CurlPool& pool)
+void WebCopy::Driver::launch(Item& item)
 {
-    const TransferLimits& limits = run.request.limits;
-    const WebCopyItem& source = run.request.items[item.index];
-    CurlPool::Request request = CurlPool::requestFor(source.URL, run.user, run.password);
+    const WebCopyItem& source = m_rq.items[item.index];
+    CurlPool::Request request = CurlPool::requestFor(source.URL, m_run->user, m_run->password);
     request.userAgent = agent().toUtf8();
-    request.connectTimeout = limits.connect;
-    item.startSize = item.partial->resumableSize();
-    item.rangeFrom = item.startSize > 0 ? item.startSize : -1;
-    if (item.rangeFrom > 0) {
-        request.rangeFrom = item.rangeFrom;
-        request.ifRange = item.partial->validator();
+    request.connectTimeout = m_rq.limits.connect;
+    item.kept = {item.partial->resumableSize(), item.partial->total(), item.partial->validator()};
+    if (item.kept.bytes > 0) {
+        request.rangeFrom = item.kept.bytes;
+        request.ifRange = item.kept.validator;
     }
-    item.judged = false;
-    item.appending = false;
-    item.restart = false;
-    item.wrote = false;
-    item.localError.clear();
-    item.response = {};
-    item.windowStart = SteadyClock::now();
-    item.windowBytes = 0;
-    Item* self = &item;
-    item.slot = pool.start(request, [self](const CurlPool::Response& r, const char* data, size_t size) {
-        Item& it = *self;
-        if (!it.judged) {
-            it.judged = true;
-            it.response = r;
-            if (r.status >= 300) {
-                return true; // an error page is read to its end and dropped: the connection stays usable
-            }
-            if (!r.contentEncoding.isEmpty() && r.contentEncoding != "identity") {
-                it.localError =
-                    QStringLiteral("the camera sent the file encoded (%1), which was not asked for")
-                        .arg(QString::fromLatin1(r.contentEncoding));
-                return false;
-            }
-            if (r.status == 206 && it.rangeFrom <= 0) {
-                it.localError = QStringLiteral("the camera sent part of the file, which was not asked for");
-                return false;
-            }
-            if (it.rangeFrom > 0 && r.status == 206) {
-                if (r.rangeStart != it.rangeFrom || r.rangeTotal != it.partial->total()) {
-                    it.restart = true;
-                    return false;
-                }
-                it.appending = true;
-                it.total = it.partial->total();
-                it.validator = it.partial->validator();
-            } else {
-                it.total = r.contentLength;
-                it.validator = validatorOf(r);
-            }
-            if (it.maxBytes > 0 && it.total > it.maxBytes) {
-                it.localError = tooLargeError(it.maxBytes);
-                return false;
-            }
-            it.wrote = true;
-            if (!it.partial->open(it.appending, it.localError)) {
-                return false;
-            }
-        }
-        if (it.response.status >= 300) {
-            return true;
-        }
-        if (it.maxBytes > 0 && it.partial->size() + static_cast<qint64>(size) > it.maxBytes) {
-            it.localError = tooLargeError(it.maxBytes);
+    item.end = {};
+    item.errorBodyBytes = 0;
+    item.window.start(sinceStart(m_run->started), 0);
+    item.slot =
+        m_pool.start(request, [this, self = &item](const CurlPool::Response& r, const char* data,
+                                                   size_t size) { return onBody(*self, r, data, size); });
+    m_bySlot[item.slot] = &item;
+    report(item, true);
+}
+
+bool WebCopy::Driver::onBody(Item& item, const CurlPool::Response& r, const char* data, size_t size)
+{
+    AttemptEnd& end = item.end;
+    if (!end.judged) {
+        end.judged = true;
+        end.head = judgeHead(headOf(r), item.kept, item.maxBytes);
+        if (item.wrote() &&
+            !item.partial->open(end.head.action == HeadVerdict::Action::Append, end.localError)) {
             return false;
         }
-        return it.partial->write(data, size, it.localError);
-    });
-    report(run, item, true);
+    }
+    switch (end.head.action) {
+    case HeadVerdict::Action::ReadErrorBody:
+        // An error page is dropped; a short one is read to its end so the connection stays usable.
+        item.errorBodyBytes += static_cast<qint64>(size);
+        return item.errorBodyBytes <= ErrorBodyLimit;
+    case HeadVerdict::Action::Restart:
+    case HeadVerdict::Action::Fail:
+        return false;
+    case HeadVerdict::Action::Write:
+    case HeadVerdict::Action::Append:
+        break;
+    }
+    if (item.maxBytes > 0 && item.partial->size() + static_cast<qint64>(size) > item.maxBytes) {
+        end.localError = tooLargeReason(item.maxBytes);
+        return false;
+    }
+    return item.partial->write(data, size, end.localError);
+}
+
+// The items not yet begun, in order, as far as connections allow.
+void WebCopy::Driver::admit()
+{
+    const SteadyClock::time_point now = SteadyClock::now();
+    int waiting = 0;
+    for (const auto& item : m_live) {
+        if (item->slot < 0 && item->notBefore <= now && active() < m_limit) {
+            launch(*item);
+        } else if (item->slot < 0) {
+            ++waiting;
+        }
+    }
+    while (m_next < m_rq.items.size() && active() + waiting < m_limit && !m_engine.stopRequested(*m_run)) {
+        if (Item* item = itemFor(m_next++)) {
+            launch(*item);
+        }
+    }
+}
+
+// A new live item for the request's item index, or null when its target is refused.
+WebCopy::Item* WebCopy::Driver::itemFor(int index)
+{
+    const WebCopyItem& source = m_rq.items[index];
+    auto made = std::make_unique<Item>();
+    made->index = index;
+    made->urlName = fileNameOf(source.URL);
+    made->name = source.TargetFilename.isEmpty() ? made->urlName : source.TargetFilename;
+    made->itemStarted = SteadyClock::now();
+    Item& it = *m_live.emplace_back(std::move(made));
+    if (const QString refusal = fileNameRefusal(it.name); !refusal.isEmpty()) {
+        done(it, false, 0, QStringLiteral("unsafe local file name \"%1\": %2").arg(it.name, refusal));
+        return nullptr;
+    }
+    if (source.TargetDir.isEmpty()) {
+        done(it, false, 0, QStringLiteral("no target folder"));
+        return nullptr;
+    }
+    it.dir = QDir::cleanPath(QDir(source.TargetDir).absolutePath());
+    it.target = QDir::cleanPath(it.dir + u'/' + it.name);
+    if (QFileInfo(it.target).absolutePath() != it.dir) {
+        done(it, false, 0, QStringLiteral("\"%1\" lies outside the target folder").arg(it.name));
+        return nullptr;
+    }
+    it.maxBytes = source.maxBytes;
+    it.partial = std::make_unique<PartialFile>(it.dir, it.name);
+    it.keptAtStart = it.partial->resumableSize();
+    it.history.mostKept = it.keptAtStart;
+    return &it;
+}
+
+// The camera takes no more connections: the item waits for one of those it took.
+bool WebCopy::Driver::fewerConnections(Item& item, const CurlPool::Finished& f, int othersActive)
+{
+    const bool noAnswer =
+        f.ending == CurlPool::Ending::NoConnection ||
+        (f.ending == CurlPool::Ending::Broken && !item.end.judged && f.response.status == 0);
+    const bool busy = f.ending == CurlPool::Ending::Completed && f.response.status == 503;
+    if (othersActive == 0 || !(noAnswer || busy)) {
+        return false;
+    }
+    m_limit = std::max(1, othersActive);
+    if (!m_reduced) {
+        m_reduced = true;
+        m_engine.post([engine = &m_engine, fewer = m_limit] { Q_EMIT engine->connectionsReduced(fewer); });
+    }
+    item.notBefore = SteadyClock::now();
     return true;
 }
 
-void WebCopy::carryOut(const std::shared_ptr<Run>& run, CurlPool& pool)
+void WebCopy::Driver::finish(Item& item, const CurlPool::Finished& f)
 {
-    run->started = SteadyClock::now();
-    post([this, run] {
-        m_shown = run;
-        Q_EMIT runStarted(static_cast<int>(run->request.items.size()), run->request.showDialog);
-    });
-    const TransferRequest& rq = run->request;
-    const TransferLimits& limits = rq.limits;
-    int limit = rq.connections;
-    bool reduced = false;
-    int next = 0; // the first item not yet begun
-    std::list<std::unique_ptr<Item>> live;
-    std::map<int, Item*> bySlot;
-    ManifestWriter manifest;
+    const int othersActive = active() - 1;
+    m_bySlot.erase(f.slot);
+    item.slot = -1;
+    if (fewerConnections(item, f, othersActive)) {
+        if (item.wrote()) {
+            item.partial->keep(item.end.head.validator, item.end.head.total);
+        }
+        return;
+    }
+    AttemptEnd& end = item.end;
+    end.how = howOf(f.ending);
+    end.status = static_cast<int>(f.response.status);
+    end.statusText = f.response.statusText;
+    end.retryAfterSeconds = f.response.retryAfterSeconds;
+    end.transportError = f.error;
+    if (!f.response.date.isEmpty()) {
+        item.date = f.response.date;
+    }
+    if (!end.judged && end.how == AttemptEnd::How::Completed) { // a response without a body
+        end.judged = true;
+        end.head = judgeHead(headOf(f.response), item.kept, item.maxBytes);
+    }
+    end.bytesAfter = item.wrote() ? item.partial->size() : 0;
+    settle(item, decideAttempt(end, item.kept, item.history, m_policy));
+}
 
-    const auto done = [&](Item& item, bool ok, int status, const QString& error) {
-        const int index = item.index;
-        post([this, run, index, ok, status, error] {
-            run->delivered[index] = {ok, status, error};
-            Q_EMIT fileDone(index, ok, status, error);
-        });
-        live.remove_if([&](const std::unique_ptr<Item>& p) { return p.get() == &item; });
-    };
-    const auto active = [&] { return static_cast<int>(bySlot.size()); };
-    const auto launch = [&](Item& item) {
-        begin(*run, item, pool);
-        bySlot[item.slot] = &item;
-    };
-    // A transient failure: again after a pause, resuming; an attempt that moved the file on
-    // uses up no retry, unless it was too slow (a trickle would never end).
-    const auto again = [&](Item& item, int status, const QString& error, int retryAfter, bool tooSlow) {
-        // Forward: more than the attempt began with (a restart that is cut again is no progress).
-        const bool moved = !tooSlow && item.wrote && item.partial->size() > item.startSize;
-        if (item.wrote) {
-            item.partial->keep(item.validator, item.total);
+// Does what the attempt rule decided.
+void WebCopy::Driver::settle(Item& item, const Verdict& verdict)
+{
+    item.history = verdict.history;
+    if (verdict.action == Verdict::Action::Commit) {
+        if (m_engine.stopRequested(*m_run)) {
+            return; // the loop's top discards it with the others
         }
-        if (!moved || rq.retries == 0) {
-            if (item.retriesUsed >= rq.retries) {
-                done(item, false, status, error);
-                return;
-            }
-            ++item.retriesUsed;
-        }
-        // A link that dropped after bringing a good piece is taken up again at once; a camera that
-        // cuts after a few bytes still gets the pause, so that it is not hammered.
-        const bool resumeAtOnce = moved && item.partial->size() - item.startSize >= ResumeAtOnceBytes;
-        auto pause = resumeAtOnce ? std::chrono::milliseconds(0)
-                     : moved      ? limits.firstPause
-                                  : limits.firstPause * (1 << std::min(item.retriesUsed - 1, 16));
-        if (retryAfter >= 0) {
-            pause = std::min<std::chrono::milliseconds>(std::chrono::seconds(retryAfter),
-                                                        limits.longestRetryAfter);
-        }
-        item.notBefore = SteadyClock::now() + pause;
-        report(*run, item, true);
-    };
-
-    for (;;) {
-        if (stopRequested(*run)) {
-            for (const auto& item : live) {
-                if (item->slot >= 0) {
-                    pool.abort(item->slot);
-                }
-                item->partial->discard();
-            }
-            manifest.flush();
+        QString error;
+        if (!item.partial->commit(item.target, error)) {
+            item.partial->discard();
+            done(item, false, verdict.status, error);
             return;
         }
-        SteadyClock::time_point now = SteadyClock::now();
-        int waiting = 0;
-        for (const auto& item : live) {
-            if (item->slot < 0 && item->notBefore <= now && active() < limit) {
-                launch(*item);
-            } else if (item->slot < 0) {
-                ++waiting;
-            }
+        if (m_rq.recordSaved) {
+            const QFileInfo saved(item.target);
+            m_manifest.add(item.dir, item.name, saved.size(), saved.lastModified().toMSecsSinceEpoch(),
+                           m_rq.items[item.index].provisional);
         }
-        while (next < rq.items.size() && active() + waiting < limit && !stopRequested(*run)) {
-            const int index = next++;
-            const WebCopyItem& source = rq.items[index];
-            auto item = std::make_unique<Item>();
-            item->index = index;
-            item->urlName = fileNameOf(source.URL);
-            item->name = source.TargetFilename.isEmpty() ? item->urlName : source.TargetFilename;
-            item->itemStarted = SteadyClock::now();
-            Item& it = *live.emplace_back(std::move(item));
-            if (const QString refusal = fileNameRefusal(it.name); !refusal.isEmpty()) {
-                done(it, false, 0, QStringLiteral("unsafe local file name \"%1\": %2").arg(it.name, refusal));
-                continue;
-            }
-            if (source.TargetDir.isEmpty()) {
-                done(it, false, 0, QStringLiteral("no target folder"));
-                continue;
-            }
-            it.dir = QDir::cleanPath(QDir(source.TargetDir).absolutePath());
-            it.target = QDir::cleanPath(it.dir + u'/' + it.name);
-            if (QFileInfo(it.target).absolutePath() != it.dir) {
-                done(it, false, 0, QStringLiteral("\"%1\" lies outside the target folder").arg(it.name));
-                continue;
-            }
-            it.maxBytes = source.maxBytes;
-            it.partial = std::make_unique<PartialFile>(it.dir, it.name);
-            launch(it);
+        report(item, true);
+        done(item, true, verdict.status, {});
+        return;
+    }
+    if (verdict.partial == Verdict::Partial::Discard) {
+        item.partial->discard();
+    } else if (item.wrote()) {
+        item.partial->keep(item.end.head.validator, item.end.head.total);
+    }
+    if (verdict.action == Verdict::Action::Fail) {
+        done(item, false, verdict.status, verdict.reason);
+        return;
+    }
+    item.notBefore = SteadyClock::now() + verdict.pause;
+    report(item, true);
+}
+
+// The speed rule over each request, and over each item's attempts and pauses together.
+void WebCopy::Driver::checkSpeeds()
+{
+    const std::chrono::milliseconds now = sinceStart(m_run->started);
+    for (auto it = m_live.begin(); it != m_live.end();) {
+        Item& item = **it++; // settling may end the item
+        if (itemTooSlow(item.progress(), sinceStart(item.itemStarted), m_policy)) {
+            giveUpSlowItem(item);
+            continue;
         }
-        if (live.empty() && next >= rq.items.size()) {
+        if (item.slot < 0) {
+            continue;
+        }
+        if (item.window.tooSlow(now, m_pool.bytesReceived(item.slot), m_policy)) {
+            m_pool.abort(item.slot);
+            m_bySlot.erase(item.slot);
+            item.slot = -1;
+            item.end.how = AttemptEnd::How::TooSlow;
+            item.end.transportError = tooSlowReason(m_policy);
+            item.end.bytesAfter = item.wrote() ? item.partial->size() : 0;
+            settle(item, decideAttempt(item.end, item.kept, item.history, m_policy));
+            continue;
+        }
+        report(item, false);
+    }
+}
+
+// Transient: what is kept stays for a later run.
+void WebCopy::Driver::giveUpSlowItem(Item& item)
+{
+    if (item.slot >= 0) {
+        m_pool.abort(item.slot);
+        m_bySlot.erase(item.slot);
+        item.slot = -1;
+    }
+    if (item.wrote()) {
+        item.partial->keep(item.end.head.validator, item.end.head.total);
+    }
+    done(item, false, item.end.status,
+         QStringLiteral("too slow: under %1 bytes/s on average over its attempts")
+             .arg(m_policy.lowSpeedBytesPerSecond));
+}
+
+void WebCopy::Driver::stopAll()
+{
+    for (const auto& item : m_live) {
+        if (item->slot >= 0) {
+            m_pool.abort(item->slot);
+        }
+        item->partial->discard();
+    }
+    m_manifest.flush();
+}
+
+// Until the next poll, or the end of the first pause that ends before it.
+std::chrono::milliseconds WebCopy::Driver::nextWait(SteadyClock::time_point now) const
+{
+    auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(PollInterval);
+    for (const auto& item : m_live) {
+        if (item->slot < 0) {
+            const auto until = std::chrono::duration_cast<std::chrono::milliseconds>(item->notBefore - now);
+            wait = std::clamp(until, 0ms, wait);
+        }
+    }
+    return wait;
+}
+
+void WebCopy::Driver::carryOut()
+{
+    m_run->started = SteadyClock::now();
+    m_engine.post([engine = &m_engine, run = m_run] {
+        engine->m_shown = run;
+        Q_EMIT engine->runStarted(static_cast<int>(run->request.items.size()), run->request.showDialog);
+    });
+    for (;;) {
+        if (m_engine.stopRequested(*m_run)) {
+            stopAll();
+            return;
+        }
+        admit();
+        if (m_live.empty() && m_next >= m_rq.items.size()) {
             break;
         }
-
-        auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(PollInterval);
-        for (const auto& item : live) {
-            if (item->slot < 0) {
-                const auto until =
-                    std::chrono::duration_cast<std::chrono::milliseconds>(item->notBefore - now);
-                wait = std::clamp(until, 0ms, wait);
-            }
-        }
-        std::vector<CurlPool::Finished> finished;
+        const std::chrono::milliseconds wait = nextWait(SteadyClock::now());
         if (active() > 0) {
-            finished = pool.drive(wait);
+            for (const CurlPool::Finished& f : m_pool.drive(wait)) {
+                finish(*m_bySlot.at(f.slot), f);
+            }
         } else {
             std::this_thread::sleep_for(wait);
         }
-
-        for (CurlPool::Finished& f : finished) {
-            Item& item = *bySlot.at(f.slot);
-            const int othersActive = active() - 1;
-            bySlot.erase(f.slot);
-            item.slot = -1;
-            const long status = f.response.status;
-            const int code = static_cast<int>(status);
-            if (!item.localError.isEmpty()) {
-                item.partial->discard();
-                done(item, false, code, item.localError);
-                continue;
-            }
-            if (item.restart || (status == 416 && item.rangeFrom > 0)) {
-                // What is kept cannot be continued: from the start, at once, no retry used.
-                item.partial->discard();
-                item.notBefore = SteadyClock::now();
-                continue;
-            }
-            const bool noAnswer = f.ending == CurlPool::Ending::NoConnection ||
-                                  (f.ending == CurlPool::Ending::Broken && !item.judged && status == 0);
-            if (othersActive > 0 &&
-                (noAnswer || (f.ending == CurlPool::Ending::Completed && status == 503))) {
-                // The camera takes no more connections: go on with those it took.
-                limit = std::max(1, othersActive);
-                if (!reduced) {
-                    reduced = true;
-                    const int fewer = limit;
-                    post([this, fewer] { Q_EMIT connectionsReduced(fewer); });
-                }
-                item.notBefore = SteadyClock::now();
-                continue;
-            }
-            if (f.ending != CurlPool::Ending::Completed) {
-                const bool transient = f.ending == CurlPool::Ending::NoConnection ||
-                                       f.ending == CurlPool::Ending::TimedOut ||
-                                       f.ending == CurlPool::Ending::Broken;
-                if (transient) {
-                    again(item, code, f.error, -1, false);
-                } else {
-                    item.partial->discard();
-                    done(item, false, code, f.error);
-                }
-                continue;
-            }
-            if (status >= 300) {
-                const QString error = QStringLiteral("HTTP status %1").arg(status);
-                if (isTransientStatus(status)) {
-                    again(item, code, error, f.response.retryAfterSeconds, false);
-                } else {
-                    item.partial->discard();
-                    done(item, false, code, error);
-                }
-                continue;
-            }
-            if (!item.wrote) { // an empty body
-                item.total = f.response.contentLength;
-            }
-            const qint64 size = item.wrote ? item.partial->size() : 0;
-            if (item.total >= 0 && size != item.total) {
-                again(item, code, QStringLiteral("body cut short: %1 of %2 bytes").arg(size).arg(item.total),
-                      -1, false);
-                continue;
-            }
-            QString error;
-            if (stopRequested(*run)) {
-                continue; // the loop's top discards it with the others
-            }
-            if (!item.partial->commit(item.target, error)) {
-                item.partial->discard();
-                done(item, false, code, error);
-                continue;
-            }
-            item.wrote = true;
-            if (rq.recordSaved) {
-                const QFileInfo saved(item.target);
-                manifest.add(item.dir, item.name, saved.size(), saved.lastModified().toMSecsSinceEpoch());
-            }
-            report(*run, item, true);
-            done(item, true, code, {});
-        }
-
-        now = SteadyClock::now();
-        for (const auto& item : live) {
-            if (item->slot < 0) {
-                continue;
-            }
-            if (now - item->windowStart >= limits.lowSpeedTime) {
-                const qint64 bytes = pool.bytesReceived(item->slot) - item->windowBytes;
-                if (static_cast<double>(bytes) <
-                    static_cast<double>(limits.lowSpeedBytesPerSecond) * secondsOf(limits.lowSpeedTime)) {
-                    pool.abort(item->slot);
-                    bySlot.erase(item->slot);
-                    item->slot = -1;
-                    again(*item, static_cast<int>(item->response.status),
-                          QStringLiteral("too slow: under %1 bytes/s for %2 s")
-                              .arg(limits.lowSpeedBytesPerSecond)
-                              .arg(secondsOf(limits.lowSpeedTime)),
-                          -1, true);
-                    break; // again() may have ended the item: the list changed
-                }
-                item->windowStart = now;
-                item->windowBytes += bytes;
-            }
-            report(*run, *item, false);
-        }
+        checkSpeeds();
     }
-    manifest.flush();
+    m_manifest.flush();
 }
 
 } // namespace camsd

@@ -2,6 +2,7 @@
 // The download engine: the items of a request fetched over HTTP on one worker thread, up to a few
 // at once on reused connections, each resumed and retried on its own; events reach the thread
 // that owns the engine.
+#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -31,6 +32,9 @@ struct WebCopyItem
     // 0: no bound. A larger file fails (permanently) once its length is announced or once more
     // than this arrived, so a file that is no such file costs neither the disk nor the link.
     qint64 maxBytes = 0;
+    // Saved while its day may still be recorded: the record of saved files marks it provisional,
+    // so that a later run asks about it again.
+    bool provisional = false;
 };
 
 // When a request gives up. Tests set them small; the defaults are for real links.
@@ -77,8 +81,9 @@ struct TransferProgress
 struct WebCopyFileResult
 {
     bool ok = false;
-    int httpStatus = 0; // 0: no response (no connection, time-out, refused locally)
-    QString error;      // why it failed; empty when ok
+    int httpStatus = 0;   // 0: no response (no connection, time-out, refused locally)
+    QString error;        // why it failed; empty when ok
+    QDateTime serverDate; // the camera's clock, from the last response's Date; invalid when not given
 };
 
 // The size of a file on the server, from a HEAD request.
@@ -126,15 +131,13 @@ Q_SIGNALS: // all on the thread that owns the engine
 private:
     struct Run;
     struct Item;
+    class Driver;
 
     // A size check of sizeUrl when it is given, else a run of the request's items.
     std::shared_ptr<Run> enqueue(const TransferRequest& request, const QString& sizeUrl);
     QList<WebCopyFileResult> wait(const std::shared_ptr<Run>& run);
     void work();
-    void carryOut(const std::shared_ptr<Run>& run, CurlPool& pool);
     void checkSize(Run& run, CurlPool& pool);
-    bool begin(const Run& run, Item& item, CurlPool& pool);
-    void report(const Run& run, Item& item, bool always);
     bool stopRequested(const Run& run) const;
     void post(std::function<void()> event);
 

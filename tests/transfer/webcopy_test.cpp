@@ -23,6 +23,10 @@
 #include <functional>
 #include <memory>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
@@ -657,6 +661,31 @@ TEST_F(WebCopyTest, TheRecordOfSavedFilesVouchesOnlyForFilesAsTheyWereSaved)
     EXPECT_EQ(saved.state(u"b.avi"_s), SavedState::Unknown);
 }
 
+TEST_F(WebCopyTest, AFileSavedWhileItsDayIsRecordedIsRecordedProvisional)
+{
+    const QString a = record(u"a.avi"_s, "alpha");
+    const QString b = record(u"b.avi"_s, "bravo");
+    auto cam = startCam();
+    const QString dir = downloads();
+    WebCopy engine;
+    WebCopyItem still{cam->baseUrl() + a, dir, {}};
+    still.provisional = true;
+    TransferRequest request = requestFor({still, {cam->baseUrl() + b, dir, {}}});
+    request.recordSaved = true;
+    engine.runAndWait(request);
+    EXPECT_EQ(SavedFiles(dir).state(u"a.avi"_s), SavedState::Provisional);
+    EXPECT_EQ(SavedFiles(dir).state(u"b.avi"_s), SavedState::Complete);
+    // A reader that knows no mark skips the line and so asks again: the safe side.
+    EXPECT_TRUE(readFile(dir + u"/.camsd-saved"_s).contains("p 5 "))
+        << readFile(dir + u"/.camsd-saved"_s).toStdString();
+
+    // Saved again once its day is over, the record vouches for it.
+    request.items = {{cam->baseUrl() + a, dir, {}}};
+    engine.runAndWait(request);
+    EXPECT_EQ(SavedFiles(dir).state(u"a.avi"_s), SavedState::Complete);
+    EXPECT_EQ(SavedFiles(dir).state(u"b.avi"_s), SavedState::Complete);
+}
+
 TEST_F(WebCopyTest, SizeChecksAnswerEndUnderTheirLimitAndAtOnceOnCancel)
 {
     const QString path = record(u"a.avi"_s, QByteArray(12345, 'a'));
@@ -734,6 +763,125 @@ TEST_F(WebCopyTest, ProgressNamesTheRetry)
         }
     }
     EXPECT_EQ(retries, (QStringList{u"0 of 3"_s, u"1 of 3"_s, u"2 of 3"_s}));
+}
+
+// What stands under the name of one of the engine's own state files when a run begins.
+enum class Planted { LinkOut, Pipe };
+
+struct StateFileCase
+{
+    const char* name;
+    const char* file; // relative to the download folder; %1 is the recording's name
+    Planted planted;
+    const char* partBytes = nullptr; // a regular ".NAME.part" beside it, when given
+};
+
+void PrintTo(const StateFileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const StateFileCase StateFileCases[] = {
+    {"PartIsALinkOut", ".%1.part", Planted::LinkOut},
+    {"PartIsAPipe", ".%1.part", Planted::Pipe},
+    {"CompanionIsALinkOut", ".%1.part.meta", Planted::LinkOut, "abc"},
+    {"CompanionIsAPipe", ".%1.part.meta", Planted::Pipe, "abc"},
+    {"RecordIsALinkOut", ".camsd-saved", Planted::LinkOut},
+    {"RecordIsAPipe", ".camsd-saved", Planted::Pipe},
+};
+
+class StateFileTest : public WebCopyTest, public ::testing::WithParamInterface<StateFileCase>
+{
+};
+
+// A link or a pipe under the name of a partial, its companion or the record of saved files is
+// neither followed nor waited on: the run ends by itself, the recording arrives whole, whatever a
+// link points to stays as it was, and the name then holds a regular file of the engine's or nothing.
+TEST_P(StateFileTest, IsReplacedNeverWrittenThroughOrWaitedOn)
+{
+    const StateFileCase& c = GetParam();
+    const QByteArray body(200 * 1024, 'v');
+    const QString path = record(u"v.avi"_s, body);
+    const QString dir = downloads();
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const QString planted = dir + u'/' + QString::fromLatin1(c.file).arg(u"v.avi"_s);
+    const QString outside = m_tmp.filePath(u"outside.txt"_s);
+    const QByteArray outsideBytes = "7\n\"not this\"\nsomebody else's file\n";
+    writeFile(outside, outsideBytes);
+    if (c.partBytes) {
+        writeFile(dir + u"/.v.avi.part"_s, c.partBytes);
+    }
+    const QByteArray plantedPath = QFile::encodeName(planted);
+    if (c.planted == Planted::LinkOut) {
+        ASSERT_TRUE(QFile::link(outside, planted));
+    } else {
+        ASSERT_EQ(::mkfifo(plantedPath.constData(), 0600), 0);
+    }
+
+    auto cam = startCam();
+    WebCopy engine;
+    Recorder rec(engine);
+    TransferRequest request = requestFor({{cam->baseUrl() + path, dir, {}}});
+    request.recordSaved = true;
+    engine.start(request);
+    const bool ended = waitUntil([&] { return rec.finished == 1; }, 20s);
+    if (!ended && c.planted == Planted::Pipe) {
+        // Lets a worker blocked on the pipe go, so that the test fails instead of hanging.
+        ::close(::open(plantedPath.constData(), O_RDWR | O_NONBLOCK));
+    }
+    ASSERT_TRUE(ended) << "the run waited on the planted file";
+    EXPECT_EQ(rec.events.value(1), u"done 0 ok 200"_s) << rec.errors.join(u' ').toStdString();
+    EXPECT_EQ(readFile(dir + u"/v.avi"_s), body);
+    EXPECT_EQ(readFile(outside), outsideBytes);
+    const QFileInfo now(planted);
+    EXPECT_FALSE(now.isSymLink());
+    EXPECT_TRUE(!now.exists() || now.isFile()) << "still a pipe";
+    EXPECT_EQ(SavedFiles(dir).state(u"v.avi"_s), SavedState::Complete);
+}
+
+INSTANTIATE_TEST_SUITE_P(Planted, StateFileTest, ::testing::ValuesIn(StateFileCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// A part kept from another version of the file is never continued, whether the camera honours
+// If-Range (it answers the whole file) or ignores it (its part names the new version): the saved
+// file is the camera's file as it is now, whole.
+TEST_F(WebCopyTest, APartOfAnotherVersionIsNeverSplicedOn)
+{
+    struct Row
+    {
+        const char* name;
+        QStringList camOptions;
+        QByteArray keptValidator; // in the companion
+        QString served;
+    };
+    const QByteArray now(300 * 1024, 'n');
+    const QByteArray before(300 * 1024, 'b'); // the same size: only the validator tells them apart
+    const Row rows[] = {
+        {"IfRangeHonoured", {}, "\"old version\"", u"200"_s},
+        {"IfRangeIgnored", {u"--ignore-if-range"_s}, "\"old version\"", u"206 200"_s},
+        {"NoValidatorKeptButOneGiven", {u"--ignore-if-range"_s}, "", u"206 200"_s},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = record(u"x.avi"_s, now);
+        const QString dir = downloads() + u'/' + QString::fromLatin1(row.name);
+        writeFile(dir + u"/.x.avi.part"_s, before.left(before.size() / 2));
+        writeFile(dir + u"/.x.avi.part.meta"_s,
+                  QByteArray::number(before.size()) + '\n' + row.keptValidator + '\n');
+        auto cam = startCam(row.camOptions);
+        WebCopy engine;
+        const QList<WebCopyFileResult> results =
+            engine.runAndWait(requestFor({{cam->baseUrl() + path, dir, {}}}));
+        ASSERT_EQ(results.size(), 1);
+        EXPECT_TRUE(results[0].ok) << results[0].error.toStdString();
+        EXPECT_EQ(readFile(dir + u"/x.avi"_s), now);
+        EXPECT_EQ(entriesBelow(dir), QStringList{u"x.avi"_s});
+        QStringList served;
+        for (const LoggedRequest& r : cam->loggedRequests()) {
+            served << QString::number(r.status);
+        }
+        EXPECT_EQ(served.join(u' '), row.served);
+    }
 }
 
 } // namespace

@@ -1,0 +1,213 @@
+#include "transfer/attemptrule.h"
+
+#include <algorithm>
+
+namespace camsd {
+
+namespace {
+
+using Action = HeadVerdict::Action;
+
+bool isTransientStatus(int status)
+{
+    return status == 408 || status == 429 || status == 500 || status == 502 || status == 503 || status == 504;
+}
+
+QByteArray validatorOf(const ResponseHead& head)
+{
+    return !head.etag.isEmpty() ? head.etag : head.lastModified;
+}
+
+// A 206 continues the kept bytes only when it is the part asked for, of the same file, in the same
+// version; a camera that ignores If-Range would otherwise splice two versions into one file.
+QString continuationRefusal(const ResponseHead& head, const KeptPart& kept)
+{
+    if (head.rangeStart < 0 || head.rangeTotal < 0) {
+        return QStringLiteral("the camera sent part of the file without saying which part");
+    }
+    if (head.rangeStart != kept.bytes || head.rangeTotal != kept.total) {
+        return QStringLiteral("the camera sent bytes %1 of %2 where bytes %3 of %4 were asked for")
+            .arg(head.rangeStart)
+            .arg(head.rangeTotal)
+            .arg(kept.bytes)
+            .arg(kept.total);
+    }
+    const bool sameVersion = kept.validator.isEmpty() ? head.etag.isEmpty() && head.lastModified.isEmpty()
+                                                      : validatorOf(head) == kept.validator;
+    if (!sameVersion) {
+        return QStringLiteral("the file changed on the camera since its first part was saved");
+    }
+    return {};
+}
+
+} // namespace
+
+QString tooLargeReason(qint64 maxBytes)
+{
+    const qint64 mib = qint64(1) << 20;
+    const QString bound = maxBytes % mib == 0 ? QStringLiteral("%1 MiB").arg(maxBytes / mib)
+                                              : QStringLiteral("%1 bytes").arg(maxBytes);
+    return QStringLiteral("the file is larger than %1, the most taken for it").arg(bound);
+}
+
+QString statusReason(int status, const QByteArray& statusText)
+{
+    const QString text = QString::fromLatin1(statusText).simplified();
+    return text.isEmpty() ? QStringLiteral("HTTP status %1").arg(status)
+                          : QStringLiteral("HTTP status %1 %2").arg(status).arg(text.left(100));
+}
+
+HeadVerdict judgeHead(const ResponseHead& head, const KeptPart& kept, qint64 maxBytes)
+{
+    HeadVerdict v;
+    if (head.status >= 300) {
+        v.action = Action::ReadErrorBody;
+        return v;
+    }
+    if (!head.contentEncoding.isEmpty() && head.contentEncoding != "identity") {
+        v.reason = QStringLiteral("the camera sent the file encoded (%1), which was not asked for")
+                       .arg(QString::fromLatin1(head.contentEncoding));
+        return v;
+    }
+    const bool rangeAsked = kept.bytes > 0;
+    if (head.status == 206 && !rangeAsked) {
+        v.reason = QStringLiteral("the camera sent part of the file, which was not asked for");
+        return v;
+    }
+    if (head.status == 206) {
+        v.reason = continuationRefusal(head, kept);
+        if (!v.reason.isEmpty()) {
+            v.action = Action::Restart;
+            return v;
+        }
+        v.action = Action::Append;
+        v.total = kept.total;
+        v.validator = kept.validator;
+    } else {
+        // The whole file, also where the rest was asked for: written anew from its first byte.
+        v.action = Action::Write;
+        v.total = head.contentLength;
+        v.validator = validatorOf(head);
+    }
+    if (maxBytes > 0 && v.total > maxBytes) {
+        v.action = Action::Fail;
+        v.reason = tooLargeReason(maxBytes);
+    }
+    return v;
+}
+
+Verdict decideAttempt(const AttemptEnd& end, const KeptPart& kept, const ItemHistory& history,
+                      const AttemptPolicy& policy)
+{
+    Verdict v;
+    v.history = history;
+    v.status = end.status;
+    const auto fail = [&](const QString& reason) {
+        v.action = Verdict::Action::Fail;
+        v.partial = Verdict::Partial::Discard;
+        v.reason = reason;
+        return v;
+    };
+    if (!end.localError.isEmpty()) {
+        return fail(end.localError);
+    }
+    const Action head = end.judged ? end.head.action : Action::Fail;
+    if (end.judged && head == Action::Fail) {
+        return fail(end.head.reason);
+    }
+    const bool errorPage = end.judged && head == Action::ReadErrorBody;
+    const bool restart =
+        (end.judged && head == Action::Restart) || (errorPage && end.status == 416 && kept.bytes > 0);
+    const bool wrote = end.judged && (head == Action::Write || head == Action::Append);
+    const qint64 total = wrote ? end.head.total : kept.total;
+
+    if (end.how == AttemptEnd::How::Completed && wrote) {
+        if (total < 0 || end.bytesAfter == total) {
+            v.action = Verdict::Action::Commit;
+            return v;
+        }
+    }
+    QString reason;
+    int retryAfter = -1;
+    if (restart) {
+        reason = errorPage ? statusReason(end.status, end.statusText) : end.head.reason;
+    } else if (errorPage) {
+        reason = statusReason(end.status, end.statusText);
+        if (!isTransientStatus(end.status)) {
+            return fail(reason);
+        }
+        retryAfter = end.retryAfterSeconds;
+    } else if (end.how == AttemptEnd::How::Completed && wrote) {
+        reason = QStringLiteral("body cut short: %1 of %2 bytes").arg(end.bytesAfter).arg(total);
+    } else if (end.how == AttemptEnd::How::NoConnection || end.how == AttemptEnd::How::TimedOut ||
+               end.how == AttemptEnd::How::Broken || end.how == AttemptEnd::How::TooSlow) {
+        reason = end.transportError;
+    } else {
+        return fail(end.transportError.isEmpty() ? QStringLiteral("the transfer failed")
+                                                 : end.transportError);
+    }
+
+    // Only bytes that a later attempt can continue count: a body of unknown length cannot be resumed.
+    const qint64 keptNow = restart ? 0 : wrote ? (total > 0 ? end.bytesAfter : 0) : kept.bytes;
+    const qint64 gained = keptNow - history.mostKept;
+    const qint64 needed = total > 0
+                              ? std::min(RealProgressBytes, std::max<qint64>(1, total - history.mostKept))
+                              : RealProgressBytes;
+    const bool progressed = policy.retries > 0 && gained >= needed;
+    v.history.mostKept = std::max(history.mostKept, keptNow);
+    v.reason = reason;
+    v.partial = restart ? Verdict::Partial::Discard : Verdict::Partial::Keep;
+    if (progressed) {
+        v.pause = gained >= ResumeAtOnceBytes ? std::chrono::milliseconds(0) : policy.firstPause;
+    } else {
+        if (history.retriesUsed >= policy.retries) {
+            v.action = Verdict::Action::Fail;
+            return v;
+        }
+        ++v.history.retriesUsed;
+        v.pause = policy.firstPause * (1 << std::min(v.history.retriesUsed - 1, 16));
+    }
+    if (retryAfter >= 0) {
+        v.pause =
+            std::min<std::chrono::milliseconds>(std::chrono::seconds(retryAfter), policy.longestRetryAfter);
+    }
+    v.action = Verdict::Action::Again;
+    return v;
+}
+
+bool itemTooSlow(qint64 mostKept, std::chrono::milliseconds elapsed, const AttemptPolicy& policy)
+{
+    if (elapsed <= policy.lowSpeedTime) {
+        return false;
+    }
+    const double seconds = std::chrono::duration<double>(elapsed - policy.lowSpeedTime).count();
+    return static_cast<double>(mostKept) < static_cast<double>(policy.lowSpeedBytesPerSecond) * seconds;
+}
+
+void SpeedWindow::start(std::chrono::milliseconds now, qint64 bytes)
+{
+    m_start = now;
+    m_bytes = bytes;
+}
+
+bool SpeedWindow::tooSlow(std::chrono::milliseconds now, qint64 bytes, const AttemptPolicy& policy)
+{
+    if (now - m_start < policy.lowSpeedTime) {
+        return false;
+    }
+    const double seconds = std::chrono::duration<double>(policy.lowSpeedTime).count();
+    if (static_cast<double>(bytes - m_bytes) < static_cast<double>(policy.lowSpeedBytesPerSecond) * seconds) {
+        return true;
+    }
+    start(now, bytes);
+    return false;
+}
+
+QString tooSlowReason(const AttemptPolicy& policy)
+{
+    return QStringLiteral("too slow: under %1 bytes/s for %2 s")
+        .arg(policy.lowSpeedBytesPerSecond)
+        .arg(std::chrono::duration<double>(policy.lowSpeedTime).count());
+}
+
+} // namespace camsd

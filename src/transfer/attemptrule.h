@@ -1,0 +1,146 @@
+#pragma once
+// What one attempt at an item means, decided from what the attempt saw and nothing else: no clock,
+// no socket, no file. The engine's run loop carries the verdicts out. Two moments are judged: the
+// response's headers (write the body, append it to what is kept, read an error page, start over,
+// or give up) and the attempt's end (keep the file, try again after a pause, or fail).
+#include <QByteArray>
+#include <QString>
+
+#include <chrono>
+
+namespace camsd {
+
+// The rule's bounds; the engine's TransferLimits and retries fill them.
+struct AttemptPolicy
+{
+    int retries = 3; // further attempts after failures that brought no real progress
+    std::chrono::milliseconds firstPause{1000};
+    std::chrono::milliseconds longestRetryAfter{60000};
+    qint64 lowSpeedBytesPerSecond = 1024;
+    std::chrono::milliseconds lowSpeedTime{60000};
+};
+
+// An attempt spares a retry only when it kept at least this much more of the file than any
+// attempt before it (or the rest of the file).
+constexpr qint64 RealProgressBytes = 64 * 1024;
+// After this much real progress the link is taken up again without a pause.
+constexpr qint64 ResumeAtOnceBytes = 1024 * 1024;
+// An error page is read up to this much, then the connection is dropped.
+constexpr qint64 ErrorBodyLimit = 64 * 1024;
+
+// The headers of a response, as far as the rule needs them.
+struct ResponseHead
+{
+    int status = 0;
+    QByteArray statusText; // the status line's reason phrase, if any
+    qint64 contentLength = -1;
+    qint64 rangeStart = -1; // of Content-Range "bytes A-B/T"; -1: none
+    qint64 rangeTotal = -1;
+    QByteArray etag;
+    QByteArray lastModified;
+    QByteArray contentEncoding;
+};
+
+// What an item keeps from earlier attempts: the start of the file on disk, with the total and
+// validator of the response it came from. bytes 0: nothing, the attempt asks for the whole file.
+struct KeptPart
+{
+    qint64 bytes = 0;
+    qint64 total = -1;
+    QByteArray validator;
+};
+
+struct HeadVerdict
+{
+    enum class Action {
+        Write,         // the whole file follows: write it from its first byte
+        Append,        // the rest of the kept file follows
+        ReadErrorBody, // an error page: read it (bounded) and drop it
+        Restart,       // what is kept cannot be continued: drop it, stop reading, start over
+        Fail,          // not worth another attempt
+    };
+    Action action = Action::Fail;
+    qint64 total = -1;    // Write, Append: the whole file's size; -1: unknown
+    QByteArray validator; // Write, Append: to keep with the partial
+    QString reason;       // Restart, Fail
+};
+
+// maxBytes: 0 for no bound on the file's size.
+HeadVerdict judgeHead(const ResponseHead& head, const KeptPart& kept, qint64 maxBytes);
+
+// How an attempt ended, as the run loop saw it.
+struct AttemptEnd
+{
+    enum class How {
+        Completed,    // the whole response arrived
+        Stopped,      // the head verdict or the body's bound stopped it
+        NoConnection, // nothing answered
+        TimedOut,
+        Broken,  // reset, cut or garbled on the way
+        TooSlow, // under the speed rule
+        Other,   // a transport failure not worth another attempt
+    };
+    How how = How::Other;
+    bool judged = false; // the headers arrived and judgeHead was asked
+    HeadVerdict head;    // when judged
+    int status = 0;
+    QByteArray statusText;
+    QString transportError; // the transport's words, when it did not complete
+    QString localError;     // writing failed, or the body passed its bound: permanent
+    qint64 bytesAfter = 0;  // in the partial now, when the attempt wrote (Write or Append)
+    int retryAfterSeconds = -1;
+};
+
+// What an item has been through, across its attempts.
+struct ItemHistory
+{
+    int retriesUsed = 0;
+    qint64 mostKept = 0; // the most of the file ever kept on disk
+};
+
+struct Verdict
+{
+    enum class Action {
+        Commit, // the file is whole: rename it into place
+        Again,  // another attempt after pause, resuming whatever is kept
+        Fail,
+    };
+    enum class Partial { Keep, Discard };
+    Action action = Action::Fail;
+    Partial partial = Partial::Discard; // Keep: the attempt's bytes, if any, are kept for a later attempt
+    std::chrono::milliseconds pause{0};
+    int status = 0;
+    QString reason; // Fail, and Again (what went wrong with this attempt)
+    ItemHistory history;
+};
+
+// kept: what the attempt began with.
+Verdict decideAttempt(const AttemptEnd& end, const KeptPart& kept, const ItemHistory& history,
+                      const AttemptPolicy& policy);
+
+// The reason of a response with an error status: its status line.
+QString statusReason(int status, const QByteArray& statusText);
+
+// The speed rule over a whole item, attempts and pauses included: after its first lowSpeedTime,
+// the item must have kept on average lowSpeedBytesPerSecond over its time less one lowSpeedTime.
+// Bounds any sequence of answers to the time its bytes need at that speed, and one window more.
+bool itemTooSlow(qint64 mostKept, std::chrono::milliseconds elapsed, const AttemptPolicy& policy);
+
+// The speed rule over one request: a window of lowSpeedTime that must bring lowSpeedBytesPerSecond
+// on average; a new window starts where one ends.
+class SpeedWindow
+{
+public:
+    void start(std::chrono::milliseconds now, qint64 bytes);
+    // Called as time passes with the request's byte count; true once a window fell short.
+    bool tooSlow(std::chrono::milliseconds now, qint64 bytes, const AttemptPolicy& policy);
+
+private:
+    std::chrono::milliseconds m_start{0};
+    qint64 m_bytes = 0;
+};
+
+QString tooSlowReason(const AttemptPolicy& policy);
+QString tooLargeReason(qint64 maxBytes);
+
+} // namespace camsd
