@@ -500,7 +500,7 @@ void MainWindow::onListingLoaded()
         const QString url = downloadAddress(m_addressField->text(), link);
         // Page text must not send the camera's login, or the index file, elsewhere.
         if (!keepsCameraHost(m_addressField->text(), url)) {
-            fetched = {false, 0, u"its link %1 leaves the camera"_s.arg(link)};
+            fetched = {false, 0, u"its link %1 leaves the camera"_s.arg(link), {}};
         } else {
             TransferRequest request = cameraRequest();
             request.stop = stop;

@@ -80,11 +80,8 @@ public:
     QString listNote() const;
     // The day the next auto-save run saves: yesterday, as of start or the last arming tick.
     const QString& autoSaveDay() const { return m_yesterdayKey; }
-    // True while the batch of an unattended run is under way: its last item ends the run (and
-    // closes the window when auto-close is ticked).
+    // True while an unattended run is under way, from its index on.
     bool autoRunActive() const { return m_autoRunActive; }
-    // Marks the next download as an unattended run's batch, as the auto-save does on handing it
-    // over.
     void setAutoRunActive(bool active) { m_autoRunActive = active; }
 
     WebCopy& engine() const { return *m_engine; }
@@ -97,6 +94,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    class AutoSaveHooks;
+
     // Start-up and close.
     void initialise();
     void loadSettings();
@@ -114,7 +113,6 @@ private:
     void onRowPressed(Qt::KeyboardModifiers modifiers);
 
     // Transfers (mainwindow_transfer.cpp).
-    void onFileDone(int index, bool ok, const QString& error);
     void onCancelled();
 
     // Automation (auto-clear here, auto-save in mainwindow_autosave.cpp).
@@ -202,9 +200,6 @@ private:
     QLabel* m_listNote = nullptr;
     ProgressDialog* m_progress = nullptr;
     int m_exitStatus = 0;
-    // Of the download run last started: its row texts and why each rejected entry was refused.
-    QStringList m_runEntries;
-    QStringList m_runRefusals;
     int m_autoSaved = 0;
     int m_autoFailed = 0;
 };

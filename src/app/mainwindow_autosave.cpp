@@ -1,24 +1,23 @@
 // The daily auto-save of the window: about a second after it is armed, yesterday's recordings
-// are listed, all ticked and handed to the batch download into their day folder.
+// are listed and saved into their day folder by the day-save run the command line shares.
 #include "app/mainwindow.h"
 
 #include "automation/daysave.h"
 #include "automation/runlog.h"
-#include "camera/address.h"
 #include "common/paths.h"
 #include "platform/busycursor.h"
+#include "platform/messageboxes.h"
+#include "platform/progressdialog.h"
 #include "settings/folders.h"
-#include "transfer/batch.h"
 #include "transfer/webcopy.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 
+#include <chrono>
+#include <memory>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -51,8 +50,8 @@ void MainWindow::logAutoSave(const QString& line)
     }
 }
 
-// The end of an auto-save run that handed no batch over (or whose batch ended): the tally, and
-// the exit status that tells a scheduler whether the day was saved.
+// The tally of an auto-save run and the exit status that tells a scheduler whether the day was
+// saved.
 void MainWindow::endAutoSave(const QString& why)
 {
     if (!why.isEmpty()) {
@@ -66,73 +65,125 @@ void MainWindow::endAutoSave(const QString& why)
     }
 }
 
+// What the window adds to the shared day-save run: the list, the question, the dialog, the log.
+class MainWindow::AutoSaveHooks final : public DaySaveHooks
+{
+public:
+    AutoSaveHooks(MainWindow& w, BusyCursor& cursor) : m_w(w), m_cursor(cursor) {}
+
+    void indexFetched(const QStringList& entries) override
+    {
+        m_w.showEntries(entries);
+        m_w.m_autoRunActive = true;
+    }
+    bool confirmOverwrite(const QString& dayFolder, int count) override
+    {
+        m_cursor.restore();
+        const QString question =
+            u"Verzeichnis "_s + dayFolder + u" existiert bereits, Download trotzdem starten ?"_s;
+        // Unattended, nobody may be there to answer: the default answers itself.
+        const bool unattended = m_w.m_autoCloseBox->isChecked();
+        const MessageBoxes::Answer answer =
+            m_w.m_messages->question(&m_w, question, unattended ? AutoAnswerAfter : std::chrono::seconds(0));
+        if (answer == MessageBoxes::Answer::TimedOut) {
+            m_w.logAutoSave(u"the day folder %1 holds %2 recording(s) that will be replaced; nobody answered "
+                            u"within %3 s, so the default (Yes) was taken"_s.arg(dayFolder)
+                                .arg(count)
+                                .arg(AutoAnswerAfter.count()));
+        }
+        if (answer == MessageBoxes::Answer::No) {
+            m_w.logAutoSave(
+                u"the day folder %1 holds recordings; not saving into it, as answered"_s.arg(dayFolder));
+            return false;
+        }
+        return true;
+    }
+    void itemRefused(const QString& message) override
+    {
+        ++m_w.m_autoFailed;
+        m_w.logAutoSave(message);
+    }
+    void batchStarting(TransferRequest& request, const QStringList& entries) override
+    {
+        // All rows ticked, as a person would before a Download of the whole day.
+        for (int row = 0; row < m_w.m_selection->rowCount(); ++row) {
+            m_w.m_selection->setChecked(row, true);
+        }
+        m_w.m_downloadButton->setEnabled(true);
+        m_w.m_previewButton->setEnabled(true);
+        request.showDialog = true;
+        // The run is handed over to the dialog: the window is the user's again meanwhile.
+        m_cursor.restore();
+        m_w.m_progress->setNextRunEntries(entries, QStringList(entries.size(), QString()));
+        if (m_w.m_autoCloseBox->isChecked()) {
+            // The program ends after the run: failures are in camsd.log and the exit status, not in a
+            // dialog that would keep it running.
+            m_w.m_progress->closeAtEnd();
+        }
+    }
+    void itemDone(const QString& entry, bool ok, const QString& error) override
+    {
+        ++(ok ? m_w.m_autoSaved : m_w.m_autoFailed);
+        m_w.logAutoSave(ok ? u"saved "_s + entry : u"failed %1: %2"_s.arg(entry, error));
+    }
+
+private:
+    static constexpr std::chrono::seconds AutoAnswerAfter{30};
+    MainWindow& m_w;
+    BusyCursor& m_cursor;
+};
+
 void MainWindow::runAutoSave()
 {
     BusyCursor cursor;
-    // Until the batch is handed over, an end of the run (early return or error) must not leave
-    // the auto-close rule armed for a later download.
-    bool handedOver = false;
-    struct EndOfRun
-    {
-        MainWindow* form;
-        const bool& handedOver;
-        ~EndOfRun()
-        {
-            if (!handedOver) {
-                form->m_autoRunActive = false;
-            }
-        }
-    } endOfRun{this, handedOver};
-
     m_autoSaveDay = m_yesterdayKey;
     m_autoSaved = 0;
     m_autoFailed = 0;
     logAutoSave(u"auto-save started for the day %1 from %2"_s.arg(m_autoSaveDay, m_addressField->text()));
 
-    const DaySave save = prepareDaySave(*m_engine, cameraRequest(), m_addressField->text(),
-                                        m_folderField->text(), m_autoSaveDay, m_programFolder);
-    // Only yesterday's recordings are saved: without yesterday's index the rows in the list belong
-    // to another day, and a copy that was not fetched now may be an older one.
-    if (!save.index.fetch.ok) {
-        const QString why = u"cannot fetch the index of %1: %2"_s.arg(m_autoSaveDay, save.index.fetch.error);
-        // The rows stay as they were (they are not the day's), with the reason under them.
-        setListNote(u"Auto save: "_s + why);
-        endAutoSave(why);
-        return;
-    }
-    showEntries(save.index.entries);
-    m_autoRunActive = true;
-
     const QString directory = withTrailingSeparator(m_folderField->text());
-    m_folderField->setText(directory);
-    const QString& dayFolder = save.dayFolder;
-    // A folder text that is not an absolute path would put the day folder wherever the process
-    // happens to be: it is refused like a folder that cannot be made, also when such a day
-    // folder happens to be there (the Download refuses it as well).
+    DaySaveRequest request;
+    request.address = m_addressField->text();
+    request.folderText = directory;
+    request.day = m_autoSaveDay;
+    request.workDir = m_programFolder;
+    request.transfer = cameraRequest();
+    request.today = m_clock->now().date();
     // The default folder is the program's own and is made on first use; a folder the user named
     // must be there (a share that is not mounted is not replaced by a local folder).
-    const bool ownFolder = directory == defaultDownloadFolder(m_programFolder);
-    if (save.folderUsable && QFileInfo(dayFolder).isDir()) {
-        cursor.restore();
-        if (!m_messages->question(this, u"Verzeichnis "_s + dayFolder +
-                                            u" existiert bereits, Download trotzdem starten ?"_s)) {
-            logAutoSave(u"the day folder %1 exists; not saving into it, as answered"_s.arg(dayFolder));
-            endAutoSave({});
-            return;
-        }
-    } else if (!save.folderUsable || !(ownFolder ? QDir().mkpath(dayFolder) : QDir().mkdir(dayFolder))) {
-        endAutoSave(u"cannot create the day folder %1"_s.arg(dayFolder));
-        throw std::runtime_error(QString(u"Cannot create \""_s + dayFolder + u"\" !"_s).toStdString());
+    request.makeDownloadFolder = directory == defaultDownloadFolder(m_programFolder);
+    AutoSaveHooks hooks(*this, cursor);
+    DaySaveReport report;
+    {
+        // Every way out of the run clears the flag, an error included.
+        const std::unique_ptr<bool, void (*)(bool*)> clearFlag(&m_autoRunActive, [](bool* f) { *f = false; });
+        report = runDaySave(*m_engine, request, hooks);
     }
-    QCoreApplication::processEvents();
-
-    m_selection->setChecked(0, true);
-    onRowChecked(0);
-    startDownload(save.batch, save.index.entries);
-    // A day without recordings gives a batch without items, whose end no completion reports.
-    handedOver = !save.batch.items.isEmpty();
-    if (!handedOver) {
+    if (report.end != DaySaveReport::End::NoIndex) {
+        m_folderField->setText(directory);
+    }
+    switch (report.end) {
+    case DaySaveReport::End::NoIndex:
+        // Only yesterday's recordings are saved: the rows stay as they were (they are not the
+        // day's), with the reason under them.
+        setListNote(u"Auto save: "_s + report.why);
+        endAutoSave(report.why);
+        return;
+    case DaySaveReport::End::NoFolder:
+        endAutoSave(report.why);
+        throw std::runtime_error(QString(u"Cannot create \""_s + report.dayFolder + u"\" !"_s).toStdString());
+    case DaySaveReport::End::Cancelled:
+        endAutoSave(u"the auto-save was cancelled"_s);
+        return;
+    case DaySaveReport::End::Declined:
         endAutoSave({});
+        return;
+    case DaySaveReport::End::Done:
+        endAutoSave({});
+        break;
+    }
+    if (m_autoCloseBox->isChecked()) {
+        close();
     }
 }
 

@@ -1,6 +1,7 @@
 // The transfer handlers of the window: download, preview and the engine's events.
 #include "app/mainwindow.h"
 
+#include "automation/daysave.h"
 #include "common/cardnames.h"
 #include "common/paths.h"
 #include "platform/busycursor.h"
@@ -95,9 +96,6 @@ void MainWindow::setUpTransfers()
     bindHandler(m_previewButton, &QPushButton::clicked, &MainWindow::preview);
     bindHandler(m_nextPictureButton, &QPushButton::clicked, &MainWindow::showNextPicture);
     bindHandler(m_engine, &WebCopy::copyCancel, &MainWindow::onCancelled);
-    connect(m_engine, &WebCopy::fileDone, this, [this](int index, bool ok, int, const QString& error) {
-        guarded([&] { onFileDone(index, ok, error); });
-    });
 }
 
 void MainWindow::download()
@@ -113,56 +111,28 @@ void MainWindow::download()
 
 void MainWindow::startDownload(const Batch& batch, const QStringList& entries)
 {
-    m_runEntries = entries;
-    m_runRefusals.clear();
+    QStringList refusals;
     TransferRequest request = cameraRequest(true);
     // So that a later sync from the command line trusts these files without asking the camera.
     request.recordSaved = true;
+    const QDate today = m_clock->now().date();
     for (const BatchItem& b : batch.items) {
         request.items.append(b.item);
-        m_runRefusals.append(b.refusal);
+        // A recording of today may still grow: a later sync asks about it again.
+        request.items.last().provisional = mayStillBeRecorded(b.dayFolder, today, {});
+        refusals.append(b.refusal);
         // One level; should it fail, the engine makes the whole path when it writes the file.
         if (!isRejected(b.item) && !QFileInfo(b.item.TargetDir).isDir()) {
             QDir().mkdir(b.item.TargetDir);
         }
     }
-    m_progress->setNextRunEntries(entries, m_runRefusals);
+    m_progress->setNextRunEntries(entries, refusals);
     // Also without items: the dialog of the empty run opens and closes.
     m_engine->start(request);
 }
 
-void MainWindow::onFileDone(int idx, bool ok, const QString& error)
-{
-    if (m_autoRunActive) {
-        const QString entry = m_runEntries.value(idx);
-        if (ok) {
-            ++m_autoSaved;
-            logAutoSave(u"saved "_s + entry);
-        } else {
-            ++m_autoFailed;
-            const QString refusal = m_runRefusals.value(idx);
-            logAutoSave(refusal.isEmpty() ? u"failed %1: %2"_s.arg(entry, error)
-                                          : refusalMessage(entry, refusal));
-        }
-    }
-    // The last item of a run that holds every recording row ends an unattended run.
-    if (m_autoRunActive && m_selection->rowCount() == idx + 2) {
-        m_autoRunActive = false;
-        endAutoSave({});
-        if (m_autoCloseBox->isChecked()) {
-            // The program ends: failures are in camsd.log and the exit status, not in a dialog
-            // that would keep it running.
-            m_progress->closeAtEnd();
-            close();
-        }
-    }
-}
-
 void MainWindow::onCancelled()
 {
-    if (m_autoRunActive) {
-        endAutoSave(u"the auto-save was cancelled"_s);
-    }
     m_autoRunActive = false;
     // The hourglass of a preview or auto-save in progress turns to the arrow; its owner still
     // takes it back.

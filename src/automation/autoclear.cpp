@@ -1,5 +1,6 @@
 #include "automation/autoclear.h"
 
+#include "common/daykey.h"
 #include "common/paths.h"
 
 #include <QDir>
@@ -133,6 +134,11 @@ Cleared clearDayFolder(int parentFd, const std::string& name, bool dryRun, QStri
 
 } // namespace
 
+QString lastClearedDay(int days, const QDate& today)
+{
+    return dayKey(today.addDays(-qint64{days} - 1));
+}
+
 AutoClearReport autoClear(const QString& directoryText, int days, const QDate& today, bool dryRun)
 {
     AutoClearReport report;
@@ -147,8 +153,7 @@ AutoClearReport autoClear(const QString& directoryText, int days, const QDate& t
     if (!today.isValid()) {
         fail(u"Auto-clear: today's date is not valid."_s);
     }
-    const QDate cutOff = today.addDays(-qint64{days} - 1);
-    const qint64 cutOffNumber = qint64{cutOff.year()} * 10000 + cutOff.month() * 100 + cutOff.day();
+    const qint64 cutOffNumber = lastClearedDay(days, today).toLongLong();
 
     const QString absolute = QDir::cleanPath(QFileInfo(directoryText).absoluteFilePath());
     const QByteArray path = QFile::encodeName(absolute);

@@ -35,6 +35,9 @@ public:
 // alone. Inside an old day folder, files and links go and subfolders stay; the folder goes when it
 // is then empty. A day folder holding ".keep" is never cleared. Throws AutoClearError with a clear
 // text when the folder cannot be used. dryRun lists without touching anything.
+// The newest day that a clear keeping days days removes on today: every day up to it goes.
+QString lastClearedDay(int days, const QDate& today);
+
 AutoClearReport autoClear(const QString& directoryText, int days, const QDate& today, bool dryRun = false);
 
 } // namespace camsd

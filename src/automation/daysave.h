@@ -1,25 +1,81 @@
 #pragma once
-// Saving one day of the card: the day's index fetched fresh and its entries made a batch of that
-// day alone. The window's auto-save and the command line's save and sync share it.
+// Saving one day of the card, the one way the window's auto-save and the command line's save and
+// sync do it: the day's index fetched fresh, its entries made a batch of that day alone, the day
+// folder decided, what the record of saved files (or the camera) vouches for left out, the rest
+// fetched, and the whole told as a tally. The front ends keep only what is theirs (a question, a
+// list, their output) through DaySaveHooks.
 #include "automation/dayfetch.h"
 #include "transfer/batch.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 namespace camsd {
 
-struct DaySave
+struct DaySaveRequest
 {
-    DayIndexFetch index;       // the day's index, fetched now; entries empty unless index.fetch.ok
-    Batch batch;               // the entries as a batch of the day alone; no items unless index.fetch.ok
-    QString dayFolder;         // the download folder (with '/') + the day
-    bool folderUsable = false; // the download folder text is an absolute path
+    QString address;          // the camera address text
+    QString folderText;       // the download folder text
+    QString day;              // yyyymmdd
+    QString workDir;          // where the index copy goes
+    TransferRequest transfer; // login, limits, retries, connections; its items are the run's
+    // Leave out the local files that are known to be whole: by the record of a finished day without
+    // a request, else by the size the camera gives. false: fetch every file of the day again.
+    bool skipSaved = true;
+    bool verify = false; // ask the camera about every local file, whatever the record says
+    QDate today;         // by this computer's clock
+    // The download folder is made when missing (the window's own default folder); otherwise a
+    // folder that is not there is not replaced by a new one (a share that is not mounted).
+    bool makeDownloadFolder = false;
 };
 
-// Fetches the day's index into workDir (an earlier copy is never taken for it) and makes its
-// entries a batch into folderText's day folder. An index that arrived but cannot be read is a
-// failed fetch, with the reason.
-DaySave prepareDaySave(WebCopy& engine, const TransferRequest& login, const QString& address, const QString& folderText, const QString& day,
-                       const QString& workDir);
+struct DaySaveReport
+{
+    enum class End {
+        Done,      // the batch ran (or nothing was left to fetch)
+        NoIndex,   // the day's index could not be fetched or read: nothing else happened
+        NoFolder,  // the day folder could not be made: nothing was fetched
+        Declined,  // the front end did not want local files overwritten
+        Cancelled, // the batch was cancelled
+    };
+    End end = End::Done;
+    DayIndexFetch index;
+    QString dayFolder; // the download folder (with '/') + the day
+    QString why;       // NoIndex, NoFolder: the reason
+    int saved = 0;
+    int failed = 0;             // refused entries included
+    int skipped = 0;            // known to be whole
+    bool stillRecorded = false; // the day may still be recorded: its files are recorded provisional
+};
+
+// What a front end adds to a run. Every hook has a default that suits an unattended run.
+class DaySaveHooks
+{
+public:
+    virtual ~DaySaveHooks() = default;
+    virtual void indexFetched(const QStringList& /*entries*/) {}
+    // The day folder holds count recordings that this run would overwrite. false ends the run.
+    virtual bool confirmOverwrite(const QString& /*dayFolder*/, int /*count*/) { return true; }
+    // An entry that the batch rule refused: it is counted as failed and not fetched.
+    virtual void itemRefused(const QString& /*message*/) {}
+    // The batch is about to start; the request may still be adjusted (the dialog flag).
+    virtual void batchStarting(TransferRequest& /*request*/, const QStringList& /*entries*/) {}
+    virtual void progress(const TransferProgress& /*p*/) {}
+    virtual void connectionsReduced(int /*connections*/) {}
+    // After the batch, in item order.
+    virtual void itemDone(const QString& /*entry*/, bool /*ok*/, const QString& /*error*/) {}
+    // Asked between steps; true ends the run as cancelled.
+    virtual bool stopRequested() { return false; }
+};
+
+// Runs the day's save, the engine's event loop running meanwhile.
+DaySaveReport runDaySave(WebCopy& engine, const DaySaveRequest& request, DaySaveHooks& hooks);
+
+// Whether a day may still be recorded: it is today or later by this computer's clock, or by the
+// camera's (cameraNow invalid: not known; a camera clock more than a day away from this computer's
+// is taken for one that was never set).
+bool mayStillBeRecorded(const QString& day, const QDate& today, const QDateTime& cameraNow);
 
 } // namespace camsd

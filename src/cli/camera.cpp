@@ -60,21 +60,6 @@ DayIndexFetch Camera::dayIndex(const QString& day)
     return index;
 }
 
-DaySave Camera::daySave(const QString& day)
-{
-    DaySave save =
-        prepareDaySave(m_engine, request(), m_config.address, m_config.directory, day, m_work.path());
-    if (!save.index.fetch.ok) {
-        throwIfUnreachable(save.index.fetch, u"the index of %1"_s.arg(day));
-    }
-    return save;
-}
-
-qint64 Camera::remoteSize(const QString& url)
-{
-    return m_engine.remoteSize(url, m_config.user, m_config.password).size;
-}
-
 QStringList Camera::days()
 {
     const QString url = downloadAddress(m_config.address, CardRoot);

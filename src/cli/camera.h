@@ -2,7 +2,6 @@
 // The camera as the commands see it: its day folders, a day's index, the size of a file. Owns the
 // download engine, with the login set.
 #include "automation/dayfetch.h"
-#include "automation/daysave.h"
 #include "cli/config.h"
 #include "transfer/webcopy.h"
 
@@ -25,21 +24,17 @@ public:
     // the login; any other failure comes back in the result.
     DayIndexFetch dayIndex(const QString& day);
 
-    // The day's index and its batch into the configured folder, as dayIndex fails.
-    DaySave daySave(const QString& day);
+    // Where fetched indexes and listings go; gone at the end.
+    QString workDir() const { return m_work.path(); }
 
     // The day folders of the card listing, ascending. Throws Failure(ExitUnreachable) when the
     // listing cannot be fetched.
     QStringList days();
 
-    // The size of a file on the camera, asked with a HEAD request with the login, to tell whether
-    // a local copy is complete without fetching the file again. -1 when the request fails, is
-    // cancelled, or the answer gives no length.
-    qint64 remoteSize(const QString& url);
-
-private:
+    // Throws Failure(ExitUnreachable) when fetch got no answer or its login was refused.
     void throwIfUnreachable(const FetchResult& fetch, const QString& what) const;
 
+private:
     const Config& m_config;
     WebCopy m_engine;
     QTemporaryDir m_work; // the fetched index and listing; gone at the end

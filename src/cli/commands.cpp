@@ -1,20 +1,12 @@
 #include "cli/commands.h"
 
 #include "automation/autoclear.h"
+#include "automation/daysave.h"
 #include "cli/camera.h"
 #include "common/daykey.h"
-#include "transfer/batch.h"
-#include "transfer/manifest.h"
-
-#include <QFile>
-#include <QFileInfo>
-
-#include <cerrno>
-#include <cstring>
-#include <sys/stat.h>
 
 #include <functional>
-#include <map>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -38,118 +30,79 @@ QString dayOrYesterday(const Context& c)
     return c.call.day.isEmpty() ? dayKey(c.today.addDays(-1)) : c.call.day;
 }
 
-// Complete: a local file that the folder's record names as saved whole, as it is now, or else of
-// the size the camera gives for it. A file whose size the camera does not give is fetched again
-// rather than taken for complete. saved is null when the record must not be trusted.
-bool isComplete(Camera& camera, const WebCopyItem& item, const SavedFiles* saved)
+// What the command line adds to a day's save: its messages, its progress line, Ctrl-C.
+class CliDayHooks final : public DaySaveHooks
 {
-    const QFileInfo local(item.TargetDir + u'/' + item.TargetFilename);
-    if (!local.isFile()) {
-        return false;
-    }
-    if (saved && saved->state(item.TargetFilename) == SavedState::Complete) {
-        return true;
-    }
-    return local.size() == camera.remoteSize(item.URL);
-}
+public:
+    CliDayHooks(const Context& c, const QString& day, Tally& tally) : m_c(c), m_day(day), m_tally(tally) {}
 
-// Makes the day folder unless it is there; false with the system's reason when it cannot be made.
-bool makeDayFolder(const QString& path, QString& reason)
-{
-    if (QFileInfo(path).isDir()) {
-        return true;
+    void itemRefused(const QString& message) override { m_c.console.error(message); }
+    void batchStarting(TransferRequest& request, const QStringList&) override
+    {
+        request.connections = m_tally.connections;
     }
-    if (::mkdir(QFile::encodeName(path).constData(), 0777) == 0) {
-        return true;
+    void progress(const TransferProgress& p) override { m_c.console.progress(m_day + u": "_s, p); }
+    void connectionsReduced(int fewer) override
+    {
+        if (m_tally.connections == m_c.call.connections) { // said once
+            m_c.console.error(
+                u"the camera refused another connection: going on with at most %1 at once"_s.arg(fewer));
+        }
+        m_tally.connections = fewer;
     }
-    reason = QString::fromLocal8Bit(std::strerror(errno));
-    return false;
-}
+    void itemDone(const QString& entry, bool ok, const QString& error) override
+    {
+        if (!ok) {
+            m_c.console.error(u"failed %1: %2"_s.arg(entry, error));
+        }
+    }
+    bool stopRequested() override { return Interruption::requested(); }
 
-enum class MissingIndex { IsFailure, MeansNoRecordings };
+private:
+    const Context& m_c;
+    QString m_day;
+    Tally& m_tally;
+};
+
+enum class DayOf { Save, Sync };
 
 // Saves the recordings of one day into its day folder. Nothing is requested, and no folder made,
 // unless the day's own index arrived: a list left over from elsewhere is never saved as the day's.
-void saveDay(const Context& c, Camera& camera, const QString& day, bool skipExisting, MissingIndex missing,
-             Tally& tally)
+void saveDay(const Context& c, Camera& camera, const QString& day, DayOf kind, Tally& tally)
 {
     Interruption::stopIfRequested();
-    const DaySave save = camera.daySave(day);
-    const DayIndexFetch& index = save.index;
-    if (!index.fetch.ok) {
-        if (missing == MissingIndex::MeansNoRecordings && index.fetch.httpStatus == 404) {
-            return;
-        }
-        c.console.error(u"cannot fetch the index of %1: %2"_s.arg(day, index.fetch.error));
-        tally.indexFailed = true;
-        return;
-    }
-
-    const Batch& batch = save.batch;
-    // The camera is still recording today: its files may grow after they were saved.
-    const bool trustRecord = !c.call.verify && day != dayKey(c.today);
-    std::map<QString, SavedFiles> records;
-    QList<WebCopyItem> items;
-    QStringList entries; // of items, for the messages
-    for (qsizetype i = 0; i < batch.items.size(); ++i) {
-        const WebCopyItem& item = batch.items[i].item;
-        if (isRejected(item)) {
-            c.console.error(refusalMessage(index.entries[i], batch.items[i].refusal));
-            ++tally.failed;
-            continue;
-        }
-        if (skipExisting) {
-            Interruption::stopIfRequested();
-            const SavedFiles* saved = nullptr;
-            if (trustRecord) {
-                saved = &records.try_emplace(item.TargetDir, item.TargetDir).first->second;
-            }
-            if (isComplete(camera, item, saved)) {
-                ++tally.skipped;
-                continue;
-            }
-        }
-        items.append(item);
-        entries.append(index.entries[i]);
-    }
-    if (items.isEmpty()) {
-        return;
-    }
-    // Made here, so that a folder that cannot be made is said once, with the system's reason.
-    QString reason;
-    if (!makeDayFolder(save.dayFolder, reason)) {
-        c.console.error(u"cannot create the folder %1: %2"_s.arg(save.dayFolder, reason));
-        tally.failed += int(items.size());
-        return;
-    }
-
-    Interruption::stopIfRequested();
-    WebCopy& engine = camera.engine();
-    QObject context;
-    QObject::connect(&engine, &WebCopy::progress, &context,
-                     [&](const TransferProgress& p) { c.console.progress(day + u": "_s, p); });
-    QObject::connect(&engine, &WebCopy::fileDone, &context, [&](int i, bool ok, int, const QString& error) {
-        if (ok) {
-            ++tally.saved;
-            return;
-        }
-        ++tally.failed;
-        c.console.error(u"failed %1: %2"_s.arg(entries.value(i), error));
-    });
-    QObject::connect(&engine, &WebCopy::connectionsReduced, &context, [&](int fewer) {
-        if (tally.connections == c.call.connections) { // said once
-            c.console.error(
-                u"the camera refused another connection: going on with at most %1 at once"_s.arg(fewer));
-        }
-        tally.connections = fewer;
-    });
-    TransferRequest request = camera.request();
-    request.items = items;
-    request.recordSaved = true;
-    request.connections = tally.connections;
-    engine.runAndWait(request);
+    DaySaveRequest request;
+    request.address = c.config.address;
+    request.folderText = c.config.directory;
+    request.day = day;
+    request.workDir = camera.workDir();
+    request.transfer = camera.request();
+    request.skipSaved = kind == DayOf::Sync || c.call.skipExisting;
+    request.verify = c.call.verify;
+    request.today = c.today;
+    CliDayHooks hooks(c, day, tally);
+    const DaySaveReport report = runDaySave(camera.engine(), request, hooks);
     c.console.endProgress();
+    tally.saved += report.saved;
+    tally.failed += report.failed;
+    tally.skipped += report.skipped;
     Interruption::stopIfRequested();
+    if (report.end == DaySaveReport::End::NoIndex) {
+        const FetchResult& fetch = report.index.fetch;
+        if (kind == DayOf::Sync && fetch.httpStatus == 404) {
+            return; // no recordings that day
+        }
+        if (kind == DayOf::Save) {
+            camera.throwIfUnreachable(fetch, u"the index of %1"_s.arg(day));
+        } else if (fetch.httpStatus == 0) {
+            // One day's index broken off is that day's failure; a camera gone is the run's.
+            camera.days();
+        }
+        tally.indexFailed = true;
+    }
+    if (report.end == DaySaveReport::End::NoIndex || report.end == DaySaveReport::End::NoFolder) {
+        c.console.error(report.why);
+    }
 }
 
 void printTally(const Context& c, const Tally& tally)
@@ -201,9 +154,7 @@ int saveCommand(const Context& c)
     Camera camera(c.config);
     camera.setRetries(c.call.retries);
     c.interruption.watch(&camera.engine());
-    return tallied(c, [&](Tally& tally) {
-        saveDay(c, camera, dayOrYesterday(c), c.call.skipExisting, MissingIndex::IsFailure, tally);
-    });
+    return tallied(c, [&](Tally& tally) { saveDay(c, camera, dayOrYesterday(c), DayOf::Save, tally); });
 }
 
 int daysCommand(const Context& c)
@@ -225,11 +176,27 @@ int syncCommand(const Context& c)
     Camera camera(c.config);
     camera.setRetries(c.call.retries);
     c.interruption.watch(&camera.engine());
+    // The days that clear removes are not fetched again, or every sync would undo the clear.
+    const std::optional<int> keep = c.call.days          ? c.call.days
+                                    : c.config.autoClear ? std::optional(c.config.clearDays)
+                                                         : std::nullopt;
+    const QString lastCleared = keep ? lastClearedDay(*keep, c.today) : QString();
     return tallied(c, [&](Tally& tally) {
+        int leftOut = 0;
         for (const QString& day : camera.days()) {
-            if (day >= c.call.since) {
-                saveDay(c, camera, day, true, MissingIndex::MeansNoRecordings, tally);
+            if (day < c.call.since) {
+                continue;
             }
+            if (day <= lastCleared) {
+                ++leftOut;
+                continue;
+            }
+            saveDay(c, camera, day, DayOf::Sync, tally);
+        }
+        if (leftOut > 0) {
+            c.console.error(u"left out %1 day(s) up to %2, which clear removes after %3 days"_s.arg(leftOut)
+                                .arg(lastCleared)
+                                .arg(*keep));
         }
     });
 }

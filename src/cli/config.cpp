@@ -84,6 +84,7 @@ Config loadConfig(const Invocation& call)
                            ? QString()
                            : withTrailingSeparator(QDir::cleanPath(QDir().absoluteFilePath(directory)));
     config.clearDays = clampDays(s.clearDays);
+    config.autoClear = s.autoClear;
     return config;
 }
 

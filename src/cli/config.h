@@ -11,8 +11,9 @@ struct Config
     QString address; // the camera's address text, as the window's field holds it
     QString user;
     QString password;
-    QString directory; // the download folder, absolute, with a trailing '/'; empty when unset
-    int clearDays = 5; // 1..365
+    QString directory;      // the download folder, absolute, with a trailing '/'; empty when unset
+    int clearDays = 5;      // 1..365
+    bool autoClear = false; // "Auto_Clear": sync leaves out the days that clear removes
 };
 
 // Throws Failure(ExitUsage) when the settings or the password file cannot be read.

@@ -63,6 +63,11 @@ void Interruption::stopIfRequested()
     }
 }
 
+bool Interruption::requested()
+{
+    return interrupted;
+}
+
 void Interruption::onSignal()
 {
     char buffer[16];

@@ -20,6 +20,8 @@ public:
 
     // Throws Failure(ExitFailed) once an interruption came.
     static void stopIfRequested();
+    // Whether an interruption came.
+    static bool requested();
     // The engine whose run an interruption cancels.
     void watch(WebCopy* engine) { m_engine = engine; }
 

@@ -102,7 +102,9 @@ Invocation parseArguments(const QStringList& arguments)
     };
     onlyFor(skipExisting, Command::Save, u"save"_s);
     onlyFor(since, Command::Sync, u"sync"_s);
-    onlyFor(days, Command::Clear, u"clear"_s);
+    if (parser.isSet(days) && call.command != Command::Clear && call.command != Command::Sync) {
+        usage(u"--days belongs to clear and sync"_s);
+    }
     onlyFor(dryRun, Command::Clear, u"clear"_s);
 
     call.skipExisting = parser.isSet(skipExisting);
@@ -174,16 +176,21 @@ Commands:
                   downloaded and no day folder is made. --skip-existing leaves out
                   every file whose local copy is complete: saved whole earlier (as
                   noted in the day folder's hidden ".camsd-saved"), or else of the
-                  same size as on the camera, asked with a HEAD request. Files of
-                  today are always asked about. Ends with the line
-                  "saved N, failed M, skipped K".
+                  same size as on the camera, asked with a HEAD request. Files saved
+                  while their day was still being recorded (today by this computer's
+                  or the camera's clock) are asked about again until their day is
+                  over. Ends with the line "saved N, failed M, skipped K".
   days            Prints the day folders the camera holds, one a line, oldest first.
-  sync [--since DAY]
+  sync [--since DAY] [--days N]
                   Saves every day the camera holds (only DAY and later with --since)
                   that is not complete locally, oldest first: the catch-up after an
                   outage. Complete files are not fetched again; a day without an
-                  index file holds no recordings and is passed over. Ends with the
-                  line "saved N, failed M, skipped K".
+                  index file holds no recordings and is passed over; a day whose
+                  index cannot be fetched is that day's failure, and the other days
+                  go on. With --days N, or with "Auto_Clear" on in the settings (N is
+                  then "Clear"), the days that clear removes are left out, so a sync
+                  never brings back what clear removed. Ends with the line
+                  "saved N, failed M, skipped K".
   clear [--days N] [--dry-run]
                   Empties and removes the day folders of FOLDER older than today and
                   the N days before it (N from 1 to 365; the settings' "Clear" when

@@ -2,6 +2,8 @@
 // The window's message boxes, behind an interface so that tests can read and answer them.
 #include <QString>
 
+#include <chrono>
+
 class QWidget;
 
 namespace camsd {
@@ -14,8 +16,11 @@ public:
     virtual void error(QWidget* parent, const QString& text) = 0;
     // A plain message.
     virtual void info(QWidget* parent, const QString& text) = 0;
-    // A question with Yes and No, Yes the default; true for Yes.
-    virtual bool question(QWidget* parent, const QString& text) = 0;
+    enum class Answer { Yes, No, TimedOut };
+    // A question with Yes and No, Yes the default. With answerYesAfter above zero the question
+    // shows the time left and takes its default by itself when it runs out (TimedOut).
+    virtual Answer question(QWidget* parent, const QString& text,
+                            std::chrono::seconds answerYesAfter = std::chrono::seconds(0)) = 0;
 };
 
 class DialogMessageBoxes final : public MessageBoxes
@@ -23,7 +28,7 @@ class DialogMessageBoxes final : public MessageBoxes
 public:
     void error(QWidget* parent, const QString& text) override;
     void info(QWidget* parent, const QString& text) override;
-    bool question(QWidget* parent, const QString& text) override;
+    Answer question(QWidget* parent, const QString& text, std::chrono::seconds answerYesAfter) override;
 };
 
 } // namespace camsd

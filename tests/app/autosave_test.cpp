@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QCursor>
 #include <QDate>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -23,7 +24,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 using namespace camsd;
@@ -156,7 +159,10 @@ protected:
     }
     void expectNothingSaved() const
     {
-        EXPECT_TRUE(answered(u".avi"_s).isEmpty());
+        // A size check (HEAD) of a file already there is no saving.
+        for (const LoggedRequest& r : cam->loggedRequests()) {
+            EXPECT_FALSE(r.method == u"GET"_s && r.path.endsWith(u".avi"_s)) << r.path.toStdString();
+        }
         EXPECT_TRUE(batchDone()); // no batch queued either
     }
 };
@@ -208,6 +214,8 @@ TEST_F(AutoSaveTest, FailedFilesAreLoggedAndEndTheProgramWithStatusOneAfterTheCl
         EXPECT_TRUE(text.contains(u"failed "_s + path + u": "_s)) << path.toStdString();
     }
     EXPECT_TRUE(text.contains(u"saved 0, failed 3"_s)) << text.toStdString();
+    // The day folder it made holds nothing: it must not pass for a day already saved.
+    EXPECT_FALSE(QFileInfo::exists(dayFolder()));
 }
 
 // The program itself, as a scheduler starts it: its exit status tells that the day was not saved.
@@ -282,7 +290,7 @@ TEST_F(AutoSaveTest, ASavedDayIsLoggedAndLeavesTheStatusAtZero)
     EXPECT_TRUE(w->listNote().isEmpty());
 }
 
-TEST_F(AutoSaveTest, WithoutAutoCloseTheWindowStaysOpenAndTheRunFlagClearsAtTheLastFile)
+TEST_F(AutoSaveTest, WithoutAutoCloseTheWindowStaysOpenAndTheRunFlagClearsAtTheEnd)
 {
     startCamera();
     // An address that already holds "http://" is used as it stands.
@@ -290,7 +298,6 @@ TEST_F(AutoSaveTest, WithoutAutoCloseTheWindowStaysOpenAndTheRunFlagClearsAtTheL
     open();
     tick();
     EXPECT_TRUE(log().contains(u"auto-save started for the day "_s + Yesterday)) << log().toStdString();
-    EXPECT_TRUE(w->autoRunActive()); // the batch is under way
     EXPECT_FALSE(w.autoSaveTimer->isActive());
     EXPECT_TRUE(w.downloadButton->isEnabled());
     EXPECT_TRUE(w.previewButton->isEnabled());
@@ -323,6 +330,8 @@ TEST_F(AutoSaveTest, AnExistingDayFolderIsAskedAboutNoKeepsItAndYesOverwrites)
     w.messages->answers = {false};
     tick();
     EXPECT_EQ(w.messages->questions, QStringList{question});
+    // Somebody started this run (no auto close): the question waits for the answer.
+    EXPECT_EQ(w.messages->timeouts, std::vector<std::chrono::seconds>{std::chrono::seconds(0)});
     EXPECT_EQ(rows(), withSelectAll(recordings));
     EXPECT_EQ(ticks(), QList<bool>({false, false, false, false}));
     EXPECT_FALSE(w.downloadButton->isEnabled());
@@ -477,7 +486,7 @@ TEST_F(AutoSaveTest, TheDefaultFolderIsMadeOnFirstUse)
     EXPECT_EQ(file.readAll(), card.contents(recordings[0]));
 }
 
-TEST_F(AutoSaveTest, ADayWithoutRecordingsLeavesTheAutoCloseUnarmed)
+TEST_F(AutoSaveTest, ADayWithoutRecordingsMakesNoFolderAndEndsTheRun)
 {
     card.writeDayIndex(Yesterday, {});
     startCamera();
@@ -485,12 +494,66 @@ TEST_F(AutoSaveTest, ADayWithoutRecordingsLeavesTheAutoCloseUnarmed)
     open();
     tick();
     EXPECT_EQ(rows(), QStringList{SelectAllRow});
-    EXPECT_TRUE(QFileInfo(dayFolder()).isDir());
-    // No file of this batch will report its end, so nothing may be left waiting for one.
+    EXPECT_FALSE(QFileInfo::exists(dayFolder()));
     EXPECT_FALSE(w->autoRunActive());
     ASSERT_TRUE(QTest::qWaitFor([&] { return batchDone(); }, Bound));
     EXPECT_TRUE(answered(u".avi"_s).isEmpty());
-    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(w->isVisible()); // nothing to save: the unattended program ends
+    EXPECT_EQ(w->exitStatus(), 0);
+}
+
+// Nobody may be there at an unattended start: a day folder is reused without a question when it
+// is empty or holds only what the record vouches for, a question that is needed answers itself,
+// and a folder the run made and filled with nothing is removed again.
+TEST_F(AutoSaveTest, AnEmptyDayFolderIsReusedWithoutAQuestionAndTheProgramEnds)
+{
+    startCamera();
+    storeSettings(downloads.path(), true, true);
+    ASSERT_TRUE(QDir().mkpath(dayFolder()));
+    open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->isVisible(); }, Bound)) << "the window did not close";
+    EXPECT_TRUE(w.messages->questions.isEmpty());
+    expectSavedFromCard(recordings);
+    EXPECT_EQ(w->exitStatus(), 0);
+}
+
+TEST_F(AutoSaveTest, FilesTheRecordVouchesForAreNeitherAskedAboutNorFetched)
+{
+    startCamera();
+    storeSettings(downloads.path(), false, true);
+    open();
+    tick(); // the first run saves the day
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->isVisible(); }, Bound));
+    const qsizetype fetched = answered(u".avi"_s).size();
+
+    open();
+    tick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->isVisible(); }, Bound));
+    EXPECT_TRUE(w.messages->questions.isEmpty());
+    EXPECT_EQ(answered(u".avi"_s).size(), fetched);
+    expectSavedFromCard(recordings);
+    EXPECT_TRUE(log().contains(u"saved 0, failed 0"_s)) << log().toStdString();
+}
+
+TEST_F(AutoSaveTest, WithAutoCloseTheQuestionAnswersItselfAndTheLogSaysSo)
+{
+    startCamera();
+    storeSettings(downloads.path(), false, true);
+    ASSERT_TRUE(QDir().mkpath(dayFolder()));
+    {
+        QFile earlier(saved(recordings[0]));
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("an earlier file of the same name");
+    }
+    open();
+    w.messages->nobodyAnswers = true;
+    tick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->isVisible(); }, Bound)) << "the window did not close";
+    ASSERT_EQ(w.messages->questions.size(), 1);
+    EXPECT_EQ(w.messages->timeouts, std::vector<std::chrono::seconds>{std::chrono::seconds(30)});
+    expectSavedFromCard(recordings);
+    EXPECT_TRUE(log().contains(u"nobody answered within 30 s"_s)) << log().toStdString();
+    EXPECT_EQ(w->exitStatus(), 0);
 }
 
 TEST_F(AutoSaveTest, TickingTheBoxLaterStartsOneRunAboutASecondLater)

@@ -25,6 +25,9 @@
 #include <QFile>
 #include <QStringList>
 
+#include <chrono>
+#include <vector>
+
 #include <QRect>
 
 #include <deque>
@@ -65,18 +68,24 @@ public:
 
     void error(QWidget*, const QString& text) override { errors.append(text); }
     void info(QWidget*, const QString& text) override { infos.append(text); }
-    bool question(QWidget*, const QString& text) override
+    std::vector<std::chrono::seconds> timeouts; // of each question: 0 when it waits for an answer
+    bool nobodyAnswers = false;                 // a question with a time-out takes its default by itself
+    Answer question(QWidget*, const QString& text, std::chrono::seconds answerYesAfter) override
     {
         questions.append(text);
+        timeouts.push_back(answerYesAfter);
         if (whileAsking) {
             whileAsking();
         }
+        if (nobodyAnswers && answerYesAfter.count() > 0) {
+            return Answer::TimedOut;
+        }
         if (answers.empty()) {
-            return true;
+            return Answer::Yes;
         }
         const bool answer = answers.front();
         answers.pop_front();
-        return answer;
+        return answer ? Answer::Yes : Answer::No;
     }
 };
 

@@ -95,7 +95,7 @@ protected:
     QProcessEnvironment environment() const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"CAMSD_TODAY"_s, Today);
+        env.insert(u"CAMSD_TODAY"_s, today);
         return env;
     }
 
@@ -116,6 +116,7 @@ protected:
     }
 
     QTemporaryDir work;
+    QString today = Today; // by this computer's clock
 };
 
 void expectOneErrorLine(const CliRun& r, const QString& part)
@@ -527,6 +528,144 @@ TEST_F(CliTest, SyncPassesOverADayWithoutIndexAndRetriesWhatFailed)
     EXPECT_EQ(r.out, u"saved 2, failed 0, skipped 1\n"_s);
     EXPECT_EQ(recordingGets(cam), (QStringList{a[1], c[0]}));
     for (const QString& path : a + c) {
+        EXPECT_EQ(readFile(local(path)), card.contents(path));
+    }
+}
+
+// The requests of a run about one day's recordings (GET or HEAD), in order.
+QStringList recordingRequests(const FakeCam& cam, const QString& day, qsizetype from)
+{
+    QStringList requests;
+    for (const LoggedRequest& r : cam.loggedRequests().mid(from)) {
+        if (r.path.startsWith(u"/sd/"_s + day + u"/record000/"_s)) {
+            requests << r.method + u' ' + fileName(r.path);
+        }
+    }
+    return requests;
+}
+
+struct StillRecordedCase
+{
+    const char* name;
+    QString firstToday;        // this computer's day at the first sync
+    QStringList firstCamClock; // fakecam's clock at the first sync
+    QStringList laterCamClock; // at the later ones
+};
+
+void PrintTo(const StillRecordedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class StillRecordedTest : public CliTest, public ::testing::WithParamInterface<StillRecordedCase>
+{
+};
+
+// A recording saved while its day is still recorded (today by this computer's clock or by the
+// camera's) grows on the camera afterwards: the next day's sync asks about it and fetches it again,
+// and once its finished day has been checked, a further sync asks nothing about it.
+TEST_P(StillRecordedTest, AGrownRecordingIsFetchedAgainOnceItsDayIsOver)
+{
+    const StillRecordedCase& c = GetParam();
+    const QString day = u"20250612"_s;
+    TestCard card;
+    const QStringList paths = card.addDay(day, {2000, 3000});
+    const QString growing = paths[1];
+
+    today = c.firstToday;
+    {
+        FakeCam cam(card.root(), c.firstCamClock);
+        const CliRun first = run(cam, {u"sync"_s});
+        ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
+        EXPECT_EQ(first.out, u"saved 2, failed 0, skipped 0\n"_s);
+    }
+    // The camera went on writing the recording after it was saved.
+    QFile grown(card.filePath(growing));
+    ASSERT_TRUE(grown.open(QIODevice::Append));
+    grown.write(QByteArray(1000, 'g'));
+    grown.close();
+
+    today = u"20250613"_s;
+    FakeCam cam(card.root(), c.laterCamClock);
+    const CliRun second = run(cam, {u"sync"_s});
+    EXPECT_EQ(second.exitCode, 0) << second.err.toStdString();
+    EXPECT_EQ(second.out, u"saved 1, failed 0, skipped 1\n"_s);
+    EXPECT_EQ(readFile(local(growing)), card.contents(growing));
+    EXPECT_EQ(recordingRequests(cam, day, 0),
+              (QStringList{u"HEAD "_s + fileName(paths[0]), u"HEAD "_s + fileName(growing),
+                           u"GET "_s + fileName(growing)}));
+
+    const qsizetype before = cam.loggedRequests().size();
+    const CliRun third = run(cam, {u"sync"_s});
+    EXPECT_EQ(third.out, u"saved 0, failed 0, skipped 2\n"_s);
+    EXPECT_EQ(recordingRequests(cam, day, before), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clocks, StillRecordedTest,
+    ::testing::Values(StillRecordedCase{"TodayByThisComputer", u"20250612"_s, {}, {}},
+                      // This computer's day is over, the camera's is not: the camera is still recording.
+                      StillRecordedCase{"TodayByTheCamera",
+                                        u"20250613"_s,
+                                        {u"--date"_s, u"2025-06-12 23:50:00"_s},
+                                        {u"--date"_s, u"2025-06-13 00:20:00"_s}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(CliTest, SyncGoesOnAfterADayWhoseIndexBreaksOff)
+{
+    TestCard card;
+    const QStringList a = card.addDay(u"20250608"_s, {1000});
+    card.addDay(u"20250609"_s, {2000, 2100});
+    const QStringList c = card.addDay(u"20250610"_s, {3000});
+    FakeCam cam(card.root(), {u"--reset"_s, u"/sd/20250609/recdata.db=100"_s});
+
+    const CliRun r = run(cam, {u"sync"_s, u"--retries"_s, u"1"_s});
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_EQ(r.out, u"saved 2, failed 0, skipped 0\n"_s);
+    expectOneErrorLine(r, u"cannot fetch the index of 20250609"_s);
+    for (const QString& path : a + c) {
+        EXPECT_EQ(readFile(local(path)), card.contents(path));
+    }
+    EXPECT_FALSE(QFileInfo::exists(downloads() + u"/20250609"_s));
+}
+
+TEST_F(CliTest, SyncDoesNotBringBackWhatClearRemoved)
+{
+    TestCard card;
+    // Today 20250612 and "Clear" 2 keep 20250610 to 20250612.
+    card.addDay(u"20250608"_s, {100});
+    card.addDay(u"20250609"_s, {100});
+    const QStringList kept = card.addDay(u"20250610"_s, {100, 200});
+    FakeCam cam(card.root());
+    // One settings file, written anew before each run.
+    const auto autoClear = [&] {
+        return settings(cam.address(), u"admin"_s, u"admin"_s, u"Auto_Clear=1\r\nClear=2\r\n"_s);
+    };
+    const auto noAutoClear = [&] {
+        return settings(cam.address(), u"admin"_s, u"admin"_s, u"Clear=2\r\n"_s);
+    };
+    const auto days = [&] { return QDir(downloads()).entryList(QDir::Dirs | QDir::NoDotAndDotDot); };
+
+    // Without the auto-clear, sync catches up on every day; clear then removes the old ones.
+    EXPECT_EQ(run({u"--settings"_s, noAutoClear(), u"sync"_s}).exitCode, 0);
+    EXPECT_EQ(days(), (QStringList{u"20250608"_s, u"20250609"_s, u"20250610"_s}));
+    EXPECT_EQ(run({u"--settings"_s, noAutoClear(), u"clear"_s}).exitCode, 0);
+    EXPECT_EQ(days(), QStringList{u"20250610"_s});
+
+    for (const bool fromSettings : {true, false}) {
+        SCOPED_TRACE(fromSettings ? "Auto_Clear=1" : "--days 2");
+        const QStringList args =
+            fromSettings ? QStringList{u"--settings"_s, autoClear(), u"sync"_s}
+                         : QStringList{u"--settings"_s, noAutoClear(), u"sync"_s, u"--days"_s, u"2"_s};
+        const qsizetype before = recordingGets(cam).size();
+        const CliRun r = run(args);
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out, u"saved 0, failed 0, skipped 2\n"_s);
+        EXPECT_TRUE(r.err.contains(u"left out 2 day"_s)) << r.err.toStdString();
+        EXPECT_EQ(days(), QStringList{u"20250610"_s});
+        EXPECT_EQ(recordingGets(cam).size(), before);
+    }
+    for (const QString& path : kept) {
         EXPECT_EQ(readFile(local(path)), card.contents(path));
     }
 }
