@@ -26,7 +26,9 @@ QString firstLine(const QString& path)
     if (!file.bytes) {
         settingsError(u"cannot read the password file %1: %2"_s.arg(path, file.error));
     }
-    QByteArray line = file.bytes->left(file.bytes->indexOf('\n'));
+    // A file without a newline (printf pw > file) is one line, not an empty one.
+    const qsizetype end = file.bytes->indexOf('\n');
+    QByteArray line = end < 0 ? *file.bytes : file.bytes->first(end);
     while (line.endsWith('\r')) {
         line.chop(1);
     }

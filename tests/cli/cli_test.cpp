@@ -966,5 +966,34 @@ TEST_F(CliTest, ACameraThatTakesOneConnectionGetsEveryFileAndOneNotice)
     }
 }
 
+TEST_F(CliTest, APasswordFileGivesItsFirstLineInTheFormsToolsWrite)
+{
+    TestCard card;
+    card.addDay(Yesterday, {100});
+    FakeCam cam(card.root(), {u"--user"_s, u"admin"_s, u"--password"_s, u"pw"_s});
+    const QString ini = settings(cam.address(), u"admin"_s, u"wrong"_s);
+    struct Case
+    {
+        QByteArray contents;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"pw\n", 0}, {"pw", 0}, {"pw\r\n", 0}, {"pw\nsecond line\n", 0},
+        {"pw\r", 0}, {"\n", 2}, {"", 2},       {"\r\n", 2},
+    };
+    const QString file = work.filePath(u"password"_s);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.contents.toStdString());
+        writeFile(file, c.contents);
+        const CliRun r = run({u"--settings"_s, ini, u"--password-file"_s, file, u"days"_s});
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
+        if (c.exitCode == 0) {
+            EXPECT_EQ(r.out, Yesterday + u'\n');
+        } else {
+            expectOneErrorLine(r, u"the password file "_s + file + u" is empty"_s);
+        }
+    }
+}
+
 } // namespace
 } // namespace camsd
