@@ -237,10 +237,10 @@ int syncCommand(const Context& c)
 int clearCommand(const Context& c)
 {
     requireDirectory(c.config);
+    const int days = c.call.days ? *c.call.days : clearDays(c.config);
     AutoClearReport report;
     try {
-        report =
-            autoClear(c.config.directory, c.call.days.value_or(c.config.clearDays), c.today, c.call.dryRun);
+        report = autoClear(c.config.directory, days, c.today, c.call.dryRun);
     } catch (const AutoClearError& e) {
         throw Failure(ExitUsage, QString::fromStdString(e.what()));
     }

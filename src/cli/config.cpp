@@ -85,8 +85,25 @@ Config loadConfig(const Invocation& call)
     config.directory = directory.isEmpty()
                            ? QString()
                            : withTrailingSeparator(QDir::cleanPath(QDir().absoluteFilePath(directory)));
-    config.clearDays = clampDays(s.clearDays);
+    IniFile ini;
+    if (ini.load(file)) {
+        config.clearSetting = ini.value(u"IP_Cam", u"Clear");
+    }
     return config;
+}
+
+int clearDays(const Config& config)
+{
+    if (!config.clearSetting) {
+        return Settings().clearDays;
+    }
+    bool ok = false;
+    const int days = config.clearSetting->toInt(&ok);
+    if (!ok || days < 1 || days > 365) {
+        settingsError(u"\"Clear\" in the settings is \"%1\": it wants a whole number from 1 to 365"_s.arg(
+            *config.clearSetting));
+    }
+    return days;
 }
 
 void requireAddress(const Config& config)

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace camsd::cli {
 
 struct Config
@@ -12,11 +14,16 @@ struct Config
     QString user;
     QString password;
     QString directory; // the download folder, absolute, with a trailing '/'; empty when unset
-    int clearDays = 5; // 1..365
+    std::optional<QString> clearSetting; // the settings' "Clear" as written; unset when absent
 };
 
 // Throws Failure(ExitUsage) when the settings or the password file cannot be read.
 Config loadConfig(const Invocation& call);
+
+// The settings' "Clear", the days clear keeps (5 when absent). Unlike the window, which clamps it,
+// throws Failure(ExitUsage) unless it is a whole number from 1 to 365: an unattended clear must
+// not keep fewer days than meant.
+int clearDays(const Config& config);
 
 // Throws Failure(ExitUsage) unless the camera address is set.
 void requireAddress(const Config& config);

@@ -230,7 +230,8 @@ Exit status:
      remove a day folder
   2  bad usage, or settings that cannot be used (unreadable settings or password
      file, a file that is not a settings file, an empty password file, no camera
-     address, a download folder that does not exist)
+     address, a download folder that does not exist, a "Clear" that clear would
+     use and that is not a whole number from 1 to 365)
   3  the camera cannot be reached, or it refuses the login
 
 Environment:

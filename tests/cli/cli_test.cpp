@@ -995,5 +995,32 @@ TEST_F(CliTest, APasswordFileGivesItsFirstLineInTheFormsToolsWrite)
     }
 }
 
+// The window clamps a stored "Clear" it cannot use; an unattended clear must not guess how many
+// days to keep.
+TEST_F(CliTest, AClearSettingThatIsNoDayCountIsAUsageErrorOfClearAlone)
+{
+    writeFile(downloads() + u"/20250501/a.avi"_s, "x");
+    for (const QString& value : {u"30x"_s, u"0"_s, u"-5"_s, u""_s, u"366"_s, u"1.5"_s}) {
+        SCOPED_TRACE(value.toStdString());
+        const QString ini = settings(u"127.0.0.1:1"_s, u"admin"_s, u"admin"_s, u"Clear=%1\r\n"_s.arg(value));
+        const CliRun dry = run({u"--settings"_s, ini, u"clear"_s, u"--dry-run"_s});
+        EXPECT_EQ(dry.exitCode, 2);
+        EXPECT_TRUE(dry.out.isEmpty());
+        expectOneErrorLine(
+            dry, u"\"Clear\" in the settings is \"%1\": it wants a whole number from 1 to 365"_s.arg(value));
+        // --days replaces the value, which then does not matter.
+        const CliRun days = run({u"--settings"_s, ini, u"clear"_s, u"--dry-run"_s, u"--days"_s, u"3"_s});
+        EXPECT_EQ(days.exitCode, 0) << days.err.toStdString();
+        EXPECT_EQ(days.out, downloads() + u"/20250501\n"_s);
+    }
+    // Within the range, and without the key (5 days), it is used.
+    for (const QString& extra : {u"Clear=365\r\n"_s, u""_s}) {
+        const CliRun r = run({u"--settings"_s, settings(u"127.0.0.1:1"_s, u"admin"_s, u"admin"_s, extra),
+                              u"clear"_s, u"--dry-run"_s});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out, extra.isEmpty() ? downloads() + u"/20250501\n"_s : QString());
+    }
+}
+
 } // namespace
 } // namespace camsd
