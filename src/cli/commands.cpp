@@ -2,6 +2,7 @@
 
 #include "automation/autoclear.h"
 #include "cli/camera.h"
+#include "cli/folderhold.h"
 #include "common/daykey.h"
 #include "transfer/batch.h"
 #include "transfer/manifest.h"
@@ -15,6 +16,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -198,6 +200,7 @@ int saveCommand(const Context& c)
 {
     requireAddress(c.config);
     requireDirectory(c.config);
+    const FolderLock lock = holdDownloadFolder(c);
     Camera camera(c.config);
     camera.setRetries(c.call.retries);
     c.interruption.watch(&camera.engine());
@@ -222,6 +225,7 @@ int syncCommand(const Context& c)
 {
     requireAddress(c.config);
     requireDirectory(c.config);
+    const FolderLock lock = holdDownloadFolder(c);
     Camera camera(c.config);
     camera.setRetries(c.call.retries);
     c.interruption.watch(&camera.engine());
@@ -238,6 +242,9 @@ int clearCommand(const Context& c)
 {
     requireDirectory(c.config);
     const int days = c.call.days ? *c.call.days : clearDays(c.config);
+    // A dry run writes nothing, so it runs beside a run that does.
+    const std::optional<FolderLock> lock =
+        c.call.dryRun ? std::nullopt : std::optional<FolderLock>(holdDownloadFolder(c));
     AutoClearReport report;
     try {
         report = autoClear(c.config.directory, days, c.today, c.call.dryRun);

@@ -56,9 +56,14 @@ Interruption::~Interruption()
     wakeFds[0] = wakeFds[1] = -1;
 }
 
+bool Interruption::requested()
+{
+    return interrupted;
+}
+
 void Interruption::stopIfRequested()
 {
-    if (interrupted) {
+    if (requested()) {
         throw Failure(ExitFailed, QStringLiteral("interrupted"));
     }
 }

@@ -18,6 +18,9 @@ public:
     Interruption();
     ~Interruption() override;
 
+    // Whether an interruption came. The signal handler sets it itself, so a wait that runs no
+    // event loop sees it too.
+    static bool requested();
     // Throws Failure(ExitFailed) once an interruption came.
     static void stopIfRequested();
     // The engine whose run an interruption cancels.
