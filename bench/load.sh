@@ -194,7 +194,7 @@ clear_part() {
   touch -d 2020-01-01 "$template"/*
   reset_out() { rm -rf "$work/out" && cp -a "$template" "$work/out"; }
   check_out() {
-    [ -z "$(ls -A "$work/out")" ] || { echo "load.sh: clear: day folders left" >&2; exit 1; }
+    [ -z "$(ls -A "$work/out" | grep -vx .camsd-lock)" ] || { echo "load.sh: clear: day folders left" >&2; exit 1; }
   }
   local clear_run=(env CAMSD_TODAY=20260101 "$cli" --settings "$settings" --dir "$work/out" clear --days 5)
   local rm_run=(find "$work/out" -mindepth 1 -maxdepth 1 -name '[0-9]*' -mtime +6 -exec rm -rf {} +)

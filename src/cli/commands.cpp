@@ -3,6 +3,7 @@
 #include "automation/autoclear.h"
 #include "automation/daysave.h"
 #include "cli/camera.h"
+#include "cli/folderhold.h"
 #include "common/daykey.h"
 
 #include <functional>
@@ -151,6 +152,7 @@ int saveCommand(const Context& c)
 {
     requireAddress(c.config);
     requireDirectory(c.config);
+    const FolderLock lock = holdDownloadFolder(c);
     Camera camera(c.config);
     camera.setRetries(c.call.retries);
     c.interruption.watch(&camera.engine());
@@ -173,12 +175,13 @@ int syncCommand(const Context& c)
 {
     requireAddress(c.config);
     requireDirectory(c.config);
+    const FolderLock lock = holdDownloadFolder(c);
     Camera camera(c.config);
     camera.setRetries(c.call.retries);
     c.interruption.watch(&camera.engine());
     // The days that clear removes are not fetched again, or every sync would undo the clear.
     const std::optional<int> keep = c.call.days          ? c.call.days
-                                    : c.config.autoClear ? std::optional(c.config.clearDays)
+                                    : c.config.autoClear ? std::optional(clearDays(c.config))
                                                          : std::nullopt;
     const QString lastCleared = keep ? lastClearedDay(*keep, c.today) : QString();
     return tallied(c, [&](Tally& tally) {
@@ -204,10 +207,13 @@ int syncCommand(const Context& c)
 int clearCommand(const Context& c)
 {
     requireDirectory(c.config);
+    const int days = c.call.days ? *c.call.days : clearDays(c.config);
+    // A dry run writes nothing, so it runs beside a run that does.
+    const std::optional<FolderLock> lock =
+        c.call.dryRun ? std::nullopt : std::optional<FolderLock>(holdDownloadFolder(c));
     AutoClearReport report;
     try {
-        report =
-            autoClear(c.config.directory, c.call.days.value_or(c.config.clearDays), c.today, c.call.dryRun);
+        report = autoClear(c.config.directory, days, c.today, c.call.dryRun);
     } catch (const AutoClearError& e) {
         throw Failure(ExitUsage, QString::fromStdString(e.what()));
     }

@@ -26,7 +26,9 @@ QString firstLine(const QString& path)
     if (!file.bytes) {
         settingsError(u"cannot read the password file %1: %2"_s.arg(path, file.error));
     }
-    QByteArray line = file.bytes->left(file.bytes->indexOf('\n'));
+    // A file without a newline (printf pw > file) is one line, not an empty one.
+    const qsizetype end = file.bytes->indexOf('\n');
+    QByteArray line = end < 0 ? *file.bytes : file.bytes->first(end);
     while (line.endsWith('\r')) {
         line.chop(1);
     }
@@ -83,9 +85,26 @@ Config loadConfig(const Invocation& call)
     config.directory = directory.isEmpty()
                            ? QString()
                            : withTrailingSeparator(QDir::cleanPath(QDir().absoluteFilePath(directory)));
-    config.clearDays = clampDays(s.clearDays);
+    IniFile ini;
+    if (ini.load(file)) {
+        config.clearSetting = ini.value(u"IP_Cam", u"Clear");
+    }
     config.autoClear = s.autoClear;
     return config;
+}
+
+int clearDays(const Config& config)
+{
+    if (!config.clearSetting) {
+        return Settings().clearDays;
+    }
+    bool ok = false;
+    const int days = config.clearSetting->toInt(&ok);
+    if (!ok || days < 1 || days > 365) {
+        settingsError(u"\"Clear\" in the settings is \"%1\": it wants a whole number from 1 to 365"_s.arg(
+            *config.clearSetting));
+    }
+    return days;
 }
 
 void requireAddress(const Config& config)

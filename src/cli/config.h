@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace camsd::cli {
 
 struct Config
@@ -11,13 +13,18 @@ struct Config
     QString address; // the camera's address text, as the window's field holds it
     QString user;
     QString password;
-    QString directory;      // the download folder, absolute, with a trailing '/'; empty when unset
-    int clearDays = 5;      // 1..365
+    QString directory; // the download folder, absolute, with a trailing '/'; empty when unset
+    std::optional<QString> clearSetting; // the settings' "Clear" as written; unset when absent
     bool autoClear = false; // "Auto_Clear": sync leaves out the days that clear removes
 };
 
 // Throws Failure(ExitUsage) when the settings or the password file cannot be read.
 Config loadConfig(const Invocation& call);
+
+// The settings' "Clear", the days clear keeps (5 when absent). Unlike the window, which clamps it,
+// throws Failure(ExitUsage) unless it is a whole number from 1 to 365: an unattended clear must
+// not keep fewer days than meant.
+int clearDays(const Config& config);
 
 // Throws Failure(ExitUsage) unless the camera address is set.
 void requireAddress(const Config& config);

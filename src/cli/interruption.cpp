@@ -56,16 +56,16 @@ Interruption::~Interruption()
     wakeFds[0] = wakeFds[1] = -1;
 }
 
-void Interruption::stopIfRequested()
-{
-    if (interrupted) {
-        throw Failure(ExitFailed, QStringLiteral("interrupted"));
-    }
-}
-
 bool Interruption::requested()
 {
     return interrupted;
+}
+
+void Interruption::stopIfRequested()
+{
+    if (requested()) {
+        throw Failure(ExitFailed, QStringLiteral("interrupted"));
+    }
 }
 
 void Interruption::onSignal()

@@ -18,10 +18,11 @@ public:
     Interruption();
     ~Interruption() override;
 
+    // Whether an interruption came. The signal handler sets it itself, so a wait that runs no
+    // event loop sees it too.
+    static bool requested();
     // Throws Failure(ExitFailed) once an interruption came.
     static void stopIfRequested();
-    // Whether an interruption came.
-    static bool requested();
     // The engine whose run an interruption cancels.
     void watch(WebCopy* engine) { m_engine = engine; }
 

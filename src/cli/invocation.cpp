@@ -44,8 +44,9 @@ Invocation parseArguments(const QStringList& arguments)
     const QCommandLineOption retries(u"retries"_s, {}, u"N"_s);
     const QCommandLineOption connections(u"connections"_s, {}, u"N"_s);
     const QCommandLineOption verify(u"verify"_s);
+    const QCommandLineOption noWait(u"no-wait"_s);
     parser.addOptions({help, version, settings, url, user, passwordFile, dir, skipExisting, since, days,
-                       dryRun, retries, connections, verify});
+                       dryRun, retries, connections, verify, noWait});
     if (!parser.parse(arguments)) {
         usage(parser.errorText());
     }
@@ -124,6 +125,11 @@ Invocation parseArguments(const QStringList& arguments)
         usage(u"--verify belongs to save and sync"_s);
     }
     call.verify = parser.isSet(verify);
+    if (parser.isSet(noWait) && call.command != Command::Save && call.command != Command::Sync &&
+        call.command != Command::Clear) {
+        usage(u"--no-wait belongs to save, sync and clear"_s);
+    }
+    call.noWait = parser.isSet(noWait);
     const auto number = [&](const QCommandLineOption& option, int low, int high, int& into) {
         if (!parser.isSet(option)) {
             return;
@@ -197,6 +203,10 @@ Commands:
                   omitted). A day folder that holds a file ".keep" stays. Prints each
                   folder it removes; --dry-run prints them and removes nothing.
 
+One run at a time: save, sync and clear (not clear --dry-run) hold a lock on
+FOLDER, the hidden file ".camsd-lock" in it, until they end. A run that finds
+it held waits for the other to finish and says so once.
+
 Options:
   --settings FILE       Read the settings from FILE instead of the window's file.
   --url ADDRESS         The camera's address (host or IP, optional :port and
@@ -217,6 +227,8 @@ Options:
                         with fewer and says so.
   --verify              save, sync: ask the camera for the size of every local
                         file instead of trusting the record of files saved whole.
+  --no-wait             save, sync, clear: when another run holds FOLDER, end at
+                        once with exit status 4 instead of waiting for it.
   -h, --help            Show this text.
   --version             Show the version.
 
@@ -237,8 +249,10 @@ Exit status:
      remove a day folder
   2  bad usage, or settings that cannot be used (unreadable settings or password
      file, a file that is not a settings file, an empty password file, no camera
-     address, a download folder that does not exist)
+     address, a download folder that does not exist or cannot be locked, a
+     "Clear" that clear would use and that is not a whole number from 1 to 365)
   3  the camera cannot be reached, or it refuses the login
+  4  another run holds the download folder, and --no-wait was given
 
 Environment:
   CAMSD_TODAY=yyyymmdd  A testing aid: takes that day as today.

@@ -14,6 +14,7 @@ enum ExitStatus : int {
     ExitFailed = 1,      // some files (or a day's index) could not be fetched
     ExitUsage = 2,       // bad usage, or unusable settings
     ExitUnreachable = 3, // the camera cannot be reached or refuses the login
+    ExitBusy = 4,        // --no-wait, and another run holds the download folder
 };
 
 // Ends the command with one line on stderr and an exit status.
@@ -43,6 +44,7 @@ struct Invocation
     int retries = 3;     // further attempts of a recording after a transient failure
     int connections = 1; // recordings fetched at once
     bool verify = false; // save, sync: ask the camera about every local file
+    bool noWait = false; // save, sync, clear: end at once while another run holds the folder
 
     QString settingsFile; // empty: the window's settings file
     std::optional<QString> url, user, directory;

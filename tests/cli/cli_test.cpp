@@ -1,5 +1,7 @@
 // camsd-cli as a user runs it: the built program against fakecam, settings and folders of the test's own.
+#include "automation/folderlock.h"
 #include "support/card.h"
+#include "support/eventloop.h"
 #include "support/fakecam.h"
 #include "support/files.h"
 
@@ -134,10 +136,11 @@ TEST_F(CliTest, HelpDocumentsEveryCommandOptionSettingAndExitStatus)
     for (const QString& word :
          {u"list [DAY]"_s, u"save [DAY]"_s, u"days"_s, u"sync"_s, u"clear"_s, u"--settings FILE"_s,
           u"--url"_s, u"--user"_s, u"--password-file"_s, u"--dir"_s, u"--skip-existing"_s, u"--since"_s,
-          u"--days"_s, u"--dry-run"_s, u"camsd.ini"_s, u"Exit status"_s, u"CAMSD_TODAY"_s}) {
+          u"--days"_s, u"--dry-run"_s, u"--no-wait"_s, u".camsd-lock"_s, u"camsd.ini"_s, u"Exit status"_s,
+          u"CAMSD_TODAY"_s}) {
         EXPECT_TRUE(r.out.contains(word)) << word.toStdString();
     }
-    for (int status = 0; status <= 3; ++status) {
+    for (int status = 0; status <= 4; ++status) {
         EXPECT_TRUE(r.out.contains(u"\n  %1  "_s.arg(status))) << status;
     }
 }
@@ -175,6 +178,7 @@ TEST_F(CliTest, BadUsageExitsWithStatusTwoBeforeAnythingElse)
         {{u"save"_s, u"--retries"_s, u"-1"_s}, u"0 to 100"_s},
         {{u"save"_s, u"--retries"_s, u"many"_s}, u"0 to 100"_s},
         {{u"list"_s, u"--verify"_s}, u"--verify belongs to save and sync"_s},
+        {{u"days"_s, u"--no-wait"_s}, u"--no-wait belongs to save, sync and clear"_s},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(u' ').toStdString());
@@ -289,8 +293,9 @@ TEST_F(CliTest, SaveWritesEveryRecordingIntoItsDayFolderByteExact)
     for (const QString& path : paths) {
         EXPECT_EQ(readFile(local(path)), card.contents(path)) << path.toStdString();
     }
-    // Nothing else: no other day, no leftover partial file; the day's record of files saved whole.
-    QStringList expected{Yesterday + u"/.camsd-saved"_s};
+    // Nothing else: no other day, no leftover partial file; the day's record of files saved whole,
+    // and the folder's lock file.
+    QStringList expected{u".camsd-lock"_s, Yesterday + u"/.camsd-saved"_s};
     for (const QString& path : paths) {
         expected.append(Yesterday + u'/' + fileName(path));
     }
@@ -803,8 +808,9 @@ TEST_F(CliTest, NamesFromTheCameraThatLeaveTheFolderOrTheCameraAreNeverUsed)
         requested.append(req.path);
     }
     EXPECT_EQ(requested, (QStringList{u"/sd/"_s + Yesterday + u"/recdata.db"_s, good[0]}));
-    EXPECT_EQ(filesBelow(work.path()), (QStringList{u"camsd.ini"_s, u"dl/"_s + Yesterday + u"/.camsd-saved"_s,
-                                                    u"dl/"_s + Yesterday + u'/' + fileName(good[0])}));
+    EXPECT_EQ(filesBelow(work.path()),
+              (QStringList{u"camsd.ini"_s, u"dl/.camsd-lock"_s, u"dl/"_s + Yesterday + u"/.camsd-saved"_s,
+                           u"dl/"_s + Yesterday + u'/' + fileName(good[0])}));
 }
 
 TEST_F(CliTest, ClearNamesEveryDayFolderItCouldNotRemoveAndExitsWithStatusOne)
@@ -890,9 +896,9 @@ TEST_F(CliTest, SaveFetchesOnlyTheDaysOwnEntriesIntoItsDayFolder)
     EXPECT_TRUE(r.err.contains(u"begins with \".\""_s));
     EXPECT_TRUE(r.err.contains(u"not to "_s + Yesterday));
     EXPECT_TRUE(r.err.contains(u"already"_s) || r.err.contains(u"earlier entry"_s));
-    // The only dot file is camsd's own record of what it saved whole.
+    // The only dot files are camsd's own record of what it saved whole and its lock.
     EXPECT_EQ(filesBelow(work.path()),
-              (QStringList{u"camsd.ini"_s, u"dl/20250610/"_s + fileName(other[0]),
+              (QStringList{u"camsd.ini"_s, u"dl/.camsd-lock"_s, u"dl/20250610/"_s + fileName(other[0]),
                            u"dl/"_s + Yesterday + u"/.camsd-saved"_s,
                            u"dl/"_s + Yesterday + u'/' + fileName(good[0]),
                            u"dl/"_s + Yesterday + u'/' + fileName(good[1]), u"dl/Pictures/notes.txt"_s}));
@@ -1102,6 +1108,178 @@ TEST_F(CliTest, ACameraThatTakesOneConnectionGetsEveryFileAndOneNotice)
     EXPECT_EQ(r.err.count(u"refused another connection"_s), 1) << r.err.toStdString();
     for (const QString& path : paths) {
         EXPECT_EQ(readFile(local(path)), card.contents(path)) << path.toStdString();
+    }
+}
+
+TEST_F(CliTest, APasswordFileGivesItsFirstLineInTheFormsToolsWrite)
+{
+    TestCard card;
+    card.addDay(Yesterday, {100});
+    FakeCam cam(card.root(), {u"--user"_s, u"admin"_s, u"--password"_s, u"pw"_s});
+    const QString ini = settings(cam.address(), u"admin"_s, u"wrong"_s);
+    struct Case
+    {
+        QByteArray contents;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"pw\n", 0}, {"pw", 0}, {"pw\r\n", 0}, {"pw\nsecond line\n", 0},
+        {"pw\r", 0}, {"\n", 2}, {"", 2},       {"\r\n", 2},
+    };
+    const QString file = work.filePath(u"password"_s);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.contents.toStdString());
+        writeFile(file, c.contents);
+        const CliRun r = run({u"--settings"_s, ini, u"--password-file"_s, file, u"days"_s});
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
+        if (c.exitCode == 0) {
+            EXPECT_EQ(r.out, Yesterday + u'\n');
+        } else {
+            expectOneErrorLine(r, u"the password file "_s + file + u" is empty"_s);
+        }
+    }
+}
+
+// The window clamps a stored "Clear" it cannot use; an unattended clear must not guess how many
+// days to keep.
+TEST_F(CliTest, AClearSettingThatIsNoDayCountIsAUsageErrorOfClearAlone)
+{
+    writeFile(downloads() + u"/20250501/a.avi"_s, "x");
+    for (const QString& value : {u"30x"_s, u"0"_s, u"-5"_s, u""_s, u"366"_s, u"1.5"_s}) {
+        SCOPED_TRACE(value.toStdString());
+        const QString ini = settings(u"127.0.0.1:1"_s, u"admin"_s, u"admin"_s, u"Clear=%1\r\n"_s.arg(value));
+        const CliRun dry = run({u"--settings"_s, ini, u"clear"_s, u"--dry-run"_s});
+        EXPECT_EQ(dry.exitCode, 2);
+        EXPECT_TRUE(dry.out.isEmpty());
+        expectOneErrorLine(
+            dry, u"\"Clear\" in the settings is \"%1\": it wants a whole number from 1 to 365"_s.arg(value));
+        // --days replaces the value, which then does not matter.
+        const CliRun days = run({u"--settings"_s, ini, u"clear"_s, u"--dry-run"_s, u"--days"_s, u"3"_s});
+        EXPECT_EQ(days.exitCode, 0) << days.err.toStdString();
+        EXPECT_EQ(days.out, downloads() + u"/20250501\n"_s);
+    }
+    // Within the range, and without the key (5 days), it is used.
+    for (const QString& extra : {u"Clear=365\r\n"_s, u""_s}) {
+        const CliRun r = run({u"--settings"_s, settings(u"127.0.0.1:1"_s, u"admin"_s, u"admin"_s, extra),
+                              u"clear"_s, u"--dry-run"_s});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out, extra.isEmpty() ? downloads() + u"/20250501\n"_s : QString());
+    }
+}
+
+// A timer's sync and a save by hand in one folder would share the partial files.
+TEST_F(CliTest, WithNoWaitARunEndsAtOnceWhileAnotherHoldsTheFolder)
+{
+    TestCard card;
+    card.addDay(Yesterday, {100});
+    FakeCam cam(card.root());
+    writeFile(downloads() + u"/20250501/a.avi"_s, "x");
+    FolderLock other(downloads());
+    ASSERT_EQ(other.tryLock(), LockState::Held);
+    const QStringList before = filesBelow(downloads());
+
+    for (const QStringList& args :
+         {QStringList{u"save"_s}, QStringList{u"sync"_s}, QStringList{u"clear"_s}}) {
+        SCOPED_TRACE(args.join(u' ').toStdString());
+        const CliRun r = run(cam, args + QStringList{u"--no-wait"_s});
+        EXPECT_EQ(r.exitCode, 4);
+        EXPECT_TRUE(r.out.isEmpty());
+        expectOneErrorLine(r, u"another run is writing to "_s + downloads() +
+                                  u": not waiting for it (--no-wait)"_s);
+    }
+    EXPECT_TRUE(cam.loggedRequests().isEmpty());
+    EXPECT_EQ(filesBelow(downloads()), before);
+
+    // A dry run writes nothing: it takes no lock and needs none.
+    const CliRun dry = run(cam, {u"clear"_s, u"--dry-run"_s, u"--no-wait"_s});
+    EXPECT_EQ(dry.exitCode, 0) << dry.err.toStdString();
+    EXPECT_EQ(dry.out, downloads() + u"/20250501\n"_s);
+}
+
+class WaitingRun
+{
+public:
+    WaitingRun(const QProcessEnvironment& env, const QStringList& args)
+    {
+        m_process.setProcessEnvironment(env);
+        QObject::connect(&m_process, &QProcess::readyReadStandardError,
+                         [this] { m_err += QString::fromUtf8(m_process.readAllStandardError()); });
+        m_process.start(QStringLiteral(CAMSD_CLI), args);
+    }
+    ~WaitingRun()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+
+    // Until it says that it waits.
+    bool waitForTheWait()
+    {
+        return waitUntil([this] {
+                   return m_err.contains(u"waiting for another run in"_s) ||
+                          m_process.state() == QProcess::NotRunning;
+               }) &&
+               m_process.state() == QProcess::Running;
+    }
+    QProcess& process() { return m_process; }
+    QString err()
+    {
+        m_err += QString::fromUtf8(m_process.readAllStandardError());
+        return m_err;
+    }
+
+private:
+    QProcess m_process;
+    QString m_err;
+};
+
+TEST_F(CliTest, ASecondRunWaitsForTheFolderAndGoesOnWhenItIsFree)
+{
+    TestCard card;
+    const QStringList paths = card.addDay(Yesterday, {100, 200});
+    FakeCam cam(card.root());
+    std::optional<FolderLock> other(std::in_place, downloads());
+    ASSERT_EQ(other->tryLock(), LockState::Held);
+
+    WaitingRun second(environment(), {u"--settings"_s, settings(cam.address()), u"save"_s});
+    ASSERT_TRUE(second.waitForTheWait()) << second.err().toStdString();
+    EXPECT_TRUE(cam.loggedRequests().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(downloads() + u'/' + Yesterday));
+
+    other.reset();
+    ASSERT_TRUE(second.process().waitForFinished(RunBoundMs));
+    EXPECT_EQ(second.process().exitCode(), 0);
+    EXPECT_EQ(QString::fromUtf8(second.process().readAllStandardOutput()),
+              u"saved 2, failed 0, skipped 0\n"_s);
+    EXPECT_EQ(second.err(), u"camsd-cli: waiting for another run in %1 to finish\n"_s.arg(downloads()));
+    for (const QString& path : paths) {
+        EXPECT_EQ(readFile(local(path)), card.contents(path));
+    }
+
+    // The lock is let go at the end: the next run does not wait.
+    const CliRun third = run(cam, {u"save"_s, u"--skip-existing"_s, u"--no-wait"_s});
+    EXPECT_EQ(third.exitCode, 0) << third.err.toStdString();
+}
+
+TEST_F(CliTest, AStopWhileWaitingForTheFolderEndsTheRunWithinASecond)
+{
+    FolderLock other(downloads());
+    ASSERT_EQ(other.tryLock(), LockState::Held);
+    writeFile(downloads() + u"/20250501/a.avi"_s, "x");
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        WaitingRun second(environment(), {u"--settings"_s, settings(u"127.0.0.1:1"_s), u"clear"_s});
+        ASSERT_TRUE(second.waitForTheWait()) << second.err().toStdString();
+        ::kill(static_cast<pid_t>(second.process().processId()), signal);
+        const QDeadlineTimer aSecond(1000);
+        ASSERT_TRUE(second.process().waitForFinished(RunBoundMs));
+        EXPECT_FALSE(aSecond.hasExpired());
+        EXPECT_EQ(second.process().exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(second.process().exitCode(), 1);
+        EXPECT_TRUE(second.err().endsWith(u"camsd-cli: interrupted\n"_s)) << second.err().toStdString();
+        EXPECT_TRUE(QFileInfo::exists(downloads() + u"/20250501/a.avi"_s));
     }
 }
 

@@ -18,6 +18,7 @@ struct Expected
     QString since;
     std::optional<int> days;
     bool dryRun = false;
+    bool noWait = false;
     QString settingsFile;
     std::optional<QString> url, user, directory;
     QString passwordFile;
@@ -61,6 +62,14 @@ TEST(InvocationTest, ArgumentsGiveTheirFieldsOrTheReasonTheyAreRefused)
               }),
          {}},
         {{u"days"_s}, command(Command::Days), {}},
+        {{u"save"_s, u"--no-wait"_s}, with(command(Command::Save), [](Expected& e) { e.noWait = true; }), {}},
+        {{u"--no-wait"_s, u"clear"_s, u"--dry-run"_s},
+         with(command(Command::Clear),
+              [](Expected& e) {
+                  e.noWait = true;
+                  e.dryRun = true;
+              }),
+         {}},
         {{u"sync"_s, u"--since"_s, u"20250101"_s},
          with(command(Command::Sync), [](Expected& e) { e.since = u"20250101"_s; }),
          {}},
@@ -92,6 +101,7 @@ TEST(InvocationTest, ArgumentsGiveTheirFieldsOrTheReasonTheyAreRefused)
         {{u"list"_s, u"+2025061"_s}, std::nullopt, u"is not a day"_s},
         {{u"save"_s, u"20250611"_s, u"20250612"_s}, std::nullopt, u"too many arguments for save"_s},
         {{u"list"_s, u"--skip-existing"_s}, std::nullopt, u"--skip-existing belongs to save"_s},
+        {{u"list"_s, u"--no-wait"_s}, std::nullopt, u"--no-wait belongs to save, sync and clear"_s},
         {{u"clear"_s, u"--days"_s, u"1.5"_s}, std::nullopt, u"--days wants a whole number from 1 to 365"_s},
         {{u"--settings"_s, u""_s, u"list"_s}, std::nullopt, u"--settings wants a file"_s},
         {{u"--password-file"_s, u""_s, u"list"_s}, std::nullopt, u"--password-file wants a file"_s},
@@ -121,6 +131,7 @@ TEST(InvocationTest, ArgumentsGiveTheirFieldsOrTheReasonTheyAreRefused)
         EXPECT_EQ(call.since, e.since);
         EXPECT_EQ(call.days, e.days);
         EXPECT_EQ(call.dryRun, e.dryRun);
+        EXPECT_EQ(call.noWait, e.noWait);
         EXPECT_EQ(call.settingsFile, e.settingsFile);
         EXPECT_EQ(call.url, e.url);
         EXPECT_EQ(call.user, e.user);
