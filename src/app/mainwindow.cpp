@@ -597,6 +597,12 @@ void MainWindow::runAutoClear()
     // The user sees the completed folder text also when the clean-up then fails.
     const QString directory = withTrailingSeparator(m_folderField->text());
     m_folderField->setText(directory);
+    FolderLock lock(directory);
+    if (QFileInfo(directory).isDir() && lock.tryLock() == LockState::Busy) {
+        // Another run saves there now; the next start clears.
+        setListNote(u"Auto clear skipped: another run is saving into %1."_s.arg(directory));
+        return;
+    }
     const AutoClearReport report = autoClear(directory, days, today);
     // Said without a box: the clean-up also runs at start, with no one there.
     QStringList failures;

@@ -1,6 +1,7 @@
 #pragma once
 // The main window: every control, the values its handlers share, start-up and close.
 #include "app/placement.h"
+#include "automation/folderlock.h"
 #include "catalogue/selection.h"
 #include "common/daykey.h"
 #include "platform/browserpane.h"
@@ -133,6 +134,11 @@ private:
     void layOut();
     void useTypedLogin(const Login& login);
     void setListNote(const QString& text);
+    // Takes the lock of the download folder into slot, unless slot holds it already or the folder
+    // is not there (nothing can write there yet). While another run holds it, says so under the
+    // list and calls retry again in a moment: false then.
+    bool holdDownloadFolder(std::optional<FolderLock>& slot, const QString& folder,
+                            void (MainWindow::*retry)());
     // Hands the batch to the engine as one run with the dialog; entries are its row texts.
     void startDownload(const Batch& batch, const QStringList& entries);
     // Appends a line, with the time, to camsd.log in the program folder.
@@ -200,6 +206,9 @@ private:
     QLabel* m_listNote = nullptr;
     ProgressDialog* m_progress = nullptr;
     int m_exitStatus = 0;
+    // Held by the window's downloads from their start until the engine is idle again.
+    std::optional<FolderLock> m_downloadLock;
+    bool m_waitingForLock = false; // the list's note says so
     int m_autoSaved = 0;
     int m_autoFailed = 0;
 };

@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -135,6 +136,11 @@ private:
 
 void MainWindow::runAutoSave()
 {
+    const QString folder = withTrailingSeparator(m_folderField->text());
+    std::optional<FolderLock> lock;
+    if (!holdDownloadFolder(lock, folder, &MainWindow::runAutoSave)) {
+        return;
+    }
     BusyCursor cursor;
     m_autoSaveDay = m_yesterdayKey;
     m_autoSaved = 0;

@@ -20,7 +20,9 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <chrono>
 #include <functional>
+#include <stdexcept>
 
 using namespace Qt::StringLiterals;
 
@@ -96,12 +98,49 @@ void MainWindow::setUpTransfers()
     bindHandler(m_previewButton, &QPushButton::clicked, &MainWindow::preview);
     bindHandler(m_nextPictureButton, &QPushButton::clicked, &MainWindow::showNextPicture);
     bindHandler(m_engine, &WebCopy::copyCancel, &MainWindow::onCancelled);
+    connect(m_engine, &WebCopy::runFinished, this, [this] {
+        if (!m_engine->isBusy()) {
+            m_downloadLock.reset();
+        }
+    });
+}
+
+bool MainWindow::holdDownloadFolder(std::optional<FolderLock>& slot, const QString& folder,
+                                    void (MainWindow::*retry)())
+{
+    if (slot || !QFileInfo(folder).isAbsolute() || !QFileInfo(folder).isDir()) {
+        return true;
+    }
+    FolderLock lock(folder);
+    switch (lock.tryLock()) {
+    case LockState::Held:
+        slot.emplace(std::move(lock));
+        if (m_waitingForLock) {
+            m_waitingForLock = false;
+            setListNote({});
+        }
+        return true;
+    case LockState::Busy:
+        // Another run (camsd-cli from a timer, say) writes there: two writers would spoil each
+        // other's partial files.
+        m_waitingForLock = true;
+        setListNote(u"Waiting for another run to finish saving into %1 ..."_s.arg(folder));
+        QTimer::singleShot(std::chrono::milliseconds(500), this,
+                           [this, retry] { guarded([this, retry] { (this->*retry)(); }); });
+        return false;
+    case LockState::Failed:
+        break;
+    }
+    throw std::runtime_error(lock.errorString().toStdString());
 }
 
 void MainWindow::download()
 {
     const QString directory = withTrailingSeparator(m_folderField->text());
     m_folderField->setText(directory);
+    if (!holdDownloadFolder(m_downloadLock, directory, &MainWindow::download)) {
+        return;
+    }
     QStringList entries;
     for (const int row : m_selection->checkedRows()) {
         entries.append(m_selection->text(row));

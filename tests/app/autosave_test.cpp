@@ -3,6 +3,7 @@
 // before a day folder is reused, the close at the end, and the runs that end early.
 #include "app/fakes.h"
 
+#include "automation/folderlock.h"
 #include "catalogue/selection.h"
 #include "support/card.h"
 #include "support/fakecam.h"
@@ -554,6 +555,27 @@ TEST_F(AutoSaveTest, WithAutoCloseTheQuestionAnswersItselfAndTheLogSaysSo)
     expectSavedFromCard(recordings);
     EXPECT_TRUE(log().contains(u"nobody answered within 30 s"_s)) << log().toStdString();
     EXPECT_EQ(w->exitStatus(), 0);
+}
+
+// One writer per download folder: while another run (camsd-cli from a timer) holds the folder,
+// the auto-save says that it waits and saves nothing; it goes on by itself once the folder is free.
+TEST_F(AutoSaveTest, ARunHoldingTheFolderIsWaitedForAndSaid)
+{
+    startCamera();
+    storeSettings(downloads.path(), false, false);
+    std::optional<FolderLock> other(std::in_place, downloads.path());
+    ASSERT_EQ(other->tryLock(), LockState::Held);
+    open();
+    tick();
+    EXPECT_TRUE(w->listNote().contains(u"Waiting for another run"_s)) << w->listNote().toStdString();
+    expectNothingSaved();
+    EXPECT_FALSE(QFileInfo::exists(dayFolder()));
+
+    other.reset();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return QFileInfo::exists(saved(recordings[2])) && batchDone(); }, Bound));
+    expectSavedFromCard(recordings);
+    EXPECT_TRUE(w->listNote().isEmpty()) << w->listNote().toStdString();
 }
 
 TEST_F(AutoSaveTest, TickingTheBoxLaterStartsOneRunAboutASecondLater)
