@@ -6,6 +6,7 @@
 
 #include <QCryptographicHash>
 #include <QDate>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
@@ -17,6 +18,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimeZone>
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
@@ -1026,6 +1028,75 @@ TEST_F(FakeCamTest, GzipSendsACompressedBodyNobodyAskedFor)
     EXPECT_EQ(other.body, card.contents(paths[1]));
 }
 
+// --- faults of a lying camera ----------------------------------------------------------------
+
+TEST_F(FakeCamTest, EveryAnswerCarriesOneDate)
+{
+    const QString path = card.addDay(Day, {5000}).first();
+    const QByteArray fixed = "Sat, 28 Feb 2026 23:59:07 GMT";
+    for (const bool given : {false, true}) {
+        SCOPED_TRACE(given ? "--date" : "the current time");
+        QStringList args{u"--user"_s, u"u"_s, u"--password"_s, u"p"_s};
+        if (given) {
+            args << u"--date"_s << u"2026-02-28 23:59:07"_s;
+        }
+        FakeCam cam(card.root(), args);
+        struct Case
+        {
+            const char* name;
+            QString path;
+            Login login;
+            QByteArray header; // sent with the request
+            const char* method;
+            long status;
+        };
+        const QList<Case> cases = {
+            {"a file", path, {u"u"_s, u"p"_s}, {}, nullptr, 200},
+            {"a size check", path, {u"u"_s, u"p"_s}, {}, "HEAD", 200},
+            {"a login refused", path, {}, {}, nullptr, 401},
+            {"nothing there", u"/sd/nothing"_s, {u"u"_s, u"p"_s}, {}, nullptr, 404},
+            {"a range past the end", path, {u"u"_s, u"p"_s}, "Range: bytes=999999-", nullptr, 416},
+            {"a Range the library cannot read", path, {u"u"_s, u"p"_s}, "Range: pages=1", nullptr, 416},
+            {"a method nobody serves", path, {u"u"_s, u"p"_s}, {}, "DELETE", 404},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const Headers h(c.header);
+            const QDateTime before = QDateTime::currentDateTimeUtc();
+            const Reply r = client.get(cam.url(c.path), c.login, [&](CURL* handle) {
+                conditions({}, h.list, c.method && QByteArray(c.method) == "HEAD")(handle);
+                if (c.method && QByteArray(c.method) != "HEAD") {
+                    curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, c.method);
+                }
+            });
+            EXPECT_EQ(r.status, c.status);
+            // curl keeps the heads of the login's first answer too: one Date for each head.
+            EXPECT_EQ(r.headers.count("\nDate: "), r.headers.count("HTTP/1.1 ")) << r.headers.toStdString();
+            const QByteArray date = r.header("Date");
+            if (given) {
+                EXPECT_EQ(date, fixed);
+                continue;
+            }
+            static const QRegularExpression Form(
+                u"^(Mon|Tue|Wed|Thu|Fri|Sat|Sun), \\d\\d (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) \\d{4} \\d\\d:\\d\\d:\\d\\d GMT$"_s);
+            EXPECT_TRUE(Form.match(QString::fromLatin1(date)).hasMatch()) << date.toStdString();
+            const QDateTime parsed =
+                QDateTime::fromString(QString::fromLatin1(date), u"ddd, dd MMM yyyy hh:mm:ss 'GMT'"_s);
+            const QDateTime sent(parsed.date(), parsed.time(), QTimeZone::utc());
+            ASSERT_TRUE(sent.isValid()) << date.toStdString();
+            // The Date has whole seconds, cut down.
+            EXPECT_LE(before.toSecsSinceEpoch(), sent.toSecsSinceEpoch());
+            EXPECT_LE(sent.toSecsSinceEpoch(), QDateTime::currentSecsSinceEpoch());
+        }
+    }
+    FakeCam trickle(card.root(), {u"--head-trickle"_s, u"1"_s, u"--date"_s, u"2026-02-28 23:59:07"_s});
+    const int fd = connectTo(trickle.port());
+    ASSERT_GE(fd, 0);
+    const QByteArray answer = exchange(fd, "HEAD " + path.toLatin1() + " HTTP/1.1\r\nHost: camera\r\n\r\n");
+    ::close(fd);
+    EXPECT_EQ(answer.count(QByteArray("\r\nDate: " + fixed + "\r\n")), 1) << answer.toStdString();
+}
+
 // --- command line ----------------------------------------------------------------------------
 
 TEST(FakeCamOptions, BadCommandLinesAreRefused)
@@ -1052,6 +1123,13 @@ TEST(FakeCamOptions, BadCommandLinesAreRefused)
         {u"--root"_s, d, u"--head-trickle"_s, u"0"_s},
         {u"--root"_s, d, u"--head-hang"_s, u"--head-trickle"_s, u"5"_s},
         {u"--root"_s, d, u"--max-connections"_s, u"0"_s},
+        {u"--root"_s, d, u"--date"_s, u"2026-02-30 10:00:00"_s},
+        {u"--root"_s, d, u"--date"_s, u"2026-02-28T10:00:00"_s},
+        {u"--root"_s, d, u"--date"_s, u"2026-02-28 24:00:00"_s},
+        {u"--root"_s, d, u"--date"_s, u"2026-2-28 10:00:00"_s},
+        {u"--root"_s, d, u"--date"_s, u"1969-12-31 23:59:59"_s},
+        {u"--root"_s, d, u"--date"_s, u"2026-02-28 10:00:00 "_s},
+        {u"--root"_s, d, u"--date"_s},
     };
     for (const QStringList& args : cases) {
         SCOPED_TRACE(args.join(u' ').toStdString());

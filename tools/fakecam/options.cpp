@@ -1,6 +1,8 @@
 #include "options.h"
 
+#include <cctype>
 #include <charconv>
+#include <ctime>
 #include <stdexcept>
 
 namespace camsd::fakecam {
@@ -9,6 +11,7 @@ const char* const Usage =
     "usage: fakecam [--root DIR | --demo DIR] [--port N] [--user U --password P] [--digest]\n"
     "               [--log FILE] [--status PATH=CODE]... [--cut PATH=BYTES]... [--stall PATH=BYTES]...\n"
     "               [--slow PATH=BYTES_PER_S]... [--reset PATH=BYTES]... [--gzip PATH]...\n"
+    "               [--date \"YYYY-MM-DD HH:MM:SS\"]\n"
     "               [--retry-after S] [--no-range] [--cut-every BYTES] [--latency MS]\n"
     "               [--head-hang] [--head-trickle MS] [--max-connections N]\n"
     "Serves the card DIR (DIR/<yyyymmdd>/record000/*.avi, images000/*.jpg) below /sd/ on 127.0.0.1.\n"
@@ -23,6 +26,7 @@ const char* const Usage =
     "A fault PATH ending in '*' matches every request path that begins with it. A fault value (or\n"
     "--gzip PATH) followed by @K hits only the first K requests of each path: --status PATH=503@2.\n"
     "The faults of the body (all but --status) leave HEAD requests alone and do not count them.\n"
+    "--date TIME        every answer carries this Date (UTC) instead of the current time\n"
     "--retry-after S    every --status answer carries Retry-After: S\n"
     "--cut-every BYTES  every response closes its connection after BYTES body bytes\n"
     "--latency MS       waits MS before every response\n"
@@ -88,6 +92,44 @@ Fault fault(Fault::Kind kind, std::string_view option, std::string_view text)
         throw std::invalid_argument(std::string(option) + ": the rate must be above 0");
     }
     return f;
+}
+
+// "YYYY-MM-DD HH:MM:SS", UTC.
+std::int64_t dateTime(const std::string& text, std::string_view option)
+{
+    std::tm tm{};
+    int fields[6] = {};
+    const char separators[] = "-- ::";
+    bool ok = text.size() == 19;
+    for (std::size_t i = 0, at = 0; ok && i < 6; ++i) {
+        const std::size_t width = i == 0 ? 4 : 2;
+        const char* first = text.data() + at;
+        const auto [ptr, ec] = std::from_chars(first, first + width, fields[i]);
+        ok = ec == std::errc() && ptr == first + width && std::isdigit(static_cast<unsigned char>(*first));
+        at += width;
+        if (ok && i < 5) {
+            ok = text[at] == separators[i];
+            ++at;
+        }
+    }
+    if (ok) {
+        tm.tm_year = fields[0] - 1900;
+        tm.tm_mon = fields[1] - 1;
+        tm.tm_mday = fields[2];
+        tm.tm_hour = fields[3];
+        tm.tm_min = fields[4];
+        tm.tm_sec = fields[5];
+    }
+    const std::tm asked = tm;
+    const std::time_t t = ok ? ::timegm(&tm) : -1;
+    // timegm moves 31 April to 1 May: a date that does not come back unchanged does not exist.
+    if (!ok || fields[0] < 1970 || tm.tm_year != asked.tm_year || tm.tm_mon != asked.tm_mon ||
+        tm.tm_mday != asked.tm_mday || tm.tm_hour != asked.tm_hour || tm.tm_min != asked.tm_min ||
+        tm.tm_sec != asked.tm_sec) {
+        throw std::invalid_argument(std::string(option) +
+                                    ": not a time \"YYYY-MM-DD HH:MM:SS\" from 1970 on: " + text);
+    }
+    return static_cast<std::int64_t>(t);
 }
 
 std::uint64_t positive(std::uint64_t n, std::string_view option)
@@ -159,6 +201,8 @@ Options parseOptions(const std::vector<std::string>& args)
             o.faults.push_back(fault(Fault::Kind::Reset, a, value()));
         } else if (a == "--gzip") {
             o.faults.push_back(fault(Fault::Kind::Gzip, a, value()));
+        } else if (a == "--date") {
+            o.date = dateTime(value(), a);
         } else if (a == "--retry-after") {
             o.retryAfter = number(value(), a);
         } else if (a == "--no-range") {

@@ -32,6 +32,7 @@ struct Options
     std::string log;
     std::vector<Fault> faults;
     bool noRange = false;
+    std::optional<std::int64_t> date; // the fixed Date of every response (seconds since 1970, UTC)
     std::uint64_t cutEvery = 0;       // body bytes after which every response closes; 0: never
     std::uint64_t latencyMs = 0;      // before every response
     std::uint64_t retryAfter = 0;     // seconds, sent with every --status answer; 0: none
