@@ -1030,6 +1030,68 @@ TEST_F(FakeCamTest, GzipSendsACompressedBodyNobodyAskedFor)
 
 // --- faults of a lying camera ----------------------------------------------------------------
 
+TEST_F(FakeCamTest, RangeFaultsBendOrRefuseTheRange)
+{
+    const QStringList paths = card.addDay(Day, {5000, 5000, 5000, 5000, 5000});
+    FakeCam cam(card.root(),
+                {u"--range-lie"_s, paths[0] + u"=start"_s, u"--range-lie"_s, paths[1] + u"=total"_s,
+                 u"--range-lie"_s, paths[2] + u"=none"_s, u"--refuse-range"_s, paths[3]});
+    struct Case
+    {
+        const char* name;
+        QString path;
+        QByteArray range;
+        bool head;
+        long status;
+        QByteArray contentRange;
+        qsizetype from; // the body is the file's mid(from, length)
+        qsizetype length;
+    };
+    const QList<Case> cases = {
+        {"start: one byte late", paths[0], "100-", false, 206, "bytes 101-4999/5000", 100, 4900},
+        {"start, a closed range", paths[0], "10-19", false, 206, "bytes 11-19/5000", 10, 10},
+        {"start, no range asked", paths[0], {}, false, 200, {}, 0, 5000},
+        {"start, a size check is true", paths[0], "100-", true, 206, "bytes 100-4999/5000", 0, 0},
+        {"total: one byte more", paths[1], "100-", false, 206, "bytes 100-4999/5001", 100, 4900},
+        {"total, the last bytes", paths[1], "-10", false, 206, "bytes 4990-4999/5001", 4990, 10},
+        {"none: no Content-Range", paths[2], "100-", false, 206, {}, 100, 4900},
+        {"none, a range past the end is still refused", paths[2], "5000-", false, 416, "bytes */5000", 0, 0},
+        {"refused, an open range", paths[3], "100-", false, 416, "bytes */5000", 0, 0},
+        {"refused, the whole file as a range", paths[3], "0-", false, 416, "bytes */5000", 0, 0},
+        {"refused, no range asked", paths[3], {}, false, 200, {}, 0, 5000},
+        {"refused, a size check is answered", paths[3], "100-", true, 206, "bytes 100-4999/5000", 0, 0},
+        {"another path is served true", paths[4], "100-", false, 206, "bytes 100-4999/5000", 100, 4900},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Headers none("");
+        const Reply r = client.get(cam.url(c.path), {}, conditions(c.range, none.list, c.head));
+        ASSERT_EQ(r.code, CURLE_OK);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.header("Content-Range"), c.contentRange);
+        if (c.status != 416 && !c.head) {
+            EXPECT_EQ(r.body, card.contents(c.path).mid(c.from, c.length));
+            EXPECT_EQ(r.announced, c.length);
+        }
+    }
+}
+
+TEST_F(FakeCamTest, IgnoreIfRangeServesTheRangeOfAnyVersion)
+{
+    const QString path = card.addDay(Day, {5000}).first();
+    FakeCam cam(card.root(), {u"--ignore-if-range"_s});
+    const QByteArray etag = client.get(cam.url(path)).header("ETag");
+    for (const QByteArray& ifRange : {QByteArray("\"other\""), QByteArray("Thu, 01 Jan 1970 00:00:00 GMT")}) {
+        SCOPED_TRACE(ifRange.toStdString());
+        const Headers h("If-Range: " + ifRange);
+        const Reply r = client.get(cam.url(path), {}, conditions("40-", h.list));
+        EXPECT_EQ(r.status, 206);
+        EXPECT_EQ(r.header("Content-Range"), "bytes 40-4999/5000");
+        EXPECT_EQ(r.body, card.contents(path).mid(40));
+        EXPECT_EQ(r.header("ETag"), etag) << "the validator of the file as it is";
+    }
+}
+
 TEST_F(FakeCamTest, EveryAnswerCarriesOneDate)
 {
     const QString path = card.addDay(Day, {5000}).first();
@@ -1123,6 +1185,11 @@ TEST(FakeCamOptions, BadCommandLinesAreRefused)
         {u"--root"_s, d, u"--head-trickle"_s, u"0"_s},
         {u"--root"_s, d, u"--head-hang"_s, u"--head-trickle"_s, u"5"_s},
         {u"--root"_s, d, u"--max-connections"_s, u"0"_s},
+        {u"--root"_s, d, u"--range-lie"_s, u"/sd/x=1"_s},
+        {u"--root"_s, d, u"--range-lie"_s, u"/sd/x=Start"_s},
+        {u"--root"_s, d, u"--range-lie"_s, u"/sd/x"_s},
+        {u"--root"_s, d, u"--refuse-range"_s, u"sd/x"_s},
+        {u"--root"_s, d, u"--refuse-range"_s, u"/sd/x@0"_s},
         {u"--root"_s, d, u"--date"_s, u"2026-02-30 10:00:00"_s},
         {u"--root"_s, d, u"--date"_s, u"2026-02-28T10:00:00"_s},
         {u"--root"_s, d, u"--date"_s, u"2026-02-28 24:00:00"_s},

@@ -11,6 +11,7 @@ const char* const Usage =
     "usage: fakecam [--root DIR | --demo DIR] [--port N] [--user U --password P] [--digest]\n"
     "               [--log FILE] [--status PATH=CODE]... [--cut PATH=BYTES]... [--stall PATH=BYTES]...\n"
     "               [--slow PATH=BYTES_PER_S]... [--reset PATH=BYTES]... [--gzip PATH]...\n"
+    "               [--range-lie PATH=start|total|none]... [--refuse-range PATH]... [--ignore-if-range]\n"
     "               [--date \"YYYY-MM-DD HH:MM:SS\"]\n"
     "               [--retry-after S] [--no-range] [--cut-every BYTES] [--latency MS]\n"
     "               [--head-hang] [--head-trickle MS] [--max-connections N]\n"
@@ -23,9 +24,16 @@ const char* const Usage =
     "  --stall   send nothing after   --reset  reset the connection at byte BYTES\n"
     "            byte BYTES           --slow   send BYTES_PER_S bytes a second\n"
     "  --gzip    send the body gzip-compressed with Content-Encoding: gzip, unasked\n"
+    "  --range-lie     a 206 whose Content-Range starts one byte after the first byte sent (start),\n"
+    "                  names a total one byte larger than the file (total), or is missing (none);\n"
+    "                  the body is the range asked for. Only where a range is served.\n"
+    "  --refuse-range  answer 416 (Content-Range: bytes */SIZE) to every request with a Range\n"
     "A fault PATH ending in '*' matches every request path that begins with it. A fault value (or\n"
-    "--gzip PATH) followed by @K hits only the first K requests of each path: --status PATH=503@2.\n"
-    "The faults of the body (all but --status) leave HEAD requests alone and do not count them.\n"
+    "the PATH of --gzip and --refuse-range) followed by @K hits only the first K requests of each\n"
+    "path: --status PATH=503@2.\n"
+    "The faults of the body (all but --status) leave HEAD requests alone and do not count them;\n"
+    "--range-lie counts only the requests served a range, --refuse-range those that carry one.\n"
+    "--ignore-if-range  serves the range even when If-Range names another version\n"
     "--date TIME        every answer carries this Date (UTC) instead of the current time\n"
     "--retry-after S    every --status answer carries Retry-After: S\n"
     "--cut-every BYTES  every response closes its connection after BYTES body bytes\n"
@@ -64,16 +72,33 @@ std::uint64_t times(std::string_view& text, std::string_view option)
     return k;
 }
 
+std::uint64_t rangeLie(std::string_view text, std::string_view option)
+{
+    if (text == "start") {
+        return Fault::LieStart;
+    }
+    if (text == "total") {
+        return Fault::LieTotal;
+    }
+    if (text == "none") {
+        return Fault::LieNone;
+    }
+    throw std::invalid_argument(std::string(option) +
+                                ": not one of start, total, none: " + std::string(text));
+}
+
 Fault fault(Fault::Kind kind, std::string_view option, std::string_view text)
 {
     Fault f;
     f.kind = kind;
-    const bool valued = kind != Fault::Kind::Gzip;
+    const bool valued = kind != Fault::Kind::Gzip && kind != Fault::Kind::RefuseRange;
     const std::size_t eq = valued ? text.rfind('=') : text.size();
     if (eq == std::string_view::npos || eq == 0 || text[0] != '/') {
-        throw std::invalid_argument(
-            std::string(option) +
-            (valued ? " wants PATH=NUMBER with PATH starting with '/'" : " wants a PATH starting with '/'"));
+        const char* const wanted = !valued ? " wants a PATH starting with '/'"
+                                   : kind == Fault::Kind::RangeLie
+                                       ? " wants PATH=start|total|none with PATH starting with '/'"
+                                       : " wants PATH=NUMBER with PATH starting with '/'";
+        throw std::invalid_argument(std::string(option) + wanted);
     }
     std::string_view rest = valued ? text.substr(eq + 1) : text;
     f.times = times(rest, option);
@@ -82,7 +107,9 @@ Fault fault(Fault::Kind kind, std::string_view option, std::string_view text)
         f.path.pop_back();
         f.prefix = true;
     }
-    if (valued) {
+    if (kind == Fault::Kind::RangeLie) {
+        f.value = rangeLie(rest, option);
+    } else if (valued) {
         f.value = number(rest, option);
     }
     if (kind == Fault::Kind::Status && (f.value < 100 || f.value > 599)) {
@@ -201,6 +228,12 @@ Options parseOptions(const std::vector<std::string>& args)
             o.faults.push_back(fault(Fault::Kind::Reset, a, value()));
         } else if (a == "--gzip") {
             o.faults.push_back(fault(Fault::Kind::Gzip, a, value()));
+        } else if (a == "--range-lie") {
+            o.faults.push_back(fault(Fault::Kind::RangeLie, a, value()));
+        } else if (a == "--refuse-range") {
+            o.faults.push_back(fault(Fault::Kind::RefuseRange, a, value()));
+        } else if (a == "--ignore-if-range") {
+            o.ignoreIfRange = true;
         } else if (a == "--date") {
             o.date = dateTime(value(), a);
         } else if (a == "--retry-after") {

@@ -523,11 +523,16 @@ int CamServer::respond(const httplib::Request& req, httplib::Response& res)
     } else {
         res.set_header("Accept-Ranges", "none");
     }
+    if (!head && req.has_header("Range") && findFault(req.path, {Fault::Kind::RefuseRange})) {
+        res.set_header("Content-Range", "bytes */" + std::to_string(stream->size));
+        return answer(416);
+    }
     stream->end = stream->size;
     // One range of a recording or an index is served, unless If-Range names another version;
     // anything else (several ranges, pages, --no-range) gets the whole body.
     const std::string ifRange = req.get_header_value("If-Range");
-    const bool sameVersion = ifRange.empty() || ifRange == etag || ifRange == lastModified;
+    const bool sameVersion =
+        m_options.ignoreIfRange || ifRange.empty() || ifRange == etag || ifRange == lastModified;
     if (rangeable && !m_options.noRange && req.ranges.size() == 1 && sameVersion) {
         const auto size = static_cast<ssize_t>(stream->size);
         auto [first, last] = req.ranges.front();
@@ -544,8 +549,14 @@ int CamServer::respond(const httplib::Request& req, httplib::Response& res)
         stream->begin = static_cast<std::uint64_t>(first);
         stream->end = static_cast<std::uint64_t>(last) + 1;
         res.status = 206;
-        res.set_header("Content-Range", "bytes " + std::to_string(first) + '-' + std::to_string(last) + '/' +
-                                            std::to_string(size));
+        const Fault* lie = head ? nullptr : findFault(req.path, {Fault::Kind::RangeLie});
+        const std::uint64_t mode = lie ? lie->value : 0;
+        const ssize_t shownFirst = first + (mode == Fault::LieStart ? 1 : 0);
+        const ssize_t shownTotal = size + (mode == Fault::LieTotal ? 1 : 0);
+        if (mode != Fault::LieNone) {
+            res.set_header("Content-Range", "bytes " + std::to_string(shownFirst) + '-' +
+                                                std::to_string(last) + '/' + std::to_string(shownTotal));
+        }
     }
     serve(req, res, std::move(stream), type);
     return res.status;
