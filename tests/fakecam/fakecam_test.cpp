@@ -1092,6 +1092,97 @@ TEST_F(FakeCamTest, IgnoreIfRangeServesTheRangeOfAnyVersion)
     }
 }
 
+TEST_F(FakeCamTest, LongLengthAnnouncesBytesThatNeverCome)
+{
+    const QStringList paths = card.addDay(Day, {5000, 0});
+    FakeCam cam(card.root(), {u"--long-length"_s, u"/sd/20261211/record000/*=7"_s});
+    struct Case
+    {
+        const char* name;
+        QString path;
+        QByteArray range;
+        bool head;
+        long status;
+        curl_off_t announced;
+        qsizetype from; // the body is the file's mid(from)
+        CURLcode code;
+    };
+    const QList<Case> cases = {
+        {"the whole file", paths[0], {}, false, 200, 5007, 0, CURLE_PARTIAL_FILE},
+        {"a range", paths[0], "100-", false, 206, 4907, 100, CURLE_PARTIAL_FILE},
+        {"an empty file", paths[1], {}, false, 200, 7, 0, CURLE_PARTIAL_FILE},
+        {"a size check is true", paths[0], {}, true, 200, 5000, 0, CURLE_OK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 before = cam.bytesServed(c.path);
+        const Headers none("");
+        const Reply r = client.get(cam.url(c.path), {}, conditions(c.range, none.list, c.head));
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.announced, c.announced);
+        if (!c.head) {
+            EXPECT_EQ(r.body, card.contents(c.path).mid(c.from)) << "every real byte comes";
+            if (c.status == 206) {
+                EXPECT_EQ(r.header("Content-Range"), "bytes 100-4999/5000");
+            }
+            const QDeadlineTimer bound(20000); // logged as the response ends
+            while (cam.bytesServed(c.path) - before < r.body.size() && !bound.hasExpired()) {
+                QThread::msleep(5);
+            }
+            EXPECT_EQ(cam.bytesServed(c.path) - before, r.body.size());
+        }
+        EXPECT_EQ(client.get(cam.url(u"/sd/"_s)).status, 200) << "the camera goes on serving";
+    }
+}
+
+TEST_F(FakeCamTest, ChunkedResetSendsAChunkedBodyFromTheStartThenResets)
+{
+    const QStringList paths = card.addDay(Day, {100000, 2000});
+    FakeCam cam(card.root(), {u"--chunked-reset"_s, u"/sd/20261211/record000/*=3000"_s, u"--chunked-reset"_s,
+                              u"/sd/=100000"_s});
+    struct Case
+    {
+        const char* name;
+        QString path;
+        QByteArray range;
+        bool head;
+        bool gzip;        // the client accepts gzip
+        qsizetype length; // of the body, the file's first bytes
+        CURLcode code;
+    };
+    const QList<Case> cases = {
+        {"reset at its byte", paths[0], {}, false, false, 3000, CURLE_RECV_ERROR},
+        {"a range gets the body from byte 0", paths[0], "50000-", false, false, 3000, CURLE_RECV_ERROR},
+        {"a body shorter than the reset ends whole", paths[1], {}, false, false, 2000, CURLE_OK},
+        {"a page, even to a client that takes gzip", u"/sd/"_s, {}, false, true, -1, CURLE_OK},
+        {"a size check is plain", paths[0], {}, true, false, 0, CURLE_OK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Headers accept(c.gzip ? "Accept-Encoding: gzip" : "");
+        const Reply r = client.get(cam.url(c.path), {}, conditions(c.range, accept.list, c.head));
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_EQ(r.status, 200);
+        EXPECT_TRUE(r.header("Content-Range").isEmpty());
+        if (c.head) {
+            EXPECT_EQ(r.announced, 100000);
+            EXPECT_TRUE(r.header("Transfer-Encoding").isEmpty());
+            continue;
+        }
+        EXPECT_EQ(r.header("Transfer-Encoding"), "chunked");
+        EXPECT_EQ(r.announced, -1) << "a Content-Length came";
+        EXPECT_TRUE(r.header("Content-Encoding").isEmpty());
+        if (c.length >= 0) {
+            EXPECT_EQ(r.body, card.contents(c.path).left(c.length));
+        } else {
+            EXPECT_TRUE(r.body.startsWith("<html>") && r.body.endsWith("</html>\r\n"))
+                << r.body.toStdString();
+        }
+        EXPECT_EQ(client.get(cam.url(u"/sd/20261211/"_s)).status, 200) << "the camera goes on serving";
+    }
+}
+
 TEST_F(FakeCamTest, EveryAnswerCarriesOneDate)
 {
     const QString path = card.addDay(Day, {5000}).first();
@@ -1190,6 +1281,9 @@ TEST(FakeCamOptions, BadCommandLinesAreRefused)
         {u"--root"_s, d, u"--range-lie"_s, u"/sd/x"_s},
         {u"--root"_s, d, u"--refuse-range"_s, u"sd/x"_s},
         {u"--root"_s, d, u"--refuse-range"_s, u"/sd/x@0"_s},
+        {u"--root"_s, d, u"--long-length"_s, u"/sd/x=0"_s},
+        {u"--root"_s, d, u"--long-length"_s, u"/sd/x=-5"_s},
+        {u"--root"_s, d, u"--chunked-reset"_s, u"/sd/x=many"_s},
         {u"--root"_s, d, u"--date"_s, u"2026-02-30 10:00:00"_s},
         {u"--root"_s, d, u"--date"_s, u"2026-02-28T10:00:00"_s},
         {u"--root"_s, d, u"--date"_s, u"2026-02-28 24:00:00"_s},

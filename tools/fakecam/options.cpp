@@ -12,6 +12,7 @@ const char* const Usage =
     "               [--log FILE] [--status PATH=CODE]... [--cut PATH=BYTES]... [--stall PATH=BYTES]...\n"
     "               [--slow PATH=BYTES_PER_S]... [--reset PATH=BYTES]... [--gzip PATH]...\n"
     "               [--range-lie PATH=start|total|none]... [--refuse-range PATH]... [--ignore-if-range]\n"
+    "               [--long-length PATH=N]... [--chunked-reset PATH=BYTES]...\n"
     "               [--date \"YYYY-MM-DD HH:MM:SS\"]\n"
     "               [--retry-after S] [--no-range] [--cut-every BYTES] [--latency MS]\n"
     "               [--head-hang] [--head-trickle MS] [--max-connections N]\n"
@@ -28,6 +29,9 @@ const char* const Usage =
     "                  names a total one byte larger than the file (total), or is missing (none);\n"
     "                  the body is the range asked for. Only where a range is served.\n"
     "  --refuse-range  answer 416 (Content-Range: bytes */SIZE) to every request with a Range\n"
+    "  --long-length   announce a Content-Length N bytes longer than the body, send the body, close\n"
+    "  --chunked-reset send the body chunked, from byte 0 whatever the Range (200), and reset the\n"
+    "                  connection at byte BYTES (a whole chunked body when BYTES reaches its end)\n"
     "A fault PATH ending in '*' matches every request path that begins with it. A fault value (or\n"
     "the PATH of --gzip and --refuse-range) followed by @K hits only the first K requests of each\n"
     "path: --status PATH=503@2.\n"
@@ -117,6 +121,9 @@ Fault fault(Fault::Kind kind, std::string_view option, std::string_view text)
     }
     if (kind == Fault::Kind::Slow && f.value == 0) {
         throw std::invalid_argument(std::string(option) + ": the rate must be above 0");
+    }
+    if (kind == Fault::Kind::LongLength && f.value == 0) {
+        throw std::invalid_argument(std::string(option) + ": must be above 0");
     }
     return f;
 }
@@ -232,6 +239,10 @@ Options parseOptions(const std::vector<std::string>& args)
             o.faults.push_back(fault(Fault::Kind::RangeLie, a, value()));
         } else if (a == "--refuse-range") {
             o.faults.push_back(fault(Fault::Kind::RefuseRange, a, value()));
+        } else if (a == "--long-length") {
+            o.faults.push_back(fault(Fault::Kind::LongLength, a, value()));
+        } else if (a == "--chunked-reset") {
+            o.faults.push_back(fault(Fault::Kind::ChunkedReset, a, value()));
         } else if (a == "--ignore-if-range") {
             o.ignoreIfRange = true;
         } else if (a == "--date") {

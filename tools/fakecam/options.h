@@ -11,7 +11,18 @@ namespace camsd::fakecam {
 
 struct Fault
 {
-    enum class Kind { Status, Cut, Stall, Slow, Reset, Gzip, RangeLie, RefuseRange };
+    enum class Kind {
+        Status,
+        Cut,
+        Stall,
+        Slow,
+        Reset,
+        Gzip,
+        RangeLie,
+        RefuseRange,
+        LongLength,
+        ChunkedReset
+    };
     enum RangeLieMode : std::uint64_t { LieStart = 1, LieTotal, LieNone }; // the value of a RangeLie
     Kind kind = Kind::Status;
     std::string path; // a request path; a prefix when prefix is set (written with a trailing "*")

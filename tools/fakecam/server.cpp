@@ -153,6 +153,13 @@ void dropRanges(const httplib::Request& req)
     const_cast<httplib::Request&>(req).ranges.clear();
 }
 
+// The library compresses a chunked body of text when the client accepts it; fakecam sends no
+// encoding unless --gzip asks for it.
+void dropAcceptEncoding(const httplib::Request& req)
+{
+    const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
+}
+
 std::string hex(std::uint64_t n)
 {
     char text[17];
@@ -235,6 +242,8 @@ struct CamServer::Stream
     std::uint64_t limit = NoLimit; // the file offset where action happens
     std::uint64_t begin = 0;       // the file offset of the first byte of the body
     std::uint64_t end = 0;         // the file offset after its last byte
+    std::uint64_t overstated = 0;  // announced bytes beyond end, which never come
+    bool chunked = false;
     std::uint64_t bytesPerSecond = 0;
     int socket = -1;
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
@@ -527,13 +536,21 @@ int CamServer::respond(const httplib::Request& req, httplib::Response& res)
         res.set_header("Content-Range", "bytes */" + std::to_string(stream->size));
         return answer(416);
     }
+    // A chunked body has no room for a range: it starts at byte 0.
+    if (const Fault* f = head ? nullptr : findFault(req.path, {Fault::Kind::ChunkedReset})) {
+        stream->chunked = true;
+        if (f->value < stream->size) {
+            stream->action = Fault::Kind::Reset;
+            stream->limit = f->value;
+        }
+    }
     stream->end = stream->size;
     // One range of a recording or an index is served, unless If-Range names another version;
     // anything else (several ranges, pages, --no-range) gets the whole body.
     const std::string ifRange = req.get_header_value("If-Range");
     const bool sameVersion =
         m_options.ignoreIfRange || ifRange.empty() || ifRange == etag || ifRange == lastModified;
-    if (rangeable && !m_options.noRange && req.ranges.size() == 1 && sameVersion) {
+    if (rangeable && !m_options.noRange && !stream->chunked && req.ranges.size() == 1 && sameVersion) {
         const auto size = static_cast<ssize_t>(stream->size);
         auto [first, last] = req.ranges.front();
         if (first < 0) { // the last `last` bytes
@@ -569,7 +586,7 @@ void CamServer::serve(const httplib::Request& req, httplib::Response& res, std::
     dropRanges(req);
     if (res.status < 300 && req.method != "HEAD") {
         if (const Fault* f = findFault(req.path, {K::Cut, K::Stall, K::Reset});
-            f && f->value < stream->size) {
+            f && f->value < std::min(stream->limit, stream->size)) {
             stream->action = f->kind;
             stream->limit = f->value;
         }
@@ -584,8 +601,19 @@ void CamServer::serve(const httplib::Request& req, httplib::Response& res, std::
         if (const Fault* f = findFault(req.path, {K::Slow})) {
             stream->bytesPerSecond = f->value;
         }
+        if (const Fault* f = findFault(req.path, {K::LongLength})) {
+            stream->overstated = f->value;
+        }
     }
-    const auto length = static_cast<std::size_t>(stream->end - stream->begin);
+    if (stream->chunked) {
+        dropAcceptEncoding(req);
+        res.set_chunked_content_provider(contentType,
+                                         [this, stream](std::size_t offset, httplib::DataSink& sink) {
+                                             return provide(*stream, offset, sink);
+                                         });
+        return;
+    }
+    const auto length = static_cast<std::size_t>(stream->end - stream->begin + stream->overstated);
     if (length == 0) {
         res.set_content(std::string(), contentType); // the library takes no provider for an empty body
         return;
@@ -610,6 +638,13 @@ bool CamServer::provide(Stream& s, std::size_t offset, httplib::DataSink& sink)
     std::uint64_t at = s.begin + offset; // in the file
     if (at >= s.limit) {
         return endAtLimit(s);
+    }
+    if (at >= s.end) {
+        if (s.chunked) {
+            sink.done();
+            return true;
+        }
+        return false; // the bytes announced beyond the body: close instead
     }
     std::uint64_t chunk = std::min<std::uint64_t>({ChunkSize, s.limit - at, s.end - at});
     if (s.bytesPerSecond > 0) {
