@@ -330,6 +330,21 @@ TEST_F(FakeCamTest, LivePageIsAtTheBareAddress)
     EXPECT_TRUE(r.body.contains("<html>"));
 }
 
+// The most memory the process has held so far, in KiB; -1 when unknown.
+qint64 peakMemoryKiB(qint64 pid)
+{
+    QFile status(u"/proc/%1/status"_s.arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:")) {
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+        }
+    }
+    return -1;
+}
+
 // A file over 2 GiB: its length is not cut at 2^31, a piece far into it comes from the right place,
 // and fakecam never holds the file in memory.
 TEST_F(FakeCamTest, LargeFileIsStreamed)
@@ -358,14 +373,7 @@ TEST_F(FakeCamTest, LargeFileIsStreamed)
     ASSERT_EQ(tail.body.size(), 2000);
     EXPECT_EQ(tail.body.indexOf("marker"), 1000);
 
-    QFile status(u"/proc/%1/status"_s.arg(cam.processId()));
-    ASSERT_TRUE(status.open(QIODevice::ReadOnly));
-    qint64 peakKiB = -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:")) {
-            peakKiB = line.mid(6).trimmed().split(' ').first().toLongLong();
-        }
-    }
+    const qint64 peakKiB = peakMemoryKiB(cam.processId());
     ASSERT_GT(peakKiB, 0);
     EXPECT_LT(peakKiB, 200 * 1024) << "fakecam read the file into memory";
 }
@@ -1183,6 +1191,154 @@ TEST_F(FakeCamTest, ChunkedResetSendsAChunkedBodyFromTheStartThenResets)
     }
 }
 
+// Seconds of processor time fakecam has used so far.
+double processorSeconds(qint64 pid)
+{
+    QFile stat(u"/proc/%1/stat"_s.arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    // utime and stime, the 14th and 15th fields of the line
+    return double(fields.value(11).toLongLong() + fields.value(12).toLongLong()) /
+           double(::sysconf(_SC_CLK_TCK));
+}
+
+TEST_F(FakeCamTest, EndlessErrorGoesOnUntilTheClientHangsUp)
+{
+    FakeCam cam(card.root(), {u"--endless-error"_s, u"/sd/*=503"_s});
+    constexpr curl_off_t Enough = 1 << 20;
+    struct Reader
+    {
+        QByteArray start;
+        curl_off_t read = 0;
+    } reader;
+    const QString path = u"/sd/20261211/"_s;
+    const double processorBefore = processorSeconds(cam.processId());
+    QElapsedTimer clock;
+    clock.start();
+    const Reply r = client.get(cam.url(path), {}, [&](CURL* h) {
+        // A slow reader with a small window, so that little waits in the kernel when it hangs up.
+        curl_easy_setopt(h, CURLOPT_MAX_RECV_SPEED_LARGE, curl_off_t{512} << 10);
+        curl_easy_setopt(
+            h, CURLOPT_SOCKOPTFUNCTION, +[](void*, curl_socket_t fd, curlsocktype) {
+                const int window = 64 * 1024;
+                ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &window, sizeof window);
+                return int(CURL_SOCKOPT_OK);
+            });
+        curl_easy_setopt(h, CURLOPT_WRITEDATA, &reader);
+        curl_easy_setopt(
+            h, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t n, void* userdata) {
+                auto* rd = static_cast<Reader*>(userdata);
+                if (rd->start.size() < 100) {
+                    rd->start.append(data, qsizetype(size * n));
+                }
+                rd->read += curl_off_t(size * n);
+                return rd->read >= Enough ? size_t{0} : size * n; // hangs up
+            });
+    });
+    const double wall = double(clock.elapsed()) / 1000;
+    const double processor = processorSeconds(cam.processId()) - processorBefore;
+    EXPECT_EQ(r.code, CURLE_WRITE_ERROR);
+    EXPECT_EQ(r.status, 503);
+    EXPECT_EQ(r.header("Transfer-Encoding"), "chunked");
+    EXPECT_TRUE(reader.start.startsWith("<html><body>503</body></html>\r\n<html>"))
+        << reader.start.toStdString();
+    EXPECT_LT(processor, wall / 2) << "fakecam spun while the client read slowly";
+
+    const QDeadlineTimer bound(20000); // logged as the response ends
+    while (cam.bytesServed(path) == 0 && !bound.hasExpired()) {
+        QThread::msleep(5);
+    }
+    const qint64 sent = cam.bytesServed(path);
+    EXPECT_GE(sent, reader.read);
+    EXPECT_LT(sent, reader.read + (1 << 20)) << "far more was sent than the client read";
+    EXPECT_EQ(client.get(cam.url(u"/"_s)).status, 200) << "the camera goes on serving";
+
+    const qint64 peakKiB = peakMemoryKiB(cam.processId());
+    ASSERT_GT(peakKiB, 0);
+    EXPECT_LT(peakKiB, 100 * 1024) << "fakecam held the endless body in memory";
+}
+
+TEST_F(FakeCamTest, StopEndsAnEndlessErrorAndLogsItsBytes)
+{
+    FakeCam cam(card.root(), {u"--endless-error"_s, u"/sd/x=500"_s});
+    const int fd = connectTo(cam.port());
+    ASSERT_GE(fd, 0);
+    const QByteArray request = "GET /sd/x HTTP/1.1\r\nHost: camera\r\n\r\n";
+    ASSERT_EQ(::send(fd, request.constData(), static_cast<size_t>(request.size()), 0), request.size());
+    QByteArray got;
+    char buffer[4096];
+    while (!got.contains("\r\n\r\n") ||
+           got.size() - got.indexOf("\r\n\r\n") < 2000) { // then it reads no more
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        ASSERT_GT(n, 0) << "the first bytes did not come";
+        got.append(buffer, n);
+    }
+    EXPECT_TRUE(got.startsWith("HTTP/1.1 500 ")) << got.left(100).toStdString();
+    cam.stop(); // a test failure when it does not end, cleanly, within its bound
+    EXPECT_GE(cam.bytesServed(u"/sd/x"_s), 1000) << "no sent line";
+    ::close(fd);
+}
+
+TEST_F(FakeCamTest, NewFaultsWithACountHitOnlyTheRequestsTheyApplyTo)
+{
+    const QStringList paths = card.addDay(Day, {5000, 5000, 5000, 5000, 5000});
+    FakeCam cam(card.root(),
+                {u"--range-lie"_s, paths[0] + u"=none@1"_s, u"--refuse-range"_s, paths[1] + u"@1"_s,
+                 u"--long-length"_s, paths[2] + u"=5@1"_s, u"--chunked-reset"_s, paths[3] + u"=10@1"_s,
+                 u"--endless-error"_s, paths[4] + u"=502@1"_s});
+    struct Case
+    {
+        QString path;
+        QByteArray range;
+        bool head;
+        long status;
+        CURLcode code;
+    };
+    const QList<Case> cases = {
+        // a range lie counts only the ranges it serves, a refusal only the requests with a Range
+        {paths[0], {}, false, 200, CURLE_OK},
+        {paths[0], "100-", true, 206, CURLE_OK},
+        {paths[0], "100-", false, 206, CURLE_OK}, // the lie: no Content-Range
+        {paths[0], "100-", false, 206, CURLE_OK},
+        {paths[1], {}, false, 200, CURLE_OK},
+        {paths[1], "100-", true, 206, CURLE_OK},
+        {paths[1], "100-", false, 416, CURLE_OK},
+        {paths[1], "100-", false, 206, CURLE_OK},
+        {paths[2], {}, true, 200, CURLE_OK},
+        {paths[2], {}, false, 200, CURLE_PARTIAL_FILE},
+        {paths[2], {}, false, 200, CURLE_OK},
+        {paths[3], {}, true, 200, CURLE_OK},
+        {paths[3], {}, false, 200, CURLE_RECV_ERROR},
+        {paths[3], {}, false, 200, CURLE_OK},
+        {paths[4], {}, true, 200, CURLE_OK},
+        {paths[4], {}, false, 502, CURLE_WRITE_ERROR},
+        {paths[4], {}, false, 200, CURLE_OK},
+    };
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(i);
+        const Headers none("");
+        const Reply r = client.get(cam.url(c.path), {}, [&](CURL* h) {
+            conditions(c.range, none.list, c.head)(h);
+            if (c.status == 502) { // hangs up at the first bytes of the endless body
+                curl_easy_setopt(
+                    h, CURLOPT_WRITEFUNCTION, +[](char*, size_t, size_t, void*) { return size_t{0}; });
+            }
+        });
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.code, c.code);
+        if (c.status == 206) {
+            EXPECT_EQ(r.header("Content-Range").isEmpty(), i == 2);
+        }
+        if (c.code == CURLE_OK && !c.head && c.status == 200) {
+            EXPECT_EQ(r.body, card.contents(c.path));
+        }
+    }
+}
+
 TEST_F(FakeCamTest, EveryAnswerCarriesOneDate)
 {
     const QString path = card.addDay(Day, {5000}).first();
@@ -1284,6 +1440,9 @@ TEST(FakeCamOptions, BadCommandLinesAreRefused)
         {u"--root"_s, d, u"--long-length"_s, u"/sd/x=0"_s},
         {u"--root"_s, d, u"--long-length"_s, u"/sd/x=-5"_s},
         {u"--root"_s, d, u"--chunked-reset"_s, u"/sd/x=many"_s},
+        {u"--root"_s, d, u"--endless-error"_s, u"/sd/x=200"_s},
+        {u"--root"_s, d, u"--endless-error"_s, u"/sd/x=600"_s},
+        {u"--root"_s, d, u"--endless-error"_s, u"/sd/x=503@"_s},
         {u"--root"_s, d, u"--date"_s, u"2026-02-30 10:00:00"_s},
         {u"--root"_s, d, u"--date"_s, u"2026-02-28T10:00:00"_s},
         {u"--root"_s, d, u"--date"_s, u"2026-02-28 24:00:00"_s},

@@ -13,7 +13,7 @@ const char* const Usage =
     "               [--slow PATH=BYTES_PER_S]... [--reset PATH=BYTES]... [--gzip PATH]...\n"
     "               [--range-lie PATH=start|total|none]... [--refuse-range PATH]... [--ignore-if-range]\n"
     "               [--long-length PATH=N]... [--chunked-reset PATH=BYTES]...\n"
-    "               [--date \"YYYY-MM-DD HH:MM:SS\"]\n"
+    "               [--endless-error PATH=CODE]... [--date \"YYYY-MM-DD HH:MM:SS\"]\n"
     "               [--retry-after S] [--no-range] [--cut-every BYTES] [--latency MS]\n"
     "               [--head-hang] [--head-trickle MS] [--max-connections N]\n"
     "Serves the card DIR (DIR/<yyyymmdd>/record000/*.avi, images000/*.jpg) below /sd/ on 127.0.0.1.\n"
@@ -32,6 +32,8 @@ const char* const Usage =
     "  --long-length   announce a Content-Length N bytes longer than the body, send the body, close\n"
     "  --chunked-reset send the body chunked, from byte 0 whatever the Range (200), and reset the\n"
     "                  connection at byte BYTES (a whole chunked body when BYTES reaches its end)\n"
+    "  --endless-error answer CODE (300-599) with a chunked body that never ends, as fast as the\n"
+    "                  client reads, until the client hangs up or fakecam stops\n"
     "A fault PATH ending in '*' matches every request path that begins with it. A fault value (or\n"
     "the PATH of --gzip and --refuse-range) followed by @K hits only the first K requests of each\n"
     "path: --status PATH=503@2.\n"
@@ -118,6 +120,10 @@ Fault fault(Fault::Kind kind, std::string_view option, std::string_view text)
     }
     if (kind == Fault::Kind::Status && (f.value < 100 || f.value > 599)) {
         throw std::invalid_argument(std::string(option) + ": not an HTTP status: " + std::to_string(f.value));
+    }
+    if (kind == Fault::Kind::EndlessError && (f.value < 300 || f.value > 599)) {
+        throw std::invalid_argument(std::string(option) +
+                                    ": not a status from 300 to 599: " + std::to_string(f.value));
     }
     if (kind == Fault::Kind::Slow && f.value == 0) {
         throw std::invalid_argument(std::string(option) + ": the rate must be above 0");
@@ -243,6 +249,8 @@ Options parseOptions(const std::vector<std::string>& args)
             o.faults.push_back(fault(Fault::Kind::LongLength, a, value()));
         } else if (a == "--chunked-reset") {
             o.faults.push_back(fault(Fault::Kind::ChunkedReset, a, value()));
+        } else if (a == "--endless-error") {
+            o.faults.push_back(fault(Fault::Kind::EndlessError, a, value()));
         } else if (a == "--ignore-if-range") {
             o.ignoreIfRange = true;
         } else if (a == "--date") {

@@ -21,7 +21,8 @@ struct Fault
         RangeLie,
         RefuseRange,
         LongLength,
-        ChunkedReset
+        ChunkedReset,
+        EndlessError
     };
     enum RangeLieMode : std::uint64_t { LieStart = 1, LieTotal, LieNone }; // the value of a RangeLie
     Kind kind = Kind::Status;

@@ -244,6 +244,7 @@ struct CamServer::Stream
     std::uint64_t end = 0;         // the file offset after its last byte
     std::uint64_t overstated = 0;  // announced bytes beyond end, which never come
     bool chunked = false;
+    bool endless = false; // text over and over, until the client or fakecam ends it
     std::uint64_t bytesPerSecond = 0;
     int socket = -1;
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
@@ -456,6 +457,16 @@ int CamServer::respond(const httplib::Request& req, httplib::Response& res)
         }
         return answer(static_cast<int>(f->value));
     }
+    if (const Fault* f = head ? nullptr : findFault(req.path, {Fault::Kind::EndlessError})) {
+        res.status = static_cast<int>(f->value);
+        while (stream->text.size() < ChunkSize) {
+            stream->text += smallPage(res.status);
+        }
+        stream->endless = true;
+        stream->end = NoLimit;
+        serve(req, res, std::move(stream), type);
+        return res.status;
+    }
 
     bool rangeable = false; // a recording or an index: validators and ranges
     std::string etag;
@@ -605,7 +616,16 @@ void CamServer::serve(const httplib::Request& req, httplib::Response& res, std::
             stream->overstated = f->value;
         }
     }
-    if (stream->chunked) {
+    if (stream->endless) {
+        // The kernel would grow the send buffer to megabytes: keep it small, so that the bytes
+        // logged as sent are close to what the client read.
+        const int socket = connectionSocket(req.local_port, req.remote_port);
+        const int buffer = static_cast<int>(ChunkSize);
+        if (socket >= 0) {
+            ::setsockopt(socket, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
+        }
+    }
+    if (stream->chunked || stream->endless) {
         dropAcceptEncoding(req);
         res.set_chunked_content_provider(contentType,
                                          [this, stream](std::size_t offset, httplib::DataSink& sink) {
@@ -646,7 +666,11 @@ bool CamServer::provide(Stream& s, std::size_t offset, httplib::DataSink& sink)
         }
         return false; // the bytes announced beyond the body: close instead
     }
+    const std::uint64_t textAt = s.endless ? at % s.text.size() : at;
     std::uint64_t chunk = std::min<std::uint64_t>({ChunkSize, s.limit - at, s.end - at});
+    if (s.endless) {
+        chunk = std::min<std::uint64_t>(chunk, s.text.size() - textAt);
+    }
     if (s.bytesPerSecond > 0) {
         chunk = std::min(chunk, std::max<std::uint64_t>(1, s.bytesPerSecond / 20));
         const auto due = s.start + std::chrono::microseconds(s.sent * 1000000 / s.bytesPerSecond);
@@ -669,7 +693,7 @@ bool CamServer::provide(Stream& s, std::size_t offset, httplib::DataSink& sink)
         s.sent += static_cast<std::uint64_t>(got);
         at += static_cast<std::uint64_t>(got);
     } else {
-        if (!sink.write(s.text.data() + at, n)) {
+        if (!sink.write(s.text.data() + textAt, n)) {
             return false;
         }
         s.sent += n;
