@@ -6,6 +6,7 @@
 
 #include <QCryptographicHash>
 #include <QDate>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
@@ -17,6 +18,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimeZone>
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
@@ -328,6 +330,21 @@ TEST_F(FakeCamTest, LivePageIsAtTheBareAddress)
     EXPECT_TRUE(r.body.contains("<html>"));
 }
 
+// The most memory the process has held so far, in KiB; -1 when unknown.
+qint64 peakMemoryKiB(qint64 pid)
+{
+    QFile status(u"/proc/%1/status"_s.arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:")) {
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+        }
+    }
+    return -1;
+}
+
 // A file over 2 GiB: its length is not cut at 2^31, a piece far into it comes from the right place,
 // and fakecam never holds the file in memory.
 TEST_F(FakeCamTest, LargeFileIsStreamed)
@@ -356,14 +373,7 @@ TEST_F(FakeCamTest, LargeFileIsStreamed)
     ASSERT_EQ(tail.body.size(), 2000);
     EXPECT_EQ(tail.body.indexOf("marker"), 1000);
 
-    QFile status(u"/proc/%1/status"_s.arg(cam.processId()));
-    ASSERT_TRUE(status.open(QIODevice::ReadOnly));
-    qint64 peakKiB = -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:")) {
-            peakKiB = line.mid(6).trimmed().split(' ').first().toLongLong();
-        }
-    }
+    const qint64 peakKiB = peakMemoryKiB(cam.processId());
     ASSERT_GT(peakKiB, 0);
     EXPECT_LT(peakKiB, 200 * 1024) << "fakecam read the file into memory";
 }
@@ -1026,6 +1036,376 @@ TEST_F(FakeCamTest, GzipSendsACompressedBodyNobodyAskedFor)
     EXPECT_EQ(other.body, card.contents(paths[1]));
 }
 
+// --- faults of a lying camera ----------------------------------------------------------------
+
+TEST_F(FakeCamTest, RangeFaultsBendOrRefuseTheRange)
+{
+    const QStringList paths = card.addDay(Day, {5000, 5000, 5000, 5000, 5000});
+    FakeCam cam(card.root(),
+                {u"--range-lie"_s, paths[0] + u"=start"_s, u"--range-lie"_s, paths[1] + u"=total"_s,
+                 u"--range-lie"_s, paths[2] + u"=none"_s, u"--refuse-range"_s, paths[3]});
+    struct Case
+    {
+        const char* name;
+        QString path;
+        QByteArray range;
+        bool head;
+        long status;
+        QByteArray contentRange;
+        qsizetype from; // the body is the file's mid(from, length)
+        qsizetype length;
+    };
+    const QList<Case> cases = {
+        {"start: one byte late", paths[0], "100-", false, 206, "bytes 101-4999/5000", 100, 4900},
+        {"start, a closed range", paths[0], "10-19", false, 206, "bytes 11-19/5000", 10, 10},
+        {"start, no range asked", paths[0], {}, false, 200, {}, 0, 5000},
+        {"start, a size check is true", paths[0], "100-", true, 206, "bytes 100-4999/5000", 0, 0},
+        {"total: one byte more", paths[1], "100-", false, 206, "bytes 100-4999/5001", 100, 4900},
+        {"total, the last bytes", paths[1], "-10", false, 206, "bytes 4990-4999/5001", 4990, 10},
+        {"none: no Content-Range", paths[2], "100-", false, 206, {}, 100, 4900},
+        {"none, a range past the end is still refused", paths[2], "5000-", false, 416, "bytes */5000", 0, 0},
+        {"refused, an open range", paths[3], "100-", false, 416, "bytes */5000", 0, 0},
+        {"refused, the whole file as a range", paths[3], "0-", false, 416, "bytes */5000", 0, 0},
+        {"refused, no range asked", paths[3], {}, false, 200, {}, 0, 5000},
+        {"refused, a size check is answered", paths[3], "100-", true, 206, "bytes 100-4999/5000", 0, 0},
+        {"another path is served true", paths[4], "100-", false, 206, "bytes 100-4999/5000", 100, 4900},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Headers none("");
+        const Reply r = client.get(cam.url(c.path), {}, conditions(c.range, none.list, c.head));
+        ASSERT_EQ(r.code, CURLE_OK);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.header("Content-Range"), c.contentRange);
+        if (c.status != 416 && !c.head) {
+            EXPECT_EQ(r.body, card.contents(c.path).mid(c.from, c.length));
+            EXPECT_EQ(r.announced, c.length);
+        }
+    }
+}
+
+TEST_F(FakeCamTest, IgnoreIfRangeServesTheRangeOfAnyVersion)
+{
+    const QString path = card.addDay(Day, {5000}).first();
+    FakeCam cam(card.root(), {u"--ignore-if-range"_s});
+    const QByteArray etag = client.get(cam.url(path)).header("ETag");
+    for (const QByteArray& ifRange : {QByteArray("\"other\""), QByteArray("Thu, 01 Jan 1970 00:00:00 GMT")}) {
+        SCOPED_TRACE(ifRange.toStdString());
+        const Headers h("If-Range: " + ifRange);
+        const Reply r = client.get(cam.url(path), {}, conditions("40-", h.list));
+        EXPECT_EQ(r.status, 206);
+        EXPECT_EQ(r.header("Content-Range"), "bytes 40-4999/5000");
+        EXPECT_EQ(r.body, card.contents(path).mid(40));
+        EXPECT_EQ(r.header("ETag"), etag) << "the validator of the file as it is";
+    }
+}
+
+TEST_F(FakeCamTest, LongLengthAnnouncesBytesThatNeverCome)
+{
+    const QStringList paths = card.addDay(Day, {5000, 0});
+    FakeCam cam(card.root(), {u"--long-length"_s, u"/sd/20261211/record000/*=7"_s});
+    struct Case
+    {
+        const char* name;
+        QString path;
+        QByteArray range;
+        bool head;
+        long status;
+        curl_off_t announced;
+        qsizetype from; // the body is the file's mid(from)
+        CURLcode code;
+    };
+    const QList<Case> cases = {
+        {"the whole file", paths[0], {}, false, 200, 5007, 0, CURLE_PARTIAL_FILE},
+        {"a range", paths[0], "100-", false, 206, 4907, 100, CURLE_PARTIAL_FILE},
+        {"an empty file", paths[1], {}, false, 200, 7, 0, CURLE_PARTIAL_FILE},
+        {"a size check is true", paths[0], {}, true, 200, 5000, 0, CURLE_OK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 before = cam.bytesServed(c.path);
+        const Headers none("");
+        const Reply r = client.get(cam.url(c.path), {}, conditions(c.range, none.list, c.head));
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.announced, c.announced);
+        if (!c.head) {
+            EXPECT_EQ(r.body, card.contents(c.path).mid(c.from)) << "every real byte comes";
+            if (c.status == 206) {
+                EXPECT_EQ(r.header("Content-Range"), "bytes 100-4999/5000");
+            }
+            const QDeadlineTimer bound(20000); // logged as the response ends
+            while (cam.bytesServed(c.path) - before < r.body.size() && !bound.hasExpired()) {
+                QThread::msleep(5);
+            }
+            EXPECT_EQ(cam.bytesServed(c.path) - before, r.body.size());
+        }
+        EXPECT_EQ(client.get(cam.url(u"/sd/"_s)).status, 200) << "the camera goes on serving";
+    }
+}
+
+TEST_F(FakeCamTest, ChunkedResetSendsAChunkedBodyFromTheStartThenResets)
+{
+    const QStringList paths = card.addDay(Day, {100000, 2000});
+    FakeCam cam(card.root(), {u"--chunked-reset"_s, u"/sd/20261211/record000/*=3000"_s, u"--chunked-reset"_s,
+                              u"/sd/=100000"_s});
+    struct Case
+    {
+        const char* name;
+        QString path;
+        QByteArray range;
+        bool head;
+        bool gzip;        // the client accepts gzip
+        qsizetype length; // of the body, the file's first bytes
+        CURLcode code;
+    };
+    const QList<Case> cases = {
+        {"reset at its byte", paths[0], {}, false, false, 3000, CURLE_RECV_ERROR},
+        {"a range gets the body from byte 0", paths[0], "50000-", false, false, 3000, CURLE_RECV_ERROR},
+        {"a body shorter than the reset ends whole", paths[1], {}, false, false, 2000, CURLE_OK},
+        {"a page, even to a client that takes gzip", u"/sd/"_s, {}, false, true, -1, CURLE_OK},
+        {"a size check is plain", paths[0], {}, true, false, 0, CURLE_OK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Headers accept(c.gzip ? "Accept-Encoding: gzip" : "");
+        const Reply r = client.get(cam.url(c.path), {}, conditions(c.range, accept.list, c.head));
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_EQ(r.status, 200);
+        EXPECT_TRUE(r.header("Content-Range").isEmpty());
+        if (c.head) {
+            EXPECT_EQ(r.announced, 100000);
+            EXPECT_TRUE(r.header("Transfer-Encoding").isEmpty());
+            continue;
+        }
+        EXPECT_EQ(r.header("Transfer-Encoding"), "chunked");
+        EXPECT_EQ(r.announced, -1) << "a Content-Length came";
+        EXPECT_TRUE(r.header("Content-Encoding").isEmpty());
+        if (c.length >= 0) {
+            EXPECT_EQ(r.body, card.contents(c.path).left(c.length));
+        } else {
+            EXPECT_TRUE(r.body.startsWith("<html>") && r.body.endsWith("</html>\r\n"))
+                << r.body.toStdString();
+        }
+        EXPECT_EQ(client.get(cam.url(u"/sd/20261211/"_s)).status, 200) << "the camera goes on serving";
+    }
+}
+
+// Seconds of processor time fakecam has used so far.
+double processorSeconds(qint64 pid)
+{
+    QFile stat(u"/proc/%1/stat"_s.arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    // utime and stime, the 14th and 15th fields of the line
+    return double(fields.value(11).toLongLong() + fields.value(12).toLongLong()) /
+           double(::sysconf(_SC_CLK_TCK));
+}
+
+TEST_F(FakeCamTest, EndlessErrorGoesOnUntilTheClientHangsUp)
+{
+    FakeCam cam(card.root(), {u"--endless-error"_s, u"/sd/*=503"_s});
+    constexpr curl_off_t Enough = 1 << 20;
+    struct Reader
+    {
+        QByteArray start;
+        curl_off_t read = 0;
+    } reader;
+    const QString path = u"/sd/20261211/"_s;
+    const double processorBefore = processorSeconds(cam.processId());
+    QElapsedTimer clock;
+    clock.start();
+    const Reply r = client.get(cam.url(path), {}, [&](CURL* h) {
+        // A slow reader with a small window, so that little waits in the kernel when it hangs up.
+        curl_easy_setopt(h, CURLOPT_MAX_RECV_SPEED_LARGE, curl_off_t{512} << 10);
+        curl_easy_setopt(
+            h, CURLOPT_SOCKOPTFUNCTION, +[](void*, curl_socket_t fd, curlsocktype) {
+                const int window = 64 * 1024;
+                ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &window, sizeof window);
+                return int(CURL_SOCKOPT_OK);
+            });
+        curl_easy_setopt(h, CURLOPT_WRITEDATA, &reader);
+        curl_easy_setopt(
+            h, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t n, void* userdata) {
+                auto* rd = static_cast<Reader*>(userdata);
+                if (rd->start.size() < 100) {
+                    rd->start.append(data, qsizetype(size * n));
+                }
+                rd->read += curl_off_t(size * n);
+                return rd->read >= Enough ? size_t{0} : size * n; // hangs up
+            });
+    });
+    const double wall = double(clock.elapsed()) / 1000;
+    const double processor = processorSeconds(cam.processId()) - processorBefore;
+    EXPECT_EQ(r.code, CURLE_WRITE_ERROR);
+    EXPECT_EQ(r.status, 503);
+    EXPECT_EQ(r.header("Transfer-Encoding"), "chunked");
+    EXPECT_TRUE(reader.start.startsWith("<html><body>503</body></html>\r\n<html>"))
+        << reader.start.toStdString();
+    EXPECT_LT(processor, wall / 2) << "fakecam spun while the client read slowly";
+
+    const QDeadlineTimer bound(20000); // logged as the response ends
+    while (cam.bytesServed(path) == 0 && !bound.hasExpired()) {
+        QThread::msleep(5);
+    }
+    const qint64 sent = cam.bytesServed(path);
+    EXPECT_GE(sent, reader.read);
+    EXPECT_LT(sent, reader.read + (1 << 20)) << "far more was sent than the client read";
+    EXPECT_EQ(client.get(cam.url(u"/"_s)).status, 200) << "the camera goes on serving";
+
+    const qint64 peakKiB = peakMemoryKiB(cam.processId());
+    ASSERT_GT(peakKiB, 0);
+    EXPECT_LT(peakKiB, 100 * 1024) << "fakecam held the endless body in memory";
+}
+
+TEST_F(FakeCamTest, StopEndsAnEndlessErrorAndLogsItsBytes)
+{
+    FakeCam cam(card.root(), {u"--endless-error"_s, u"/sd/x=500"_s});
+    const int fd = connectTo(cam.port());
+    ASSERT_GE(fd, 0);
+    const QByteArray request = "GET /sd/x HTTP/1.1\r\nHost: camera\r\n\r\n";
+    ASSERT_EQ(::send(fd, request.constData(), static_cast<size_t>(request.size()), 0), request.size());
+    QByteArray got;
+    char buffer[4096];
+    while (!got.contains("\r\n\r\n") ||
+           got.size() - got.indexOf("\r\n\r\n") < 2000) { // then it reads no more
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        ASSERT_GT(n, 0) << "the first bytes did not come";
+        got.append(buffer, n);
+    }
+    EXPECT_TRUE(got.startsWith("HTTP/1.1 500 ")) << got.left(100).toStdString();
+    cam.stop(); // a test failure when it does not end, cleanly, within its bound
+    EXPECT_GE(cam.bytesServed(u"/sd/x"_s), 1000) << "no sent line";
+    ::close(fd);
+}
+
+TEST_F(FakeCamTest, NewFaultsWithACountHitOnlyTheRequestsTheyApplyTo)
+{
+    const QStringList paths = card.addDay(Day, {5000, 5000, 5000, 5000, 5000});
+    FakeCam cam(card.root(),
+                {u"--range-lie"_s, paths[0] + u"=none@1"_s, u"--refuse-range"_s, paths[1] + u"@1"_s,
+                 u"--long-length"_s, paths[2] + u"=5@1"_s, u"--chunked-reset"_s, paths[3] + u"=10@1"_s,
+                 u"--endless-error"_s, paths[4] + u"=502@1"_s});
+    struct Case
+    {
+        QString path;
+        QByteArray range;
+        bool head;
+        long status;
+        CURLcode code;
+    };
+    const QList<Case> cases = {
+        // a range lie counts only the ranges it serves, a refusal only the requests with a Range
+        {paths[0], {}, false, 200, CURLE_OK},
+        {paths[0], "100-", true, 206, CURLE_OK},
+        {paths[0], "100-", false, 206, CURLE_OK}, // the lie: no Content-Range
+        {paths[0], "100-", false, 206, CURLE_OK},
+        {paths[1], {}, false, 200, CURLE_OK},
+        {paths[1], "100-", true, 206, CURLE_OK},
+        {paths[1], "100-", false, 416, CURLE_OK},
+        {paths[1], "100-", false, 206, CURLE_OK},
+        {paths[2], {}, true, 200, CURLE_OK},
+        {paths[2], {}, false, 200, CURLE_PARTIAL_FILE},
+        {paths[2], {}, false, 200, CURLE_OK},
+        {paths[3], {}, true, 200, CURLE_OK},
+        {paths[3], {}, false, 200, CURLE_RECV_ERROR},
+        {paths[3], {}, false, 200, CURLE_OK},
+        {paths[4], {}, true, 200, CURLE_OK},
+        {paths[4], {}, false, 502, CURLE_WRITE_ERROR},
+        {paths[4], {}, false, 200, CURLE_OK},
+    };
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(i);
+        const Headers none("");
+        const Reply r = client.get(cam.url(c.path), {}, [&](CURL* h) {
+            conditions(c.range, none.list, c.head)(h);
+            if (c.status == 502) { // hangs up at the first bytes of the endless body
+                curl_easy_setopt(
+                    h, CURLOPT_WRITEFUNCTION, +[](char*, size_t, size_t, void*) { return size_t{0}; });
+            }
+        });
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.code, c.code);
+        if (c.status == 206) {
+            EXPECT_EQ(r.header("Content-Range").isEmpty(), i == 2);
+        }
+        if (c.code == CURLE_OK && !c.head && c.status == 200) {
+            EXPECT_EQ(r.body, card.contents(c.path));
+        }
+    }
+}
+
+TEST_F(FakeCamTest, EveryAnswerCarriesOneDate)
+{
+    const QString path = card.addDay(Day, {5000}).first();
+    const QByteArray fixed = "Sat, 28 Feb 2026 23:59:07 GMT";
+    for (const bool given : {false, true}) {
+        SCOPED_TRACE(given ? "--date" : "the current time");
+        QStringList args{u"--user"_s, u"u"_s, u"--password"_s, u"p"_s};
+        if (given) {
+            args << u"--date"_s << u"2026-02-28 23:59:07"_s;
+        }
+        FakeCam cam(card.root(), args);
+        struct Case
+        {
+            const char* name;
+            QString path;
+            Login login;
+            QByteArray header; // sent with the request
+            const char* method;
+            long status;
+        };
+        const QList<Case> cases = {
+            {"a file", path, {u"u"_s, u"p"_s}, {}, nullptr, 200},
+            {"a size check", path, {u"u"_s, u"p"_s}, {}, "HEAD", 200},
+            {"a login refused", path, {}, {}, nullptr, 401},
+            {"nothing there", u"/sd/nothing"_s, {u"u"_s, u"p"_s}, {}, nullptr, 404},
+            {"a range past the end", path, {u"u"_s, u"p"_s}, "Range: bytes=999999-", nullptr, 416},
+            {"a Range the library cannot read", path, {u"u"_s, u"p"_s}, "Range: pages=1", nullptr, 416},
+            {"a method nobody serves", path, {u"u"_s, u"p"_s}, {}, "DELETE", 404},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const Headers h(c.header);
+            const QDateTime before = QDateTime::currentDateTimeUtc();
+            const Reply r = client.get(cam.url(c.path), c.login, [&](CURL* handle) {
+                conditions({}, h.list, c.method && QByteArray(c.method) == "HEAD")(handle);
+                if (c.method && QByteArray(c.method) != "HEAD") {
+                    curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, c.method);
+                }
+            });
+            EXPECT_EQ(r.status, c.status);
+            // curl keeps the heads of the login's first answer too: one Date for each head.
+            EXPECT_EQ(r.headers.count("\nDate: "), r.headers.count("HTTP/1.1 ")) << r.headers.toStdString();
+            const QByteArray date = r.header("Date");
+            if (given) {
+                EXPECT_EQ(date, fixed);
+                continue;
+            }
+            static const QRegularExpression Form(
+                u"^(Mon|Tue|Wed|Thu|Fri|Sat|Sun), \\d\\d (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) \\d{4} \\d\\d:\\d\\d:\\d\\d GMT$"_s);
+            EXPECT_TRUE(Form.match(QString::fromLatin1(date)).hasMatch()) << date.toStdString();
+            const QDateTime parsed =
+                QDateTime::fromString(QString::fromLatin1(date), u"ddd, dd MMM yyyy hh:mm:ss 'GMT'"_s);
+            const QDateTime sent(parsed.date(), parsed.time(), QTimeZone::utc());
+            ASSERT_TRUE(sent.isValid()) << date.toStdString();
+            // The Date has whole seconds, cut down.
+            EXPECT_LE(before.toSecsSinceEpoch(), sent.toSecsSinceEpoch());
+            EXPECT_LE(sent.toSecsSinceEpoch(), QDateTime::currentSecsSinceEpoch());
+        }
+    }
+    FakeCam trickle(card.root(), {u"--head-trickle"_s, u"1"_s, u"--date"_s, u"2026-02-28 23:59:07"_s});
+    const int fd = connectTo(trickle.port());
+    ASSERT_GE(fd, 0);
+    const QByteArray answer = exchange(fd, "HEAD " + path.toLatin1() + " HTTP/1.1\r\nHost: camera\r\n\r\n");
+    ::close(fd);
+    EXPECT_EQ(answer.count(QByteArray("\r\nDate: " + fixed + "\r\n")), 1) << answer.toStdString();
+}
+
 // --- command line ----------------------------------------------------------------------------
 
 TEST(FakeCamOptions, BadCommandLinesAreRefused)
@@ -1052,6 +1432,24 @@ TEST(FakeCamOptions, BadCommandLinesAreRefused)
         {u"--root"_s, d, u"--head-trickle"_s, u"0"_s},
         {u"--root"_s, d, u"--head-hang"_s, u"--head-trickle"_s, u"5"_s},
         {u"--root"_s, d, u"--max-connections"_s, u"0"_s},
+        {u"--root"_s, d, u"--range-lie"_s, u"/sd/x=1"_s},
+        {u"--root"_s, d, u"--range-lie"_s, u"/sd/x=Start"_s},
+        {u"--root"_s, d, u"--range-lie"_s, u"/sd/x"_s},
+        {u"--root"_s, d, u"--refuse-range"_s, u"sd/x"_s},
+        {u"--root"_s, d, u"--refuse-range"_s, u"/sd/x@0"_s},
+        {u"--root"_s, d, u"--long-length"_s, u"/sd/x=0"_s},
+        {u"--root"_s, d, u"--long-length"_s, u"/sd/x=-5"_s},
+        {u"--root"_s, d, u"--chunked-reset"_s, u"/sd/x=many"_s},
+        {u"--root"_s, d, u"--endless-error"_s, u"/sd/x=200"_s},
+        {u"--root"_s, d, u"--endless-error"_s, u"/sd/x=600"_s},
+        {u"--root"_s, d, u"--endless-error"_s, u"/sd/x=503@"_s},
+        {u"--root"_s, d, u"--date"_s, u"2026-02-30 10:00:00"_s},
+        {u"--root"_s, d, u"--date"_s, u"2026-02-28T10:00:00"_s},
+        {u"--root"_s, d, u"--date"_s, u"2026-02-28 24:00:00"_s},
+        {u"--root"_s, d, u"--date"_s, u"2026-2-28 10:00:00"_s},
+        {u"--root"_s, d, u"--date"_s, u"1969-12-31 23:59:59"_s},
+        {u"--root"_s, d, u"--date"_s, u"2026-02-28 10:00:00 "_s},
+        {u"--root"_s, d, u"--date"_s},
     };
     for (const QStringList& args : cases) {
         SCOPED_TRACE(args.join(u' ').toStdString());

@@ -1,6 +1,8 @@
 #include "options.h"
 
+#include <cctype>
 #include <charconv>
+#include <ctime>
 #include <stdexcept>
 
 namespace camsd::fakecam {
@@ -9,6 +11,9 @@ const char* const Usage =
     "usage: fakecam [--root DIR | --demo DIR] [--port N] [--user U --password P] [--digest]\n"
     "               [--log FILE] [--status PATH=CODE]... [--cut PATH=BYTES]... [--stall PATH=BYTES]...\n"
     "               [--slow PATH=BYTES_PER_S]... [--reset PATH=BYTES]... [--gzip PATH]...\n"
+    "               [--range-lie PATH=start|total|none]... [--refuse-range PATH]... [--ignore-if-range]\n"
+    "               [--long-length PATH=N]... [--chunked-reset PATH=BYTES]...\n"
+    "               [--endless-error PATH=CODE]... [--date \"YYYY-MM-DD HH:MM:SS\"]\n"
     "               [--retry-after S] [--no-range] [--cut-every BYTES] [--latency MS]\n"
     "               [--head-hang] [--head-trickle MS] [--max-connections N]\n"
     "Serves the card DIR (DIR/<yyyymmdd>/record000/*.avi, images000/*.jpg) below /sd/ on 127.0.0.1.\n"
@@ -20,9 +25,22 @@ const char* const Usage =
     "  --stall   send nothing after   --reset  reset the connection at byte BYTES\n"
     "            byte BYTES           --slow   send BYTES_PER_S bytes a second\n"
     "  --gzip    send the body gzip-compressed with Content-Encoding: gzip, unasked\n"
+    "  --range-lie     a 206 whose Content-Range starts one byte after the first byte sent (start),\n"
+    "                  names a total one byte larger than the file (total), or is missing (none);\n"
+    "                  the body is the range asked for. Only where a range is served.\n"
+    "  --refuse-range  answer 416 (Content-Range: bytes */SIZE) to every request with a Range\n"
+    "  --long-length   announce a Content-Length N bytes longer than the body, send the body, close\n"
+    "  --chunked-reset send the body chunked, from byte 0 whatever the Range (200), and reset the\n"
+    "                  connection at byte BYTES (a whole chunked body when BYTES reaches its end)\n"
+    "  --endless-error answer CODE (300-599) with a chunked body that never ends, as fast as the\n"
+    "                  client reads, until the client hangs up or fakecam stops\n"
     "A fault PATH ending in '*' matches every request path that begins with it. A fault value (or\n"
-    "--gzip PATH) followed by @K hits only the first K requests of each path: --status PATH=503@2.\n"
-    "The faults of the body (all but --status) leave HEAD requests alone and do not count them.\n"
+    "the PATH of --gzip and --refuse-range) followed by @K hits only the first K requests of each\n"
+    "path: --status PATH=503@2.\n"
+    "The faults of the body (all but --status) leave HEAD requests alone and do not count them;\n"
+    "--range-lie counts only the requests served a range, --refuse-range those that carry one.\n"
+    "--ignore-if-range  serves the range even when If-Range names another version\n"
+    "--date TIME        every answer carries this Date (UTC) instead of the current time\n"
     "--retry-after S    every --status answer carries Retry-After: S\n"
     "--cut-every BYTES  every response closes its connection after BYTES body bytes\n"
     "--latency MS       waits MS before every response\n"
@@ -60,16 +78,33 @@ std::uint64_t times(std::string_view& text, std::string_view option)
     return k;
 }
 
+std::uint64_t rangeLie(std::string_view text, std::string_view option)
+{
+    if (text == "start") {
+        return Fault::LieStart;
+    }
+    if (text == "total") {
+        return Fault::LieTotal;
+    }
+    if (text == "none") {
+        return Fault::LieNone;
+    }
+    throw std::invalid_argument(std::string(option) +
+                                ": not one of start, total, none: " + std::string(text));
+}
+
 Fault fault(Fault::Kind kind, std::string_view option, std::string_view text)
 {
     Fault f;
     f.kind = kind;
-    const bool valued = kind != Fault::Kind::Gzip;
+    const bool valued = kind != Fault::Kind::Gzip && kind != Fault::Kind::RefuseRange;
     const std::size_t eq = valued ? text.rfind('=') : text.size();
     if (eq == std::string_view::npos || eq == 0 || text[0] != '/') {
-        throw std::invalid_argument(
-            std::string(option) +
-            (valued ? " wants PATH=NUMBER with PATH starting with '/'" : " wants a PATH starting with '/'"));
+        const char* const wanted = !valued ? " wants a PATH starting with '/'"
+                                   : kind == Fault::Kind::RangeLie
+                                       ? " wants PATH=start|total|none with PATH starting with '/'"
+                                       : " wants PATH=NUMBER with PATH starting with '/'";
+        throw std::invalid_argument(std::string(option) + wanted);
     }
     std::string_view rest = valued ? text.substr(eq + 1) : text;
     f.times = times(rest, option);
@@ -78,16 +113,63 @@ Fault fault(Fault::Kind kind, std::string_view option, std::string_view text)
         f.path.pop_back();
         f.prefix = true;
     }
-    if (valued) {
+    if (kind == Fault::Kind::RangeLie) {
+        f.value = rangeLie(rest, option);
+    } else if (valued) {
         f.value = number(rest, option);
     }
     if (kind == Fault::Kind::Status && (f.value < 100 || f.value > 599)) {
         throw std::invalid_argument(std::string(option) + ": not an HTTP status: " + std::to_string(f.value));
     }
+    if (kind == Fault::Kind::EndlessError && (f.value < 300 || f.value > 599)) {
+        throw std::invalid_argument(std::string(option) +
+                                    ": not a status from 300 to 599: " + std::to_string(f.value));
+    }
     if (kind == Fault::Kind::Slow && f.value == 0) {
         throw std::invalid_argument(std::string(option) + ": the rate must be above 0");
     }
+    if (kind == Fault::Kind::LongLength && f.value == 0) {
+        throw std::invalid_argument(std::string(option) + ": must be above 0");
+    }
     return f;
+}
+
+// "YYYY-MM-DD HH:MM:SS", UTC.
+std::int64_t dateTime(const std::string& text, std::string_view option)
+{
+    std::tm tm{};
+    int fields[6] = {};
+    const char separators[] = "-- ::";
+    bool ok = text.size() == 19;
+    for (std::size_t i = 0, at = 0; ok && i < 6; ++i) {
+        const std::size_t width = i == 0 ? 4 : 2;
+        const char* first = text.data() + at;
+        const auto [ptr, ec] = std::from_chars(first, first + width, fields[i]);
+        ok = ec == std::errc() && ptr == first + width && std::isdigit(static_cast<unsigned char>(*first));
+        at += width;
+        if (ok && i < 5) {
+            ok = text[at] == separators[i];
+            ++at;
+        }
+    }
+    if (ok) {
+        tm.tm_year = fields[0] - 1900;
+        tm.tm_mon = fields[1] - 1;
+        tm.tm_mday = fields[2];
+        tm.tm_hour = fields[3];
+        tm.tm_min = fields[4];
+        tm.tm_sec = fields[5];
+    }
+    const std::tm asked = tm;
+    const std::time_t t = ok ? ::timegm(&tm) : -1;
+    // timegm moves 31 April to 1 May: a date that does not come back unchanged does not exist.
+    if (!ok || fields[0] < 1970 || tm.tm_year != asked.tm_year || tm.tm_mon != asked.tm_mon ||
+        tm.tm_mday != asked.tm_mday || tm.tm_hour != asked.tm_hour || tm.tm_min != asked.tm_min ||
+        tm.tm_sec != asked.tm_sec) {
+        throw std::invalid_argument(std::string(option) +
+                                    ": not a time \"YYYY-MM-DD HH:MM:SS\" from 1970 on: " + text);
+    }
+    return static_cast<std::int64_t>(t);
 }
 
 std::uint64_t positive(std::uint64_t n, std::string_view option)
@@ -159,6 +241,20 @@ Options parseOptions(const std::vector<std::string>& args)
             o.faults.push_back(fault(Fault::Kind::Reset, a, value()));
         } else if (a == "--gzip") {
             o.faults.push_back(fault(Fault::Kind::Gzip, a, value()));
+        } else if (a == "--range-lie") {
+            o.faults.push_back(fault(Fault::Kind::RangeLie, a, value()));
+        } else if (a == "--refuse-range") {
+            o.faults.push_back(fault(Fault::Kind::RefuseRange, a, value()));
+        } else if (a == "--long-length") {
+            o.faults.push_back(fault(Fault::Kind::LongLength, a, value()));
+        } else if (a == "--chunked-reset") {
+            o.faults.push_back(fault(Fault::Kind::ChunkedReset, a, value()));
+        } else if (a == "--endless-error") {
+            o.faults.push_back(fault(Fault::Kind::EndlessError, a, value()));
+        } else if (a == "--ignore-if-range") {
+            o.ignoreIfRange = true;
+        } else if (a == "--date") {
+            o.date = dateTime(value(), a);
         } else if (a == "--retry-after") {
             o.retryAfter = number(value(), a);
         } else if (a == "--no-range") {

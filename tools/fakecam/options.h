@@ -11,7 +11,20 @@ namespace camsd::fakecam {
 
 struct Fault
 {
-    enum class Kind { Status, Cut, Stall, Slow, Reset, Gzip };
+    enum class Kind {
+        Status,
+        Cut,
+        Stall,
+        Slow,
+        Reset,
+        Gzip,
+        RangeLie,
+        RefuseRange,
+        LongLength,
+        ChunkedReset,
+        EndlessError
+    };
+    enum RangeLieMode : std::uint64_t { LieStart = 1, LieTotal, LieNone }; // the value of a RangeLie
     Kind kind = Kind::Status;
     std::string path; // a request path; a prefix when prefix is set (written with a trailing "*")
     bool prefix = false;
@@ -32,6 +45,8 @@ struct Options
     std::string log;
     std::vector<Fault> faults;
     bool noRange = false;
+    bool ignoreIfRange = false;       // a range is served whatever version If-Range names
+    std::optional<std::int64_t> date; // the fixed Date of every response (seconds since 1970, UTC)
     std::uint64_t cutEvery = 0;       // body bytes after which every response closes; 0: never
     std::uint64_t latencyMs = 0;      // before every response
     std::uint64_t retryAfter = 0;     // seconds, sent with every --status answer; 0: none

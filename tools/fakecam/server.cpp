@@ -145,11 +145,19 @@ void closeUnderTheLibrary(int socket)
     }
 }
 
-// The library applies the request's ranges to whatever answer the handler gives; only a 206 may
-// keep one. The request object is the library's own non-const one, handed over as const.
-void setRanges(const httplib::Request& req, httplib::Ranges ranges)
+// The library would apply the request's ranges to whatever answer the handler gives, with a
+// Content-Range of its own; fakecam serves its one range itself, so that a fault can bend it. The
+// request object is the library's own non-const one, handed over as const.
+void dropRanges(const httplib::Request& req)
 {
-    const_cast<httplib::Request&>(req).ranges = std::move(ranges);
+    const_cast<httplib::Request&>(req).ranges.clear();
+}
+
+// The library compresses a chunked body of text when the client accepts it; fakecam sends no
+// encoding unless --gzip asks for it.
+void dropAcceptEncoding(const httplib::Request& req)
+{
+    const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
 }
 
 std::string hex(std::uint64_t n)
@@ -233,6 +241,10 @@ struct CamServer::Stream
     Fault::Kind action = Fault::Kind::Cut;
     std::uint64_t limit = NoLimit; // the file offset where action happens
     std::uint64_t begin = 0;       // the file offset of the first byte of the body
+    std::uint64_t end = 0;         // the file offset after its last byte
+    std::uint64_t overstated = 0;  // announced bytes beyond end, which never come
+    bool chunked = false;
+    bool endless = false; // text over and over, until the client or fakecam ends it
     std::uint64_t bytesPerSecond = 0;
     int socket = -1;
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
@@ -275,6 +287,9 @@ CamServer::CamServer(const std::filesystem::path& root, const Options& o)
     m_http.set_write_timeout(30);
     m_http.set_tcp_nodelay(true);
     m_http.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { handle(req, res); });
+    // Also the answers the library gives itself (a Range it cannot read, a method it does not know).
+    m_http.set_post_routing_handler(
+        [this](const httplib::Request&, httplib::Response& res) { stampDate(res); });
 }
 
 CamServer::~CamServer()
@@ -345,6 +360,14 @@ const Fault* CamServer::findFault(std::string_view path, std::initializer_list<F
     return nullptr;
 }
 
+void CamServer::stampDate(httplib::Response& res) const
+{
+    if (!res.has_header("Date")) {
+        res.set_header("Date", httpDate(m_options.date ? static_cast<std::time_t>(*m_options.date)
+                                                       : std::time(nullptr)));
+    }
+}
+
 void CamServer::handle(const httplib::Request& req, httplib::Response& res)
 {
     const int socket = t_refused || m_options.headHang || m_options.headTrickleMs > 0
@@ -363,6 +386,7 @@ void CamServer::handle(const httplib::Request& req, httplib::Response& res)
     const int status = respond(req, res);
     log(req, status);
     if (req.method == "HEAD" && socket >= 0) {
+        stampDate(res);
         if (m_options.headHang) {
             holdHead(socket);
         } else if (m_options.headTrickleMs > 0) {
@@ -408,8 +432,8 @@ int CamServer::respond(const httplib::Request& req, httplib::Response& res)
     stream->target = req.target;
     stream->clientPort = req.remote_port;
     std::string type = "text/html";
+    const bool head = req.method == "HEAD";
     const auto answer = [&](int status) {
-        setRanges(req, {});
         res.status = status;
         if (stream->fd >= 0) {
             ::close(stream->fd);
@@ -418,6 +442,8 @@ int CamServer::respond(const httplib::Request& req, httplib::Response& res)
         type = "text/html";
         stream->text = smallPage(status);
         stream->size = stream->text.size();
+        stream->begin = 0;
+        stream->end = stream->size;
         serve(req, res, stream, type);
         return status;
     };
@@ -430,6 +456,16 @@ int CamServer::respond(const httplib::Request& req, httplib::Response& res)
             res.set_header("Retry-After", std::to_string(m_options.retryAfter));
         }
         return answer(static_cast<int>(f->value));
+    }
+    if (const Fault* f = head ? nullptr : findFault(req.path, {Fault::Kind::EndlessError})) {
+        res.status = static_cast<int>(f->value);
+        while (stream->text.size() < ChunkSize) {
+            stream->text += smallPage(res.status);
+        }
+        stream->endless = true;
+        stream->end = NoLimit;
+        serve(req, res, std::move(stream), type);
+        return res.status;
     }
 
     bool rangeable = false; // a recording or an index: validators and ranges
@@ -483,7 +519,7 @@ int CamServer::respond(const httplib::Request& req, httplib::Response& res)
     }
 
     // Body faults leave HEAD alone, so that a size check does not use up a fault meant for a body.
-    if (req.method != "HEAD" && findFault(req.path, {Fault::Kind::Gzip})) {
+    if (!head && findFault(req.path, {Fault::Kind::Gzip})) {
         if (stream->fd >= 0) {
             stream->text.resize(static_cast<std::size_t>(stream->size));
             if (::pread(stream->fd, stream->text.data(), stream->text.size(), 0) !=
@@ -507,12 +543,25 @@ int CamServer::respond(const httplib::Request& req, httplib::Response& res)
     } else {
         res.set_header("Accept-Ranges", "none");
     }
+    if (!head && req.has_header("Range") && findFault(req.path, {Fault::Kind::RefuseRange})) {
+        res.set_header("Content-Range", "bytes */" + std::to_string(stream->size));
+        return answer(416);
+    }
+    // A chunked body has no room for a range: it starts at byte 0.
+    if (const Fault* f = head ? nullptr : findFault(req.path, {Fault::Kind::ChunkedReset})) {
+        stream->chunked = true;
+        if (f->value < stream->size) {
+            stream->action = Fault::Kind::Reset;
+            stream->limit = f->value;
+        }
+    }
+    stream->end = stream->size;
     // One range of a recording or an index is served, unless If-Range names another version;
     // anything else (several ranges, pages, --no-range) gets the whole body.
-    httplib::Ranges ranges;
     const std::string ifRange = req.get_header_value("If-Range");
-    const bool sameVersion = ifRange.empty() || ifRange == etag || ifRange == lastModified;
-    if (rangeable && !m_options.noRange && req.ranges.size() == 1 && sameVersion) {
+    const bool sameVersion =
+        m_options.ignoreIfRange || ifRange.empty() || ifRange == etag || ifRange == lastModified;
+    if (rangeable && !m_options.noRange && !stream->chunked && req.ranges.size() == 1 && sameVersion) {
         const auto size = static_cast<ssize_t>(stream->size);
         auto [first, last] = req.ranges.front();
         if (first < 0) { // the last `last` bytes
@@ -525,11 +574,18 @@ int CamServer::respond(const httplib::Request& req, httplib::Response& res)
             res.set_header("Content-Range", "bytes */" + std::to_string(size));
             return answer(416);
         }
-        ranges.emplace_back(first, last);
         stream->begin = static_cast<std::uint64_t>(first);
+        stream->end = static_cast<std::uint64_t>(last) + 1;
         res.status = 206;
+        const Fault* lie = head ? nullptr : findFault(req.path, {Fault::Kind::RangeLie});
+        const std::uint64_t mode = lie ? lie->value : 0;
+        const ssize_t shownFirst = first + (mode == Fault::LieStart ? 1 : 0);
+        const ssize_t shownTotal = size + (mode == Fault::LieTotal ? 1 : 0);
+        if (mode != Fault::LieNone) {
+            res.set_header("Content-Range", "bytes " + std::to_string(shownFirst) + '-' +
+                                                std::to_string(last) + '/' + std::to_string(shownTotal));
+        }
     }
-    setRanges(req, std::move(ranges));
     serve(req, res, std::move(stream), type);
     return res.status;
 }
@@ -538,9 +594,10 @@ void CamServer::serve(const httplib::Request& req, httplib::Response& res, std::
                       const std::string& contentType)
 {
     using K = Fault::Kind;
+    dropRanges(req);
     if (res.status < 300 && req.method != "HEAD") {
         if (const Fault* f = findFault(req.path, {K::Cut, K::Stall, K::Reset});
-            f && f->value < stream->size) {
+            f && f->value < std::min(stream->limit, stream->size)) {
             stream->action = f->kind;
             stream->limit = f->value;
         }
@@ -555,15 +612,35 @@ void CamServer::serve(const httplib::Request& req, httplib::Response& res, std::
         if (const Fault* f = findFault(req.path, {K::Slow})) {
             stream->bytesPerSecond = f->value;
         }
+        if (const Fault* f = findFault(req.path, {K::LongLength})) {
+            stream->overstated = f->value;
+        }
     }
-    const auto size = static_cast<std::size_t>(stream->size);
-    if (size == 0) {
+    if (stream->endless) {
+        // The kernel would grow the send buffer to megabytes: keep it small, so that the bytes
+        // logged as sent are close to what the client read.
+        const int socket = connectionSocket(req.local_port, req.remote_port);
+        const int buffer = static_cast<int>(ChunkSize);
+        if (socket >= 0) {
+            ::setsockopt(socket, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
+        }
+    }
+    if (stream->chunked || stream->endless) {
+        dropAcceptEncoding(req);
+        res.set_chunked_content_provider(contentType,
+                                         [this, stream](std::size_t offset, httplib::DataSink& sink) {
+                                             return provide(*stream, offset, sink);
+                                         });
+        return;
+    }
+    const auto length = static_cast<std::size_t>(stream->end - stream->begin + stream->overstated);
+    if (length == 0) {
         res.set_content(std::string(), contentType); // the library takes no provider for an empty body
         return;
     }
-    res.set_content_provider(size, contentType,
-                             [this, stream](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                                 return provide(*stream, offset, length, sink);
+    res.set_content_provider(length, contentType,
+                             [this, stream](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                 return provide(*stream, offset, sink);
                              });
 }
 
@@ -573,15 +650,27 @@ bool CamServer::waitForStop(int timeoutMs) const
     return ::poll(&p, 1, timeoutMs) > 0;
 }
 
-bool CamServer::provide(Stream& s, std::size_t offset, std::size_t length, httplib::DataSink& sink)
+bool CamServer::provide(Stream& s, std::size_t offset, httplib::DataSink& sink)
 {
     if (m_stopping) {
         return false;
     }
-    if (offset >= s.limit) {
+    std::uint64_t at = s.begin + offset; // in the file
+    if (at >= s.limit) {
         return endAtLimit(s);
     }
-    std::uint64_t chunk = std::min<std::uint64_t>({length, ChunkSize, s.limit - offset});
+    if (at >= s.end) {
+        if (s.chunked) {
+            sink.done();
+            return true;
+        }
+        return false; // the bytes announced beyond the body: close instead
+    }
+    const std::uint64_t textAt = s.endless ? at % s.text.size() : at;
+    std::uint64_t chunk = std::min<std::uint64_t>({ChunkSize, s.limit - at, s.end - at});
+    if (s.endless) {
+        chunk = std::min<std::uint64_t>(chunk, s.text.size() - textAt);
+    }
     if (s.bytesPerSecond > 0) {
         chunk = std::min(chunk, std::max<std::uint64_t>(1, s.bytesPerSecond / 20));
         const auto due = s.start + std::chrono::microseconds(s.sent * 1000000 / s.bytesPerSecond);
@@ -594,7 +683,7 @@ bool CamServer::provide(Stream& s, std::size_t offset, std::size_t length, httpl
     const auto n = static_cast<std::size_t>(chunk);
     if (s.fd >= 0) {
         s.buffer.resize(n);
-        const ssize_t got = ::pread(s.fd, s.buffer.data(), n, static_cast<off_t>(offset));
+        const ssize_t got = ::pread(s.fd, s.buffer.data(), n, static_cast<off_t>(at));
         if (got <= 0) {
             return false; // the file shrank under us
         }
@@ -602,15 +691,15 @@ bool CamServer::provide(Stream& s, std::size_t offset, std::size_t length, httpl
             return false;
         }
         s.sent += static_cast<std::uint64_t>(got);
-        offset += static_cast<std::size_t>(got);
+        at += static_cast<std::uint64_t>(got);
     } else {
-        if (!sink.write(s.text.data() + offset, n)) {
+        if (!sink.write(s.text.data() + textAt, n)) {
             return false;
         }
         s.sent += n;
-        offset += n;
+        at += n;
     }
-    return offset >= s.limit ? endAtLimit(s) : true;
+    return at >= s.limit ? endAtLimit(s) : true;
 }
 
 bool CamServer::endAtLimit(Stream& s)

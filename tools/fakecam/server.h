@@ -40,10 +40,11 @@ private:
     };
 
     void handle(const httplib::Request& req, httplib::Response& res);
+    void stampDate(httplib::Response& res) const; // the Date header, unless it has one
     int respond(const httplib::Request& req, httplib::Response& res);
     void serve(const httplib::Request& req, httplib::Response& res, std::shared_ptr<Stream> stream,
                const std::string& contentType);
-    bool provide(Stream& s, std::size_t offset, std::size_t length, httplib::DataSink& sink);
+    bool provide(Stream& s, std::size_t offset, httplib::DataSink& sink); // offset: into the body
     bool endAtLimit(Stream& s);
     void holdHead(int socket);
     void trickleHead(int socket, const httplib::Response& res);
