@@ -9,7 +9,9 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QLocale>
 #include <QPointer>
+#include <QTimeZone>
 
 #include <algorithm>
 #include <list>
@@ -65,6 +67,15 @@ ResponseHead headOf(const CurlPool::Response& r)
             r.etag,
             r.lastModified,
             r.contentEncoding};
+}
+
+// An HTTP Date ("Sun, 06 Nov 1994 08:49:37 GMT"); invalid when it is none.
+QDateTime httpDate(const QByteArray& text)
+{
+    QDateTime date = QLocale::c().toDateTime(QString::fromLatin1(text.trimmed()),
+                                             QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"));
+    date.setTimeZone(QTimeZone::utc());
+    return date;
 }
 
 AttemptEnd::How howOf(CurlPool::Ending ending)
@@ -394,7 +405,7 @@ void WebCopy::Driver::report(Item& item, bool always)
 void WebCopy::Driver::done(Item& item, bool ok, int status, const QString& error)
 {
     const int index = item.index;
-    const QDateTime date = QDateTime::fromString(QString::fromLatin1(item.date), Qt::RFC2822Date);
+    const QDateTime date = httpDate(item.date);
     m_engine.post([engine = &m_engine, run = m_run, index, ok, status, error, date] {
         run->delivered[index] = {ok, status, error, date};
         Q_EMIT engine->fileDone(index, ok, status, error);

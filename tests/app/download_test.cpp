@@ -112,7 +112,7 @@ TEST_F(DownloadTest, ARunWithoutItemsOnlyOpensAndClosesTheDialog)
         EXPECT_EQ(seen.events, (QStringList{u"started 0 shown"_s, u"finished hidden"_s}));
     }
     EXPECT_TRUE(fetched().isEmpty());
-    EXPECT_TRUE(filesBelow(downloads.path()).isEmpty());
+    EXPECT_TRUE(savedBelow(downloads.path()).isEmpty());
 }
 
 TEST_F(DownloadTest, CancelKeepsFinishedFilesLeavesNoPartialOneAndFetchesNoMore)
@@ -145,25 +145,21 @@ TEST_F(DownloadTest, CancelKeepsFinishedFilesLeavesNoPartialOneAndFetchesNoMore)
     EXPECT_EQ(closes.closes, 0);
 }
 
-TEST_F(DownloadTest, TheAutoCloseRuleFiresAtTheLastItemOfAnUnattendedRunOnly)
+// The unattended run closes the window at its own end (app_autosave_test); a download the user
+// starts never does, whatever the run flag and the Auto close box say, and whatever its last file.
+TEST_F(DownloadTest, ADownloadNeverClosesTheWindowByItself)
 {
     struct Case
     {
         const char* name;
         bool autoRun;
-        bool autoClose;
-        QList<int> ticked;
         QStringList camArgs;
-        bool closed;
-        bool autoRunAfter;
     };
     const QStringList failLast{u"--status"_s, day[2] + u"=404"_s};
     const Case cases[] = {
-        {"unattended, auto close", true, true, {1, 2, 3}, {}, true, false},
-        {"unattended, the last file fails", true, true, {1, 2, 3}, failLast, true, false},
-        {"unattended, no auto close", true, false, {1, 2, 3}, {}, false, false},
-        {"not unattended", false, true, {1, 2, 3}, {}, false, false},
-        {"unattended, a row left out", true, true, {1, 2}, {}, false, true},
+        {"flag set", true, {}},
+        {"flag set, the last file fails", true, failLast},
+        {"flag clear", false, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -177,21 +173,19 @@ TEST_F(DownloadTest, TheAutoCloseRuleFiresAtTheLastItemOfAnUnattendedRunOnly)
         for (const QString& entry : day.mid(0, 3)) {
             window.selection->addRow(entry);
         }
-        for (const int row : c.ticked) {
+        for (const int row : {1, 2, 3}) {
             window.selection->setChecked(row, true);
         }
         window->setAutoRunActive(c.autoRun);
-        window.autoCloseBox->setChecked(c.autoClose);
+        window.autoCloseBox->setChecked(true);
         CloseCounter closes;
         window->installEventFilter(&closes);
 
         window->download();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !window->engine().isBusy(); }, Bound));
 
-        EXPECT_EQ(closes.closes, c.closed ? 1 : 0);
-        EXPECT_EQ(QFileInfo::exists(caseHome.filePath(u"camsd.ini"_s)), c.closed)
-            << "closing writes the settings";
-        EXPECT_EQ(window->autoRunActive(), c.autoRunAfter);
+        EXPECT_EQ(closes.closes, 0);
+        EXPECT_FALSE(QFileInfo::exists(caseHome.filePath(u"camsd.ini"_s))) << "closing writes the settings";
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // A window on fakes with the real engine against fakecam, for the download and preview tests.
 #include "app/fakes.h"
+#include "automation/folderlock.h"
 
 #include "platform/progressdialog.h"
 #include "platform/shell.h"
@@ -35,15 +36,15 @@ inline QString fileName(const QString& serverPath)
     return serverPath.mid(serverPath.lastIndexOf(u'/') + 1);
 }
 
-// The files below dir as filesBelow gives them, without the folders' records of saved files,
-// after checking that each folder's record vouches for every file in it: what the window saved
-// is trusted by a later sync without asking the camera.
+// The files below dir as filesBelow gives them, without the folders' records of saved files and
+// the download folder's lock file, after checking that each folder's record vouches for every file in it:
+// what the window saved is trusted by a later sync without asking the camera.
 inline QStringList savedBelow(const QString& dir)
 {
     QStringList files;
     for (const QString& path : filesBelow(dir)) {
         const QFileInfo file(dir + u'/' + path);
-        if (file.fileName() == ManifestName) {
+        if (file.fileName() == ManifestName || path == QLatin1StringView(FolderLock::FileName)) {
             continue;
         }
         EXPECT_EQ(SavedFiles(file.absolutePath()).state(file.fileName()), SavedState::Complete)

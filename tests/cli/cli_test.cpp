@@ -98,6 +98,8 @@ protected:
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(u"CAMSD_TODAY"_s, today);
+        // The camera's Date is in UTC; so is the day it names here, wherever the test runs.
+        env.insert(u"TZ"_s, u"UTC"_s);
         return env;
     }
 

@@ -210,6 +210,7 @@ struct Fault
     qint64 lowSpeedBytes = 1024;                  // per second, over lowSpeedTime
     std::chrono::milliseconds atLeast = 0ms;      // the run lasts this long (a pause asked for)
     QString served = {};                          // the middle item's statuses, in order
+    qint64 mostServed = 0;                        // body bytes fakecam may serve for it; 0: not checked
 };
 
 void PrintTo(const Fault& f, std::ostream* os)
@@ -265,6 +266,53 @@ const Fault Faults[] = {
      .keepsPartial = true,
      .lowSpeedBytes = 100000},
     {.name = "UnrequestedGzip", .camOptions = {u"--gzip"_s, u"%1"_s}, .status = 200, .reason = u"encoded"_s},
+    // A camera that lies about the rest: the part is refused, the file started over (a retry), and
+    // when that is cut again, the item ends; what arrived whole is kept for a later run.
+    {.name = "ContentRangeStartsLate",
+     .camOptions = {u"--cut-every"_s, u"150000"_s, u"--range-lie"_s, u"%1=start"_s},
+     .status = 200,
+     .keepsPartial = true,
+     .served = u"200 206 200"_s},
+    {.name = "ContentRangeOfAnotherTotal",
+     .camOptions = {u"--cut-every"_s, u"150000"_s, u"--range-lie"_s, u"%1=total"_s},
+     .status = 200,
+     .keepsPartial = true,
+     .served = u"200 206 200"_s},
+    {.name = "PartWithoutContentRange",
+     .camOptions = {u"--cut-every"_s, u"150000"_s, u"--range-lie"_s, u"%1=none"_s},
+     .status = 200,
+     .keepsPartial = true,
+     .served = u"200 206 200"_s},
+    {.name = "RangeRefusedAlways",
+     .camOptions = {u"--cut-every"_s, u"150000"_s, u"--refuse-range"_s, u"%1"_s},
+     .status = 200,
+     .keepsPartial = true,
+     .served = u"200 416 200"_s},
+    {.name = "LengthLongerThanBody",
+     .camOptions = {u"--long-length"_s, u"%1=1000"_s},
+     .status = 200,
+     .keepsPartial = true,
+     .served = u"200 416 200"_s},
+    {.name = "ChunkedBodyReset",
+     .camOptions = {u"--chunked-reset"_s, u"%1=50000"_s},
+     .status = 200,
+     .served = u"200 200"_s},
+    {.name = "OneByteThenCut",
+     .camOptions = {u"--cut"_s, u"%1=1"_s},
+     .keepsPartial = true,
+     .served = u"200 206"_s},
+    {.name = "EndlessNotFoundPage",
+     .camOptions = {u"--endless-error"_s, u"%1=404"_s},
+     .status = 404,
+     .reason = u"404"_s,
+     .served = u"404"_s,
+     .mostServed = 16 << 20},
+    {.name = "EndlessServerErrorPage",
+     .camOptions = {u"--endless-error"_s, u"%1=500"_s},
+     .status = 500,
+     .reason = u"500"_s,
+     .served = u"500 500"_s,
+     .mostServed = 32 << 20},
     {.name = "Status404NotRetried",
      .camOptions = {u"--status"_s, u"%1=404@1"_s},
      .status = 404,
@@ -429,6 +477,9 @@ TEST_P(FaultTest, MiddleItemFailsAloneAndLeavesTheOlderFile)
     }
     if (!fault.served.isEmpty()) {
         EXPECT_EQ(served.join(u' '), fault.served);
+    }
+    if (fault.mostServed > 0) {
+        EXPECT_LE(cam.bytesServed(middle), fault.mostServed);
     }
     EXPECT_EQ(lastAsked, !fault.cancel);
 }
