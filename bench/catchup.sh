@@ -37,37 +37,15 @@ if [[ $help != *--connections* ]]; then
 fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/camsd-catchup.XXXXXX")
-cam_pid=
-stop_cam() {
-  [ -z "$cam_pid" ] && return 0
-  kill "$cam_pid" 2>/dev/null || true
-  wait "$cam_pid" 2>/dev/null || true
-  cam_pid=
-}
+bench=catchup.sh
+# shellcheck source=fakecam.sh
+. "$root/bench/fakecam.sh"
 cleanup() {
   stop_cam
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-median() { tr -s ' ' '\n' | grep . | sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "-"; else print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-
-log=$work/requests.log
-start_cam() {
-  stop_cam
-  : >"$work/fakecam.out"
-  : >"$log"
-  "$fakecam" --root "$1" --port 0 --log "$log" --latency "$latency" >>"$work/fakecam.out" 2>&1 &
-  cam_pid=$!
-  port=
-  for _ in $(seq 200); do
-    port=$(sed -n 's/^listening on 127\.0\.0\.1://p' "$work/fakecam.out")
-    [ -n "$port" ] && return 0
-    sleep 0.05
-  done
-  echo "catchup.sh: fakecam did not start: $(cat "$work/fakecam.out")" >&2
-  exit 1
-}
 
 # make_day CARD DAY COUNT: one-minute recordings from midnight, 64-128 KiB, each starting with its name.
 head -c 131072 /dev/urandom >"$work/blob"
@@ -151,7 +129,7 @@ download_rounds() {
 day_part() {
   local card=$work/card-day day=20261201
   make_day "$card" "$day" "$count"
-  start_cam "$card"
+  start_cam "$card" --latency "$latency"
   lists "$card" "$day" "$work/out"
   run_0() { "$cli" --settings "$settings" --url "127.0.0.1:$port" --dir "$work/out" save "$day"; }
   run_1() { "$cli" --settings "$settings" --url "127.0.0.1:$port" --dir "$work/out" "${four[@]}" save "$day"; }
@@ -169,7 +147,7 @@ day_part() {
 resync_part() {
   local card=$work/card-day day=20261201 i k
   [ -d "$card/$day" ] || make_day "$card" "$day" "$count"
-  start_cam "$card"
+  start_cam "$card" --latency "$latency"
   # The complete folders: one saved by camsd-cli, one by wget.
   rm -rf "$work/synced" "$work/wsynced" && mkdir -p "$work/synced" "$work/wsynced/$day"
   lists "$card" "$day" "$work/wsynced"
@@ -196,7 +174,7 @@ resync_part() {
 quick_part() {
   local card=$work/card-quick day=20261202
   make_day "$card" "$day" "$quick"
-  start_cam "$card"
+  start_cam "$card" --latency "$latency"
   lists "$card" "$day" "$work/out"
   run_0() { "$cli" --settings "$settings" --url "127.0.0.1:$port" --dir "$work/out" "${four[@]}" save "$day"; }
   run_1() { curl -sS --fail -Z --parallel-max 4 -K "$work/curl.list"; }

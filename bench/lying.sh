@@ -25,14 +25,9 @@ for tool in "$cli" "$fakecam" curl wget cmp timeout; do
 done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/camsd-lying.XXXXXX")
-cam_pid=
-stop_cam() {
-  if [ -n "$cam_pid" ]; then
-    kill "$cam_pid" 2>/dev/null || true
-    wait "$cam_pid" 2>/dev/null || true
-    cam_pid=
-  fi
-}
+bench=lying.sh
+# shellcheck source=fakecam.sh
+. "$root/bench/fakecam.sh"
 cleanup() {
   stop_cam
   rm -rf "$work"
@@ -56,7 +51,8 @@ faults=(
   "416 to every Range, cut every 1 MiB|--cut-every 1048576 --refuse-range %M"
   "Content-Length 1000 bytes longer than the body|--long-length %M=1000"
   "chunked body reset at 50 KB|--chunked-reset %M=50000"
-  "one byte a response, Range honoured|--cut-every 1 --latency 200"
+  "a byte a second|--slow %M=1"
+  "one byte, then every answer cut|--cut %M=1"
   "404 with an endless body|--endless-error %M=404"
   "500 with an endless body|--endless-error %M=500"
 )
@@ -65,24 +61,6 @@ settings=$work/camsd.ini
 # The values come from the command line; the file only has to be a settings file.
 printf '[IP_Cam]\n' >"$settings"
 out=$work/out
-log=$work/requests.log
-
-start_cam() {
-  local options=${1//%M/$middle} port_found=
-  : >"$log"
-  : >"$work/fakecam.out"
-  # shellcheck disable=SC2086 # the options are words
-  "$fakecam" --root "$card" --port 0 --log "$log" $options >>"$work/fakecam.out" 2>&1 &
-  cam_pid=$!
-  for _ in $(seq 200); do
-    port_found=$(sed -n 's/^listening on 127\.0\.0\.1://p' "$work/fakecam.out")
-    [ -n "$port_found" ] && break
-    sleep 0.05
-  done
-  [ -n "$port_found" ] || { echo "lying.sh: fakecam did not start: $(cat "$work/fakecam.out")" >&2; exit 1; }
-  port=$port_found
-  base=http://127.0.0.1:$port/sd/$day/record000
-}
 
 run_cli() { timeout -s KILL "$limit" "$cli" --settings "$settings" --url "127.0.0.1:$port" --dir "$out" save "$day"; }
 run_curl() {
@@ -97,7 +75,7 @@ tools=(cli curl wget)
 declare -A label=([cli]="camsd-cli save" [curl]="curl -f --retry 3 -C -" [wget]="wget -c --tries=3")
 
 served_middle() {
-  awk -v p="$middle" '$1 == "sent" && $3 == p { n += $2 } END { print n + 0 }' "$log"
+  awk -v p="$middle" '$1 == "sent" && $3 == p { n += $2 } END { printf "%.0f\n", n }' "$log"
 }
 
 echo "lying.sh: $(nproc) CPUs, load average $(cut -d' ' -f1-3 /proc/loadavg), middle recording $size, runs bounded by $limit s" >&2
@@ -107,7 +85,9 @@ for fault in "${faults[@]}"; do
   name=${fault%%|*}
   options=${fault#*|}
   for tool in "${tools[@]}"; do
-    start_cam "$options"
+    # shellcheck disable=SC2086 # the options are words
+    start_cam "$card" ${options//%M/$middle}
+    base=http://127.0.0.1:$port/sd/$day/record000
     rm -rf "$out" && mkdir -p "$out/$day"
     t0=$(date +%s.%N)
     rc=0

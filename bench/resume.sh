@@ -25,14 +25,14 @@ for tool in "$cli" "$fakecam" curl wget cmp; do
 done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/camsd-resume.XXXXXX")
-cam_pid=
+bench=resume.sh
+# shellcheck source=fakecam.sh
+. "$root/bench/fakecam.sh"
 cleanup() {
-  [ -n "$cam_pid" ] && kill "$cam_pid" 2>/dev/null && wait "$cam_pid" 2>/dev/null
+  stop_cam
   rm -rf "$work"
 }
 trap cleanup EXIT
-
-median() { tr -s ' ' '\n' | grep . | sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "-"; else print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 day=20261201
 card=$work/card
@@ -43,17 +43,7 @@ for name in "${names[@]}"; do
 done
 card_bytes=$(cat "$card/$day/record000"/* | wc -c)
 
-log=$work/requests.log
-: >"$work/fakecam.out"
-"$fakecam" --root "$card" --port 0 --log "$log" --cut-every "$(numfmt --from=iec "$cut")" >>"$work/fakecam.out" 2>&1 &
-cam_pid=$!
-port=
-for _ in $(seq 200); do
-  port=$(sed -n 's/^listening on 127\.0\.0\.1://p' "$work/fakecam.out")
-  [ -n "$port" ] && break
-  sleep 0.05
-done
-[ -n "$port" ] || { echo "resume.sh: fakecam did not start: $(cat "$work/fakecam.out")" >&2; exit 1; }
+start_cam "$card" --cut-every "$(numfmt --from=iec "$cut")"
 base=http://127.0.0.1:$port/sd/$day/record000
 
 settings=$work/camsd.ini
