@@ -11,6 +11,7 @@
 #include "platform/messageboxes.h"
 #include "platform/pictureview.h"
 #include "platform/shell.h"
+#include "settings/folders.h"
 #include "transfer/batch.h"
 
 #include <QRect>
@@ -47,7 +48,7 @@ struct WindowServices
     std::unique_ptr<MessageBoxes> messages;
     std::unique_ptr<Clock> clock;
     std::unique_ptr<Shell> shell; // opens a video preview with the desktop's player
-    QString programFolder;        // settings, index copy and preview files live here
+    ProgramFolders folders;       // settings; index copy and preview files; camsd.log
     QString creditAddress;        // the credit label's hint and the page its click loads
 };
 
@@ -89,10 +90,10 @@ public:
 
     WebCopy& engine() const { return *m_engine; }
     MessageBoxes& messages() const { return *m_messages; }
-    // With a trailing separator: settings, the index copy and the preview files live here.
-    const QString& programFolder() const { return m_programFolder; }
+    const ProgramFolders& folders() const { return m_folders; }
 
 protected:
+    void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -116,6 +117,13 @@ private:
     // Transfers (mainwindow_transfer.cpp).
     void onFileDone(int index, bool ok, const QString& error);
     void onCancelled();
+    void onRunStarted(bool showDialog);
+    void onRunFinished(bool cancelled);
+    // A new run of the failed items of the download run last ended, with the fields' login.
+    void retryFailed(const QList<int>& items);
+    void showSavedFolder();
+    // The snapshot view's line for row: its file name and its place among the ticked rows.
+    QString pictureCaption(int row) const;
 
     // Automation (auto-clear here, auto-save in mainwindow_autosave.cpp).
     void runAutoClear();
@@ -127,6 +135,10 @@ private:
     TransferRequest cameraRequest(bool showDialog = false) const;
 
     void buildControls();
+    // The described colours, each where it keeps text readable on the desktop's palette.
+    void applyColours();
+    // Gives every control a name that screen readers announce: its caption, label or hint.
+    void nameControls();
     void bindHandlers();
     // Wiring of the transfer and auto-save handlers, beside their definitions.
     void setUpTransfers();
@@ -137,7 +149,17 @@ private:
     void setListNote(const QString& text);
     // Hands the batch to the engine as one run with the dialog; entries are its row texts.
     void startDownload(const Batch& batch, const QStringList& entries);
-    // Appends a line, with the time, to camsd.log in the program folder.
+    struct DownloadRun
+    {
+        TransferRequest request;
+        QStringList entries, refusals;
+        QStringList createdFolders; // day folders the run made; removed again when left empty
+        bool unattended = false;    // camsd.log tells how it ended
+        int saved = 0;
+        int failed = 0;
+    };
+    void launchDownload(DownloadRun run);
+    // Appends a line, with the time, to camsd.log in the state folder.
     void logAutoSave(const QString& line);
     void endAutoSave(const QString& why);
     // Fetches the preview of entry as a run of its own, after removing the older preview files;
@@ -188,7 +210,7 @@ private:
     std::unique_ptr<MessageBoxes> m_messages;
     std::unique_ptr<Clock> m_clock;
     std::unique_ptr<Shell> m_shell;
-    QString m_programFolder;
+    ProgramFolders m_folders;
     QString m_creditAddress;
     Placement m_placement;
     // Counts listing pages; a run of onListingLoaded whose page is no longer the
@@ -198,6 +220,9 @@ private:
     // wait behind it on a slow camera.
     std::stop_source m_indexFetches;
 
+    // "/sd/", while Show SD's "/sd" is loading; set once that was not found and "/sd/" is tried.
+    QString m_cardFallback;
+    bool m_cardFallbackTried = false;
     std::optional<Login> m_typedLogin;
     QLabel* m_listNote = nullptr;
     ProgressDialog* m_progress = nullptr;
@@ -205,6 +230,10 @@ private:
     // Of the download run last started: its row texts and why each rejected entry was refused.
     QStringList m_runEntries;
     QStringList m_runRefusals;
+    // The download handed to the engine and not started yet, the one in progress, the last ended.
+    std::optional<DownloadRun> m_nextDownload, m_download, m_lastDownload;
+    QString m_savedFolder; // where the last complete download saved its files
+    QPushButton* m_openFolderButton = nullptr;
     int m_autoSaved = 0;
     int m_autoFailed = 0;
 };

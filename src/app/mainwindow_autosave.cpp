@@ -44,7 +44,7 @@ void MainWindow::onAutoSaveTimer()
 void MainWindow::logAutoSave(const QString& line)
 {
     const QString stamp = m_clock->now().toString(u"yyyy-MM-dd hh:mm:ss"_s);
-    const QString error = appendToLog(m_programFolder + u"camsd.log"_s, {stamp + u"  "_s + line});
+    const QString error = appendToLog(m_folders.state + u"camsd.log"_s, {stamp + u"  "_s + line});
     if (!error.isEmpty()) {
         // No one may be there to read it, but the window is the only place left.
         setListNote(error);
@@ -90,13 +90,13 @@ void MainWindow::runAutoSave()
     logAutoSave(u"auto-save started for the day %1 from %2"_s.arg(m_autoSaveDay, m_addressField->text()));
 
     const DaySave save = prepareDaySave(*m_engine, cameraRequest(), m_addressField->text(),
-                                        m_folderField->text(), m_autoSaveDay, m_programFolder);
+                                        m_folderField->text(), m_autoSaveDay, m_folders.cache);
     // Only yesterday's recordings are saved: without yesterday's index the rows in the list belong
     // to another day, and a copy that was not fetched now may be an older one.
     if (!save.index.fetch.ok) {
         const QString why = u"cannot fetch the index of %1: %2"_s.arg(m_autoSaveDay, save.index.fetch.error);
         // The rows stay as they were (they are not the day's), with the reason under them.
-        setListNote(u"Auto save: "_s + why);
+        setListNote(tr("Auto save: %1").arg(why));
         endAutoSave(why);
         return;
     }
@@ -111,11 +111,11 @@ void MainWindow::runAutoSave()
     // folder happens to be there (the Download refuses it as well).
     // The default folder is the program's own and is made on first use; a folder the user named
     // must be there (a share that is not mounted is not replaced by a local folder).
-    const bool ownFolder = directory == defaultDownloadFolder(m_programFolder);
+    const bool ownFolder = directory == defaultDownloadFolder(m_folders.config);
     if (save.folderUsable && QFileInfo(dayFolder).isDir()) {
         cursor.restore();
-        if (!m_messages->question(this, u"Verzeichnis "_s + dayFolder +
-                                            u" existiert bereits, Download trotzdem starten ?"_s)) {
+        if (!m_messages->question(
+                this, tr("The folder %1 exists already; start the download all the same?").arg(dayFolder))) {
             logAutoSave(u"the day folder %1 exists; not saving into it, as answered"_s.arg(dayFolder));
             endAutoSave({});
             return;

@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -95,9 +96,16 @@ void MainWindow::setUpTransfers()
     bindHandler(m_previewButton, &QPushButton::clicked, &MainWindow::preview);
     bindHandler(m_nextPictureButton, &QPushButton::clicked, &MainWindow::showNextPicture);
     bindHandler(m_engine, &WebCopy::copyCancel, &MainWindow::onCancelled);
+    bindHandler(m_openFolderButton, &QPushButton::clicked, &MainWindow::showSavedFolder);
     connect(m_engine, &WebCopy::fileDone, this, [this](int index, bool ok, int, const QString& error) {
         guarded([&] { onFileDone(index, ok, error); });
     });
+    connect(m_engine, &WebCopy::runStarted, this,
+            [this](int, bool showDialog) { guarded([&] { onRunStarted(showDialog); }); });
+    connect(m_engine, &WebCopy::runFinished, this,
+            [this](bool cancelled) { guarded([&] { onRunFinished(cancelled); }); });
+    connect(m_progress, &ProgressDialog::retryFailed, this,
+            [this](const QList<int>& items) { guarded([&] { retryFailed(items); }); });
 }
 
 void MainWindow::download()
@@ -113,26 +121,100 @@ void MainWindow::download()
 
 void MainWindow::startDownload(const Batch& batch, const QStringList& entries)
 {
-    m_runEntries = entries;
-    m_runRefusals.clear();
-    TransferRequest request = cameraRequest(true);
+    DownloadRun run;
+    run.entries = entries;
+    run.unattended = m_autoRunActive;
+    run.request = cameraRequest(true);
     // So that a later sync from the command line trusts these files without asking the camera.
-    request.recordSaved = true;
+    run.request.recordSaved = true;
     for (const BatchItem& b : batch.items) {
-        request.items.append(b.item);
-        m_runRefusals.append(b.refusal);
+        run.request.items.append(b.item);
+        run.refusals.append(b.refusal);
         // One level; should it fail, the engine makes the whole path when it writes the file.
-        if (!isRejected(b.item) && !QFileInfo(b.item.TargetDir).isDir()) {
-            QDir().mkdir(b.item.TargetDir);
+        if (!isRejected(b.item) && !QFileInfo(b.item.TargetDir).isDir() && QDir().mkdir(b.item.TargetDir)) {
+            run.createdFolders.append(b.item.TargetDir);
         }
     }
-    m_progress->setNextRunEntries(entries, m_runRefusals);
+    launchDownload(std::move(run));
+}
+
+void MainWindow::launchDownload(DownloadRun run)
+{
+    m_runEntries = run.entries;
+    m_runRefusals = run.refusals;
+    m_progress->setNextRunEntries(run.entries, run.refusals);
+    // The word on the run before is no longer news.
+    if (!m_openFolderButton->isHidden()) {
+        setListNote({});
+    }
+    const TransferRequest request = run.request;
+    m_nextDownload = std::move(run);
     // Also without items: the dialog of the empty run opens and closes.
     m_engine->start(request);
 }
 
+void MainWindow::retryFailed(const QList<int>& items)
+{
+    if (!m_lastDownload) {
+        return;
+    }
+    DownloadRun run;
+    run.request = cameraRequest(true);
+    run.request.recordSaved = true;
+    for (const int i : items) {
+        run.request.items.append(m_lastDownload->request.items.value(i));
+        run.entries.append(m_lastDownload->entries.value(i));
+        run.refusals.append(QString());
+    }
+    launchDownload(std::move(run));
+}
+
+void MainWindow::onRunStarted(bool showDialog)
+{
+    // The dialog's runs are the downloads' and the previews'; a preview starts only on an idle
+    // engine, so the next one shown is the download handed over last.
+    m_download.reset();
+    if (showDialog && m_nextDownload) {
+        m_download = std::exchange(m_nextDownload, std::nullopt);
+    }
+}
+
+void MainWindow::onRunFinished(bool cancelled)
+{
+    if (!m_download) {
+        return;
+    }
+    DownloadRun run = *std::exchange(m_download, std::nullopt);
+    // A day folder made for a run that saved nothing there would read as a day with no recordings.
+    for (const QString& folder : run.createdFolders) {
+        if (QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+            QDir().rmdir(folder);
+        }
+    }
+    const bool complete = !cancelled && run.failed == 0 && run.saved > 0;
+    QString folder;
+    for (const WebCopyItem& item : run.request.items) {
+        folder = folder.isEmpty() || folder == item.TargetDir ? item.TargetDir : m_folderField->text();
+    }
+    m_lastDownload = std::move(run);
+    if (complete && !m_lastDownload->unattended) {
+        m_savedFolder = folder;
+        setListNote(tr("%1 saved in %2").arg(m_lastDownload->saved).arg(QDir::toNativeSeparators(folder)));
+        m_openFolderButton->show();
+        layOut();
+    }
+}
+
+void MainWindow::showSavedFolder()
+{
+    m_shell->showFolder(m_savedFolder);
+}
+
 void MainWindow::onFileDone(int idx, bool ok, const QString& error)
 {
+    if (m_download) {
+        ++(ok ? m_download->saved : m_download->failed);
+    }
     if (m_autoRunActive) {
         const QString entry = m_runEntries.value(idx);
         if (ok) {
@@ -180,7 +262,7 @@ void MainWindow::preview()
         if (!m_selection->isChecked(row)) {
             continue;
         }
-        const WebCopyItem item = previewItem(m_addressField->text(), m_selection->text(row), m_programFolder,
+        const WebCopyItem item = previewItem(m_addressField->text(), m_selection->text(row), m_folders.cache,
                                              m_snapshotModeBox->isChecked());
         const PreviewRun run = fetchPreview(item, m_selection->text(row));
         if (!run.ended) {
@@ -192,15 +274,16 @@ void MainWindow::preview()
         }
         cursor.arrow();
         if (m_snapshotModeBox->isChecked()) {
-            const QString picture = m_programFolder + PreviewPictureName;
+            const QString picture = m_folders.cache + PreviewPictureName;
             if (QFileInfo::exists(picture)) {
                 m_pictureView->loadFromFileJpeg(picture);
+                m_pictureView->setCaption(pictureCaption(row));
                 m_pictureView->setVisible(true);
                 m_pictureView->repaint();
             }
             return;
         }
-        const QString video = m_programFolder + PreviewVideoName;
+        const QString video = m_folders.cache + PreviewVideoName;
         // One message for a Play without a player, not one for every ticked row.
         if (QFileInfo::exists(video) &&
             !m_shell->openAndWait(video, QFileInfo(m_selection->text(row)).fileName())) {
@@ -212,19 +295,28 @@ void MainWindow::preview()
 PreviewRun MainWindow::fetchPreview(const WebCopyItem& item, const QString& entry)
 {
     // An older preview must never be shown as this one: gone before the fetch, whatever its end.
-    QFile::remove(m_programFolder + PreviewPictureName);
-    QFile::remove(m_programFolder + PreviewVideoName);
+    QFile::remove(m_folders.cache + PreviewPictureName);
+    QFile::remove(m_folders.cache + PreviewVideoName);
     PreviewRun run = runPreview(*m_engine, cameraRequest(true), item);
     if (run.ended && !run.ok) {
         // The file is gone, so this empties the view: it must not show the older picture either.
-        m_pictureView->loadFromFileJpeg(m_programFolder + PreviewPictureName);
+        m_pictureView->loadFromFileJpeg(m_folders.cache + PreviewPictureName);
         m_pictureView->update();
     }
     if (run.ended && !run.cancelled && !run.ok) {
-        const QString reason = isRejected(item) ? u"its address would leave the camera"_s : run.error;
-        m_messages->error(this, u"The preview of %1 could not be fetched: %2"_s.arg(entry, reason));
+        const QString reason = isRejected(item) ? tr("its address would leave the camera") : run.error;
+        m_messages->error(this, tr("The preview of %1 could not be fetched: %2").arg(entry, reason));
     }
     return run;
+}
+
+QString MainWindow::pictureCaption(int row) const
+{
+    const QList<int> ticked = m_selection->checkedRows();
+    return tr("%1 (%2 of %3)")
+        .arg(QFileInfo(m_selection->text(row)).fileName())
+        .arg(ticked.indexOf(row) + 1)
+        .arg(ticked.size());
 }
 
 void MainWindow::showNextPicture()
@@ -246,14 +338,15 @@ void MainWindow::showNextPicture()
     if (!found) {
         return;
     }
-    const WebCopyItem item = previewItem(m_addressField->text(), m_selection->text(row), m_programFolder,
+    const WebCopyItem item = previewItem(m_addressField->text(), m_selection->text(row), m_folders.cache,
                                          m_snapshotModeBox->isChecked());
     const PreviewRun run = fetchPreview(item, m_selection->text(row));
     if (!run.ended || run.cancelled || !run.ok) {
         return;
     }
     // In video mode no picture arrived: the view is then empty rather than showing an older one.
-    m_pictureView->loadFromFileJpeg(m_programFolder + PreviewPictureName);
+    m_pictureView->loadFromFileJpeg(m_folders.cache + PreviewPictureName);
+    m_pictureView->setCaption(pictureCaption(row));
     m_pictureView->setVisible(true);
     m_pictureView->repaint();
 }

@@ -2,6 +2,7 @@
 
 #include "common/filenames.h"
 #include "transfer/curlhandle.h"
+#include "transfer/httpstatus.h"
 #include "transfer/manifest.h"
 #include "transfer/partialfile.h"
 
@@ -277,7 +278,7 @@ void WebCopy::checkSize(Run& run, CurlPool& pool)
             if (f.ending != CurlPool::Ending::Completed) {
                 run.size.error = f.error;
             } else if (f.response.status < 200 || f.response.status >= 300) {
-                run.size.error = QStringLiteral("HTTP status %1").arg(f.response.status);
+                run.size.error = httpStatusReason(static_cast<int>(f.response.status));
             } else {
                 run.size.size = f.response.contentLength;
             }
@@ -570,7 +571,7 @@ void WebCopy::carryOut(const std::shared_ptr<Run>& run, CurlPool& pool)
                 continue;
             }
             if (status >= 300) {
-                const QString error = QStringLiteral("HTTP status %1").arg(status);
+                const QString error = httpStatusReason(static_cast<int>(status));
                 if (isTransientStatus(status)) {
                     again(item, code, error, f.response.retryAfterSeconds, false);
                 } else {
