@@ -297,6 +297,8 @@ void MainWindow::applyColours()
     }
     setColour(m_listNote, QPalette::WindowText,
               readableOn(window, {NoteColour, LightNoteColour, windowText}));
+    // The mode box lies over the camera's pages, which are white whatever the theme.
+    setColour(m_snapshotModeBox, QPalette::WindowText, readableOn(Qt::white, {windowText, Qt::black}));
     // The credit line keeps its light gradient and blue text where the window is light.
     if (window == WindowColour) {
         m_creditLabel->setGradient(Qt::white, Qt::gray);

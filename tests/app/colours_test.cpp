@@ -75,6 +75,8 @@ QList<TextOn> textsOf(const fake::Window& w)
     const auto* note = w->findChild<QLabel*>(u"ListNote"_s);
     texts.append(
         {"the list note", note->palette().color(QPalette::WindowText), window.color(QPalette::Window)});
+    texts.append({"the mode box over the camera's white page",
+                  w.snapshotModeBox->palette().color(QPalette::WindowText), QColor(Qt::white)});
     texts.append({"the credit line", w.creditLabel->palette().color(QPalette::WindowText),
                   midpoint(w.creditLabel->gradientLeft(), w.creditLabel->gradientRight())});
     return texts;
