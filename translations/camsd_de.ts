@@ -40,6 +40,13 @@
     </message>
 </context>
 <context>
+    <name>camsd::HtmlCheckList</name>
+    <message>
+        <source>&lt;b&gt;&lt;u&gt;Select all&lt;/u&gt;&lt;/b&gt;</source>
+        <translation>&lt;b&gt;&lt;u&gt;Alle auswählen&lt;/u&gt;&lt;/b&gt;</translation>
+    </message>
+</context>
+<context>
     <name>camsd::HttpStatus</name>
     <message>
         <source>the camera refused the user name or password</source>
@@ -98,7 +105,7 @@
     </message>
     <message>
         <source>Auto save last day</source>
-        <translation>Letzten Tag speichern</translation>
+        <translation>Vortag speichern</translation>
     </message>
     <message>
         <source>save all videos of the day before at start or on a click</source>
@@ -126,7 +133,7 @@
     </message>
     <message>
         <source>created by camsd developers</source>
-        <translation>erstellt von den camsd-Entwicklern</translation>
+        <translation>von camsd-Entwicklern</translation>
     </message>
     <message>
         <source>target folder for downloads</source>

@@ -97,6 +97,9 @@ TEST_F(LanguageTest, GermanCarriesTheDescribedTextsAsTheyStand)
     EXPECT_EQ(question().arg(u"/v/20261211"_s),
               u"Verzeichnis /v/20261211 existiert bereits, Download trotzdem starten ?"_s);
     EXPECT_EQ(refusedLogin(), u"die Kamera hat Benutzername oder Passwort abgelehnt"_s);
+    // The list's first row is shown in the language; the model keeps the described text.
+    EXPECT_EQ(QCoreApplication::translate("camsd::HtmlCheckList", "<b><u>Select all</u></b>"),
+              u"<b><u>Alle auswählen</u></b>"_s);
     // Qt's own buttons speak it too.
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes"), u"&Ja"_s);
 }
