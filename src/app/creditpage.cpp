@@ -10,7 +10,7 @@ using namespace Qt::StringLiterals;
 
 namespace camsd {
 
-QString creditPage(const QString& readmePath, const QString& programFolder)
+QString creditPage(const QString& readmePath, const QString& folder)
 {
     const QString blank = u"about:blank"_s;
     QFile readme(readmePath);
@@ -23,7 +23,7 @@ QString creditPage(const QString& readmePath, const QString& programFolder)
     const QString base = QUrl::fromLocalFile(QFileInfo(readmePath).absolutePath() + u'/').toString();
     html.replace(u"<head>"_s, u"<head><base href=\"%1\">"_s.arg(base.toHtmlEscaped()));
 
-    const QString page = programFolder + u"readme.html"_s;
+    const QString page = folder + u"readme.html"_s;
     QSaveFile file(page);
     if (!file.open(QIODevice::WriteOnly) || file.write(html.toUtf8()) < 0 || !file.commit()) {
         return blank;

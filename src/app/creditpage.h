@@ -5,9 +5,9 @@
 
 namespace camsd {
 
-// Writes the README as an HTML page into the program folder and returns the page's address;
+// Writes the README as an HTML page into the given folder and returns the page's address;
 // its links and pictures resolve beside the README. about:blank when there is no README or the
 // page cannot be written.
-QString creditPage(const QString& readmePath, const QString& programFolder);
+QString creditPage(const QString& readmePath, const QString& folder);
 
 } // namespace camsd

@@ -1,4 +1,5 @@
 #include "app/creditpage.h"
+#include "app/language.h"
 #include "app/mainwindow.h"
 #include "app/windowsize.h"
 #include "platform/browserpane.h"
@@ -48,6 +49,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"camsd"_s);
     QApplication::setApplicationVersion(QStringLiteral(CAMSD_VERSION));
+    camsd::installLanguage(app, QLocale::system());
     // The installed desktop entry and icon share this name; a build tree falls back to its own.
     QGuiApplication::setDesktopFileName(u"org.example.camsd"_s);
     QApplication::setWindowIcon(QIcon::fromTheme(u"org.example.camsd"_s, QIcon(u":/camsd/camsd-256.png"_s)));
@@ -57,7 +59,7 @@ int main(int argc, char** argv)
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption home(
-        u"home"_s, u"Use DIR as the program folder (settings, index and preview files)."_s, u"DIR"_s);
+        u"home"_s, u"Keep the settings, the index and preview files and the log in DIR."_s, u"DIR"_s);
     parser.addOption(home);
     parser.process(app);
 
@@ -70,11 +72,12 @@ int main(int argc, char** argv)
     camsd::MainWindow* window = nullptr;
     services.shell = std::make_unique<camsd::GioShell>([&window](const QString& text) {
         if (window != nullptr) {
-            QMessageBox::warning(window, QGuiApplication::applicationDisplayName(), text);
+            QMessageBox::warning(camsd::frontWindow(window), QGuiApplication::applicationDisplayName(), text);
         }
     });
-    services.programFolder = camsd::programFolder(parser.value(home));
-    services.creditAddress = camsd::creditPage(readmePath(), services.programFolder);
+    services.folders = camsd::programFolders(parser.value(home));
+    camsd::createProgramFolders(services.folders);
+    services.creditAddress = camsd::creditPage(readmePath(), services.folders.cache);
 
     camsd::MainWindow form(std::move(services));
     window = &form;

@@ -13,6 +13,7 @@
 #include "platform/checklist.h"
 #include "platform/directoryedit.h"
 #include "platform/gradientlabel.h"
+#include "platform/palettecolours.h"
 #include "platform/pictureview.h"
 #include "platform/returnkey.h"
 #include "settings/folders.h"
@@ -20,10 +21,13 @@
 #include "settings/settings.h"
 #include "transfer/webcopy.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
@@ -36,6 +40,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -45,7 +50,11 @@ namespace {
 
 // The least the view area and the list keep when the window shrinks.
 constexpr QSize MinimumPane{160, 120};
+// The described colours; applyColours lets them give way to a dark palette.
+const QColor WindowColour(192, 192, 192);
 const QColor FieldColour(218, 218, 218);
+const QColor NoteColour(0xa0, 0, 0);
+const QColor LightNoteColour(255, 138, 128);
 
 // The password field shows a '*' per character.
 class StarPasswordStyle final : public QProxyStyle
@@ -62,10 +71,10 @@ public:
     }
 };
 
-void setFieldColour(QWidget* widget)
+void setColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour)
 {
     QPalette palette = widget->palette();
-    palette.setColor(QPalette::Base, FieldColour);
+    palette.setColor(role, colour);
     widget->setPalette(palette);
 }
 
@@ -84,7 +93,7 @@ QFrame* filledFrame(QWidget* parent, const QString& name, QWidget* content)
 
 MainWindow::MainWindow(WindowServices services, QWidget* parent)
     : QWidget(parent), m_messages(std::move(services.messages)), m_clock(std::move(services.clock)),
-      m_shell(std::move(services.shell)), m_programFolder(withTrailingSeparator(services.programFolder)),
+      m_shell(std::move(services.shell)), m_folders(std::move(services.folders)),
       m_creditAddress(services.creditAddress)
 {
     setObjectName(u"Form1"_s);
@@ -118,11 +127,8 @@ void MainWindow::fieldLabel(QWidget* field, const QString& objectName, const QSt
 
 void MainWindow::buildControls()
 {
-    setWindowTitle(u"AVI/JPG download from Tarvonex IP-Cam's "_s + QStringLiteral(CAMSD_VERSION));
+    setWindowTitle(tr("AVI/JPG download from Tarvonex IP-Cam's %1").arg(QStringLiteral(CAMSD_VERSION)));
     setFont(QFont(u"Arial"_s, 8));
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, QColor(192, 192, 192));
-    setPalette(palette);
     setAutoFillBackground(true);
 
     // The view area, back to front: listing pane, picture view, live pane.
@@ -132,13 +138,9 @@ void MainWindow::buildControls()
 
     m_pictureView = new PictureView(this);
     m_pictureView->setObjectName(u"ImageEnView1"_s);
-    QPalette viewPalette = m_pictureView->palette();
-    viewPalette.setColor(QPalette::Window, viewPalette.color(QPalette::Button));
-    m_pictureView->setPalette(viewPalette);
-    m_pictureView->setAutoFillBackground(true);
     m_placement.place(m_pictureView, {8, 8, 595, 689}, Anchor::AllSides);
     m_pictureView->hide();
-    m_nextPictureButton = new QPushButton(u"next"_s, m_pictureView);
+    m_nextPictureButton = new QPushButton(tr("next"), m_pictureView);
     m_nextPictureButton->setObjectName(u"AdvGlowButton3"_s);
     // Inside the view, it keeps its distance to the view's right and bottom edges, which move
     // with the window's.
@@ -154,16 +156,19 @@ void MainWindow::buildControls()
     m_recordingList = new HtmlCheckList(this);
     m_recordingList->setObjectName(u"HTMLCheckList1"_s);
     m_recordingList->setRows(m_selection);
-    m_recordingList->setToolTip(u"select files for download"_s);
-    setFieldColour(m_recordingList);
+    m_recordingList->setToolTip(tr("select files for download"));
     m_placement.place(m_recordingList, {605, 8, 380, 543}, Anchor::TopRightBottom);
     // Under the list, shown only while there is something to say about the list.
     m_listNote = new QLabel(this);
     m_listNote->setObjectName(u"ListNote"_s);
     m_listNote->setWordWrap(true);
-    m_listNote->setStyleSheet(u"color: #a00000"_s);
     m_placement.place(m_listNote, {609, 511, 372, 36}, Anchor::RightBottom);
     m_listNote->hide();
+    // Beside a note that says where a download saved its files.
+    m_openFolderButton = new QPushButton(tr("Open folder"), this);
+    m_openFolderButton->setObjectName(u"OpenFolder_Button"_s);
+    m_placement.place(m_openFolderButton, {901, 518, 80, 24}, Anchor::RightBottom);
+    m_openFolderButton->hide();
 
     const auto checkBox = [this](const QString& name, const QString& text, const QString& hint,
                                  const QRect& r) {
@@ -173,34 +178,31 @@ void MainWindow::buildControls()
         m_placement.place(box, r, Anchor::RightBottom);
         return box;
     };
-    m_autoSaveBox = checkBox(u"Auto_save_checkbox"_s, u"Auto save last day"_s,
-                             u"speichern aller Videos des vorhergehenden Tages beim Start oder anklicken"_s,
-                             {605, 557, 116, 20});
-    m_autoClearBox = new GapCheckBox(u"Auto clear after                days"_s, this);
+    m_autoSaveBox =
+        checkBox(u"Auto_save_checkbox"_s, tr("Auto save last day"),
+                 tr("save all videos of the day before at start or on a click"), {605, 557, 116, 20});
+    m_autoClearBox = new GapCheckBox(tr("Auto clear after                days"), this);
     m_autoClearBox->setObjectName(u"Clear_AdvCheckBox"_s);
-    m_autoClearBox->setToolTip(u"Verzeichnis nach -X- Tagen löschen"_s);
+    m_autoClearBox->setToolTip(tr("delete folders after -X- days"));
     m_placement.place(m_autoClearBox, {605, 580, 197, 20}, Anchor::RightBottom);
     m_clearDaysField = new QSpinBox(this);
     m_clearDaysField->setObjectName(u"Clear_AdvSpinEdit"_s);
     m_clearDaysField->setRange(1, 365);
     m_clearDaysField->setValue(10);
-    m_clearDaysField->setToolTip(u"Verzeichnis nach x Tagen löschen"_s);
+    m_clearDaysField->setToolTip(tr("delete folders after x days"));
     m_placement.place(m_clearDaysField, {710, 580, 43, 23}, Anchor::RightBottom);
-    m_autoCloseBox = checkBox(u"Close_CheckBox"_s, u"Auto close"_s,
-                              u"Programm nach download immer beenden."_s, {605, 602, 80, 20});
+    m_autoCloseBox = checkBox(u"Close_CheckBox"_s, tr("Auto close"),
+                              tr("always quit the program after the download."), {605, 602, 80, 20});
 
     m_creditLabel = new GradientLabel;
     m_creditLabel->setObjectName(u"GradientLabel1"_s);
-    m_creditLabel->setText(u"created by camsd developers"_s);
+    m_creditLabel->setText(tr("created by camsd developers"));
     m_creditLabel->setAlignment(Qt::AlignCenter);
     m_creditLabel->setToolTip(m_creditAddress);
     QFont credit(u"Tahoma"_s, 10);
     credit.setItalic(true);
     credit.setUnderline(true);
     m_creditLabel->setFont(credit);
-    QPalette creditPalette = m_creditLabel->palette();
-    creditPalette.setColor(QPalette::WindowText, Qt::blue);
-    m_creditLabel->setPalette(creditPalette);
     m_creditFrame = filledFrame(this, u"Panel2"_s, m_creditLabel);
     m_creditFrame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     m_creditFrame->layout()->setContentsMargins(1, 1, 1, 1);
@@ -208,9 +210,9 @@ void MainWindow::buildControls()
 
     m_folderField = new DirectoryEdit(this);
     m_folderField->setObjectName(u"AdvDirectoryEdit1"_s);
-    m_folderField->setToolTip(u"Ziel Verzeichnis für Downloads"_s);
+    m_folderField->setToolTip(tr("target folder for downloads"));
     m_placement.place(m_folderField, {779, 600, 197, 22}, Anchor::RightBottom);
-    fieldLabel(m_folderField, u"AdvDirectoryEdit1_Label"_s, u"Directory"_s, true);
+    fieldLabel(m_folderField, u"AdvDirectoryEdit1_Label"_s, tr("Directory"), true);
 
     const auto edit = [this](const QString& name, const QString& text, const QString& hint, const QRect& r) {
         auto* field = new QLineEdit(text, this);
@@ -220,20 +222,16 @@ void MainWindow::buildControls()
         return field;
     };
     m_addressField = edit(u"IPURL_AdvEdit"_s, u"192.168.1.20"_s,
-                          u"Web-Adresse oder IP-Adresse eingeben, Port optional"_s, {605, 647, 168, 22});
-    fieldLabel(m_addressField, u"IPURL_AdvEdit_Label"_s, u"URL o. IP-Addr : Port"_s, false);
+                          tr("enter a web address or IP address, port optional"), {605, 647, 168, 22});
+    fieldLabel(m_addressField, u"IPURL_AdvEdit_Label"_s, tr("URL or IP address : port"), false);
     m_userField = edit(u"User_AdvEdit"_s, u"admin"_s, {}, {779, 647, 100, 22});
-    fieldLabel(m_userField, u"User_AdvEdit_Label"_s, u"UserName"_s, false);
+    fieldLabel(m_userField, u"User_AdvEdit_Label"_s, tr("UserName"), false);
     m_passwordField = edit(u"PW_AdvEdit"_s, u"0"_s, {}, {890, 647, 90, 22});
     m_passwordField->setEchoMode(QLineEdit::Password);
     auto* stars = new StarPasswordStyle;
     stars->setParent(m_passwordField);
     m_passwordField->setStyle(stars);
-    fieldLabel(m_passwordField, u"PW_AdvEdit_Label"_s, u"Password"_s, false);
-    for (QWidget* field : {static_cast<QWidget*>(m_folderField), static_cast<QWidget*>(m_addressField),
-                           static_cast<QWidget*>(m_userField), static_cast<QWidget*>(m_passwordField)}) {
-        setFieldColour(field);
-    }
+    fieldLabel(m_passwordField, u"PW_AdvEdit_Label"_s, tr("Password"), false);
 
     const auto button = [this](const QString& name, const QString& text, const QString& hint,
                                const QRect& r) {
@@ -243,23 +241,24 @@ void MainWindow::buildControls()
         m_placement.place(b, r, Anchor::RightBottom);
         return b;
     };
-    m_downloadButton = button(u"Download_AdvGlowButton"_s, u"Download"_s, u"download all selected files"_s,
+    m_downloadButton = button(u"Download_AdvGlowButton"_s, tr("Download"), tr("download all selected files"),
                               {605, 678, 80, 26});
     m_downloadButton->setEnabled(false);
     m_previewButton =
-        button(u"Play_AdvGlowButton"_s, u"Play AVI"_s, u"Play all selected files"_s, {689, 678, 80, 26});
+        button(u"Play_AdvGlowButton"_s, tr("Play AVI"), tr("Play all selected files"), {689, 678, 80, 26});
     m_previewButton->setEnabled(false);
     m_showCardButton =
-        button(u"Show_AdvGlowButton"_s, u"Show SD"_s, u"show files from SD-Card"_s, {799, 678, 80, 26});
-    m_showCameraButton = button(u"AdvGlowButton1"_s, u"Show Cam"_s, u"show Cam"_s, {896, 678, 80, 26});
+        button(u"Show_AdvGlowButton"_s, tr("Show SD"), tr("show files from SD-Card"), {799, 678, 80, 26});
+    m_showCameraButton = button(u"AdvGlowButton1"_s, tr("Show Cam"), tr("show Cam"), {896, 678, 80, 26});
     m_autoSaveButton = button(u"AdvGlowButton2"_s, u"Auto Download"_s, u"test"_s, {620, 483, 91, 26});
     m_autoSaveButton->hide();
 
     // The mode box lies over the view area's lower right corner, in front of all three panes.
-    m_snapshotModeBox = checkBox(u"AVIJPG_Checkbox"_s, u"AVI or JPG"_s, u"Videos oder Bilder selektieren"_s,
-                                 {509, 663, 75, 20});
+    m_snapshotModeBox =
+        checkBox(u"AVIJPG_Checkbox"_s, tr("AVI or JPG"), tr("select videos or pictures"), {509, 663, 75, 20});
     m_snapshotModeBox->raise();
     m_listNote->raise();
+    m_openFolderButton->raise();
     // The days field lies in the gap of the auto-clear box's caption.
     m_clearDaysField->raise();
     m_autoClearBox->setGapField(m_clearDaysField);
@@ -275,11 +274,72 @@ void MainWindow::buildControls()
         spinText->setCursor(Qt::PointingHandCursor);
     }
 
+    applyColours();
+    nameControls();
+
     m_engine = new WebCopy(this);
     m_engine->setObjectName(u"WebCopy1"_s);
     m_autoSaveTimer = new QTimer(this);
     m_autoSaveTimer->setObjectName(u"auto_Timer"_s);
     m_autoSaveTimer->setInterval(1000);
+}
+
+void MainWindow::applyColours()
+{
+    const QPalette theme = QApplication::palette(this);
+    const QColor windowText = theme.color(QPalette::WindowText);
+    const QColor window = backgroundFor(WindowColour, windowText, theme.color(QPalette::Window));
+    setColour(this, QPalette::Window, window);
+    for (QWidget* field : std::initializer_list<QWidget*>{m_recordingList, m_folderField, m_addressField,
+                                                          m_userField, m_passwordField}) {
+        const QPalette own = QApplication::palette(field);
+        setColour(field, QPalette::Base,
+                  backgroundFor(FieldColour, own.color(QPalette::Text), own.color(QPalette::Base)));
+    }
+    setColour(m_listNote, QPalette::WindowText,
+              readableOn(window, {NoteColour, LightNoteColour, windowText}));
+    // The mode box lies over the camera's pages, which are white whatever the theme.
+    setColour(m_snapshotModeBox, QPalette::WindowText, readableOn(Qt::white, {windowText, Qt::black}));
+    // The credit line keeps its light gradient and blue text where the window is light.
+    if (window == WindowColour) {
+        m_creditLabel->setGradient(Qt::white, Qt::gray);
+        setColour(m_creditLabel, QPalette::WindowText, Qt::blue);
+    } else {
+        const QColor left = theme.color(QPalette::Button);
+        m_creditLabel->setGradient(left, window);
+        setColour(m_creditLabel, QPalette::WindowText,
+                  readableOn(midpoint(left, window), {theme.color(QPalette::Link), windowText}));
+    }
+}
+
+void MainWindow::nameControls()
+{
+    for (auto* label : findChildren<QLabel*>()) {
+        if (label->buddy() != nullptr) {
+            label->buddy()->setAccessibleName(label->text());
+        }
+    }
+    m_listingPane->setAccessibleName(tr("Camera pages"));
+    m_livePane->setAccessibleName(tr("Live picture"));
+    m_pictureView->setAccessibleName(tr("Snapshot"));
+    m_recordingList->setAccessibleName(tr("Recordings"));
+    m_clearDaysField->setAccessibleName(tr("Days to keep"));
+    m_creditLabel->setAccessibleName(m_creditLabel->text());
+    m_listNote->setAccessibleName(tr("Note on the list"));
+    for (auto* button : findChildren<QAbstractButton*>()) {
+        if (button->accessibleName().isEmpty()) {
+            button->setAccessibleName(QString(button->text()).remove(u'&').simplified());
+        }
+    }
+}
+
+void MainWindow::changeEvent(QEvent* event)
+{
+    // A theme switched while the window is open.
+    if (event->type() == QEvent::ApplicationPaletteChange && m_creditLabel != nullptr) {
+        applyColours();
+    }
+    QWidget::changeEvent(event);
 }
 
 void MainWindow::bindHandlers()
@@ -305,6 +365,12 @@ void MainWindow::bindHandlers()
     }
     for (QLineEdit* field : {m_userField, m_passwordField}) {
         connect(field, &QLineEdit::textEdited, this, [this] { m_typedLogin.reset(); });
+        // Handed to the panes as the field is left, so that a link followed in a pane uses it too;
+        // the index and the downloads read the fields when they start.
+        connect(field, &QLineEdit::editingFinished, this, [this] {
+            m_listingPane->setLogin(cameraLogin());
+            m_livePane->setLogin(cameraLogin());
+        });
     }
     connect(m_recordingList, &HtmlCheckList::mouseDown, this,
             [this](Qt::KeyboardModifiers shift) { guarded([&] { onRowPressed(shift); }); });
@@ -341,6 +407,7 @@ QString MainWindow::listNote() const
 
 void MainWindow::setListNote(const QString& text)
 {
+    m_openFolderButton->hide();
     m_listNote->setText(text);
     m_listNote->setToolTip(text);
     m_listNote->setVisible(!text.isEmpty());
@@ -372,6 +439,11 @@ void MainWindow::layOut()
         QRect list = m_recordingList->geometry();
         list.setBottom(m_listNote->geometry().top() - 3);
         m_recordingList->setGeometry(list);
+        if (!m_openFolderButton->isHidden()) {
+            QRect note = m_listNote->geometry();
+            note.setRight(m_openFolderButton->geometry().left() - 4);
+            m_listNote->setGeometry(note);
+        }
     }
 }
 
@@ -412,16 +484,16 @@ Settings MainWindow::currentSettings() const
 void MainWindow::storeSettings()
 {
     // A failure is silent: the window closes all the same.
-    writeSettings(settingsFilePath(m_programFolder), currentSettings());
+    writeSettings(settingsFilePath(m_folders.config), currentSettings());
 }
 
 void MainWindow::loadSettings()
 {
-    const QString file = settingsFilePath(m_programFolder);
+    const QString file = settingsFilePath(m_folders.config);
     // A failed read keeps the fields it did not reach at the controls' values, so applying the
     // whole record changes exactly what the read got through.
     Settings s = currentSettings();
-    const bool complete = readSettings(file, m_programFolder, s);
+    const bool complete = readSettings(file, m_folders.config, s);
     m_passwordField->setText(s.password);
     m_addressField->setText(s.url);
     m_userField->setText(s.userName);
@@ -436,13 +508,13 @@ void MainWindow::loadSettings()
     } else {
         IniFile ini;
         ini.load(file);
-        setListNote(u"The settings file %1 could not be read: %2"_s.arg(file, ini.errorString()));
+        setListNote(tr("The settings file %1 could not be read: %2").arg(file, ini.errorString()));
     }
 }
 
 void MainWindow::updatePreviewCaption()
 {
-    m_previewButton->setText(m_snapshotModeBox->isChecked() ? u"Show JPG"_s : u"Play AVI"_s);
+    m_previewButton->setText(m_snapshotModeBox->isChecked() ? tr("Show JPG") : tr("Play AVI"));
 }
 
 void MainWindow::showCredits()
@@ -457,7 +529,11 @@ void MainWindow::showCard()
     m_liveFrame->hide();
     m_pictureView->hide();
     m_listingPane->setLogin(cameraLogin());
-    m_listingPane->navigate(showSdAddress(m_addressField->text()));
+    const QString address = showSdAddress(m_addressField->text());
+    // Some cameras serve the card only as "/sd/": tried once when "/sd" is not found.
+    m_cardFallback = address.endsWith(u"/sd"_s) ? address + u'/' : QString();
+    m_cardFallbackTried = false;
+    m_listingPane->navigate(address);
 }
 
 void MainWindow::showCamera()
@@ -486,8 +562,21 @@ void MainWindow::onListingLoaded()
     m_indexFetches = std::stop_source();
     const std::stop_token stop = m_indexFetches.get_token();
 
+    const QString fallback = std::exchange(m_cardFallback, {});
+    const bool notFound = m_listingPane->httpError() == 404;
+    if (notFound && !fallback.isEmpty()) {
+        m_cardFallbackTried = true;
+        m_listingPane->navigate(fallback);
+        return;
+    }
+    if (std::exchange(m_cardFallbackTried, false) && notFound) {
+        showEntries({});
+        setListNote(tr("The camera has no card listing at /sd or /sd/: is a card in it?"));
+        return;
+    }
+
     m_pageLines.clear();
-    QFile::remove(m_programFolder + DayIndexName);
+    QFile::remove(m_folders.cache + DayIndexName);
     capturePageLines(*m_listingPane, m_pageLines);
     if (superseded()) {
         return;
@@ -500,14 +589,14 @@ void MainWindow::onListingLoaded()
         const QString url = downloadAddress(m_addressField->text(), link);
         // Page text must not send the camera's login, or the index file, elsewhere.
         if (!keepsCameraHost(m_addressField->text(), url)) {
-            fetched = {false, 0, u"its link %1 leaves the camera"_s.arg(link), {}};
+            fetched = {false, 0, tr("its link %1 leaves the camera").arg(link), {}};
         } else {
             TransferRequest request = cameraRequest();
             request.stop = stop;
             // Kept under the copy's own name, whatever the link's file name: the camera's text
-            // names no file of the program folder.
+            // names no file of the cache folder.
             fetched = fetchFile(*m_engine, request,
-                                WebCopyItem{url, m_programFolder, DayIndexName, DayIndexMaxBytes});
+                                WebCopyItem{url, m_folders.cache, DayIndexName, DayIndexMaxBytes});
         }
         QCoreApplication::processEvents();
         if (superseded()) {
@@ -520,7 +609,7 @@ void MainWindow::onListingLoaded()
         // The rows of the page before are not this day's: without its index the list stays empty.
         if (!fetched.ok) {
             showEntries({});
-            setListNote(u"The day index could not be fetched: "_s + fetched.error);
+            setListNote(tr("The day index could not be fetched: %1").arg(fetched.error));
             return;
         }
         loadDayIndex();
@@ -533,10 +622,17 @@ void MainWindow::onListingLoaded()
         }
         m_pageLines.clear();
         m_selection->reset();
-        for (const QString& row : snapshotRows(document)) {
+        const QStringList rows = snapshotRows(document);
+        for (const QString& row : rows) {
             m_selection->addRow(row);
         }
-        setListNote({});
+        // A day page links folders, not pictures: an empty list would otherwise look like a day
+        // without snapshots.
+        setListNote(rows.isEmpty() ? tr("\"%1\" is ticked: the list shows the pictures this page links to, "
+                                        "and it links none. Open the day's images000 folder, or untick "
+                                        "\"%1\" for the videos.")
+                                         .arg(m_snapshotModeBox->text())
+                                   : QString());
         return;
     }
     case ListingAction::NarrowToFolder:
@@ -551,7 +647,7 @@ void MainWindow::onListingLoaded()
 
 void MainWindow::loadDayIndex()
 {
-    const QString path = m_programFolder + DayIndexName;
+    const QString path = m_folders.cache + DayIndexName;
     if (!QFileInfo::exists(path)) {
         return;
     }
@@ -600,17 +696,24 @@ void MainWindow::runAutoClear()
     FolderLock lock(directory);
     if (QFileInfo(directory).isDir() && lock.tryLock() == LockState::Busy) {
         // Another run saves there now; the next start clears.
-        setListNote(u"Auto clear skipped: another run is saving into %1."_s.arg(directory));
+        setListNote(tr("Auto clear skipped: another run is saving into %1.").arg(QDir::toNativeSeparators(directory)));
         return;
     }
     const AutoClearReport report = autoClear(directory, days, today);
     // Said without a box: the clean-up also runs at start, with no one there.
-    QStringList failures;
-    for (const AutoClearFailure& f : report.failed) {
-        failures << u"Auto clear could not clear %1: %2"_s.arg(f.folder, f.reason);
+    QStringList lines;
+    if (!report.removed.isEmpty()) {
+        QStringList removed;
+        for (const QString& folder : report.removed) {
+            removed << QFileInfo(folder).fileName();
+        }
+        lines << tr("Auto clear removed %1 from %2").arg(removed.join(u", "_s), directory);
     }
-    if (!failures.isEmpty()) {
-        setListNote(failures.join(u'\n'));
+    for (const AutoClearFailure& f : report.failed) {
+        lines << tr("Auto clear could not clear %1: %2").arg(f.folder, f.reason);
+    }
+    if (!lines.isEmpty()) {
+        setListNote(lines.join(u'\n'));
     }
 }
 

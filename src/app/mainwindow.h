@@ -12,6 +12,7 @@
 #include "platform/messageboxes.h"
 #include "platform/pictureview.h"
 #include "platform/shell.h"
+#include "settings/folders.h"
 #include "transfer/batch.h"
 
 #include <QRect>
@@ -48,7 +49,7 @@ struct WindowServices
     std::unique_ptr<MessageBoxes> messages;
     std::unique_ptr<Clock> clock;
     std::unique_ptr<Shell> shell; // opens a video preview with the desktop's player
-    QString programFolder;        // settings, index copy and preview files live here
+    ProgramFolders folders;       // settings; index copy and preview files; camsd.log
     QString creditAddress;        // the credit label's hint and the page its click loads
 };
 
@@ -87,10 +88,10 @@ public:
 
     WebCopy& engine() const { return *m_engine; }
     MessageBoxes& messages() const { return *m_messages; }
-    // With a trailing separator: settings, the index copy and the preview files live here.
-    const QString& programFolder() const { return m_programFolder; }
+    const ProgramFolders& folders() const { return m_folders; }
 
 protected:
+    void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -114,7 +115,15 @@ private:
     void onRowPressed(Qt::KeyboardModifiers modifiers);
 
     // Transfers (mainwindow_transfer.cpp).
+    void onFileDone(bool ok);
     void onCancelled();
+    void onRunStarted(bool showDialog);
+    void onRunFinished(bool cancelled);
+    // A new run of the failed items of the download run last ended, with the fields' login.
+    void retryFailed(const QList<int>& items);
+    void showSavedFolder();
+    // The snapshot view's line for row: its file name and its place among the ticked rows.
+    QString pictureCaption(int row) const;
 
     // Automation (auto-clear here, auto-save in mainwindow_autosave.cpp).
     void runAutoClear();
@@ -126,6 +135,10 @@ private:
     TransferRequest cameraRequest(bool showDialog = false) const;
 
     void buildControls();
+    // The described colours, each where it keeps text readable on the desktop's palette.
+    void applyColours();
+    // Gives every control a name that screen readers announce: its caption, label or hint.
+    void nameControls();
     void bindHandlers();
     // Wiring of the transfer and auto-save handlers, beside their definitions.
     void setUpTransfers();
@@ -138,10 +151,19 @@ private:
     // is not there (nothing can write there yet). While another run holds it, says so under the
     // list and calls retry again in a moment: false then.
     bool holdDownloadFolder(std::optional<FolderLock>& slot, const QString& folder,
-                            void (MainWindow::*retry)());
+                            const std::function<void()>& retry);
     // Hands the batch to the engine as one run with the dialog; entries are its row texts.
     void startDownload(const Batch& batch, const QStringList& entries);
-    // Appends a line, with the time, to camsd.log in the program folder.
+    struct DownloadRun
+    {
+        TransferRequest request;
+        QStringList entries, refusals;
+        QStringList createdFolders; // day folders the run made; removed again when left empty
+        int saved = 0;
+        int failed = 0;
+    };
+    void launchDownload(DownloadRun run);
+    // Appends a line, with the time, to camsd.log in the state folder.
     void logAutoSave(const QString& line);
     void endAutoSave(const QString& why);
     // Fetches the preview of entry as a run of its own, after removing the older preview files;
@@ -192,7 +214,7 @@ private:
     std::unique_ptr<MessageBoxes> m_messages;
     std::unique_ptr<Clock> m_clock;
     std::unique_ptr<Shell> m_shell;
-    QString m_programFolder;
+    ProgramFolders m_folders;
     QString m_creditAddress;
     Placement m_placement;
     // Counts listing pages; a run of onListingLoaded whose page is no longer the
@@ -202,6 +224,9 @@ private:
     // wait behind it on a slow camera.
     std::stop_source m_indexFetches;
 
+    // "/sd/", while Show SD's "/sd" is loading; set once that was not found and "/sd/" is tried.
+    QString m_cardFallback;
+    bool m_cardFallbackTried = false;
     std::optional<Login> m_typedLogin;
     QLabel* m_listNote = nullptr;
     ProgressDialog* m_progress = nullptr;
@@ -209,6 +234,10 @@ private:
     // Held by the window's downloads from their start until the engine is idle again.
     std::optional<FolderLock> m_downloadLock;
     bool m_waitingForLock = false; // the list's note says so
+    // The download handed to the engine and not started yet, the one in progress, the last ended.
+    std::optional<DownloadRun> m_nextDownload, m_download, m_lastDownload;
+    QString m_savedFolder; // where the last complete download saved its files
+    QPushButton* m_openFolderButton = nullptr;
     int m_autoSaved = 0;
     int m_autoFailed = 0;
 };

@@ -44,7 +44,7 @@ void MainWindow::onAutoSaveTimer()
 void MainWindow::logAutoSave(const QString& line)
 {
     const QString stamp = m_clock->now().toString(u"yyyy-MM-dd hh:mm:ss"_s);
-    const QString error = appendToLog(m_programFolder + u"camsd.log"_s, {stamp + u"  "_s + line});
+    const QString error = appendToLog(m_folders.state + u"camsd.log"_s, {stamp + u"  "_s + line});
     if (!error.isEmpty()) {
         // No one may be there to read it, but the window is the only place left.
         setListNote(error);
@@ -80,8 +80,7 @@ public:
     bool confirmOverwrite(const QString& dayFolder, int count) override
     {
         m_cursor.restore();
-        const QString question =
-            u"Verzeichnis "_s + dayFolder + u" existiert bereits, Download trotzdem starten ?"_s;
+        const QString question = tr("The folder %1 exists already; start the download all the same?").arg(dayFolder);
         // Unattended, nobody may be there to answer: the default answers itself.
         const bool unattended = m_w.m_autoCloseBox->isChecked();
         const MessageBoxes::Answer answer =
@@ -138,7 +137,7 @@ void MainWindow::runAutoSave()
 {
     const QString folder = withTrailingSeparator(m_folderField->text());
     std::optional<FolderLock> lock;
-    if (!holdDownloadFolder(lock, folder, &MainWindow::runAutoSave)) {
+    if (!holdDownloadFolder(lock, folder, [this] { runAutoSave(); })) {
         return;
     }
     BusyCursor cursor;
@@ -152,12 +151,12 @@ void MainWindow::runAutoSave()
     request.address = m_addressField->text();
     request.folderText = directory;
     request.day = m_autoSaveDay;
-    request.workDir = m_programFolder;
+    request.workDir = m_folders.cache;
     request.transfer = cameraRequest();
     request.today = m_clock->now().date();
     // The default folder is the program's own and is made on first use; a folder the user named
     // must be there (a share that is not mounted is not replaced by a local folder).
-    request.makeDownloadFolder = directory == defaultDownloadFolder(m_programFolder);
+    request.makeDownloadFolder = directory == defaultDownloadFolder(m_folders.config);
     AutoSaveHooks hooks(*this, cursor);
     DaySaveReport report;
     {
@@ -172,7 +171,7 @@ void MainWindow::runAutoSave()
     case DaySaveReport::End::NoIndex:
         // Only yesterday's recordings are saved: the rows stay as they were (they are not the
         // day's), with the reason under them.
-        setListNote(u"Auto save: "_s + report.why);
+        setListNote(tr("Auto save: %1").arg(report.why));
         endAutoSave(report.why);
         return;
     case DaySaveReport::End::NoFolder:

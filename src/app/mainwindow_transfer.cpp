@@ -23,6 +23,7 @@
 #include <chrono>
 #include <functional>
 #include <stdexcept>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -98,15 +99,25 @@ void MainWindow::setUpTransfers()
     bindHandler(m_previewButton, &QPushButton::clicked, &MainWindow::preview);
     bindHandler(m_nextPictureButton, &QPushButton::clicked, &MainWindow::showNextPicture);
     bindHandler(m_engine, &WebCopy::copyCancel, &MainWindow::onCancelled);
+    bindHandler(m_openFolderButton, &QPushButton::clicked, &MainWindow::showSavedFolder);
+    connect(m_engine, &WebCopy::fileDone, this, [this](int, bool ok, int, const QString&) {
+        guarded([&] { onFileDone(ok); });
+    });
+    connect(m_engine, &WebCopy::runStarted, this,
+            [this](int, bool showDialog) { guarded([&] { onRunStarted(showDialog); }); });
+    connect(m_engine, &WebCopy::runFinished, this,
+            [this](bool cancelled) { guarded([&] { onRunFinished(cancelled); }); });
     connect(m_engine, &WebCopy::runFinished, this, [this] {
         if (!m_engine->isBusy()) {
             m_downloadLock.reset();
         }
     });
+    connect(m_progress, &ProgressDialog::retryFailed, this,
+            [this](const QList<int>& items) { guarded([&] { retryFailed(items); }); });
 }
 
 bool MainWindow::holdDownloadFolder(std::optional<FolderLock>& slot, const QString& folder,
-                                    void (MainWindow::*retry)())
+                                    const std::function<void()>& retry)
 {
     if (slot || !QFileInfo(folder).isAbsolute() || !QFileInfo(folder).isDir()) {
         return true;
@@ -124,9 +135,8 @@ bool MainWindow::holdDownloadFolder(std::optional<FolderLock>& slot, const QStri
         // Another run (camsd-cli from a timer, say) writes there: two writers would spoil each
         // other's partial files.
         m_waitingForLock = true;
-        setListNote(u"Waiting for another run to finish saving into %1 ..."_s.arg(folder));
-        QTimer::singleShot(std::chrono::milliseconds(500), this,
-                           [this, retry] { guarded([this, retry] { (this->*retry)(); }); });
+        setListNote(tr("Waiting for another run to finish saving into %1 ...").arg(QDir::toNativeSeparators(folder)));
+        QTimer::singleShot(std::chrono::milliseconds(500), this, [this, retry] { guarded(retry); });
         return false;
     case LockState::Failed:
         break;
@@ -138,7 +148,7 @@ void MainWindow::download()
 {
     const QString directory = withTrailingSeparator(m_folderField->text());
     m_folderField->setText(directory);
-    if (!holdDownloadFolder(m_downloadLock, directory, &MainWindow::download)) {
+    if (!holdDownloadFolder(m_downloadLock, directory, [this] { download(); })) {
         return;
     }
     QStringList entries;
@@ -150,24 +160,104 @@ void MainWindow::download()
 
 void MainWindow::startDownload(const Batch& batch, const QStringList& entries)
 {
-    QStringList refusals;
-    TransferRequest request = cameraRequest(true);
+    DownloadRun run;
+    run.entries = entries;
+    run.request = cameraRequest(true);
     // So that a later sync from the command line trusts these files without asking the camera.
-    request.recordSaved = true;
+    run.request.recordSaved = true;
     const QDate today = m_clock->now().date();
     for (const BatchItem& b : batch.items) {
-        request.items.append(b.item);
+        run.request.items.append(b.item);
         // A recording of today may still grow: a later sync asks about it again.
-        request.items.last().provisional = mayStillBeRecorded(b.dayFolder, today, {});
-        refusals.append(b.refusal);
+        run.request.items.last().provisional = mayStillBeRecorded(b.dayFolder, today, {});
+        run.refusals.append(b.refusal);
         // One level; should it fail, the engine makes the whole path when it writes the file.
-        if (!isRejected(b.item) && !QFileInfo(b.item.TargetDir).isDir()) {
-            QDir().mkdir(b.item.TargetDir);
+        if (!isRejected(b.item) && !QFileInfo(b.item.TargetDir).isDir() && QDir().mkdir(b.item.TargetDir)) {
+            run.createdFolders.append(b.item.TargetDir);
         }
     }
-    m_progress->setNextRunEntries(entries, refusals);
+    launchDownload(std::move(run));
+}
+
+void MainWindow::launchDownload(DownloadRun run)
+{
+    m_progress->setNextRunEntries(run.entries, run.refusals);
+    // The word on the run before is no longer news.
+    if (!m_openFolderButton->isHidden()) {
+        setListNote({});
+    }
+    const TransferRequest request = run.request;
+    m_nextDownload = std::move(run);
     // Also without items: the dialog of the empty run opens and closes.
     m_engine->start(request);
+}
+
+void MainWindow::retryFailed(const QList<int>& items)
+{
+    if (!m_lastDownload) {
+        return;
+    }
+    if (!holdDownloadFolder(m_downloadLock, withTrailingSeparator(m_folderField->text()),
+                            [this, items] { retryFailed(items); })) {
+        return;
+    }
+    DownloadRun run;
+    run.request = cameraRequest(true);
+    run.request.recordSaved = true;
+    for (const int i : items) {
+        run.request.items.append(m_lastDownload->request.items.value(i));
+        run.entries.append(m_lastDownload->entries.value(i));
+        run.refusals.append(QString());
+    }
+    launchDownload(std::move(run));
+}
+
+void MainWindow::onRunStarted(bool showDialog)
+{
+    // The dialog's runs are the downloads' and the previews'; a preview starts only on an idle
+    // engine, so the next one shown is the download handed over last.
+    m_download.reset();
+    if (showDialog && m_nextDownload) {
+        m_download = std::exchange(m_nextDownload, std::nullopt);
+    }
+}
+
+void MainWindow::onRunFinished(bool cancelled)
+{
+    if (!m_download) {
+        return;
+    }
+    DownloadRun run = *std::exchange(m_download, std::nullopt);
+    // A day folder made for a run that saved nothing there would read as a day with no recordings.
+    for (const QString& folder : run.createdFolders) {
+        if (QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+            QDir().rmdir(folder);
+        }
+    }
+    const bool complete = !cancelled && run.failed == 0 && run.saved > 0;
+    QString folder;
+    for (const WebCopyItem& item : run.request.items) {
+        folder = folder.isEmpty() || folder == item.TargetDir ? item.TargetDir : m_folderField->text();
+    }
+    m_lastDownload = std::move(run);
+    if (complete) {
+        m_savedFolder = folder;
+        setListNote(tr("%1 saved in %2").arg(m_lastDownload->saved).arg(QDir::toNativeSeparators(folder)));
+        m_openFolderButton->show();
+        layOut();
+    }
+}
+
+void MainWindow::showSavedFolder()
+{
+    m_shell->showFolder(m_savedFolder);
+}
+
+void MainWindow::onFileDone(bool ok)
+{
+    if (m_download) {
+        ++(ok ? m_download->saved : m_download->failed);
+    }
 }
 
 void MainWindow::onCancelled()
@@ -189,7 +279,7 @@ void MainWindow::preview()
         if (!m_selection->isChecked(row)) {
             continue;
         }
-        const WebCopyItem item = previewItem(m_addressField->text(), m_selection->text(row), m_programFolder,
+        const WebCopyItem item = previewItem(m_addressField->text(), m_selection->text(row), m_folders.cache,
                                              m_snapshotModeBox->isChecked());
         const PreviewRun run = fetchPreview(item, m_selection->text(row));
         if (!run.ended) {
@@ -201,15 +291,16 @@ void MainWindow::preview()
         }
         cursor.arrow();
         if (m_snapshotModeBox->isChecked()) {
-            const QString picture = m_programFolder + PreviewPictureName;
+            const QString picture = m_folders.cache + PreviewPictureName;
             if (QFileInfo::exists(picture)) {
                 m_pictureView->loadFromFileJpeg(picture);
+                m_pictureView->setCaption(pictureCaption(row));
                 m_pictureView->setVisible(true);
                 m_pictureView->repaint();
             }
             return;
         }
-        const QString video = m_programFolder + PreviewVideoName;
+        const QString video = m_folders.cache + PreviewVideoName;
         // One message for a Play without a player, not one for every ticked row.
         if (QFileInfo::exists(video) &&
             !m_shell->openAndWait(video, QFileInfo(m_selection->text(row)).fileName())) {
@@ -221,19 +312,28 @@ void MainWindow::preview()
 PreviewRun MainWindow::fetchPreview(const WebCopyItem& item, const QString& entry)
 {
     // An older preview must never be shown as this one: gone before the fetch, whatever its end.
-    QFile::remove(m_programFolder + PreviewPictureName);
-    QFile::remove(m_programFolder + PreviewVideoName);
+    QFile::remove(m_folders.cache + PreviewPictureName);
+    QFile::remove(m_folders.cache + PreviewVideoName);
     PreviewRun run = runPreview(*m_engine, cameraRequest(true), item);
     if (run.ended && !run.ok) {
         // The file is gone, so this empties the view: it must not show the older picture either.
-        m_pictureView->loadFromFileJpeg(m_programFolder + PreviewPictureName);
+        m_pictureView->loadFromFileJpeg(m_folders.cache + PreviewPictureName);
         m_pictureView->update();
     }
     if (run.ended && !run.cancelled && !run.ok) {
-        const QString reason = isRejected(item) ? u"its address would leave the camera"_s : run.error;
-        m_messages->error(this, u"The preview of %1 could not be fetched: %2"_s.arg(entry, reason));
+        const QString reason = isRejected(item) ? tr("its address would leave the camera") : run.error;
+        m_messages->error(this, tr("The preview of %1 could not be fetched: %2").arg(entry, reason));
     }
     return run;
+}
+
+QString MainWindow::pictureCaption(int row) const
+{
+    const QList<int> ticked = m_selection->checkedRows();
+    return tr("%1 (%2 of %3)")
+        .arg(QFileInfo(m_selection->text(row)).fileName())
+        .arg(ticked.indexOf(row) + 1)
+        .arg(ticked.size());
 }
 
 void MainWindow::showNextPicture()
@@ -255,14 +355,15 @@ void MainWindow::showNextPicture()
     if (!found) {
         return;
     }
-    const WebCopyItem item = previewItem(m_addressField->text(), m_selection->text(row), m_programFolder,
+    const WebCopyItem item = previewItem(m_addressField->text(), m_selection->text(row), m_folders.cache,
                                          m_snapshotModeBox->isChecked());
     const PreviewRun run = fetchPreview(item, m_selection->text(row));
     if (!run.ended || run.cancelled || !run.ok) {
         return;
     }
     // In video mode no picture arrived: the view is then empty rather than showing an older one.
-    m_pictureView->loadFromFileJpeg(m_programFolder + PreviewPictureName);
+    m_pictureView->loadFromFileJpeg(m_folders.cache + PreviewPictureName);
+    m_pictureView->setCaption(pictureCaption(row));
     m_pictureView->setVisible(true);
     m_pictureView->repaint();
 }

@@ -5,6 +5,7 @@
 #include "cli/interruption.h"
 #include "common/cardnames.h"
 #include "common/daykey.h"
+#include "transfer/httpstatus.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -36,9 +37,7 @@ void Camera::throwIfUnreachable(const FetchResult& fetch, const QString& what) c
     Interruption::stopIfRequested();
     const QString at = downloadAddress(m_config.address, {});
     if (fetch.httpStatus == 401) {
-        throw Failure(
-            ExitUnreachable,
-            u"the camera at %1 refuses the login of user \"%2\" (HTTP status 401)"_s.arg(at, m_config.user));
+        throw Failure(ExitUnreachable, u"%1 (user \"%2\" at %3)"_s.arg(refusedLogin(), m_config.user, at));
     }
     if (fetch.httpStatus == 0) {
         throw Failure(ExitUnreachable,

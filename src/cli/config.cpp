@@ -59,9 +59,11 @@ void checkSettingsFile(const QString& path)
 
 Config loadConfig(const Invocation& call)
 {
-    const QString folder = programFolder();
+    QString folder;
     QString file = call.settingsFile;
     if (file.isEmpty()) {
+        // The window's settings, wherever it keeps them.
+        folder = programFolders().config;
         file = settingsFilePath(folder);
     } else if (!QFileInfo::exists(file)) {
         // A named file that is not there is a typo, not a request for the defaults.

@@ -233,9 +233,9 @@ Options:
   --version             Show the version.
 
 Settings:
-  Without --settings, camsd-cli reads the window's settings file: camsd.ini in
-  the program folder, which is the folder of the executables when it is writable
-  and $XDG_DATA_HOME/camsd/ (~/.local/share/camsd/) otherwise. A missing file
+  Without --settings, camsd-cli reads the window's settings file: camsd.ini
+  beside the executables when one lies there (a portable folder), else
+  $XDG_CONFIG_HOME/camsd/camsd.ini (~/.config/camsd/camsd.ini). A missing file
   gives the window's defaults. The options above replace single values; nothing
   is ever written to the settings file.
 

@@ -8,7 +8,9 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 
 #include <stdexcept>
@@ -16,6 +18,15 @@
 using namespace Qt::StringLiterals;
 
 namespace camsd {
+
+void BrowserPane::setLogin(const Login& login)
+{
+    if (login == m_login) {
+        return;
+    }
+    m_login = login;
+    forgetLogins();
+}
 
 QString documentText(BrowserPane& pane)
 {
@@ -72,7 +83,38 @@ WebEnginePane::WebEnginePane(QWidget* parent) : BrowserPane(parent), m_view(new 
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_view);
     connect(m_view, &QWebEngineView::loadFinished, this, &WebEnginePane::loadFinished);
-    connect(m_view->page(), &QWebEnginePage::authenticationRequired, this, &WebEnginePane::authenticate);
+    watch(m_view->page());
+}
+
+void WebEnginePane::watch(QWebEnginePage* page)
+{
+    connect(page, &QWebEnginePage::authenticationRequired, this, &WebEnginePane::authenticate);
+    connect(page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+        if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+            m_httpError = 0;
+        } else if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus &&
+                   info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain) {
+            m_httpError = info.errorCode();
+        }
+    });
+}
+
+void WebEnginePane::forgetLogins()
+{
+    // The browser answers a camera it logged in to with the login it kept, without asking: only a
+    // profile of its own, with an empty store, makes it ask again.
+    auto* profile = new QWebEngineProfile(this);
+    auto* page = new QWebEnginePage(profile, this);
+    watch(page);
+    QWebEnginePage* old = m_view->page();
+    const bool ours = old != nullptr && old->parent() == this;
+    m_view->setPage(page);
+    // A page goes before its profile; the view's first page is the view's to delete.
+    if (ours) {
+        QWebEngineProfile* oldProfile = old->profile();
+        delete old;
+        oldProfile->deleteLater();
+    }
 }
 
 void WebEnginePane::navigate(const QString& address)
@@ -121,7 +163,7 @@ void WebEnginePane::authenticate(const QUrl& url, QAuthenticator* authenticator)
         *authenticator = QAuthenticator();
         return;
     }
-    setLogin(*typed);
+    keepLogin(*typed);
     m_loginTried = true;
     authenticator->setUser(typed->user);
     authenticator->setPassword(typed->password);

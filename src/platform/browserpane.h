@@ -11,6 +11,7 @@
 
 class QAuthenticator;
 class QLineEdit;
+class QWebEnginePage;
 class QWebEngineView;
 
 namespace camsd {
@@ -20,6 +21,8 @@ struct Login
 {
     QString user;
     QString password;
+
+    bool operator==(const Login&) const = default;
 };
 
 class BrowserPane : public QWidget
@@ -29,14 +32,18 @@ public:
     using QWidget::QWidget;
 
     // The login that answers the camera's login challenge; never part of an address, so that no
-    // page, error page or history entry shows the password. Empty user and password: none.
-    void setLogin(const Login& login) { m_login = login; }
+    // page, error page or history entry shows the password. Empty user and password: none. A
+    // different login than before makes the pane forget the one its browser keeps for the camera.
+    void setLogin(const Login& login);
     const Login& login() const { return m_login; }
 
     // Starts loading and returns at once; documentComplete follows when the page has loaded.
     virtual void navigate(const QString& address) = 0;
     // The source of the document last completed, as text; nullopt when there is none.
     virtual std::optional<QString> documentSource() = 0;
+    // The HTTP status with which the server refused the document last completed (404, 401, ...);
+    // 0 when it served it or gave no status.
+    virtual int httpError() const { return 0; }
 
 Q_SIGNALS:
     // Every finished load, an error page's too, once its source is at hand.
@@ -46,6 +53,10 @@ Q_SIGNALS:
 
 protected:
     bool hasLogin() const { return !m_login.user.isEmpty() || !m_login.password.isEmpty(); }
+    // The browser's own store of logins answered before; the next page asks with the pane's.
+    virtual void forgetLogins() {}
+    // A login the pane's own prompt got: the browser holds it already.
+    void keepLogin(const Login& login) { m_login = login; }
 
 private:
     Login m_login;
@@ -77,11 +88,14 @@ public:
 
     void navigate(const QString& address) override;
     std::optional<QString> documentSource() override;
+    int httpError() const override { return m_httpError; }
 
     QWebEngineView* view() const { return m_view; }
     void setLoginPrompt(LoginPrompt prompt) { m_prompt = std::move(prompt); }
 
 private:
+    void forgetLogins() override;
+    void watch(QWebEnginePage* page);
     void loadFinished();
     void authenticate(const QUrl& url, QAuthenticator* authenticator);
 
@@ -90,6 +104,7 @@ private:
     quint64 m_loads = 0;
     bool m_loginTried = false; // the pane's login answered a challenge of the load in progress
     std::optional<QString> m_source;
+    int m_httpError = 0;
 };
 
 } // namespace camsd

@@ -57,7 +57,9 @@ public:
         InertDocument document;
         document.setDefaultFont(option.font);
         document.setDocumentMargin(0);
-        document.setHtml(index.data(Qt::DisplayRole).toString());
+        // The model keeps the row's described text; the screen shows it in the window's language.
+        const QString row = index.data(Qt::DisplayRole).toString();
+        document.setHtml(row == SelectAllRow ? HtmlCheckList::tr("<b><u>Select all</u></b>") : row);
         const QRect text = option.rect.adjusted(box.rect.right() + 6 - option.rect.left(), 0, 0, 0);
         painter->save();
         painter->translate(text.left(), text.top() + (text.height() - int(document.size().height())) / 2);

@@ -19,14 +19,14 @@ DirectoryEdit::DirectoryEdit(QWidget* parent) : QLineEdit(parent)
     // The folder button is reached with Tab and pressed with Space or Return, as any button.
     if (auto* button = findChild<QToolButton*>()) {
         button->setFocusPolicy(Qt::TabFocus);
-        button->setToolTip(u"Choose the folder"_s);
+        button->setToolTip(tr("Choose the folder"));
         clickOnReturn(button);
     }
 }
 
 void DirectoryEdit::browse()
 {
-    const QString chosen = QFileDialog::getExistingDirectory(this, u"Select Directory"_s, text());
+    const QString chosen = QFileDialog::getExistingDirectory(this, tr("Select Directory"), text());
     if (!chosen.isEmpty()) {
         setText(chosen);
     }

@@ -8,13 +8,20 @@ namespace camsd {
 
 GradientLabel::GradientLabel(QWidget* parent) : QLabel(parent) {}
 
+void GradientLabel::setGradient(const QColor& left, const QColor& right)
+{
+    m_left = left;
+    m_right = right;
+    update();
+}
+
 void GradientLabel::paintEvent(QPaintEvent* event)
 {
     {
         QPainter painter(this);
         QLinearGradient gradient(rect().topLeft(), rect().topRight());
-        gradient.setColorAt(0, Qt::white);
-        gradient.setColorAt(1, Qt::gray);
+        gradient.setColorAt(0, m_left);
+        gradient.setColorAt(1, m_right);
         painter.fillRect(rect(), gradient);
     }
     QLabel::paintEvent(event);

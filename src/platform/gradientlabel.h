@@ -1,5 +1,7 @@
 #pragma once
-// A label on a horizontal gradient from white to grey that reports clicks (the credit line).
+// A label on a horizontal gradient (white to grey unless told otherwise) that reports clicks (the
+// credit line).
+#include <QColor>
 #include <QLabel>
 
 namespace camsd {
@@ -10,12 +12,20 @@ class GradientLabel : public QLabel
 public:
     explicit GradientLabel(QWidget* parent = nullptr);
 
+    void setGradient(const QColor& left, const QColor& right);
+    QColor gradientLeft() const { return m_left; }
+    QColor gradientRight() const { return m_right; }
+
 Q_SIGNALS:
     void clicked();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QColor m_left = Qt::white;
+    QColor m_right = Qt::gray;
 };
 
 } // namespace camsd

@@ -3,25 +3,62 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QTimer>
+#include <QWidget>
 
 namespace camsd {
 
+namespace {
+
+QMessageBox::StandardButton ask(QWidget* parent, QMessageBox::Icon icon, const QString& text,
+                                QMessageBox::StandardButtons buttons,
+                                QMessageBox::StandardButton defaultButton)
+{
+    QMessageBox box(icon, QGuiApplication::applicationDisplayName(), text, buttons, frontWindow(parent));
+    box.setDefaultButton(defaultButton);
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+} // namespace
+
+QWidget* frontWindow(QWidget* parent)
+{
+    if (parent == nullptr) {
+        return nullptr;
+    }
+    QWidget* front = parent->window();
+    for (;;) {
+        QWidget* above = nullptr;
+        for (QObject* child : front->children()) {
+            auto* widget = qobject_cast<QWidget*>(child);
+            if (widget != nullptr && widget->isWindow() && widget->isVisible()) {
+                above = widget;
+            }
+        }
+        if (above == nullptr) {
+            return front;
+        }
+        front = above;
+    }
+}
+
 void DialogMessageBoxes::error(QWidget* parent, const QString& text)
 {
-    QMessageBox::critical(parent, QGuiApplication::applicationDisplayName(), text);
+    ask(parent, QMessageBox::Critical, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void DialogMessageBoxes::info(QWidget* parent, const QString& text)
 {
-    QMessageBox::information(parent, QGuiApplication::applicationDisplayName(), text);
+    ask(parent, QMessageBox::Information, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 MessageBoxes::Answer DialogMessageBoxes::question(QWidget* parent, const QString& text,
                                                   std::chrono::seconds answerYesAfter)
 {
     QMessageBox box(QMessageBox::Question, QGuiApplication::applicationDisplayName(), text,
-                    QMessageBox::Yes | QMessageBox::No, parent);
+                    QMessageBox::Yes | QMessageBox::No, frontWindow(parent));
     box.setDefaultButton(QMessageBox::Yes);
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
     QTimer countdown;
     auto left = answerYesAfter;
     bool timedOut = false;

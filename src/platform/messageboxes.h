@@ -23,6 +23,11 @@ public:
                             std::chrono::seconds answerYesAfter = std::chrono::seconds(0)) = 0;
 };
 
+// Where a box for parent goes: in front of the topmost of parent's own windows that are shown (the
+// progress dialog stays above the main window, and a modal box under it could be neither seen
+// nor answered, and would block the dialog's buttons).
+QWidget* frontWindow(QWidget* parent);
+
 class DialogMessageBoxes final : public MessageBoxes
 {
 public:

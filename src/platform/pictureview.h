@@ -15,12 +15,18 @@ public:
 
     // A file that cannot be decoded leaves the view empty, without a message.
     void loadFromFileJpeg(const QString& path);
+    // A line shown over the picture's top left corner (its name, its place among the shown ones).
+    void setCaption(const QString& caption);
+    const QString& caption() const { return m_caption; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void drawPicture();
+
     QImage m_picture;
+    QString m_caption;
 };
 
 } // namespace camsd

@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -26,6 +27,11 @@ namespace {
 
 // However often the engine reports, the lines change at most this often within one item.
 constexpr auto RefreshInterval = 100ms;
+// The rate is that of the bytes that arrived over about this many seconds.
+constexpr double RateWindow = 5.0;
+// A rate over less time than this says too little to show, and far too little for a time left.
+constexpr double RateSpan = 1.0;
+constexpr double TimeLeftSpan = 3.0;
 
 // A turning arc: shows that the run is alive while no byte arrives.
 class Spinner : public QWidget
@@ -57,11 +63,26 @@ private:
     int m_angle = 0;
 };
 
-const QString FileLabel = u"File :"_s;
-const QString ProgressLabel = u"Progress :"_s;
-const QString RateLabel = u"Transfer rate :"_s;
-const QString TimeLabel = u"Estimated time left :"_s;
-const QString ElapsedLabel = u"Elapsed time :"_s;
+QString fileLabel()
+{
+    return ProgressDialog::tr("File :");
+}
+QString progressLabel()
+{
+    return ProgressDialog::tr("Progress :");
+}
+QString rateLabel()
+{
+    return ProgressDialog::tr("Transfer rate :");
+}
+QString timeLabel()
+{
+    return ProgressDialog::tr("Estimated time left :");
+}
+QString elapsedLabel()
+{
+    return ProgressDialog::tr("Elapsed time :");
+}
 
 QString line(const QString& label, const QString& value)
 {
@@ -71,38 +92,40 @@ QString line(const QString& label, const QString& value)
 QString amountText(qint64 bytes)
 {
     if (bytes < 1024) {
-        return u"%1 bytes"_s.arg(bytes);
+        return ProgressDialog::tr("%1 bytes").arg(bytes);
     }
     if (bytes < 1024 * 1024) {
-        return u"%1 KB"_s.arg(bytes / 1024);
+        return ProgressDialog::tr("%1 KB").arg(bytes / 1024);
     }
     constexpr double Kilo = 1024.0;
     const auto b = static_cast<double>(bytes);
     if (b < Kilo * Kilo * Kilo) {
-        return u"%1 MB"_s.arg(b / (Kilo * Kilo), 0, 'f', 1);
+        return ProgressDialog::tr("%1 MB").arg(QLocale().toString(b / (Kilo * Kilo), 'f', 1));
     }
-    return u"%1 GB"_s.arg(b / (Kilo * Kilo * Kilo), 0, 'f', 1);
+    return ProgressDialog::tr("%1 GB").arg(QLocale().toString(b / (Kilo * Kilo * Kilo), 'f', 1));
 }
 
 QString durationText(double seconds)
 {
     const auto whole = static_cast<qint64>(std::llround(std::max(seconds, 0.0)));
     if (whole < 60) {
-        return u"%1 sec"_s.arg(whole);
+        return ProgressDialog::tr("%1 sec").arg(whole);
     }
-    return u"%1 minutes %2 sec"_s.arg(whole / 60).arg(whole % 60);
+    return ProgressDialog::tr("%1 minutes %2 sec").arg(whole / 60).arg(whole % 60);
 }
 
 } // namespace
 
 ProgressDialog::ProgressDialog(WebCopy& engine, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint),
-      m_file(new QLabel(FileLabel, this)), m_bar(new QProgressBar(this)),
-      m_amount(new QLabel(ProgressLabel, this)), m_rate(new QLabel(RateLabel, this)),
-      m_timeLeft(new QLabel(TimeLabel, this)), m_elapsed(new QLabel(ElapsedLabel, this)),
-      m_failureList(new QPlainTextEdit(this)), m_button(new QPushButton(u"Cancel"_s, this))
+    // A tool window of the main window: above it, but never above the program's message boxes.
+    : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_engine(engine),
+      m_file(new QLabel(fileLabel(), this)), m_bar(new QProgressBar(this)),
+      m_amount(new QLabel(progressLabel(), this)), m_rate(new QLabel(rateLabel(), this)),
+      m_timeLeft(new QLabel(timeLabel(), this)), m_elapsed(new QLabel(elapsedLabel(), this)),
+      m_failureList(new QPlainTextEdit(this)), m_spinner(new Spinner(this)),
+      m_retryButton(new QPushButton(tr("Retry failed"), this)), m_button(new QPushButton(tr("Cancel"), this))
 {
-    setWindowTitle(u"Downloading ..."_s);
+    setWindowTitle(tr("Downloading ..."));
     setModal(false);
     m_refresh.setSingleShot(true);
     m_refresh.setInterval(RefreshInterval);
@@ -112,31 +135,41 @@ ProgressDialog::ProgressDialog(WebCopy& engine, QWidget* parent)
         }
     });
     m_button->setAutoDefault(false);
-    connect(m_button, &QPushButton::clicked, this, [this, &engine] {
+    m_button->setObjectName(u"close"_s);
+    connect(m_button, &QPushButton::clicked, this, [this] {
         if (m_showsFailures) {
             close();
         } else {
-            engine.Cancel();
+            m_engine.Cancel();
         }
+    });
+    m_retryButton->setObjectName(u"retry"_s);
+    m_retryButton->setAutoDefault(false);
+    m_retryButton->hide();
+    connect(m_retryButton, &QPushButton::clicked, this, [this] {
+        close();
+        Q_EMIT retryFailed(m_retryable);
     });
     m_failureList->setObjectName(u"failures"_s);
     m_failureList->setReadOnly(true);
-    m_failureList->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Each reason readable in full: long ones wrap.
+    m_failureList->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_failureList->hide();
 
     // Fixed sizes: a new text then only repaints its line, without laying the dialog out again,
     // which for a batch of many small files happens hundreds of times a second.
     const int lineWidth =
-        std::max(360, fontMetrics().horizontalAdvance(u"Progress : 1023.9 GB of 1023.9 GB"_s));
+        std::max(360, fontMetrics().horizontalAdvance(progressLabel() + u" 1023.9 GB of 1023.9 GB"_s));
     for (QLabel* label : {m_file, m_amount, m_rate, m_timeLeft, m_elapsed}) {
         label->setTextFormat(Qt::PlainText);
         label->setFixedSize(lineWidth, label->sizeHint().height());
     }
     auto* top = new QHBoxLayout;
-    top->addWidget(new Spinner(this));
+    top->addWidget(m_spinner);
     top->addWidget(m_file, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
+    buttons->addWidget(m_retryButton);
     buttons->addWidget(m_button);
     buttons->addStretch();
     auto* layout = new QVBoxLayout(this);
@@ -164,9 +197,11 @@ void ProgressDialog::setNextRunEntries(const QStringList& entries, const QString
 
 void ProgressDialog::reject()
 {
-    // Escape must not hide the dialog of a run that goes on; only Cancel ends a run. The
-    // failures of an ended run go with Escape as with Close.
-    if (!m_running) {
+    // Escape is Cancel while the run goes on (the dialog closes with the run's end); the failures
+    // of an ended run go with Escape as with Close.
+    if (m_running) {
+        m_engine.Cancel();
+    } else {
         QDialog::reject();
     }
 }
@@ -194,18 +229,25 @@ void ProgressDialog::onRunStarted(int itemCount, bool showDialog)
     m_itemCount = itemCount;
     m_saved = 0;
     m_failures.clear();
+    m_retryable.clear();
+    m_arrivals.clear();
+    m_arrived = 0;
+    m_arrivalItem = 0;
     m_entries = std::exchange(m_nextEntries, {});
     m_refusals = std::exchange(m_nextRefusals, {});
-    setWindowTitle(u"Downloading ..."_s);
-    m_button->setText(u"Cancel"_s);
+    setWindowTitle(tr("Downloading ..."));
+    m_button->setText(tr("Cancel"));
+    m_retryButton->hide();
     m_failureList->clear();
+    m_failureList->setToolTip({});
     m_failureList->hide();
-    m_file->setText(FileLabel);
+    m_spinner->show();
+    m_file->setText(fileLabel());
     m_bar->setRange(0, 0);
-    m_amount->setText(ProgressLabel);
-    m_rate->setText(RateLabel);
-    m_timeLeft->setText(TimeLabel);
-    m_elapsed->setText(ElapsedLabel);
+    m_amount->setText(progressLabel());
+    m_rate->setText(rateLabel());
+    m_timeLeft->setText(timeLabel());
+    m_elapsed->setText(elapsedLabel());
     show();
     // Placed once shown: only then do its size and frame hold.
     adjustSize();
@@ -220,6 +262,7 @@ void ProgressDialog::onProgress(const TransferProgress& p)
     if (!m_running) {
         return;
     }
+    noteArrival(p);
     // A new item shows at once, so that its number and name are never behind.
     if (p.itemNumber != m_shownItem) {
         showProgress(p);
@@ -232,12 +275,41 @@ void ProgressDialog::onProgress(const TransferProgress& p)
     }
 }
 
+void ProgressDialog::noteArrival(const TransferProgress& p)
+{
+    // What an item's partial held at its first report was there before; a restart that drops
+    // bytes brings none.
+    if (p.itemNumber != m_arrivalItem) {
+        m_arrivalItem = p.itemNumber;
+    } else if (p.received > m_itemReceived) {
+        m_arrived += p.received - m_itemReceived;
+    }
+    m_itemReceived = p.received;
+    m_arrivals.push_back({p.elapsedSeconds, m_arrived});
+    // The oldest kept sample is the last one at least RateWindow old.
+    while (m_arrivals.size() > 2 && m_arrivals[1].at <= p.elapsedSeconds - RateWindow) {
+        m_arrivals.pop_front();
+    }
+}
+
+double ProgressDialog::recentRate(double minimumSpan) const
+{
+    if (m_arrivals.size() < 2) {
+        return -1;
+    }
+    const double span = m_arrivals.back().at - m_arrivals.front().at;
+    if (span < minimumSpan) {
+        return -1;
+    }
+    return static_cast<double>(m_arrivals.back().arrived - m_arrivals.front().arrived) / span;
+}
+
 void ProgressDialog::showProgress(const TransferProgress& p)
 {
     m_pending = false;
     m_shownItem = p.itemNumber;
-    const QString head =
-        FileLabel + u' ' + (p.itemCount > 1 ? u"%1 of %2: "_s.arg(p.itemNumber).arg(p.itemCount) : QString());
+    const QString head = fileLabel() + u' ' +
+                         (p.itemCount > 1 ? tr("%1 of %2: ").arg(p.itemNumber).arg(p.itemCount) : QString());
     const QFontMetrics metrics = m_file->fontMetrics();
     m_file->setText(head + metrics.elidedText(p.fileName, Qt::ElideMiddle,
                                               m_file->width() - metrics.horizontalAdvance(head)));
@@ -250,17 +322,23 @@ void ProgressDialog::showProgress(const TransferProgress& p)
     } else {
         m_bar->setRange(0, 0);
     }
-    QString amount = amountText(p.received);
-    if (p.size >= 0) {
-        amount += u" of "_s + amountText(p.size);
-    }
+    QString amount =
+        p.size >= 0 ? tr("%1 of %2").arg(amountText(p.received), amountText(p.size)) : amountText(p.received);
     if (p.retry > 0) {
-        amount += u" (retry %1 of %2)"_s.arg(p.retry).arg(p.maxRetries);
+        amount += tr(" (retry %1 of %2)").arg(p.retry).arg(p.maxRetries);
     }
-    m_amount->setText(line(ProgressLabel, amount));
-    m_rate->setText(line(RateLabel, amountText(static_cast<qint64>(p.bytesPerSecond)) + u"/s"_s));
-    m_timeLeft->setText(line(TimeLabel, p.secondsLeft >= 0 ? durationText(p.secondsLeft) : QString()));
-    m_elapsed->setText(line(ElapsedLabel, durationText(p.elapsedSeconds)));
+    m_amount->setText(line(progressLabel(), amount));
+    const double rate = recentRate(RateSpan);
+    m_rate->setText(
+        line(rateLabel(), rate >= 0 ? tr("%1/s").arg(amountText(std::llround(rate))) : QString()));
+    // Only while it means something: a known size, bytes still to come and arriving, over a few
+    // seconds (a camera that cuts and resumes would otherwise swing it by hours).
+    const double steady = recentRate(TimeLeftSpan);
+    const bool meaningful = p.size > p.received && steady > 0;
+    m_timeLeft->setText(
+        line(timeLabel(),
+             meaningful ? durationText(static_cast<double>(p.size - p.received) / steady) : QString()));
+    m_elapsed->setText(line(elapsedLabel(), durationText(p.elapsedSeconds)));
 }
 
 void ProgressDialog::onFileDone(int index, bool ok, const QString& error)
@@ -272,9 +350,12 @@ void ProgressDialog::onFileDone(int index, bool ok, const QString& error)
         ++m_saved;
         return;
     }
-    const QString name = m_entries.value(index, u"item %1"_s.arg(index + 1));
+    const QString name = m_entries.value(index, tr("item %1").arg(index + 1));
     const QString refusal = m_refusals.value(index);
     m_failures.append(u"%1: %2"_s.arg(name, refusal.isEmpty() ? error : refusal));
+    if (refusal.isEmpty()) {
+        m_retryable.append(index);
+    }
 }
 
 void ProgressDialog::onRunFinished(bool cancelled)
@@ -287,6 +368,11 @@ void ProgressDialog::onRunFinished(bool cancelled)
     if (m_pending) {
         showProgress(m_latest);
     }
+    // Nothing turns or counts down after the end.
+    m_spinner->hide();
+    m_timeLeft->setText(timeLabel());
+    m_bar->setRange(0, 1);
+    m_bar->setValue(1);
     // A cancel is the user's own doing; failures of a run that ended by itself would otherwise
     // go unseen.
     if (!m_failures.isEmpty() && !cancelled && !m_closeAtEnd) {
@@ -299,11 +385,13 @@ void ProgressDialog::onRunFinished(bool cancelled)
 void ProgressDialog::showFailures()
 {
     m_showsFailures = true;
-    setWindowTitle(u"Download finished with failures"_s);
-    m_file->setText(u"%1 of %2 saved, %3 failed"_s.arg(m_saved).arg(m_itemCount).arg(m_failures.size()));
+    setWindowTitle(tr("Download finished with failures"));
+    m_file->setText(tr("%1 of %2 saved, %3 failed").arg(m_saved).arg(m_itemCount).arg(m_failures.size()));
     m_failureList->setPlainText(m_failures.join(u'\n'));
+    m_failureList->setToolTip(m_failures.join(u'\n'));
     m_failureList->show();
-    m_button->setText(u"Close"_s);
+    m_retryButton->setVisible(!m_retryable.isEmpty());
+    m_button->setText(tr("Close"));
     adjustSize();
     raise();
 }

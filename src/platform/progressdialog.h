@@ -1,13 +1,17 @@
 #pragma once
-// The download engine's progress dialog: shown for the runs that ask for it, kept on top,
-// closed by the end of the run only; its one button cancels the run. A run that ends with failed
-// items keeps it open with the tally and each failed name with its reason; the button then
-// closes it.
+// The download engine's progress dialog: shown for the runs that ask for it, kept above the window,
+// closed by the end of the run only; its button (or Escape) cancels the run. The rate is that of
+// the bytes that arrived over the last seconds. A run that ends with failed items keeps it open
+// with the tally and each failed name with its reason; Close then closes it, and "Retry failed"
+// asks for a run of the failed items only.
 #include "transfer/webcopy.h"
 
 #include <QDialog>
+#include <QList>
 #include <QStringList>
 #include <QTimer>
+
+#include <deque>
 
 class QLabel;
 class QPlainTextEdit;
@@ -33,6 +37,10 @@ public:
 public Q_SLOTS:
     void reject() override;
 
+Q_SIGNALS:
+    // The indexes, in the run that ended, of the failed items that a new request may fetch.
+    void retryFailed(const QList<int>& items);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -43,7 +51,18 @@ private:
     void onRunFinished(bool cancelled);
     void showFailures();
     void showProgress(const TransferProgress& p);
+    // Counts the bytes that arrived since the report before and keeps the last seconds of them.
+    void noteArrival(const TransferProgress& p);
+    // Bytes per second over the kept seconds; -1 while they span too short a time to tell.
+    double recentRate(double minimumSpan) const;
 
+    struct Arrival
+    {
+        double at;      // the run's elapsed seconds
+        qint64 arrived; // bytes arrived in the run until then
+    };
+
+    WebCopy& m_engine;
     bool m_running = false;
     bool m_showsFailures = false;
     bool m_closeAtEnd = false;
@@ -51,7 +70,12 @@ private:
     int m_saved = 0;
     QStringList m_entries, m_refusals, m_nextEntries, m_nextRefusals;
     QStringList m_failures; // "name: reason", in item order
-    int m_shownItem = 0;    // the item whose progress the lines show; 0: none yet in this run
+    QList<int> m_retryable; // failed items that were requested (not refused beforehand)
+    std::deque<Arrival> m_arrivals;
+    qint64 m_arrived = 0;
+    int m_arrivalItem = 0;
+    qint64 m_itemReceived = 0;
+    int m_shownItem = 0; // the item whose progress the lines show; 0: none yet in this run
     TransferProgress m_latest;
     bool m_pending = false; // m_latest is not shown yet
     QTimer m_refresh;
@@ -62,6 +86,8 @@ private:
     QLabel* m_timeLeft;
     QLabel* m_elapsed;
     QPlainTextEdit* m_failureList;
+    QWidget* m_spinner;
+    QPushButton* m_retryButton;
     QPushButton* m_button;
 };
 

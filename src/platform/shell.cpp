@@ -113,4 +113,17 @@ bool GioShell::openAndWait(const QString& filePath, const QString& shownName)
     return true;
 }
 
+bool GioShell::showFolder(const QString& folder)
+{
+    const QByteArray path = folder.toLocal8Bit();
+    const GPtr<GFile> file(g_file_new_for_path(path.constData()));
+    const std::unique_ptr<char, decltype(&g_free)> uri(g_file_get_uri(file.get()), &g_free);
+    GError* error = nullptr;
+    if (!g_app_info_launch_default_for_uri(uri.get(), nullptr, &error)) {
+        m_showMessage(takeMessage(error));
+        return false;
+    }
+    return true;
+}
+
 } // namespace camsd

@@ -14,6 +14,9 @@ public:
     // program can be started, the reason reaches the user instead, naming the file as shownName
     // (what the file stands for), and it returns false.
     virtual bool openAndWait(const QString& filePath, const QString& shownName) = 0;
+    // Shows the folder in the desktop's file manager and returns at once; false (the reason has
+    // reached the user) when none opens it.
+    virtual bool showFolder(const QString& folder) = 0;
 };
 
 // The default application for the file's content type, as GIO knows it. When the launch yields
@@ -25,6 +28,7 @@ public:
     // The application's registration decides its arguments (the file itself), as for a document
     // on any desktop.
     bool openAndWait(const QString& filePath, const QString& shownName) override;
+    bool showFolder(const QString& folder) override;
 
 private:
     std::function<void(const QString&)> m_showMessage;

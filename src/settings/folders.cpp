@@ -4,9 +4,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QTemporaryFile>
 
 using namespace Qt::StringLiterals;
 
@@ -23,24 +23,15 @@ QString executableFolder()
     return QFileInfo(u"/proc/self/exe"_s).canonicalPath();
 }
 
-// Permission bits say little here (root, read-only mounts): only a file actually created proves it.
-bool canCreateFilesIn(const QString& folder)
+// An XDG base folder: the variable when it is an absolute path (relative values are invalid by
+// the XDG rules and count as unset), else its default below the home folder.
+QString xdgFolder(const char* variable, const QString& belowHome)
 {
-    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
-        return false;
-    }
-    QTemporaryFile probe(withTrailingSeparator(folder) + u".camsd-probe-XXXXXX"_s);
-    return probe.open();
-}
-
-QString dataHome()
-{
-    // Relative values are invalid by the XDG rules and are ignored like an unset variable.
-    const QString xdg = qEnvironmentVariable("XDG_DATA_HOME");
+    const QString xdg = qEnvironmentVariable(variable);
     if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg)) {
         return xdg;
     }
-    return QDir::homePath() + u"/.local/share"_s;
+    return QDir::homePath() + u'/' + belowHome;
 }
 
 QString createdFolder(const QString& path)
@@ -50,37 +41,73 @@ QString createdFolder(const QString& path)
     return withTrailingSeparator(absolute);
 }
 
+// The settings of the old per-user place move once to the new one: they hold the password, which
+// is not left behind in a second copy.
+void takeOverOldSettings(const QString& configFolder)
+{
+    const QString target = settingsFilePath(configFolder);
+    const QString old = settingsFilePath(xdgFolder("XDG_DATA_HOME", u".local/share"_s) + u"/camsd/"_s);
+    const QFileInfo oldInfo(old);
+    if (QFileInfo::exists(target) || !oldInfo.isFile() || oldInfo.isSymLink()) {
+        return;
+    }
+    QDir().mkpath(configFolder);
+    if (!QFile::rename(old, target) && QFile::copy(old, target)) {
+        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+        QFile::remove(old);
+    }
+}
+
 } // namespace
 
-QString programFolder(const QString& overrideDir)
+ProgramFolders ProgramFolders::inOne(const QString& folder)
+{
+    const QString f = withTrailingSeparator(folder);
+    return {f, f, f};
+}
+
+ProgramFolders programFolders(const QString& overrideDir)
 {
     if (!overrideDir.isEmpty()) {
-        return createdFolder(overrideDir);
+        return ProgramFolders::inOne(createdFolder(overrideDir));
     }
-    return programFolderFor(executableFolder());
+    return programFoldersFor(executableFolder());
 }
 
-QString programFolderFor(const QString& executableFolder)
+ProgramFolders programFoldersFor(const QString& executableFolder)
 {
-    if (canCreateFilesIn(executableFolder)) {
-        return withTrailingSeparator(QDir::cleanPath(QDir(executableFolder).absolutePath()));
+    if (!executableFolder.isEmpty() &&
+        QFileInfo(settingsFilePath(withTrailingSeparator(executableFolder))).isFile()) {
+        return ProgramFolders::inOne(QDir::cleanPath(QDir(executableFolder).absolutePath()));
     }
-    return createdFolder(dataHome() + u"/camsd"_s);
+    ProgramFolders folders;
+    folders.config = xdgFolder("XDG_CONFIG_HOME", u".config"_s) + u"/camsd/"_s;
+    folders.cache = xdgFolder("XDG_CACHE_HOME", u".cache"_s) + u"/camsd/"_s;
+    folders.state = xdgFolder("XDG_STATE_HOME", u".local/state"_s) + u"/camsd/"_s;
+    takeOverOldSettings(folders.config);
+    return folders;
 }
 
-QString defaultDownloadFolder(const QString& programFolder)
+void createProgramFolders(const ProgramFolders& folders)
 {
-    // Where a desktop user looks for videos, not the program folder, which is often hidden.
+    for (const QString& folder : {folders.config, folders.cache, folders.state}) {
+        QDir().mkpath(folder);
+    }
+}
+
+QString defaultDownloadFolder(const QString& fallback)
+{
+    // Where a desktop user looks for videos, not a program folder, which is often hidden.
     const QString videos = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
     if (videos.isEmpty()) {
-        return programFolder;
+        return fallback;
     }
     return withTrailingSeparator(QDir::cleanPath(videos + u"/camsd"_s));
 }
 
-QString settingsFilePath(const QString& programFolder)
+QString settingsFilePath(const QString& folder)
 {
-    return programFolder + u"camsd.ini"_s;
+    return folder + u"camsd.ini"_s;
 }
 
 } // namespace camsd

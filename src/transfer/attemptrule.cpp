@@ -1,5 +1,7 @@
 #include "transfer/attemptrule.h"
 
+#include "transfer/httpstatus.h"
+
 #include <algorithm>
 
 namespace camsd {
@@ -48,13 +50,6 @@ QString tooLargeReason(qint64 maxBytes)
     const QString bound = maxBytes % mib == 0 ? QStringLiteral("%1 MiB").arg(maxBytes / mib)
                                               : QStringLiteral("%1 bytes").arg(maxBytes);
     return QStringLiteral("the file is larger than %1, the most taken for it").arg(bound);
-}
-
-QString statusReason(int status, const QByteArray& statusText)
-{
-    const QString text = QString::fromLatin1(statusText).simplified();
-    return text.isEmpty() ? QStringLiteral("HTTP status %1").arg(status)
-                          : QStringLiteral("HTTP status %1 %2").arg(status).arg(text.left(100));
 }
 
 HeadVerdict judgeHead(const ResponseHead& head, const KeptPart& kept, qint64 maxBytes)
@@ -130,9 +125,9 @@ Verdict decideAttempt(const AttemptEnd& end, const KeptPart& kept, const ItemHis
     QString reason;
     int retryAfter = -1;
     if (restart) {
-        reason = errorPage ? statusReason(end.status, end.statusText) : end.head.reason;
+        reason = errorPage ? httpStatusReason(end.status) : end.head.reason;
     } else if (errorPage) {
-        reason = statusReason(end.status, end.statusText);
+        reason = httpStatusReason(end.status);
         if (!isTransientStatus(end.status)) {
             return fail(reason);
         }

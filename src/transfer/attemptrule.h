@@ -25,14 +25,14 @@ struct AttemptPolicy
 constexpr qint64 RealProgressBytes = 64 * 1024;
 // After this much real progress the link is taken up again without a pause.
 constexpr qint64 ResumeAtOnceBytes = 1024 * 1024;
-// An error page is read up to this much, then the connection is dropped.
+// An error page is read up to this much, then the connection is dropped; its reason is the
+// status's (httpStatusReason).
 constexpr qint64 ErrorBodyLimit = 64 * 1024;
 
 // The headers of a response, as far as the rule needs them.
 struct ResponseHead
 {
     int status = 0;
-    QByteArray statusText; // the status line's reason phrase, if any
     qint64 contentLength = -1;
     qint64 rangeStart = -1; // of Content-Range "bytes A-B/T"; -1: none
     qint64 rangeTotal = -1;
@@ -84,7 +84,6 @@ struct AttemptEnd
     bool judged = false; // the headers arrived and judgeHead was asked
     HeadVerdict head;    // when judged
     int status = 0;
-    QByteArray statusText;
     QString transportError; // the transport's words, when it did not complete
     QString localError;     // writing failed, or the body passed its bound: permanent
     qint64 bytesAfter = 0;  // in the partial now, when the attempt wrote (Write or Append)
@@ -117,9 +116,6 @@ struct Verdict
 // kept: what the attempt began with.
 Verdict decideAttempt(const AttemptEnd& end, const KeptPart& kept, const ItemHistory& history,
                       const AttemptPolicy& policy);
-
-// The reason of a response with an error status: its status line.
-QString statusReason(int status, const QByteArray& statusText);
 
 // The speed rule over a whole item, attempts and pauses included: after its first lowSpeedTime,
 // the item must have kept on average lowSpeedBytesPerSecond over its time less one lowSpeedTime.

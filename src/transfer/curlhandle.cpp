@@ -98,8 +98,6 @@ struct Easy
             response = {};
             const QList<QByteArray> parts = line.split(' ');
             response.status = parts.size() > 1 ? parts[1].toLong() : 0;
-            const qsizetype text = line.indexOf(' ', line.indexOf(' ') + 1);
-            response.statusText = text > 0 ? line.mid(text + 1) : QByteArray();
             return;
         }
         const qsizetype colon = line.indexOf(':');

@@ -32,7 +32,6 @@ public:
     struct Response
     {
         long status = 0;
-        QByteArray statusText;     // the status line's reason phrase
         qint64 contentLength = -1; // -1: none given
         qint64 rangeStart = -1;    // of a Content-Range "bytes A-B/T"; -1: none
         qint64 rangeTotal = -1;

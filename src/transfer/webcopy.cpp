@@ -3,6 +3,7 @@
 #include "common/filenames.h"
 #include "transfer/attemptrule.h"
 #include "transfer/curlhandle.h"
+#include "transfer/httpstatus.h"
 #include "transfer/manifest.h"
 #include "transfer/partialfile.h"
 
@@ -60,7 +61,6 @@ AttemptPolicy policyOf(const TransferRequest& rq)
 ResponseHead headOf(const CurlPool::Response& r)
 {
     return {static_cast<int>(r.status),
-            r.statusText,
             r.contentLength,
             r.rangeStart,
             r.rangeTotal,
@@ -360,7 +360,7 @@ void WebCopy::checkSize(Run& run, CurlPool& pool)
             if (f.ending != CurlPool::Ending::Completed) {
                 run.size.error = f.error;
             } else if (f.response.status < 200 || f.response.status >= 300) {
-                run.size.error = statusReason(run.size.httpStatus, f.response.statusText);
+                run.size.error = httpStatusReason(run.size.httpStatus);
             } else {
                 run.size.size = f.response.contentLength;
             }
@@ -548,7 +548,6 @@ void WebCopy::Driver::finish(Item& item, const CurlPool::Finished& f)
     AttemptEnd& end = item.end;
     end.how = howOf(f.ending);
     end.status = static_cast<int>(f.response.status);
-    end.statusText = f.response.statusText;
     end.retryAfterSeconds = f.response.retryAfterSeconds;
     end.transportError = f.error;
     if (!f.response.date.isEmpty()) {

@@ -325,8 +325,8 @@ TEST_F(AutoSaveTest, AnExistingDayFolderIsAskedAboutNoKeepsItAndYesOverwrites)
     open();
     QList<bool> hourglassWhileAsked;
     w.messages->whileAsking = [&] { hourglassWhileAsked << hourglassShown(); };
-    const QString question = u"Verzeichnis "_s + downloads.path() + u'/' + Yesterday +
-                             u" existiert bereits, Download trotzdem starten ?"_s;
+    const QString question = u"The folder "_s + downloads.path() + u'/' + Yesterday +
+                             u" exists already; start the download all the same?"_s;
 
     w.messages->answers = {false};
     tick();

@@ -2,9 +2,12 @@
 // day folders, the engine's completion and cancel events with the auto-close rule, a large batch.
 #include "app/transferfixture.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 
 using namespace Qt::StringLiterals;
 using namespace camsd;
@@ -92,6 +95,74 @@ TEST_F(DownloadTest, AFailingFileIsSkippedAndTheDialogStaysOpenNamingIt)
     EXPECT_EQ(readFile(downloads.filePath(Day + u'/' + fileName(day[2]))), card.contents(day[2]));
     EXPECT_FALSE(w->engine().isBusy());
     EXPECT_TRUE(w.messages->errors.isEmpty() && w.messages->infos.isEmpty());
+}
+
+// After a run with failures, "Retry failed" asks the camera for the failed items only.
+TEST_F(DownloadTest, RetryFailedFetchesOnlyTheFailedItems)
+{
+    // The second recording is not on the card yet: a 404, then there for the retry.
+    const QString missing = card.filePath(day[1]);
+    const QString hidden = missing + u".away"_s;
+    ASSERT_TRUE(QFile::rename(missing, hidden));
+    open();
+    list(day.mid(0, 3), {1, 2, 3});
+    w.downloadButton->click();
+    ASSERT_TRUE(waitUntilIdle());
+    ASSERT_TRUE(dialog().showsFailures());
+    const auto* failures = dialog().findChild<QPlainTextEdit*>(u"failures"_s);
+    EXPECT_EQ(failures->toPlainText(), day[1] + u": not on the camera (HTTP status 404)"_s);
+    ASSERT_TRUE(QFile::rename(hidden, missing));
+
+    dialog().findChild<QPushButton*>(u"retry"_s)->click();
+    ASSERT_TRUE(waitUntilIdle());
+    EXPECT_EQ(fetched(), (QStringList{day[0], day[1], day[2], day[1]}));
+    EXPECT_FALSE(dialog().isVisible());
+    EXPECT_EQ(readFile(downloads.filePath(Day + u'/' + fileName(day[1]))), card.contents(day[1]));
+}
+
+// A complete run says where its files went and opens that folder on request; a day folder that a
+// run made and left empty is gone again.
+TEST_F(DownloadTest, ACompleteRunSaysWhereItSavedAndAnEmptyOneLeavesNoFolder)
+{
+    open({u"--status"_s, day[1] + u"=404"_s});
+    list(day.mid(0, 3), {1});
+    w.downloadButton->click();
+    ASSERT_TRUE(waitUntilIdle());
+    const QString folder = downloads.path() + u'/' + Day;
+    EXPECT_EQ(w->listNote(), u"1 saved in "_s + QDir::toNativeSeparators(folder));
+    auto* open = w->findChild<QPushButton*>(u"OpenFolder_Button"_s);
+    ASSERT_TRUE(open->isVisibleTo(w.form.get()));
+    open->click();
+    EXPECT_EQ(w.shell->shownFolders, QStringList{folder});
+
+    struct Case
+    {
+        const char* name;
+        bool cancel;
+    };
+    for (const Case& c : {Case{"saved nothing", false}, Case{"cancelled", true}}) {
+        SCOPED_TRACE(c.name);
+        QDir(folder).removeRecursively();
+        list(day.mid(0, 3), {2});
+        if (c.cancel) {
+            QObject::connect(&w->engine(), &WebCopy::runStarted, cancelButton(), &QPushButton::click,
+                             Qt::SingleShotConnection);
+        }
+        w.downloadButton->click();
+        EXPECT_TRUE(QFileInfo(folder).isDir()) << "made before the run";
+        ASSERT_TRUE(waitUntilIdle());
+        EXPECT_FALSE(QFileInfo::exists(folder));
+        EXPECT_FALSE(w->findChild<QPushButton*>(u"OpenFolder_Button"_s)->isVisibleTo(w.form.get()));
+        if (dialog().isVisible()) {
+            cancelButton()->click();
+        }
+    }
+    // A folder that was there before stays, empty or not.
+    QDir().mkpath(folder);
+    list(day.mid(0, 3), {2});
+    w.downloadButton->click();
+    ASSERT_TRUE(waitUntilIdle());
+    EXPECT_TRUE(QFileInfo(folder).isDir());
 }
 
 TEST_F(DownloadTest, ARunWithoutItemsOnlyOpensAndClosesTheDialog)

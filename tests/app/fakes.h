@@ -45,7 +45,12 @@ public:
     std::optional<QString> source = QString(); // nullopt: the document cannot give its source
     int sourceReads = 0;
 
+    int forgotten = 0;   // times the pane was told to forget the logins its browser kept
+    int refusedWith = 0; // the HTTP status that refused the page last completed; 0: served
+
     void navigate(const QString& address) override { navigations.append(address); }
+    void forgetLogins() override { ++forgotten; }
+    int httpError() const override { return refusedWith; }
     std::optional<QString> documentSource() override
     {
         ++sourceReads;
@@ -65,8 +70,16 @@ public:
     QStringList errors, infos, questions;
     std::deque<bool> answers;          // next answers to questions; Yes when none is left
     std::function<void()> whileAsking; // runs while a question is open
+    // When set, an error is also shown by it (the real boxes, for where they stand).
+    std::unique_ptr<MessageBoxes> shown;
 
-    void error(QWidget*, const QString& text) override { errors.append(text); }
+    void error(QWidget* parent, const QString& text) override
+    {
+        errors.append(text);
+        if (shown) {
+            shown->error(parent, text);
+        }
+    }
     void info(QWidget*, const QString& text) override { infos.append(text); }
     std::vector<std::chrono::seconds> timeouts; // of each question: 0 when it waits for an answer
     bool nobodyAnswers = false;                 // a question with a time-out takes its default by itself
@@ -102,6 +115,13 @@ public:
     std::function<void(const QString& file)> whilePlaying;
 
     bool started = true; // false: no player, the call returns at once
+
+    QStringList shownFolders;
+    bool showFolder(const QString& folder) override
+    {
+        shownFolders.append(folder);
+        return true;
+    }
 
     bool openAndWait(const QString& file, const QString& shownName) override
     {
@@ -202,7 +222,7 @@ inline Window openWindow(const QString& programFolder, const QDateTime& now = De
         shell = std::move(player);
     }
     services.shell = std::move(shell);
-    services.programFolder = programFolder;
+    services.folders = ProgramFolders::inOne(programFolder);
     services.creditAddress = creditAddress;
     w.form = std::make_unique<MainWindow>(std::move(services));
     w.findControls();

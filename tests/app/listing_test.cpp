@@ -3,6 +3,7 @@
 // pages narrow the list, and a newer page supersedes one still in work.
 #include "app/fakes.h"
 
+#include "platform/progressdialog.h"
 #include "support/card.h"
 #include "support/fakecam.h"
 #include "support/files.h"
@@ -11,8 +12,10 @@
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -89,7 +92,7 @@ protected:
         }
         return answered;
     }
-    QString indexCopy() const { return w->programFolder() + u"recdata.db"_s; }
+    QString indexCopy() const { return w->folders().cache + u"recdata.db"_s; }
 };
 
 QStringList withSelectAll(QStringList entries)
@@ -113,6 +116,100 @@ TEST_F(ListingTest, ADayPageListsItsRecordingsAndDisablesTheButtons)
     EXPECT_TRUE(w.messages->errors.isEmpty());
 }
 
+// A camera that serves its card only as "/sd/" answers "/sd" with 404: Show SD tries "/sd/" once.
+TEST_F(ListingTest, ShowSdTriesTheCardFolderWithASlashOnceWhenSdIsNotFound)
+{
+    struct Case
+    {
+        const char* name;
+        int sdStatus;    // the answer to "/sd"; 0: served
+        int slashStatus; // the answer to "/sd/"
+        QStringList navigations;
+        QString note;
+    };
+    const QString sd = cam.url(u"/sd"_s);
+    const QString noCard = u"The camera has no card listing at /sd or /sd/: is a card in it?"_s;
+    const Case cases[] = {
+        {"found as /sd/", 404, 0, {sd, sd + u'/'}, {}},
+        {"neither", 404, 404, {sd, sd + u'/'}, noCard},
+        {"found as /sd", 0, 0, {sd}, {}},
+        {"a refused login is no reason to try", 401, 0, {sd}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fill(otherRecordings);
+        w.listing->navigations.clear();
+        w.showCardButton->click();
+        w.listing->refusedWith = c.sdStatus;
+        w.listing->complete(u"<html>not found</html>"_s);
+        if (c.navigations.size() > 1) {
+            EXPECT_EQ(rows(), withSelectAll(otherRecordings)) << "the list waits for the second try";
+            w.listing->refusedWith = c.slashStatus;
+            w.listing->complete(u"<html>not found</html>"_s);
+        }
+        EXPECT_EQ(w.listing->navigations, c.navigations);
+        EXPECT_EQ(w->listNote(), c.note);
+        w.listing->refusedWith = 0;
+    }
+}
+
+// A password typed into the field serves the next page, index and download alike: the panes
+// forget the login their browser kept, and a refused one is said in words.
+TEST_F(ListingTest, AChangedPasswordServesPageIndexAndDownloadAlike)
+{
+    QTemporaryDir downloads;
+    w.folderField->setText(downloads.path());
+    auto* dialog = w->findChild<ProgressDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    struct Case
+    {
+        const char* name;
+        QString password;
+        int status; // the camera's answer to the index and the download
+    };
+    const Case cases[] = {
+        {"a wrong one", u"wrong"_s, 401},
+        {"the right one again", u"se:cr@t"_s, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int forgotten = w.listing->forgotten;
+        w.passwordField->setFocus();
+        w.passwordField->selectAll();
+        QTest::keyClicks(w.passwordField, c.password);
+        QTest::keyClick(w.passwordField, Qt::Key_Return); // Show SD
+        EXPECT_EQ(w.listing->login().password, c.password);
+        EXPECT_GT(w.listing->forgotten, forgotten) << "the browser's kept login would answer instead";
+        EXPECT_EQ(w.live->login().password, c.password);
+
+        const qsizetype before = cam.loggedRequests().size();
+        w.listing->complete(page(u"/sd/"_s + Day + u'/'));
+        // The camera's last answer to the index, after its login challenges.
+        const QList<LoggedRequest> requests = cam.loggedRequests().mid(before);
+        ASSERT_FALSE(requests.isEmpty());
+        EXPECT_EQ(requests.last().path, u"/sd/%1/recdata.db"_s.arg(Day));
+        EXPECT_EQ(requests.last().status, c.status);
+        if (c.status == 401) {
+            EXPECT_EQ(w->listNote(),
+                      u"The day index could not be fetched: the camera refused the user name or password"_s);
+            fill(recordings);
+        } else {
+            EXPECT_EQ(rows(), withSelectAll(recordings));
+        }
+        tickAndEnable(1);
+        w.downloadButton->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !w->engine().isBusy(); }, 60000));
+        const auto* failures = dialog->findChild<QPlainTextEdit*>(u"failures"_s);
+        if (c.status == 401) {
+            EXPECT_EQ(failures->toPlainText(),
+                      recordings[0] + u": the camera refused the user name or password"_s);
+            dialog->close();
+        } else {
+            EXPECT_EQ(filesBelow(downloads.path()).filter(u".avi"_s).size(), 1);
+        }
+    }
+}
+
 // The rows of the page before belong to another day: a day page whose index cannot be fetched
 // leaves only "Select all", says why under the list and never reads an older copy.
 TEST_F(ListingTest, AFailedIndexFetchEmptiesTheListAndSaysWhy)
@@ -129,7 +226,7 @@ TEST_F(ListingTest, AFailedIndexFetchEmptiesTheListAndSaysWhy)
     card.writeFile(oversized + u"/recdata.db"_s, QByteArray((qint64(16) << 20) + 1, 'x'));
     const Case cases[] = {
         {"not on the card (404)", u"20261101"_s, u"se:cr@t"_s, false, u"404"_s},
-        {"login refused (401)", Day, u"wrong"_s, false, u"401"_s},
+        {"login refused (401)", Day, u"wrong"_s, false, u"the camera refused the user name or password"_s},
         {"far larger than a day's index", oversized, u"se:cr@t"_s, false, u"larger than 16 MiB"_s},
         {"no connection", u"20261101"_s, u"se:cr@t"_s, true, u"The day index could not be fetched"_s},
     };
@@ -186,7 +283,7 @@ TEST_F(ListingTest, AnIndexUnderAnotherNameIsKeptAsTheDayIndexCopy)
     w.listing->complete(u"<a href=\"/sd/%1/another.db\">a</a>\r\n"_s.arg(OtherDay));
     EXPECT_EQ(rows(), withSelectAll(otherRecordings));
     EXPECT_EQ(readFile(indexCopy()), dayIndexRecordFor(otherRecordings.first()));
-    EXPECT_FALSE(QFileInfo::exists(w->programFolder() + u"another.db"_s));
+    EXPECT_FALSE(QFileInfo::exists(w->folders().cache + u"another.db"_s));
 }
 
 TEST_F(ListingTest, AnIndexLinkThatLeavesTheCameraIsNotFetched)
@@ -210,6 +307,7 @@ TEST_F(ListingTest, SnapshotModeListsThePicturesOfThePageAndLeavesTheButtons)
     EXPECT_EQ(rows(), withSelectAll(snapshots));
     EXPECT_TRUE(w.downloadButton->isEnabled());
     EXPECT_TRUE(w.previewButton->isEnabled());
+    EXPECT_EQ(w->listNote(), QString());
 }
 
 TEST_F(ListingTest, SnapshotModeStillFetchesTheIndexButListsTheLinks)
@@ -218,6 +316,11 @@ TEST_F(ListingTest, SnapshotModeStillFetchesTheIndexButListsTheLinks)
     w.listing->complete(page(u"/sd/"_s + Day + u'/'));
     EXPECT_EQ(indexRequests().size(), 1);
     EXPECT_EQ(rows(), QStringList{SelectAllRow}); // the day page links no picture
+    // Said, or the day would look as if it had no snapshots.
+    EXPECT_EQ(w->listNote(),
+              u"\"AVI or JPG\" is ticked: the list shows the pictures this page links to, and it "
+              u"links none. Open the day's images000 folder, or untick \"AVI or JPG\" for the "
+              u"videos."_s);
 }
 
 TEST_F(ListingTest, AFolderPageNarrowsTheListToItsFolder)
@@ -298,7 +401,7 @@ TEST_F(ListingTest, ANewerPageGivesUpTheIndexFetchOfThePageItReplaced)
     // The stalled index once, never again, then the other day's.
     EXPECT_EQ(indexRequestsOf(stalling),
               (QStringList{stalledIndex + u" 200"_s, u"/sd/%1/recdata.db 200"_s.arg(OtherDay)}));
-    EXPECT_FALSE(QFileInfo::exists(w->programFolder() + u".recdata.db.part"_s));
+    EXPECT_FALSE(QFileInfo::exists(w->folders().cache + u".recdata.db.part"_s));
 }
 
 TEST_F(ListingTest, APageThatCannotGiveItsSourceLeavesNoRowsOfThePageBeforeInVideoMode)
@@ -325,7 +428,7 @@ class DayIndexTest : public ::testing::Test
 protected:
     QTemporaryDir home;
     fake::Window w = fake::openWindow(home.path());
-    QString indexCopy() const { return w->programFolder() + u"recdata.db"_s; }
+    QString indexCopy() const { return w->folders().cache + u"recdata.db"_s; }
 };
 
 TEST_F(DayIndexTest, AMissingFileChangesNothing)

@@ -59,11 +59,26 @@ TEST_F(WindowTest, StartsWithSelectAllOnlyButtonsDisabledAndOnlyTheListingPaneSh
     EXPECT_EQ(w.autoSaveTimer->interval(), 1000);
     EXPECT_EQ(w->windowTitle(),
               u"AVI/JPG download from Tarvonex IP-Cam's "_s + QStringLiteral(CAMSD_VERSION));
-    EXPECT_EQ(w->programFolder(), folder());
+    EXPECT_EQ(w->folders(), ProgramFolders::inOne(folder()));
     EXPECT_EQ(w->autoSaveDay(), u"20261211"_s);
     EXPECT_FALSE(w->autoRunActive());
     EXPECT_EQ(WebCopy::agent(), u"WebCopy"_s);
     EXPECT_TRUE(w.messages->errors.isEmpty());
+}
+
+// Screen readers announce each control by a name: its caption, its label or what it shows.
+TEST_F(WindowTest, EveryControlHasAnAccessibleName)
+{
+    auto w = open();
+    for (const QWidget* control : std::initializer_list<const QWidget*>{
+             w.listing, w.live, w.pictureView, w.nextPictureButton, w.recordingList, w.autoSaveBox,
+             w.autoClearBox, w.clearDaysField, w.autoCloseBox, w.creditLabel, w.folderField, w.addressField,
+             w.userField, w.passwordField, w.snapshotModeBox, w.downloadButton, w.previewButton,
+             w.showCardButton, w.showCameraButton}) {
+        EXPECT_FALSE(control->accessibleName().trimmed().isEmpty()) << control->objectName().toStdString();
+    }
+    EXPECT_EQ(w.addressField->accessibleName(), u"URL or IP address : port"_s);
+    EXPECT_EQ(w.passwordField->accessibleName(), u"Password"_s);
 }
 
 TEST_F(WindowTest, DayKeysFollowTheCalendarAcrossMonthAndYearEnds)
@@ -99,22 +114,22 @@ TEST_F(WindowTest, EveryControlHasItsPlaceTextAndHint)
         {u"Auto_save_checkbox",
          {605, 557, 116, 20},
          u"Auto save last day",
-         u"speichern aller Videos des vorhergehenden Tages beim Start oder anklicken"},
+         u"save all videos of the day before at start or on a click"},
         {u"Clear_AdvCheckBox",
          {605, 580, 197, 20},
          u"Auto clear after                days",
-         u"Verzeichnis nach -X- Tagen löschen"},
-        {u"Clear_AdvSpinEdit", {710, 580, 43, 23}, nullptr, u"Verzeichnis nach x Tagen löschen"},
-        {u"Close_CheckBox", {605, 602, 80, 20}, u"Auto close", u"Programm nach download immer beenden."},
+         u"delete folders after -X- days"},
+        {u"Clear_AdvSpinEdit", {710, 580, 43, 23}, nullptr, u"delete folders after x days"},
+        {u"Close_CheckBox",
+         {605, 602, 80, 20},
+         u"Auto close",
+         u"always quit the program after the download."},
         {u"Panel2", {779, 554, 197, 23}, nullptr, u""},
-        {u"AdvDirectoryEdit1", {779, 600, 197, 22}, nullptr, u"Ziel Verzeichnis für Downloads"},
-        {u"IPURL_AdvEdit",
-         {605, 647, 168, 22},
-         nullptr,
-         u"Web-Adresse oder IP-Adresse eingeben, Port optional"},
+        {u"AdvDirectoryEdit1", {779, 600, 197, 22}, nullptr, u"target folder for downloads"},
+        {u"IPURL_AdvEdit", {605, 647, 168, 22}, nullptr, u"enter a web address or IP address, port optional"},
         {u"User_AdvEdit", {779, 647, 100, 22}, nullptr, u""},
         {u"PW_AdvEdit", {890, 647, 90, 22}, nullptr, u""},
-        {u"AVIJPG_Checkbox", {509, 663, 75, 20}, u"AVI or JPG", u"Videos oder Bilder selektieren"},
+        {u"AVIJPG_Checkbox", {509, 663, 75, 20}, u"AVI or JPG", u"select videos or pictures"},
         {u"Download_AdvGlowButton", {605, 678, 80, 26}, u"Download", u"download all selected files"},
         {u"Play_AdvGlowButton", {689, 678, 80, 26}, u"Play AVI", u"Play all selected files"},
         {u"Show_AdvGlowButton", {799, 678, 80, 26}, u"Show SD", u"show files from SD-Card"},
@@ -323,6 +338,8 @@ TEST_F(AutoClearTest, RunsAtStartWithTheLoadedDaysAndCompletesTheFolderText)
     EXPECT_FALSE(dayExists(day(2)));
     EXPECT_EQ(w.folderField->text(), downloads.path() + u'/');
     EXPECT_TRUE(w.messages->errors.isEmpty());
+    // Said under the list: it may have removed recordings someone still wanted.
+    EXPECT_EQ(w->listNote(), u"Auto clear removed %1 from %2/"_s.arg(day(2), downloads.path()));
 }
 
 TEST_F(AutoClearTest, AnErrorAtStartIsReportedAndLeavesTheAutoSaveUnarmed)
@@ -347,6 +364,7 @@ TEST_F(AutoClearTest, TickingTheBoxClearsAndUntickingDoesNothing)
     w.clearDaysField->setValue(1);
     w.autoClearBox->click(); // ticks: clears
     EXPECT_FALSE(dayExists(day(3)));
+    EXPECT_EQ(w->listNote(), u"Auto clear removed %1 from %2/"_s.arg(day(3), downloads.path()));
     makeDay(day(3));
     w.autoClearBox->click(); // unticks: nothing
     EXPECT_TRUE(dayExists(day(3)));

@@ -5,12 +5,14 @@
 #include "platform/pictureview.h"
 #include "support/desktop.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMessageBox>
 
 #include <cstdlib>
 
@@ -123,8 +125,8 @@ TEST_F(PreviewTest, ACancelDuringTheSecondOfThreeEndsPlayWithoutOpeningIt)
     ASSERT_EQ(w.shell->calls.size(), 1);
     EXPECT_EQ(fetched(), (QStringList{day[0], day[1]}));
     // Neither a partial file nor the earlier preview, which is not the recording asked for.
-    EXPECT_TRUE(filesBelow(w->programFolder()).isEmpty())
-        << filesBelow(w->programFolder()).join(u' ').toStdString();
+    EXPECT_TRUE(filesBelow(w->folders().cache).isEmpty())
+        << filesBelow(w->folders().cache).join(u' ').toStdString();
     EXPECT_EQ(w.selection->clickIndex(), 2);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     ASSERT_TRUE(waitUntilIdle());
@@ -157,6 +159,64 @@ TEST_F(PreviewTest, AFailedPreviewOpensNothingAndNamesTheRecording)
         EXPECT_TRUE(w.messages->errors[0].contains(day[0])) << w.messages->errors[0].toStdString();
         EXPECT_TRUE(w.messages->errors[0].contains(u"404"_s)) << w.messages->errors[0].toStdString();
     }
+}
+
+// Answers the first message box that becomes the active window, noting what it saw then.
+class BoxAnswerer : public QObject
+{
+public:
+    bool answered = false;
+    bool aboveDialog = false; // the box belongs to the dialog, so that it stays in front of it
+    bool dialogShown = false;
+    QString text;
+    const QWidget* dialog;
+
+    explicit BoxAnswerer(const QWidget* progress) : dialog(progress) { qApp->installEventFilter(this); }
+    ~BoxAnswerer() override { qApp->removeEventFilter(this); }
+    BoxAnswerer(const BoxAnswerer&) = delete;
+    BoxAnswerer& operator=(const BoxAnswerer&) = delete;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* box = qobject_cast<QMessageBox*>(watched);
+        if (box != nullptr && event->type() == QEvent::WindowActivate && !answered &&
+            QApplication::activeWindow() == box) {
+            answered = true;
+            aboveDialog = box->parentWidget() == dialog;
+            dialogShown = dialog->isVisible();
+            text = box->text();
+            QTimer::singleShot(0, box, [box] { box->button(QMessageBox::Ok)->click(); });
+        }
+        return false;
+    }
+};
+
+TEST_F(PreviewTest, AFailedPreviewsMessageIsInFrontAndTheDialogThenCloses)
+{
+    open({u"--status"_s, day[0] + u"=404"_s});
+    w.messages->shown = std::make_unique<DialogMessageBoxes>();
+    list(day, {1});
+    BoxAnswerer answerer(&dialog());
+    // A box that never becomes active would wait forever: the bound answers it and fails.
+    QTimer bound;
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            box->done(QMessageBox::Ok);
+        }
+    });
+    bound.start(Bound);
+
+    w.previewButton->click();
+
+    ASSERT_TRUE(answerer.answered) << "the message never became the active window";
+    EXPECT_TRUE(answerer.aboveDialog);
+    EXPECT_TRUE(answerer.dialogShown) << "the dialog shows the failure behind the message";
+    EXPECT_TRUE(answerer.text.contains(day[0])) << answerer.text.toStdString();
+    ASSERT_TRUE(dialog().isVisible());
+    ASSERT_TRUE(cancelButton()->isEnabled());
+    cancelButton()->click();
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !dialog().isVisible(); }, Bound));
 }
 
 TEST_F(PreviewTest, APreviewWaitsForItsOwnRunBehindAnEarlierDownload)
@@ -297,17 +357,21 @@ TEST_F(SnapshotTest, PlayShowsTheTopmostTickedPictureAndNextStepsOnAndWraps)
     EXPECT_EQ(w.selection->clickIndex(), 3);
     EXPECT_TRUE(near(shown(), colours[2]));
     EXPECT_EQ(fetched(), QStringList{snapshots[2]});
+    // The name of what is shown, and where it stands among the ticked ones.
+    EXPECT_EQ(w.pictureView->caption(), fileName(snapshots[2]) + u" (1 of 2)"_s);
 
     w.nextPictureButton->click();
     EXPECT_EQ(w.selection->clickIndex(), 5);
     EXPECT_TRUE(near(shown(), colours[4]));
+    EXPECT_EQ(w.pictureView->caption(), fileName(snapshots[4]) + u" (2 of 2)"_s);
 
     w.nextPictureButton->click();
     EXPECT_EQ(w.selection->clickIndex(), 3);
     EXPECT_TRUE(near(shown(), colours[2]));
+    EXPECT_EQ(w.pictureView->caption(), fileName(snapshots[2]) + u" (1 of 2)"_s);
 
     EXPECT_EQ(fetched(), (QStringList{snapshots[2], snapshots[4], snapshots[2]}));
-    EXPECT_EQ(readFile(w->programFolder() + u"Tarvonex.jpg"_s), card.contents(snapshots[2]));
+    EXPECT_EQ(readFile(w->folders().cache + u"Tarvonex.jpg"_s), card.contents(snapshots[2]));
     EXPECT_TRUE(w.shell->calls.isEmpty());
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }

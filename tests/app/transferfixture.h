@@ -117,7 +117,7 @@ protected:
     }
 
     ProgressDialog& dialog() const { return *w->findChild<ProgressDialog*>(); }
-    QPushButton* cancelButton() const { return dialog().findChild<QPushButton*>(); }
+    QPushButton* cancelButton() const { return dialog().findChild<QPushButton*>(u"close"_s); }
 
     // The list holds these entries; the given rows are ticked as by the user.
     void list(const QStringList& entries, const QList<int>& ticked)
@@ -162,7 +162,7 @@ protected:
                          });
     }
 
-    QString preview() const { return w->programFolder() + u"Tarvonex.avi"_s; }
+    QString preview() const { return w->folders().cache + u"Tarvonex.avi"_s; }
 };
 
 } // namespace camsd::transfertest

@@ -28,21 +28,31 @@ struct RealWindow
     TestCard card;
     QStringList recordings = card.addDay(u"20261211"_s, {100, 200, 300});
     QStringList other = card.addDay(u"20261210"_s, {50});
-    FakeCam cam{card.root(), {u"--user"_s, u"admin"_s, u"--password"_s, u"p@ss"_s}};
+    FakeCam cam;
     QTemporaryDir home;
     fake::Messages* shown = nullptr;
     std::unique_ptr<MainWindow> form;
 
-    RealWindow()
+    int prompts = 0; // login prompts of the listing pane, each cancelled
+    QList<LoginRequest> promptRequests;
+
+    explicit RealWindow(const QStringList& camArgs = {})
+        : cam(card.root(), QStringList{u"--user"_s, u"admin"_s, u"--password"_s, u"p@ss"_s} + camArgs)
     {
         WindowServices services;
-        services.listing = std::make_unique<WebEnginePane>();
+        auto listing = std::make_unique<WebEnginePane>();
+        listing->setLoginPrompt([this](QWidget*, const LoginRequest& request) {
+            ++prompts;
+            promptRequests << request;
+            return std::optional<Login>();
+        });
+        services.listing = std::move(listing);
         services.live = std::make_unique<WebEnginePane>();
         auto messages = std::make_unique<fake::Messages>();
         shown = messages.get();
         services.messages = std::move(messages);
         services.clock = std::make_unique<SystemClock>();
-        services.programFolder = home.path();
+        services.folders = ProgramFolders::inOne(home.path());
         form = std::make_unique<MainWindow>(std::move(services));
         form->show();
         control<QLineEdit>(*form, "User_AdvEdit").setText(u"admin"_s);
@@ -106,6 +116,43 @@ TEST(WebEngineWindow, ShowSdThenADayLinkListsThatDay)
                                 Bound));
     EXPECT_EQ(w.entries(), w.recordings);
     EXPECT_TRUE(w.shown->errors.isEmpty()) << w.shown->errors.join(u'\n').toStdString();
+}
+
+// The browser keeps a login it answered with; a password typed into the field must still be the
+// one the next page is asked with.
+TEST(WebEngineWindow, AChangedPasswordIsTheOneTheNextPageUses)
+{
+    RealWindow w;
+    auto& selection = control<SelectionModel>(*w.form, "Selection");
+    auto& password = control<QLineEdit>(*w.form, "PW_AdvEdit");
+    control<QLineEdit>(*w.form, "IPURL_AdvEdit").setText(w.cam.address() + u"/sd/20261211/"_s);
+    control<QPushButton>(*w.form, "Show_AdvGlowButton").click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return selection.rowCount() == 4; }, Bound));
+
+    password.setFocus();
+    password.selectAll();
+    QTest::keyClicks(&password, u"wrong"_s);
+    QTest::keyClick(&password, Qt::Key_Return); // Show SD
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.prompts > 0; }, Bound))
+        << "the page was shown with the login the browser kept";
+    EXPECT_TRUE(w.promptRequests.front().storedRefused);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return selection.rowCount() == 1; }, Bound));
+}
+
+// A camera that serves its card only as "/sd/": Show SD finds it there.
+TEST(WebEngineWindow, ShowSdFindsACardServedOnlyWithASlash)
+{
+    RealWindow w({u"--status"_s, u"/sd=404"_s});
+    auto* pane = w.form->findChild<WebEnginePane*>(u"WebBrowser1"_s);
+    ASSERT_NE(pane, nullptr);
+    QSignalSpy pages(pane, &BrowserPane::documentComplete);
+    control<QLineEdit>(*w.form, "IPURL_AdvEdit").setText(w.cam.address());
+    control<QPushButton>(*w.form, "Show_AdvGlowButton").click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pages.size() == 2; }, Bound));
+    EXPECT_EQ(pane->view()->url().path(), u"/sd/"_s);
+    EXPECT_EQ(pane->httpError(), 0);
+    EXPECT_TRUE(pane->documentSource().value_or(QString()).contains(u"/sd/20261211/"_s));
+    EXPECT_EQ(w.form->listNote(), QString());
 }
 
 } // namespace

@@ -742,7 +742,7 @@ TEST_F(CliTest, TheLoginWorksWithBasicAndDigestAndAWrongPasswordExitsWithStatusT
             SCOPED_TRACE(command.toStdString());
             const CliRun wrong = run({u"--settings"_s, ini, command});
             EXPECT_EQ(wrong.exitCode, 3);
-            expectOneErrorLine(wrong, u"refuses the login"_s);
+            expectOneErrorLine(wrong, u"the camera refused the user name or password"_s);
             EXPECT_FALSE(QString(wrong.out + wrong.err).contains(u"not-it"_s));
         }
         EXPECT_TRUE(QDir(downloads()).isEmpty());

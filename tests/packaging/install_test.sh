@@ -18,7 +18,8 @@ for f in bin/camsd bin/camsd-cli \
          share/icons/hicolor/256x256/apps/org.example.camsd.png \
          share/man/man1/camsd.1.gz share/man/man1/camsd-cli.1.gz \
          share/bash-completion/completions/camsd-cli \
-         lib/systemd/user/camsd-sync@.service lib/systemd/user/camsd-sync@.timer; do
+         lib/systemd/user/camsd-sync@.service lib/systemd/user/camsd-sync@.timer \
+         share/doc/camsd/README.md share/doc/camsd/docs/unattended.md share/doc/camsd/docs/window.png; do
   if [ ! -s "$usr/$f" ]; then
     echo "missing: /usr/$f"
     status=1
@@ -46,5 +47,36 @@ sed "s|^ExecStart=camsd-cli|ExecStart=$usr/bin/camsd-cli|" "$usr/lib/systemd/use
 cp "$usr/lib/systemd/user/camsd-sync@.timer" "$units/camsd-sync@garden.timer"
 MANPATH="$usr/share/man" systemd-analyze verify "$units/camsd-sync@garden.timer" "$units/camsd-sync@garden.service" || status=1
 bash -n "$usr/share/bash-completion/completions/camsd-cli" || status=1
+# Run from the installed place (as root in CI, where /usr/bin takes files): settings come from
+# XDG_CONFIG_HOME and nothing lands beside the programs. The settings point at a closed port on
+# 127.0.0.1, never at a camera.
+home="$root/home"
+mkdir -p "$home/config/camsd"
+printf '[IP_Cam]\nURL=127.0.0.1:1\nUserName=op\nDirectory=%s\n' "$home/videos" >"$home/config/camsd/camsd.ini"
+mkdir -p "$home/videos"
+bin_before=$(ls -A "$usr/bin")
+cli_err=$(HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" XDG_STATE_HOME="$home/state" \
+  "$usr/bin/camsd-cli" days 2>&1 >/dev/null || true)
+case $cli_err in
+  *127.0.0.1:1*) ;;
+  *) echo "camsd-cli did not read \$XDG_CONFIG_HOME/camsd/camsd.ini: $cli_err"; status=1 ;;
+esac
+# The window writes its credit page as it starts: it must appear in the cache folder.
+mkdir -p "$root/run" && chmod 700 "$root/run"
+HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" XDG_STATE_HOME="$home/state" \
+  XDG_RUNTIME_DIR="$root/run" QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 \
+  QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu "$usr/bin/camsd" >/dev/null 2>&1 &
+window=$!
+for _ in $(seq 600); do
+  [ -s "$home/cache/camsd/readme.html" ] && break
+  kill -0 "$window" 2>/dev/null || break
+  sleep 0.1
+done
+kill "$window" 2>/dev/null || true
+wait "$window" 2>/dev/null || true
+[ -s "$home/cache/camsd/readme.html" ] || { echo "the window wrote no credit page into \$XDG_CACHE_HOME/camsd/"; status=1; }
+[ "$(ls -A "$usr/bin")" = "$bin_before" ] || { echo "new files beside the programs: $(ls -A "$usr/bin")"; status=1; }
+[ -e "$home/config/camsd" ] && [ ! -e "$home/.local/share/camsd" ] || { echo "files in the old per-user place"; status=1; }
+
 [ $status -eq 0 ] && echo "install: all files present and valid"
 exit $status

@@ -14,6 +14,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace Qt::StringLiterals;
 
 namespace camsd {
@@ -36,17 +38,20 @@ bool isBusyBar(const ProgressDialog& dialog)
     return bar && bar->minimum() == 0 && bar->maximum() == 0;
 }
 
-TEST(ProgressDialog, ModelessOnTopWithoutCloseButtonAndOneCancelButton)
+TEST(ProgressDialog, ModelessToolWindowWithoutCloseButtonAndOneCancelButton)
 {
     WebCopy engine;
     ProgressDialog dialog(engine);
     EXPECT_EQ(dialog.windowTitle(), u"Downloading ..."_s);
     EXPECT_FALSE(dialog.isModal());
-    EXPECT_TRUE(dialog.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    // Above its window only: on top of everything it would hide the program's message boxes.
+    EXPECT_EQ(dialog.windowType(), Qt::Tool);
+    EXPECT_FALSE(dialog.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_FALSE(dialog.windowFlags().testFlag(Qt::WindowCloseButtonHint));
-    const auto buttons = dialog.findChildren<QPushButton*>();
-    ASSERT_EQ(buttons.size(), 1);
-    EXPECT_EQ(buttons.front()->text(), u"Cancel"_s);
+    const auto* button = dialog.findChild<QPushButton*>(u"close"_s);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), u"Cancel"_s);
+    EXPECT_FALSE(dialog.findChild<QPushButton*>(u"retry"_s)->isVisibleTo(&dialog));
     EXPECT_FALSE(dialog.isVisible());
 
     Q_EMIT engine.runStarted(1, true);
@@ -65,8 +70,6 @@ TEST(ProgressDialog, LinesFollowTheEngineProgress)
         QString file;
         QString amount;
         QString bar; // empty: the busy bar
-        QString rate;
-        QString timeLeft;
         QString elapsed;
     };
     const Case cases[] = {
@@ -75,41 +78,25 @@ TEST(ProgressDialog, LinesFollowTheEngineProgress)
          u"File : a.avi"_s,
          u"Progress : 0 bytes"_s,
          {},
-         u"Transfer rate : 0 bytes/s"_s,
-         u"Estimated time left :"_s,
          u"Elapsed time : 0 sec"_s},
         {"second of three, size known",
          {2, 3, u"b.avi"_s, 1536 * 1024, 3 * 1024 * 1024, 350 * 1024, 4.4, 12.6},
          u"File : 2 of 3: b.avi"_s,
          u"Progress : 1.5 MB of 3.0 MB"_s,
          u"50%"_s,
-         u"Transfer rate : 350 KB/s"_s,
-         u"Estimated time left : 4 sec"_s,
          u"Elapsed time : 13 sec"_s},
         {"a long one, without a size",
          {3, 3, u"c.avi"_s, 5LL * 1024 * 1024 * 1024, -1, 1023, -1, 125},
          u"File : 3 of 3: c.avi"_s,
          u"Progress : 5.0 GB"_s,
          {},
-         u"Transfer rate : 1023 bytes/s"_s,
-         u"Estimated time left :"_s,
          u"Elapsed time : 2 minutes 5 sec"_s},
-        {"minutes left",
-         {1, 2, u"d.avi"_s, 1024, 10LL * 1024 * 1024, 2048, 300, 1},
-         u"File : 1 of 2: d.avi"_s,
-         u"Progress : 1 KB of 10.0 MB"_s,
-         u"0%"_s,
-         u"Transfer rate : 2 KB/s"_s,
-         u"Estimated time left : 5 minutes 0 sec"_s,
-         u"Elapsed time : 1 sec"_s},
         {"retried",
-         {2, 2, u"e.avi"_s, 2048, 4096, 0, -1, 7, 2, 3},
+         {2, 2, u"e.avi"_s, 2048, 4096, 0, -1, 127, 2, 3},
          u"File : 2 of 2: e.avi"_s,
          u"Progress : 2 KB of 4 KB (retry 2 of 3)"_s,
          u"50%"_s,
-         u"Transfer rate : 0 bytes/s"_s,
-         u"Estimated time left :"_s,
-         u"Elapsed time : 7 sec"_s},
+         u"Elapsed time : 2 minutes 7 sec"_s},
     };
     WebCopy engine;
     ProgressDialog dialog(engine);
@@ -125,12 +112,54 @@ TEST(ProgressDialog, LinesFollowTheEngineProgress)
         if (!c.bar.isEmpty()) {
             EXPECT_EQ(dialog.findChild<QProgressBar*>()->text(), c.bar);
         }
-        EXPECT_EQ(lineOf(dialog, u"Transfer rate :"_s), c.rate);
-        EXPECT_EQ(lineOf(dialog, u"Estimated time left :"_s), c.timeLeft);
         EXPECT_EQ(lineOf(dialog, u"Elapsed time :"_s), c.elapsed);
     }
     Q_EMIT engine.runFinished(false);
     EXPECT_FALSE(dialog.isVisible());
+}
+
+// The rate is that of the bytes that arrived over the last seconds, whatever the engine's own
+// figures (here those of a camera that cuts every 128 KiB: 4 KB/s and 126 minutes); the time
+// left shows only once the rate has held for a few seconds and bytes arrive.
+TEST(ProgressDialog, RateAndTimeLeftFollowTheBytesThatArrived)
+{
+    constexpr qint64 Size = 10 * 1024 * 1024;
+    constexpr double EngineRate = 4096;
+    constexpr double EngineLeft = 126 * 60;
+    struct Case
+    {
+        const char* name;
+        int item;
+        qint64 received, size;
+        double at;
+        int retry;
+        QString rate, timeLeft;
+    };
+    const Case cases[] = {
+        {"the start", 1, 0, Size, 0, 0, u""_s, u""_s},
+        {"half a second says nothing yet", 1, 65536, Size, 0.5, 0, u""_s, u""_s},
+        {"two seconds: a rate", 1, 256000, Size, 2, 0, u"125 KB/s"_s, u""_s},
+        {"four seconds: a time left", 1, 512000, Size, 4, 0, u"125 KB/s"_s, u"1 minutes 18 sec"_s},
+        {"a restart from nothing brings no bytes", 1, 0, Size, 5, 1, u"100 KB/s"_s, u"1 minutes 42 sec"_s},
+        {"the partial an item resumes from is no arrival", 2, 4194304, 5242880, 6, 0, u"79 KB/s"_s,
+         u"13 sec"_s},
+        {"nothing for six seconds", 2, 4194304, 5242880, 12, 0, u"0 bytes/s"_s, u""_s},
+    };
+    WebCopy engine;
+    ProgressDialog dialog(engine);
+    Q_EMIT engine.runStarted(2, true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Q_EMIT engine.progress(
+            {c.item, 2, u"a.avi"_s, c.received, c.size, EngineRate, EngineLeft, c.at, c.retry, 3});
+        // Reports within an item show with the next refresh; the elapsed time tells which.
+        const QString elapsed = u"Elapsed time : %1 sec"_s.arg(std::llround(c.at));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return lineOf(dialog, u"Elapsed time :"_s) == elapsed; }, 60000));
+        EXPECT_EQ(lineOf(dialog, u"Transfer rate :"_s), QString(u"Transfer rate : "_s + c.rate).trimmed());
+        EXPECT_EQ(lineOf(dialog, u"Estimated time left :"_s),
+                  QString(u"Estimated time left : "_s + c.timeLeft).trimmed());
+    }
+    Q_EMIT engine.runFinished(false);
 }
 
 // The engine may report many times a second; within one item the lines follow from a timer, and
@@ -329,10 +358,23 @@ TEST(ProgressDialog, ARunWithFailuresStaysOpenWithEachFailedNameAndACloseButton)
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines[0].startsWith(bad + u": "_s) && lines[0].contains(u"500"_s)) << lines[0].toStdString();
     EXPECT_EQ(lines[1], u"/sd/20261211/.keep: its file name begins with \".\""_s);
-    const auto buttons = dialog.findChildren<QPushButton*>();
-    ASSERT_EQ(buttons.size(), 1);
-    EXPECT_EQ(buttons.front()->text(), u"Close"_s);
-    buttons.front()->click();
+    // Readable in full however long: wrapped, and whole in the tooltip.
+    EXPECT_EQ(list->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    EXPECT_EQ(list->toolTip(), list->toPlainText());
+    // Nothing turns or counts down after the end.
+    EXPECT_FALSE(isBusyBar(dialog));
+    EXPECT_EQ(lineOf(dialog, u"Estimated time left :"_s), u"Estimated time left :"_s);
+    const auto* close = dialog.findChild<QPushButton*>(u"close"_s);
+    auto* retry = dialog.findChild<QPushButton*>(u"retry"_s);
+    EXPECT_EQ(close->text(), u"Close"_s);
+    EXPECT_EQ(retry->text(), u"Retry failed"_s);
+    ASSERT_TRUE(retry->isVisible());
+    // Only what was asked for and failed: the refused name would fail the same way again.
+    QList<int> retried;
+    QObject::connect(&dialog, &ProgressDialog::retryFailed,
+                     [&](const QList<int>& items) { retried = items; });
+    retry->click();
+    EXPECT_EQ(retried, QList<int>{1});
     EXPECT_FALSE(dialog.isVisible());
 
     // The next run starts clean, and without failures closes as before.
@@ -340,7 +382,19 @@ TEST(ProgressDialog, ARunWithFailuresStaysOpenWithEachFailedNameAndACloseButton)
     engine.runAndWait(request);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_FALSE(dialog.showsFailures());
-    EXPECT_EQ(dialog.findChildren<QPushButton*>().front()->text(), u"Cancel"_s);
+    EXPECT_EQ(dialog.findChild<QPushButton*>(u"close"_s)->text(), u"Cancel"_s);
+}
+
+TEST(ProgressDialog, EscapeClosesTheFailuresOfAnEndedRun)
+{
+    WebCopy engine;
+    ProgressDialog dialog(engine);
+    Q_EMIT engine.runStarted(2, true);
+    Q_EMIT engine.fileDone(0, false, 500, u"HTTP status 500"_s);
+    Q_EMIT engine.runFinished(false);
+    ASSERT_TRUE(dialog.showsFailures());
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
 }
 
 TEST(ProgressDialog, ARunToldToCloseAtItsEndClosesDespiteFailures)
@@ -354,38 +408,45 @@ TEST(ProgressDialog, ARunToldToCloseAtItsEndClosesDespiteFailures)
     EXPECT_FALSE(dialog.isVisible());
 }
 
-TEST(ProgressDialog, CancelEndsTheRunCancelledAndClosesTheDialog)
+TEST(ProgressDialog, CancelOrEscapeEndsTheRunCancelledAndClosesTheDialog)
 {
     TestCard card;
     const QStringList paths = card.addDay(u"20261211"_s, {100000, 100000});
     // The first file stops half way and stays open, so the run lasts until it is cancelled.
     FakeCam cam(card.root(), {u"--stall"_s, paths[0] + u"=50000"_s});
-    QTemporaryDir target;
-    ASSERT_TRUE(target.isValid());
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "Cancel");
+        QTemporaryDir target;
+        ASSERT_TRUE(target.isValid());
+        WebCopy engine;
+        ProgressDialog dialog(engine);
+        const Watch watch(engine, dialog);
+        qint64 received = 0;
+        QObject::connect(&engine, &WebCopy::progress,
+                         [&](const TransferProgress& p) { received = p.received; });
+        TransferRequest request;
+        for (const QString& path : paths) {
+            request.items.append({cam.url(path), target.path(), {}});
+        }
+        request.showDialog = true;
+        const qsizetype before = cam.requests().size();
+        engine.start(request);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return received == 50000; }, 60000));
 
-    WebCopy engine;
-    ProgressDialog dialog(engine);
-    const Watch watch(engine, dialog);
-    qint64 received = 0;
-    QObject::connect(&engine, &WebCopy::progress, [&](const TransferProgress& p) { received = p.received; });
-    TransferRequest request;
-    for (const QString& path : paths) {
-        request.items.append({cam.url(path), target.path(), {}});
+        EXPECT_FALSE(dialog.close());
+        EXPECT_TRUE(dialog.isVisible());
+        if (escape) {
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+        } else {
+            QTest::mouseClick(dialog.findChild<QPushButton*>(u"close"_s), Qt::LeftButton);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !engine.isBusy(); }, 60000));
+
+        EXPECT_EQ(watch.events, (QStringList{u"started shown"_s, u"cancel shown"_s, u"cancelled hidden"_s}));
+        EXPECT_TRUE(QDir(target.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+        ASSERT_TRUE(cam.waitForRequests(before + 1));
+        EXPECT_EQ(cam.requests().size(), before + 1) << "the second file is not fetched";
     }
-    request.showDialog = true;
-    engine.start(request);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return received == 50000; }, 60000));
-
-    EXPECT_FALSE(dialog.close());
-    QTest::keyClick(&dialog, Qt::Key_Escape);
-    EXPECT_TRUE(dialog.isVisible());
-    QTest::mouseClick(dialog.findChild<QPushButton*>(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !engine.isBusy(); }, 60000));
-
-    EXPECT_EQ(watch.events, (QStringList{u"started shown"_s, u"cancel shown"_s, u"cancelled hidden"_s}));
-    EXPECT_TRUE(QDir(target.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
-    ASSERT_TRUE(cam.waitForRequests(1));
-    EXPECT_EQ(cam.requests().size(), 1) << "the second file is not fetched";
 }
 
 } // namespace

@@ -55,50 +55,101 @@ TEST(ProgramFolder, AnOverrideWinsAndIsCreated)
     ASSERT_TRUE(tmp.isValid());
     const QString home = tmp.path() + u"/home/camsd"_s;
 
-    EXPECT_EQ(programFolder(home), home + u'/');
+    EXPECT_EQ(programFolders(home), ProgramFolders::inOne(home));
+    EXPECT_EQ(programFolders(home).config, home + u'/');
     EXPECT_TRUE(QFileInfo(home).isDir());
-    EXPECT_EQ(programFolder(home + u'/'), home + u'/');
-    EXPECT_EQ(settingsFilePath(programFolder(home)), home + u"/camsd.ini"_s);
+    EXPECT_EQ(programFolders(home + u'/'), ProgramFolders::inOne(home));
+    EXPECT_EQ(settingsFilePath(programFolders(home).config), home + u"/camsd.ini"_s);
 }
 
-TEST(ProgramFolder, AWritableExecutableFolderIsUsedAndLeftClean)
+// A home of its own with the XDG variables pointing into it, or unset.
+struct XdgHome
 {
+    QTemporaryDir home;
+    ScopedEnv homeEnv{"HOME", home.path()};
+    ScopedEnv config, cache, state, data;
+
+    explicit XdgHome(bool set)
+        : config("XDG_CONFIG_HOME", set ? std::optional(home.path() + u"/cfg"_s) : std::nullopt),
+          cache("XDG_CACHE_HOME", set ? std::optional(home.path() + u"/cch"_s) : std::nullopt),
+          state("XDG_STATE_HOME", set ? std::optional(u"relative/state"_s) : std::nullopt),
+          data("XDG_DATA_HOME", set ? std::optional(home.path() + u"/dat"_s) : std::nullopt)
+    {
+    }
+    QString path(const QString& below) const { return home.path() + u'/' + below; }
+};
+
+TEST(ProgramFolder, BesideTheExecutableOnlyWhenASettingsFileLiesThere)
+{
+    const XdgHome xdg(true);
     QTemporaryDir exe;
     ASSERT_TRUE(exe.isValid());
-
-    EXPECT_EQ(programFolderFor(exe.path()), exe.path() + u'/');
+    // A writable folder without settings is no portable folder: an installed program as root.
+    const ProgramFolders installed = programFoldersFor(exe.path());
+    EXPECT_EQ(installed.config, xdg.path(u"cfg/camsd/"_s));
     EXPECT_TRUE(entriesOf(exe.path()).isEmpty()) << entriesOf(exe.path()).join(u' ').toStdString();
+
+    QFile ini(exe.filePath(u"camsd.ini"_s));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.close();
+    EXPECT_EQ(programFoldersFor(exe.path()), ProgramFolders::inOne(exe.path()));
 }
 
-TEST(ProgramFolder, AnExecutableFolderThatTakesNoFilesFallsBackToTheDataFolder)
+TEST(ProgramFolder, OtherwiseTheXdgFoldersWithTheirDefaults)
 {
-    QTemporaryDir tmp;
-    ASSERT_TRUE(tmp.isValid());
-    QFile file(tmp.path() + u"/file"_s);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.close();
-    const QString data = tmp.path() + u"/data"_s;
-    const ScopedEnv xdg("XDG_DATA_HOME", data);
-
-    // /proc refuses new files even to root; a "folder" below a file does not exist.
-    for (const QString& exeFolder : {u"/proc"_s, QString(file.fileName() + u"/bin"_s), QString()}) {
-        EXPECT_EQ(programFolderFor(exeFolder), data + u"/camsd/"_s) << exeFolder.toStdString();
+    struct Case
+    {
+        const char* name;
+        bool set;
+        QString config, cache, state; // below the home folder
+    };
+    const Case cases[] = {
+        // A relative value is invalid by the XDG rules: its default serves.
+        {"set", true, u"cfg/camsd/"_s, u"cch/camsd/"_s, u".local/state/camsd/"_s},
+        {"unset", false, u".config/camsd/"_s, u".cache/camsd/"_s, u".local/state/camsd/"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const XdgHome xdg(c.set);
+        for (const QString& exeFolder : {u"/usr/bin"_s, QString()}) {
+            const ProgramFolders f = programFoldersFor(exeFolder);
+            EXPECT_EQ(f.config, xdg.path(c.config));
+            EXPECT_EQ(f.cache, xdg.path(c.cache));
+            EXPECT_EQ(f.state, xdg.path(c.state));
+            EXPECT_TRUE(entriesOf(xdg.home.path()).isEmpty()) << "reading makes no folder";
+        }
+        createProgramFolders(programFoldersFor(u"/usr/bin"_s));
+        for (const QString& folder : {c.config, c.cache, c.state}) {
+            EXPECT_TRUE(QFileInfo(xdg.path(folder)).isDir()) << folder.toStdString();
+        }
     }
-    EXPECT_TRUE(QFileInfo(data + u"/camsd"_s).isDir());
 }
 
-TEST(ProgramFolder, WithoutAUsableXdgDataHomeTheDataFolderIsBelowHome)
+TEST(ProgramFolder, SettingsInTheOldPlaceAreTakenOverOnce)
 {
-    for (const std::optional<QString>& value :
-         {std::optional<QString>(), std::optional(u"relative/data"_s)}) {
-        QTemporaryDir home;
-        ASSERT_TRUE(home.isValid());
-        const ScopedEnv homeEnv("HOME", home.path());
-        const ScopedEnv xdg("XDG_DATA_HOME", value);
+    const XdgHome xdg(true);
+    const QString old = xdg.path(u"dat/camsd/camsd.ini"_s);
+    ASSERT_TRUE(QDir().mkpath(xdg.path(u"dat/camsd"_s)));
+    const auto write = [](const QString& path, const QByteArray& text) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    };
+    const auto read = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    write(old, "[IP_Cam]\nPassword=old\n");
 
-        EXPECT_EQ(programFolderFor(u"/proc"_s), home.path() + u"/.local/share/camsd/"_s);
-        EXPECT_TRUE(QFileInfo(home.path() + u"/.local/share/camsd"_s).isDir());
-    }
+    const QString moved = settingsFilePath(programFoldersFor(u"/usr/bin"_s).config);
+    EXPECT_EQ(read(moved), "[IP_Cam]\nPassword=old\n");
+    EXPECT_FALSE(QFileInfo::exists(old)) << "the password is not left in a second copy";
+
+    // Once: settings in the new place are never replaced by an old file that turns up again.
+    write(old, "[IP_Cam]\nPassword=older\n");
+    programFoldersFor(u"/usr/bin"_s);
+    EXPECT_EQ(read(moved), "[IP_Cam]\nPassword=old\n");
+    EXPECT_TRUE(QFileInfo::exists(old));
 }
 
 TEST(DefaultDownloadFolder, IsTheUsersVideosFolderPlusCamsdAndMakesNothing)

@@ -431,13 +431,6 @@ TEST(AttemptRule, LocalErrorsAndUnknownFailuresAreNotRetried)
     EXPECT_EQ(decideAttempt(other, {}, {}, {}).action, Verdict::Action::Fail);
 }
 
-TEST(AttemptRule, ErrorReasonIsTheStatusLine)
-{
-    EXPECT_EQ(statusReason(404, "Not Found"), QStringLiteral("HTTP status 404 Not Found"));
-    EXPECT_EQ(statusReason(500, {}), QStringLiteral("HTTP status 500"));
-    EXPECT_EQ(statusReason(503, "  Busy \r"), QStringLiteral("HTTP status 503 Busy"));
-}
-
 TEST(AttemptRule, WholeItemSpeedRule)
 {
     const AttemptPolicy policy; // 1 KiB/s over 60 s

@@ -1,0 +1,31 @@
+#include "app/language.h"
+
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+using namespace Qt::StringLiterals;
+
+namespace camsd {
+
+bool installLanguage(QCoreApplication& app, const QLocale& locale)
+{
+    auto* own = new QTranslator(&app);
+    // Built into the program (qt_add_translations), so that a build tree speaks it too.
+    if (!own->load(locale, u"camsd"_s, u"_"_s, u":/i18n"_s)) {
+        delete own;
+        return false;
+    }
+    QCoreApplication::installTranslator(own);
+    // Qt's buttons (Yes, No, Cancel) in the same language; without Qt's catalogue they stay
+    // English, and so does the rest.
+    auto* qt = new QTranslator(&app);
+    if (qt->load(locale, u"qtbase"_s, u"_"_s, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(qt);
+    } else {
+        delete qt;
+    }
+    return true;
+}
+
+} // namespace camsd

@@ -1,0 +1,142 @@
+// The window's described colours under a light and a dark palette: every text keeps its contrast.
+#include "app/fakes.h"
+
+#include "platform/checklist.h"
+#include "platform/gradientlabel.h"
+#include "platform/palettecolours.h"
+#include "settings/folders.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace camsd;
+
+namespace {
+
+// Adwaita dark, as a GTK desktop theme hands it to Qt.
+QPalette darkPalette()
+{
+    QPalette p;
+    const QColor window(0x35, 0x35, 0x35);
+    const QColor base(0x2d, 0x2d, 0x2d);
+    const QColor text(0xee, 0xee, 0xec);
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, window);
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::Link, QColor(0x1c, 0x71, 0xd8));
+    p.setColor(QPalette::Highlight, QColor(0x15, 0x53, 0x9e));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    return p;
+}
+
+// Sets the application's palette for one test and puts the one before back.
+class PaletteScope
+{
+public:
+    explicit PaletteScope(const QPalette& p) : m_before(QApplication::palette())
+    {
+        QApplication::setPalette(p);
+    }
+    ~PaletteScope() { QApplication::setPalette(m_before); }
+    PaletteScope(const PaletteScope&) = delete;
+    PaletteScope& operator=(const PaletteScope&) = delete;
+
+private:
+    QPalette m_before;
+};
+
+struct TextOn
+{
+    const char* what;
+    QColor text;
+    QColor background;
+};
+
+// Each text of the window on what it is drawn on.
+QList<TextOn> textsOf(const fake::Window& w)
+{
+    QList<TextOn> texts;
+    for (QWidget* field : std::initializer_list<QWidget*>{w.recordingList, w.folderField, w.addressField,
+                                                          w.userField, w.passwordField}) {
+        texts.append({field->objectName() == u"HTMLCheckList1"_s ? "the list" : "a field",
+                      field->palette().color(QPalette::Text), field->palette().color(QPalette::Base)});
+    }
+    const QPalette window = w->palette();
+    texts.append({"captions", window.color(QPalette::WindowText), window.color(QPalette::Window)});
+    const auto* note = w->findChild<QLabel*>(u"ListNote"_s);
+    texts.append(
+        {"the list note", note->palette().color(QPalette::WindowText), window.color(QPalette::Window)});
+    texts.append({"the mode box over the camera's white page",
+                  w.snapshotModeBox->palette().color(QPalette::WindowText), QColor(Qt::white)});
+    texts.append({"the credit line", w.creditLabel->palette().color(QPalette::WindowText),
+                  midpoint(w.creditLabel->gradientLeft(), w.creditLabel->gradientRight())});
+    return texts;
+}
+
+TEST(Contrast, FollowsTheWcagRatio)
+{
+    EXPECT_NEAR(contrastRatio(Qt::black, Qt::white), 21.0, 0.01);
+    EXPECT_NEAR(contrastRatio(Qt::white, Qt::black), 21.0, 0.01);
+    EXPECT_NEAR(contrastRatio(QColor(218, 218, 218), QColor(218, 218, 218)), 1.0, 0.001);
+    // The case: white text on the described field grey.
+    EXPECT_LT(contrastRatio(Qt::white, QColor(218, 218, 218)), 1.5);
+    EXPECT_EQ(readableOn(Qt::white, {Qt::yellow, Qt::blue, Qt::black}), QColor(Qt::blue));
+    // Nothing reaches the bound: the nearest.
+    EXPECT_EQ(readableOn(Qt::gray, {Qt::white, Qt::black}), QColor(Qt::black));
+}
+
+class ColoursTest : public ::testing::Test
+{
+protected:
+    QTemporaryDir home;
+    fake::Window open() { return fake::openWindow(home.path() + u'/'); }
+};
+
+TEST_F(ColoursTest, UnderALightPaletteTheDescribedColoursStay)
+{
+    QPalette light;
+    light.setColor(QPalette::Window, QColor(0xef, 0xef, 0xef));
+    light.setColor(QPalette::WindowText, Qt::black);
+    light.setColor(QPalette::Base, Qt::white);
+    light.setColor(QPalette::Text, Qt::black);
+    const PaletteScope scope(light);
+    auto w = open();
+    EXPECT_EQ(w.addressField->palette().color(QPalette::Base), QColor(218, 218, 218));
+    EXPECT_EQ(w.recordingList->palette().color(QPalette::Base), QColor(218, 218, 218));
+    EXPECT_EQ(w->palette().color(QPalette::Window), QColor(192, 192, 192));
+    EXPECT_EQ(w.creditLabel->palette().color(QPalette::WindowText), QColor(Qt::blue));
+    for (const TextOn& t : textsOf(w)) {
+        EXPECT_GE(contrastRatio(t.text, t.background), MinimumContrast) << t.what;
+    }
+}
+
+TEST_F(ColoursTest, UnderADarkPaletteEveryTextKeepsItsContrast)
+{
+    const PaletteScope scope(darkPalette());
+    auto w = open();
+    for (const TextOn& t : textsOf(w)) {
+        EXPECT_GE(contrastRatio(t.text, t.background), MinimumContrast)
+            << t.what << ": " << t.text.name().toStdString() << " on " << t.background.name().toStdString();
+    }
+    EXPECT_EQ(w.addressField->palette().color(QPalette::Base), darkPalette().color(QPalette::Base));
+}
+
+TEST_F(ColoursTest, AThemeSwitchedWhileOpenIsFollowed)
+{
+    auto w = open();
+    const PaletteScope scope(darkPalette());
+    for (const TextOn& t : textsOf(w)) {
+        EXPECT_GE(contrastRatio(t.text, t.background), MinimumContrast) << t.what;
+    }
+}
+
+} // namespace
