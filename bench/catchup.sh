@@ -40,11 +40,6 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/camsd-catchup.XXXXXX")
 bench=catchup.sh
 # shellcheck source=fakecam.sh
 . "$root/bench/fakecam.sh"
-cleanup() {
-  stop_cam
-  rm -rf "$work"
-}
-trap cleanup EXIT
 
 
 # make_day CARD DAY COUNT: one-minute recordings from midnight, 64-128 KiB, each starting with its name.

@@ -1,6 +1,7 @@
-# Sourced by the bench scripts: one fakecam at a time on 127.0.0.1, and the median of figures.
-# Needs $fakecam (the binary), $work (the script's temporary folder) and $bench (its name, for
-# messages). The request log is $log; start_cam sets $port.
+# Sourced by the bench scripts: one fakecam at a time on 127.0.0.1, the median of figures, and the
+# clean-up at exit (fakecam stopped, $work removed). Needs $fakecam (the binary), $work (the
+# script's temporary folder) and $bench (its name, for messages). The request log is $log;
+# start_cam sets $port.
 
 cam_pid=
 log=$work/requests.log
@@ -11,6 +12,12 @@ stop_cam() {
   wait "$cam_pid" 2>/dev/null || true
   cam_pid=
 }
+
+cleanup() {
+  stop_cam
+  rm -rf "$work"
+}
+trap cleanup EXIT
 
 # start_cam CARD [OPTION...]: fakecam on CARD with the options, after stopping the one before.
 start_cam() {

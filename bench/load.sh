@@ -26,12 +26,9 @@ for tool in "$cli" "$fakecam" /usr/bin/time curl; do
 done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/camsd-load.XXXXXX")
-cam_pid=
-cleanup() {
-  stop_cam
-  rm -rf "$work"
-}
-trap cleanup EXIT
+bench=load.sh
+# shellcheck source=fakecam.sh
+. "$root/bench/fakecam.sh"
 
 # The downloads of the big part, twice the file size, must fit beside everything else.
 need_kib=$(( $(numfmt --from=iec "$big") * 2 / 1024 + 1024 * 1024 ))
@@ -40,31 +37,6 @@ if [[ " ${parts[*]} " == *" big "* ]] && [ "$avail_kib" -lt "$need_kib" ]; then
   echo "load.sh: $work has $((avail_kib / 1024)) MiB free, the big part needs $((need_kib / 1024)) MiB" >&2
   exit 2
 fi
-
-# The median of the numbers on stdin, separated by blanks or lines.
-median() { tr -s ' ' '\n' | grep . | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-
-# Serves a card folder; sets port.
-start_cam() {
-  stop_cam
-  : >"$work/fakecam.out" # there before fakecam writes to it, for the reads below
-  "$fakecam" --root "$1" --port 0 >>"$work/fakecam.out" 2>&1 &
-  cam_pid=$!
-  for _ in $(seq 200); do
-    port=$(sed -n 's/^listening on 127\.0\.0\.1://p' "$work/fakecam.out")
-    [ -n "$port" ] && return 0
-    kill -0 "$cam_pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  echo "load.sh: fakecam did not start: $(cat "$work/fakecam.out")" >&2
-  exit 1
-}
-stop_cam() {
-  [ -z "$cam_pid" ] && return 0
-  kill "$cam_pid" 2>/dev/null || true
-  wait "$cam_pid" 2>/dev/null || true
-  cam_pid=
-}
 
 # A day of recordings named as the camera names them, one every 17 s from midnight.
 # make_day CARD DAY COUNT SIZE ; SIZE "small" gives 4-16 KiB, spread evenly, else a sparse file.
@@ -138,7 +110,7 @@ download_part() {
   reset_out() { rm -rf "$work/out" && mkdir -p "$work/out/$day"; }
   check_out() {
     rm -f "$work/out/$day/recdata.db"
-    diff -rq "$card/$day/record000" "$work/out/$day" >/dev/null ||
+    diff -rq -x .camsd-saved "$card/$day/record000" "$work/out/$day" >/dev/null ||
       { echo "load.sh: $label: the saved files differ from the card" >&2; exit 1; }
   }
   local cli_run=("$cli" --settings "$settings" --url "127.0.0.1:$port" --dir "$work/out" save "$day")

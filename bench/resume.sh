@@ -28,11 +28,6 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/camsd-resume.XXXXXX")
 bench=resume.sh
 # shellcheck source=fakecam.sh
 . "$root/bench/fakecam.sh"
-cleanup() {
-  stop_cam
-  rm -rf "$work"
-}
-trap cleanup EXIT
 
 day=20261201
 card=$work/card
