@@ -26,8 +26,8 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
@@ -89,6 +89,24 @@ QFrame* filledFrame(QWidget* parent, const QString& name, QWidget* content)
     return frame;
 }
 
+// A plain control of the window: its name, caption, hint and place in the design.
+struct ControlText
+{
+    QString name;
+    QString text;
+    QString hint;
+    QRect design;
+};
+
+// A check box, line edit or button that moves with the window's right and bottom edges.
+template <class Control> Control* newControl(QWidget* parent, Placement& placement, const ControlText& c)
+{
+    auto* control = new Control(c.text, parent);
+    control->setObjectName(c.name);
+    control->setToolTip(c.hint);
+    placement.place(control, c.design, Anchor::RightBottom);
+    return control;
+}
 } // namespace
 
 MainWindow::MainWindow(WindowServices services, QWidget* parent)
@@ -131,7 +149,38 @@ void MainWindow::buildControls()
     setFont(QFont(u"Arial"_s, 8));
     setAutoFillBackground(true);
 
-    // The view area, back to front: listing pane, picture view, live pane.
+    // Creation order is stacking order: each group lies in front of the ones before it.
+    buildViewArea();
+    buildListArea();
+    buildOptions();
+    buildFields();
+    buildButtons();
+
+    // The mode box lies over the view area's lower right corner, in front of all three panes.
+    m_snapshotModeBox = newControl<QCheckBox>(
+        this, m_placement,
+        {u"AVIJPG_Checkbox"_s, tr("AVI or JPG"), tr("select videos or pictures"), {509, 663, 75, 20}});
+    m_snapshotModeBox->raise();
+    m_listNote->raise();
+    m_openFolderButton->raise();
+    // The days field lies in the gap of the auto-clear box's caption.
+    m_clearDaysField->raise();
+    m_autoClearBox->setGapField(m_clearDaysField);
+
+    showPointingHand();
+    applyColours();
+    nameControls();
+
+    m_engine = new WebCopy(this);
+    m_engine->setObjectName(u"WebCopy1"_s);
+    m_autoSaveTimer = new QTimer(this);
+    m_autoSaveTimer->setObjectName(u"auto_Timer"_s);
+    m_autoSaveTimer->setInterval(1000);
+}
+
+// Back to front: listing pane, picture view, live pane.
+void MainWindow::buildViewArea()
+{
     m_listingPane->setObjectName(u"WebBrowser1"_s);
     m_listingFrame = filledFrame(this, u"Panel1"_s, m_listingPane);
     m_placement.place(m_listingFrame, {8, 8, 595, 690}, Anchor::AllSides);
@@ -150,7 +199,10 @@ void MainWindow::buildControls()
     m_liveFrame = filledFrame(this, u"AdvPanel1"_s, m_livePane);
     m_placement.place(m_liveFrame, {8, 8, 595, 690}, Anchor::AllSides);
     m_liveFrame->hide();
+}
 
+void MainWindow::buildListArea()
+{
     m_selection = new SelectionModel(this);
     m_selection->setObjectName(u"Selection"_s);
     m_recordingList = new HtmlCheckList(this);
@@ -169,18 +221,16 @@ void MainWindow::buildControls()
     m_openFolderButton->setObjectName(u"OpenFolder_Button"_s);
     m_placement.place(m_openFolderButton, {901, 518, 80, 24}, Anchor::RightBottom);
     m_openFolderButton->hide();
+}
 
-    const auto checkBox = [this](const QString& name, const QString& text, const QString& hint,
-                                 const QRect& r) {
-        auto* box = new QCheckBox(text, this);
-        box->setObjectName(name);
-        box->setToolTip(hint);
-        m_placement.place(box, r, Anchor::RightBottom);
-        return box;
-    };
-    m_autoSaveBox =
-        checkBox(u"Auto_save_checkbox"_s, tr("Auto save last day"),
-                 tr("save all videos of the day before at start or on a click"), {605, 557, 116, 20});
+// The boxes under the list, and the credit beside them.
+void MainWindow::buildOptions()
+{
+    m_autoSaveBox = newControl<QCheckBox>(this, m_placement,
+                                          {u"Auto_save_checkbox"_s,
+                                           tr("Auto save last day"),
+                                           tr("save all videos of the day before at start or on a click"),
+                                           {605, 557, 116, 20}});
     m_autoClearBox = new GapCheckBox(tr("Auto clear after                days"), this);
     m_autoClearBox->setObjectName(u"Clear_AdvCheckBox"_s);
     m_autoClearBox->setToolTip(tr("delete folders after -X- days"));
@@ -191,8 +241,11 @@ void MainWindow::buildControls()
     m_clearDaysField->setValue(10);
     m_clearDaysField->setToolTip(tr("delete folders after x days"));
     m_placement.place(m_clearDaysField, {710, 580, 43, 23}, Anchor::RightBottom);
-    m_autoCloseBox = checkBox(u"Close_CheckBox"_s, tr("Auto close"),
-                              tr("always quit the program after the download."), {605, 602, 80, 20});
+    m_autoCloseBox = newControl<QCheckBox>(this, m_placement,
+                                           {u"Close_CheckBox"_s,
+                                            tr("Auto close"),
+                                            tr("always quit the program after the download."),
+                                            {605, 602, 80, 20}});
 
     m_creditLabel = new GradientLabel;
     m_creditLabel->setObjectName(u"GradientLabel1"_s);
@@ -207,62 +260,78 @@ void MainWindow::buildControls()
     m_creditFrame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     m_creditFrame->layout()->setContentsMargins(1, 1, 1, 1);
     m_placement.place(m_creditFrame, {779, 554, 197, 23}, Anchor::RightBottom);
+}
 
+// The folder and the camera's login, each with its label.
+void MainWindow::buildFields()
+{
     m_folderField = new DirectoryEdit(this);
     m_folderField->setObjectName(u"AdvDirectoryEdit1"_s);
     m_folderField->setToolTip(tr("target folder for downloads"));
     m_placement.place(m_folderField, {779, 600, 197, 22}, Anchor::RightBottom);
     fieldLabel(m_folderField, u"AdvDirectoryEdit1_Label"_s, tr("Directory"), true);
 
-    const auto edit = [this](const QString& name, const QString& text, const QString& hint, const QRect& r) {
-        auto* field = new QLineEdit(text, this);
-        field->setObjectName(name);
-        field->setToolTip(hint);
-        m_placement.place(field, r, Anchor::RightBottom);
-        return field;
+    struct Field
+    {
+        QLineEdit* MainWindow::*member;
+        ControlText control;
+        QString labelName;
+        QString labelText;
     };
-    m_addressField = edit(u"IPURL_AdvEdit"_s, u"192.168.1.20"_s,
-                          tr("enter a web address or IP address, port optional"), {605, 647, 168, 22});
-    fieldLabel(m_addressField, u"IPURL_AdvEdit_Label"_s, tr("URL or IP address : port"), false);
-    m_userField = edit(u"User_AdvEdit"_s, u"admin"_s, {}, {779, 647, 100, 22});
-    fieldLabel(m_userField, u"User_AdvEdit_Label"_s, tr("UserName"), false);
-    m_passwordField = edit(u"PW_AdvEdit"_s, u"0"_s, {}, {890, 647, 90, 22});
+    const Field fields[] = {
+        {&MainWindow::m_addressField,
+         {u"IPURL_AdvEdit"_s,
+          u"192.168.1.20"_s,
+          tr("enter a web address or IP address, port optional"),
+          {605, 647, 168, 22}},
+         u"IPURL_AdvEdit_Label"_s,
+         tr("URL or IP address : port")},
+        {&MainWindow::m_userField,
+         {u"User_AdvEdit"_s, u"admin"_s, {}, {779, 647, 100, 22}},
+         u"User_AdvEdit_Label"_s,
+         tr("UserName")},
+        {&MainWindow::m_passwordField,
+         {u"PW_AdvEdit"_s, u"0"_s, {}, {890, 647, 90, 22}},
+         u"PW_AdvEdit_Label"_s,
+         tr("Password")},
+    };
+    for (const Field& f : fields) {
+        this->*f.member = newControl<QLineEdit>(this, m_placement, f.control);
+        fieldLabel(this->*f.member, f.labelName, f.labelText, false);
+    }
     m_passwordField->setEchoMode(QLineEdit::Password);
     auto* stars = new StarPasswordStyle;
     stars->setParent(m_passwordField);
     m_passwordField->setStyle(stars);
-    fieldLabel(m_passwordField, u"PW_AdvEdit_Label"_s, tr("Password"), false);
+}
 
-    const auto button = [this](const QString& name, const QString& text, const QString& hint,
-                               const QRect& r) {
-        auto* b = new QPushButton(text, this);
-        b->setObjectName(name);
-        b->setToolTip(hint);
-        m_placement.place(b, r, Anchor::RightBottom);
-        return b;
+void MainWindow::buildButtons()
+{
+    const std::pair<QPushButton * MainWindow::*, ControlText> buttons[] = {
+        {&MainWindow::m_downloadButton,
+         {u"Download_AdvGlowButton"_s,
+          tr("Download"),
+          tr("download all selected files"),
+          {605, 678, 80, 26}}},
+        {&MainWindow::m_previewButton,
+         {u"Play_AdvGlowButton"_s, tr("Play AVI"), tr("Play all selected files"), {689, 678, 80, 26}}},
+        {&MainWindow::m_showCardButton,
+         {u"Show_AdvGlowButton"_s, tr("Show SD"), tr("show files from SD-Card"), {799, 678, 80, 26}}},
+        {&MainWindow::m_showCameraButton,
+         {u"AdvGlowButton1"_s, tr("Show Cam"), tr("show Cam"), {896, 678, 80, 26}}},
+        {&MainWindow::m_autoSaveButton,
+         {u"AdvGlowButton2"_s, u"Auto Download"_s, u"test"_s, {620, 483, 91, 26}}},
     };
-    m_downloadButton = button(u"Download_AdvGlowButton"_s, tr("Download"), tr("download all selected files"),
-                              {605, 678, 80, 26});
+    for (const auto& [member, control] : buttons) {
+        this->*member = newControl<QPushButton>(this, m_placement, control);
+    }
     m_downloadButton->setEnabled(false);
-    m_previewButton =
-        button(u"Play_AdvGlowButton"_s, tr("Play AVI"), tr("Play all selected files"), {689, 678, 80, 26});
     m_previewButton->setEnabled(false);
-    m_showCardButton =
-        button(u"Show_AdvGlowButton"_s, tr("Show SD"), tr("show files from SD-Card"), {799, 678, 80, 26});
-    m_showCameraButton = button(u"AdvGlowButton1"_s, tr("Show Cam"), tr("show Cam"), {896, 678, 80, 26});
-    m_autoSaveButton = button(u"AdvGlowButton2"_s, u"Auto Download"_s, u"test"_s, {620, 483, 91, 26});
     m_autoSaveButton->hide();
+}
 
-    // The mode box lies over the view area's lower right corner, in front of all three panes.
-    m_snapshotModeBox =
-        checkBox(u"AVIJPG_Checkbox"_s, tr("AVI or JPG"), tr("select videos or pictures"), {509, 663, 75, 20});
-    m_snapshotModeBox->raise();
-    m_listNote->raise();
-    m_openFolderButton->raise();
-    // The days field lies in the gap of the auto-clear box's caption.
-    m_clearDaysField->raise();
-    m_autoClearBox->setGapField(m_clearDaysField);
-
+void MainWindow::showPointingHand()
+{
     for (QWidget* w : std::initializer_list<QWidget*>{
              m_recordingList, m_recordingList->viewport(), m_autoSaveBox, m_autoClearBox, m_clearDaysField,
              m_autoCloseBox, m_creditLabel, m_folderField, m_addressField, m_userField, m_passwordField,
@@ -273,15 +342,6 @@ void MainWindow::buildControls()
     if (auto* spinText = m_clearDaysField->findChild<QLineEdit*>()) {
         spinText->setCursor(Qt::PointingHandCursor);
     }
-
-    applyColours();
-    nameControls();
-
-    m_engine = new WebCopy(this);
-    m_engine->setObjectName(u"WebCopy1"_s);
-    m_autoSaveTimer = new QTimer(this);
-    m_autoSaveTimer->setObjectName(u"auto_Timer"_s);
-    m_autoSaveTimer->setInterval(1000);
 }
 
 void MainWindow::applyColours()
@@ -696,7 +756,8 @@ void MainWindow::runAutoClear()
     FolderLock lock(directory);
     if (QFileInfo(directory).isDir() && lock.tryLock() == LockState::Busy) {
         // Another run saves there now; the next start clears.
-        setListNote(tr("Auto clear skipped: another run is saving into %1.").arg(QDir::toNativeSeparators(directory)));
+        setListNote(tr("Auto clear skipped: another run is saving into %1.")
+                        .arg(QDir::toNativeSeparators(directory)));
         return;
     }
     const AutoClearReport report = autoClear(directory, days, today);

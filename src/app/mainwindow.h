@@ -135,6 +135,12 @@ private:
     TransferRequest cameraRequest(bool showDialog = false) const;
 
     void buildControls();
+    void buildViewArea();
+    void buildListArea();
+    void buildOptions();
+    void buildFields();
+    void buildButtons();
+    void showPointingHand();
     // The described colours, each where it keeps text readable on the desktop's palette.
     void applyColours();
     // Gives every control a name that screen readers announce: its caption, label or hint.

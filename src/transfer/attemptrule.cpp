@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 namespace camsd {
 
 namespace {
@@ -25,11 +27,10 @@ QByteArray validatorOf(const ResponseHead& head)
 QString continuationRefusal(const ResponseHead& head, const KeptPart& kept)
 {
     if (head.rangeStart < 0 || head.rangeTotal < 0) {
-        return QStringLiteral("the camera sent part of the file without saying which part");
+        return u"the camera sent part of the file without saying which part"_s;
     }
     if (head.rangeStart != kept.bytes || head.rangeTotal != kept.total) {
-        return QStringLiteral("the camera sent bytes %1 of %2 where bytes %3 of %4 were asked for")
-            .arg(head.rangeStart)
+        return u"the camera sent bytes %1 of %2 where bytes %3 of %4 were asked for"_s.arg(head.rangeStart)
             .arg(head.rangeTotal)
             .arg(kept.bytes)
             .arg(kept.total);
@@ -37,7 +38,7 @@ QString continuationRefusal(const ResponseHead& head, const KeptPart& kept)
     const bool sameVersion = kept.validator.isEmpty() ? head.etag.isEmpty() && head.lastModified.isEmpty()
                                                       : validatorOf(head) == kept.validator;
     if (!sameVersion) {
-        return QStringLiteral("the file changed on the camera since its first part was saved");
+        return u"the file changed on the camera since its first part was saved"_s;
     }
     return {};
 }
@@ -47,9 +48,8 @@ QString continuationRefusal(const ResponseHead& head, const KeptPart& kept)
 QString tooLargeReason(qint64 maxBytes)
 {
     const qint64 mib = qint64(1) << 20;
-    const QString bound = maxBytes % mib == 0 ? QStringLiteral("%1 MiB").arg(maxBytes / mib)
-                                              : QStringLiteral("%1 bytes").arg(maxBytes);
-    return QStringLiteral("the file is larger than %1, the most taken for it").arg(bound);
+    const QString bound = maxBytes % mib == 0 ? u"%1 MiB"_s.arg(maxBytes / mib) : u"%1 bytes"_s.arg(maxBytes);
+    return u"the file is larger than %1, the most taken for it"_s.arg(bound);
 }
 
 HeadVerdict judgeHead(const ResponseHead& head, const KeptPart& kept, qint64 maxBytes)
@@ -60,13 +60,13 @@ HeadVerdict judgeHead(const ResponseHead& head, const KeptPart& kept, qint64 max
         return v;
     }
     if (!head.contentEncoding.isEmpty() && head.contentEncoding != "identity") {
-        v.reason = QStringLiteral("the camera sent the file encoded (%1), which was not asked for")
-                       .arg(QString::fromLatin1(head.contentEncoding));
+        v.reason = u"the camera sent the file encoded (%1), which was not asked for"_s.arg(
+            QString::fromLatin1(head.contentEncoding));
         return v;
     }
     const bool rangeAsked = kept.bytes > 0;
     if (head.status == 206 && !rangeAsked) {
-        v.reason = QStringLiteral("the camera sent part of the file, which was not asked for");
+        v.reason = u"the camera sent part of the file, which was not asked for"_s;
         return v;
     }
     if (head.status == 206) {
@@ -133,13 +133,12 @@ Verdict decideAttempt(const AttemptEnd& end, const KeptPart& kept, const ItemHis
         }
         retryAfter = end.retryAfterSeconds;
     } else if (end.how == AttemptEnd::How::Completed && wrote) {
-        reason = QStringLiteral("body cut short: %1 of %2 bytes").arg(end.bytesAfter).arg(total);
+        reason = u"body cut short: %1 of %2 bytes"_s.arg(end.bytesAfter).arg(total);
     } else if (end.how == AttemptEnd::How::NoConnection || end.how == AttemptEnd::How::TimedOut ||
                end.how == AttemptEnd::How::Broken || end.how == AttemptEnd::How::TooSlow) {
         reason = end.transportError;
     } else {
-        return fail(end.transportError.isEmpty() ? QStringLiteral("the transfer failed")
-                                                 : end.transportError);
+        return fail(end.transportError.isEmpty() ? u"the transfer failed"_s : end.transportError);
     }
 
     // Only bytes that a later attempt can continue count: a body of unknown length cannot be resumed.
@@ -200,8 +199,7 @@ bool SpeedWindow::tooSlow(std::chrono::milliseconds now, qint64 bytes, const Att
 
 QString tooSlowReason(const AttemptPolicy& policy)
 {
-    return QStringLiteral("too slow: under %1 bytes/s for %2 s")
-        .arg(policy.lowSpeedBytesPerSecond)
+    return u"too slow: under %1 bytes/s for %2 s"_s.arg(policy.lowSpeedBytesPerSecond)
         .arg(std::chrono::duration<double>(policy.lowSpeedTime).count());
 }
 

@@ -13,6 +13,8 @@
 #include <system_error>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 namespace camsd {
 
 namespace {
@@ -74,7 +76,7 @@ bool PartialFile::open(bool append, QString& error)
 {
     close();
     if (!QDir().mkpath(m_dir)) {
-        error = QStringLiteral("cannot create the folder %1").arg(m_dir);
+        error = u"cannot create the folder %1"_s.arg(m_dir);
         return false;
     }
     // The companion goes first: a partial without one is never resumed.
@@ -87,8 +89,7 @@ bool PartialFile::open(bool append, QString& error)
         if (m_fd >= 0 && (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != m_resumable)) {
             ::close(m_fd);
             m_fd = -1;
-            error = QStringLiteral("the partial file %1 changed under the transfer")
-                        .arg(QFile::decodeName(m_path));
+            error = u"the partial file %1 changed under the transfer"_s.arg(QFile::decodeName(m_path));
             return false;
         }
     } else {
@@ -98,7 +99,7 @@ bool PartialFile::open(bool append, QString& error)
         m_fd = ::open(m_path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     }
     if (m_fd < 0) {
-        error = QStringLiteral("cannot create a file in %1: %2").arg(m_dir, systemError(errno));
+        error = u"cannot create a file in %1: %2"_s.arg(m_dir, systemError(errno));
         return false;
     }
     m_size = append ? m_resumable : 0;
@@ -134,7 +135,7 @@ bool PartialFile::writeAll(const char* data, size_t size, QString& error)
             if (errno == EINTR) {
                 continue;
             }
-            error = QStringLiteral("cannot write the file: %1").arg(systemError(errno));
+            error = u"cannot write the file: %1"_s.arg(systemError(errno));
             return false;
         }
         data += n;
@@ -186,11 +187,11 @@ bool PartialFile::commit(const QString& target, QString& error)
     const int fd = m_fd;
     m_fd = -1;
     if (::close(fd) != 0) {
-        error = QStringLiteral("cannot write the file: %1").arg(systemError(errno));
+        error = u"cannot write the file: %1"_s.arg(systemError(errno));
         return false;
     }
     if (::rename(m_path.constData(), QFile::encodeName(target).constData()) != 0) {
-        error = QStringLiteral("cannot replace %1: %2").arg(target, systemError(errno));
+        error = u"cannot replace %1: %2"_s.arg(target, systemError(errno));
         return false;
     }
     ::unlink(m_metaPath.constData());

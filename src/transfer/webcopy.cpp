@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <list>
 
+using namespace Qt::StringLiterals;
+
 namespace camsd {
 
 using namespace std::chrono_literals;
@@ -60,20 +62,15 @@ AttemptPolicy policyOf(const TransferRequest& rq)
 
 ResponseHead headOf(const CurlPool::Response& r)
 {
-    return {static_cast<int>(r.status),
-            r.contentLength,
-            r.rangeStart,
-            r.rangeTotal,
-            r.etag,
-            r.lastModified,
+    return {static_cast<int>(r.status), r.contentLength, r.rangeStart, r.rangeTotal, r.etag, r.lastModified,
             r.contentEncoding};
 }
 
 // An HTTP Date ("Sun, 06 Nov 1994 08:49:37 GMT"); invalid when it is none.
 QDateTime httpDate(const QByteArray& text)
 {
-    QDateTime date = QLocale::c().toDateTime(QString::fromLatin1(text.trimmed()),
-                                             QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"));
+    QDateTime date =
+        QLocale::c().toDateTime(QString::fromLatin1(text.trimmed()), u"ddd, dd MMM yyyy hh:mm:ss 'GMT'"_s);
     date.setTimeZone(QTimeZone::utc());
     return date;
 }
@@ -228,7 +225,7 @@ SizeResult WebCopy::remoteSize(const QString& url, const QString& user, const QS
                                const TransferLimits& limits)
 {
     if (url.isEmpty()) {
-        return {-1, 0, QStringLiteral("no address")};
+        return {-1, 0, u"no address"_s};
     }
     TransferRequest request;
     request.user = user;
@@ -352,7 +349,7 @@ void WebCopy::checkSize(Run& run, CurlPool& pool)
     for (;;) {
         if (stopRequested(run)) {
             pool.abort(slot);
-            run.size = {-1, 0, QStringLiteral("cancelled")};
+            run.size = {-1, 0, u"cancelled"_s};
             return;
         }
         for (const CurlPool::Finished& f : pool.drive(PollInterval)) {
@@ -495,17 +492,17 @@ WebCopy::Item* WebCopy::Driver::itemFor(int index)
     made->itemStarted = SteadyClock::now();
     Item& it = *m_live.emplace_back(std::move(made));
     if (const QString refusal = fileNameRefusal(it.name); !refusal.isEmpty()) {
-        done(it, false, 0, QStringLiteral("unsafe local file name \"%1\": %2").arg(it.name, refusal));
+        done(it, false, 0, u"unsafe local file name \"%1\": %2"_s.arg(it.name, refusal));
         return nullptr;
     }
     if (source.TargetDir.isEmpty()) {
-        done(it, false, 0, QStringLiteral("no target folder"));
+        done(it, false, 0, u"no target folder"_s);
         return nullptr;
     }
     it.dir = QDir::cleanPath(QDir(source.TargetDir).absolutePath());
     it.target = QDir::cleanPath(it.dir + u'/' + it.name);
     if (QFileInfo(it.target).absolutePath() != it.dir) {
-        done(it, false, 0, QStringLiteral("\"%1\" lies outside the target folder").arg(it.name));
+        done(it, false, 0, u"\"%1\" lies outside the target folder"_s.arg(it.name));
         return nullptr;
     }
     it.maxBytes = source.maxBytes;
@@ -636,8 +633,7 @@ void WebCopy::Driver::giveUpSlowItem(Item& item)
         item.partial->keep(item.end.head.validator, item.end.head.total);
     }
     done(item, false, item.end.status,
-         QStringLiteral("too slow: under %1 bytes/s on average over its attempts")
-             .arg(m_policy.lowSpeedBytesPerSecond));
+         u"too slow: under %1 bytes/s on average over its attempts"_s.arg(m_policy.lowSpeedBytesPerSecond));
 }
 
 void WebCopy::Driver::stopAll()
