@@ -15,8 +15,9 @@ using namespace Qt::StringLiterals;
 
 namespace camsd::cli {
 
-Camera::Camera(const Config& config) : m_config(config)
+Camera::Camera(const Context& c) : m_config(c.config), m_retries(c.call.retries), m_limits(c.limits)
 {
+    c.interruption.watch(&m_engine);
     if (!m_work.isValid()) {
         throw Failure(ExitFailed, u"cannot make a temporary folder: %1"_s.arg(m_work.errorString()));
     }
@@ -28,6 +29,7 @@ TransferRequest Camera::request() const
     request.user = m_config.user;
     request.password = m_config.password;
     request.retries = m_retries;
+    request.limits = m_limits;
     return request;
 }
 

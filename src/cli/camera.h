@@ -2,7 +2,7 @@
 // The camera as the commands see it: its day folders, a day's index, the size of a file. Owns the
 // download engine, with the login set.
 #include "automation/dayfetch.h"
-#include "cli/config.h"
+#include "cli/commands.h"
 #include "transfer/webcopy.h"
 
 #include <QStringList>
@@ -13,12 +13,12 @@ namespace camsd::cli {
 class Camera
 {
 public:
-    explicit Camera(const Config& config);
+    // With the call's retries; an interruption cancels the engine's run.
+    explicit Camera(const Context& c);
 
     WebCopy& engine() { return m_engine; }
     // A request with the login and the transfer options, and no items yet.
     TransferRequest request() const;
-    void setRetries(int retries) { m_retries = retries; }
 
     // The day's index. Throws Failure(ExitUnreachable) when the camera cannot be reached or refuses
     // the login; any other failure comes back in the result.
@@ -38,7 +38,8 @@ private:
     const Config& m_config;
     WebCopy m_engine;
     QTemporaryDir m_work; // the fetched index and listing; gone at the end
-    int m_retries = 3;
+    int m_retries;
+    TransferLimits m_limits;
 };
 
 // The days named by the page's links whose path is "/sd/" + a real date (yyyymmdd) + "/" and that stay on

@@ -6,6 +6,7 @@
 #include "cli/folderhold.h"
 #include "common/daykey.h"
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -129,15 +130,11 @@ int tallied(const Context& c, const std::function<void(Tally&)>& work)
     return tally.exitStatus();
 }
 
-} // namespace
-
 int listCommand(const Context& c)
 {
     requireAddress(c.config);
     const QString day = dayOrYesterday(c);
-    Camera camera(c.config);
-    camera.setRetries(c.call.retries);
-    c.interruption.watch(&camera.engine());
+    Camera camera(c);
     const DayIndexFetch index = camera.dayIndex(day);
     if (!index.fetch.ok) {
         throw Failure(ExitFailed, u"cannot fetch the index of %1: %2"_s.arg(day, index.fetch.error));
@@ -153,18 +150,14 @@ int saveCommand(const Context& c)
     requireAddress(c.config);
     requireDirectory(c.config);
     const FolderLock lock = holdDownloadFolder(c);
-    Camera camera(c.config);
-    camera.setRetries(c.call.retries);
-    c.interruption.watch(&camera.engine());
+    Camera camera(c);
     return tallied(c, [&](Tally& tally) { saveDay(c, camera, dayOrYesterday(c), DayOf::Save, tally); });
 }
 
 int daysCommand(const Context& c)
 {
     requireAddress(c.config);
-    Camera camera(c.config);
-    camera.setRetries(c.call.retries);
-    c.interruption.watch(&camera.engine());
+    Camera camera(c);
     for (const QString& day : camera.days()) {
         c.console.out(day);
     }
@@ -176,9 +169,7 @@ int syncCommand(const Context& c)
     requireAddress(c.config);
     requireDirectory(c.config);
     const FolderLock lock = holdDownloadFolder(c);
-    Camera camera(c.config);
-    camera.setRetries(c.call.retries);
-    c.interruption.watch(&camera.engine());
+    Camera camera(c);
     // The days that clear removes are not fetched again, or every sync would undo the clear.
     const std::optional<int> keep = c.call.days          ? c.call.days
                                     : c.config.autoClear ? std::optional(clearDays(c.config))
@@ -224,6 +215,79 @@ int clearCommand(const Context& c)
         c.console.error(u"cannot clear the day folder %1: %2"_s.arg(f.folder, f.reason));
     }
     return report.failed.isEmpty() ? ExitOk : ExitFailed;
+}
+
+} // namespace
+
+const QList<CommandSpec>& commandTable()
+{
+    static const QList<CommandSpec> table = {
+        {Command::List,
+         u"list"_s,
+         u"[DAY]"_s,
+         1,
+         {},
+         {u"Prints the recordings of DAY (yyyymmdd; yesterday when omitted)"_s,
+          u"from the camera's index file, one server path a line."_s},
+         &listCommand},
+        {Command::Save,
+         u"save"_s,
+         u"[DAY] [--skip-existing]"_s,
+         1,
+         {u"skip-existing"_s, u"verify"_s, u"no-wait"_s},
+         {u"Downloads the recordings of DAY (yesterday when omitted) into"_s,
+          u"FOLDER/DAY. When the day's index cannot be fetched, nothing is"_s,
+          u"downloaded and no day folder is made. --skip-existing leaves out"_s,
+          u"every file whose local copy is complete: saved whole earlier (as"_s,
+          u"noted in the day folder's hidden \".camsd-saved\"), or else of the"_s,
+          u"same size as on the camera, asked with a HEAD request. Files saved"_s,
+          u"while their day was still being recorded (today by this computer's"_s,
+          u"or the camera's clock) are asked about again until their day is"_s,
+          u"over. Ends with the line \"saved N, failed M, skipped K\"."_s},
+         &saveCommand},
+        {Command::Days,
+         u"days"_s,
+         {},
+         0,
+         {},
+         {u"Prints the day folders the camera holds, one a line, oldest first."_s},
+         &daysCommand},
+        {Command::Sync,
+         u"sync"_s,
+         u"[--since DAY] [--days N]"_s,
+         0,
+         {u"since"_s, u"days"_s, u"verify"_s, u"no-wait"_s},
+         {u"Saves every day the camera holds (only DAY and later with --since)"_s,
+          u"that is not complete locally, oldest first: the catch-up after an"_s,
+          u"outage. Complete files are not fetched again; a day without an"_s,
+          u"index file holds no recordings and is passed over; a day whose"_s,
+          u"index cannot be fetched is that day's failure, and the other days"_s,
+          u"go on. With --days N, or with \"Auto_Clear\" on in the settings (N is"_s,
+          u"then \"Clear\"), the days that clear removes are left out, so a sync"_s,
+          u"never brings back what clear removed. Ends with the line"_s,
+          u"\"saved N, failed M, skipped K\"."_s},
+         &syncCommand},
+        {Command::Clear,
+         u"clear"_s,
+         u"[--days N] [--dry-run]"_s,
+         0,
+         {u"days"_s, u"dry-run"_s, u"no-wait"_s},
+         {u"Empties and removes the day folders of FOLDER older than today and"_s,
+          u"the N days before it (N from 1 to 365; the settings' \"Clear\" when"_s,
+          u"omitted). A day folder that holds a file \".keep\" stays. Prints each"_s,
+          u"folder it removes; --dry-run prints them and removes nothing."_s},
+         &clearCommand},
+    };
+    return table;
+}
+
+const CommandSpec& commandSpec(Command command)
+{
+    const QList<CommandSpec>& table = commandTable();
+    const auto it = std::find_if(table.begin(), table.end(),
+                                 [&](const CommandSpec& spec) { return spec.command == command; });
+    Q_ASSERT(it != table.end());
+    return *it;
 }
 
 } // namespace camsd::cli

@@ -6,6 +6,8 @@
 #include "cli/invocation.h"
 
 #include <QDate>
+#include <QList>
+#include <QStringList>
 
 namespace camsd::cli {
 
@@ -16,12 +18,23 @@ struct Context
     Console& console;
     Interruption& interruption;
     QDate today;
+    TransferLimits limits; // of every request to the camera
 };
 
-int listCommand(const Context& c);
-int saveCommand(const Context& c);
-int daysCommand(const Context& c);
-int syncCommand(const Context& c);
-int clearCommand(const Context& c);
+// One command of camsd-cli: how it is called, the options of its own, its help and its run.
+struct CommandSpec
+{
+    Command command;
+    QString name;
+    QString arguments;      // as the help shows them after the name
+    qsizetype maxArguments; // positional ones: the DAY of list and save
+    QStringList options;    // without their "--"; any other command refuses them
+    QStringList help;       // the help's lines, without their indent
+    int (*run)(const Context& c);
+};
+
+// In the order of the help.
+const QList<CommandSpec>& commandTable();
+const CommandSpec& commandSpec(Command command);
 
 } // namespace camsd::cli

@@ -29,6 +29,8 @@ extern "C" void onInterrupt(int)
 
 Interruption::Interruption()
 {
+    // A run in the same process as one that was stopped starts unstopped.
+    interrupted = false;
     if (::pipe2(wakeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
         return; // without the pipe, a signal ends the process as it would by default
     }

@@ -14,7 +14,7 @@ namespace camsd::cli {
 class Interruption : public QObject
 {
 public:
-    // Catches SIGINT, SIGTERM and SIGHUP while it lives. One at a time.
+    // Catches SIGINT, SIGTERM and SIGHUP while it lives, from no interruption on. One at a time.
     Interruption();
     ~Interruption() override;
 

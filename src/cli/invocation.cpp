@@ -1,9 +1,12 @@
 #include "cli/invocation.h"
 
+#include "cli/commands.h"
 #include "common/daykey.h"
 
 #include <QCommandLineParser>
 #include <QDate>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -20,6 +23,59 @@ QString dayArgument(const QString& text, const QString& what)
 {
     if (!isDayKey(text)) {
         usage(u"%1 \"%2\" is not a day (yyyymmdd)"_s.arg(what, text));
+    }
+    return text;
+}
+
+// The options that some commands take and the others refuse, each once.
+QStringList commandOptions()
+{
+    QStringList options;
+    for (const CommandSpec& spec : commandTable()) {
+        for (const QString& option : spec.options) {
+            if (!options.contains(option)) {
+                options.append(option);
+            }
+        }
+    }
+    return options;
+}
+
+// "save", "save and sync", "save, sync and clear".
+QString owners(const QString& option)
+{
+    QStringList names;
+    for (const CommandSpec& spec : commandTable()) {
+        if (spec.options.contains(option)) {
+            names.append(spec.name);
+        }
+    }
+    // --days is clear's own and sync borrows it, so clear is named first.
+    if (option == u"days") {
+        std::reverse(names.begin(), names.end());
+    }
+    const QString last = names.takeLast();
+    return names.isEmpty() ? last : names.join(u", "_s) + u" and "_s + last;
+}
+
+// Each command's name and arguments, its help beside them when they leave room, else below.
+QString commandList()
+{
+    constexpr qsizetype Indent = 2, HelpColumn = 18;
+    const QString helpIndent(HelpColumn, u' ');
+    QString text;
+    for (const CommandSpec& spec : commandTable()) {
+        const QString call = spec.arguments.isEmpty() ? spec.name : spec.name + u' ' + spec.arguments;
+        const QString line = QString(Indent, u' ') + call;
+        QStringList help = spec.help;
+        if (line.size() + 2 <= HelpColumn) {
+            text += line.leftJustified(HelpColumn) + help.takeFirst() + u'\n';
+        } else {
+            text += line + u'\n';
+        }
+        for (const QString& rest : help) {
+            text += helpIndent + rest + u'\n';
+        }
     }
     return text;
 }
@@ -73,40 +129,24 @@ Invocation parseArguments(const QStringList& arguments)
         usage(u"no command given"_s);
     }
     const QString name = positional.takeFirst();
-    qsizetype maxArguments = 0;
-    if (name == u"list") {
-        call.command = Command::List;
-        maxArguments = 1;
-    } else if (name == u"save") {
-        call.command = Command::Save;
-        maxArguments = 1;
-    } else if (name == u"days") {
-        call.command = Command::Days;
-    } else if (name == u"sync") {
-        call.command = Command::Sync;
-    } else if (name == u"clear") {
-        call.command = Command::Clear;
-    } else {
+    const QList<CommandSpec>& table = commandTable();
+    const auto spec =
+        std::find_if(table.begin(), table.end(), [&](const CommandSpec& s) { return s.name == name; });
+    if (spec == table.end()) {
         usage(u"unknown command \"%1\""_s.arg(name));
     }
-    if (positional.size() > maxArguments) {
+    call.command = spec->command;
+    if (positional.size() > spec->maxArguments) {
         usage(u"too many arguments for %1"_s.arg(name));
     }
     if (!positional.isEmpty()) {
         call.day = dayArgument(positional.constFirst(), u"DAY"_s);
     }
-
-    const auto onlyFor = [&](const QCommandLineOption& option, Command command, const QString& owner) {
-        if (parser.isSet(option) && call.command != command) {
-            usage(u"--%1 belongs to %2"_s.arg(option.names().constFirst(), owner));
+    for (const QString& option : commandOptions()) {
+        if (parser.isSet(option) && !spec->options.contains(option)) {
+            usage(u"--%1 belongs to %2"_s.arg(option, owners(option)));
         }
-    };
-    onlyFor(skipExisting, Command::Save, u"save"_s);
-    onlyFor(since, Command::Sync, u"sync"_s);
-    if (parser.isSet(days) && call.command != Command::Clear && call.command != Command::Sync) {
-        usage(u"--days belongs to clear and sync"_s);
     }
-    onlyFor(dryRun, Command::Clear, u"clear"_s);
 
     call.skipExisting = parser.isSet(skipExisting);
     if (parser.isSet(since)) {
@@ -121,14 +161,7 @@ Invocation parseArguments(const QStringList& arguments)
         call.days = n;
     }
     call.dryRun = parser.isSet(dryRun);
-    if (parser.isSet(verify) && call.command != Command::Save && call.command != Command::Sync) {
-        usage(u"--verify belongs to save and sync"_s);
-    }
     call.verify = parser.isSet(verify);
-    if (parser.isSet(noWait) && call.command != Command::Save && call.command != Command::Sync &&
-        call.command != Command::Clear) {
-        usage(u"--no-wait belongs to save, sync and clear"_s);
-    }
     call.noWait = parser.isSet(noWait);
     const auto number = [&](const QCommandLineOption& option, int low, int high, int& into) {
         if (!parser.isSet(option)) {
@@ -174,35 +207,8 @@ Saves the recordings of the camera's SD card without the window: for cron, syste
 timers or a NAS. It uses the window's settings, so one set of settings serves both.
 
 Commands:
-  list [DAY]      Prints the recordings of DAY (yyyymmdd; yesterday when omitted)
-                  from the camera's index file, one server path a line.
-  save [DAY] [--skip-existing]
-                  Downloads the recordings of DAY (yesterday when omitted) into
-                  FOLDER/DAY. When the day's index cannot be fetched, nothing is
-                  downloaded and no day folder is made. --skip-existing leaves out
-                  every file whose local copy is complete: saved whole earlier (as
-                  noted in the day folder's hidden ".camsd-saved"), or else of the
-                  same size as on the camera, asked with a HEAD request. Files saved
-                  while their day was still being recorded (today by this computer's
-                  or the camera's clock) are asked about again until their day is
-                  over. Ends with the line "saved N, failed M, skipped K".
-  days            Prints the day folders the camera holds, one a line, oldest first.
-  sync [--since DAY] [--days N]
-                  Saves every day the camera holds (only DAY and later with --since)
-                  that is not complete locally, oldest first: the catch-up after an
-                  outage. Complete files are not fetched again; a day without an
-                  index file holds no recordings and is passed over; a day whose
-                  index cannot be fetched is that day's failure, and the other days
-                  go on. With --days N, or with "Auto_Clear" on in the settings (N is
-                  then "Clear"), the days that clear removes are left out, so a sync
-                  never brings back what clear removed. Ends with the line
-                  "saved N, failed M, skipped K".
-  clear [--days N] [--dry-run]
-                  Empties and removes the day folders of FOLDER older than today and
-                  the N days before it (N from 1 to 365; the settings' "Clear" when
-                  omitted). A day folder that holds a file ".keep" stays. Prints each
-                  folder it removes; --dry-run prints them and removes nothing.
-
+)"_s + commandList() +
+           uR"(
 One run at a time: save, sync and clear (not clear --dry-run) hold a lock on
 FOLDER, the hidden file ".camsd-lock" in it, until they end. A run that finds
 it held waits for the other to finish and says so once.

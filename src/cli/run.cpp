@@ -28,7 +28,7 @@ QDate today()
     return QDate::fromString(fixed, u"yyyyMMdd"_s);
 }
 
-int dispatch(const Invocation& call, Console& console)
+int dispatch(const Invocation& call, Console& console, const RunSetup& setup)
 {
     if (call.command == Command::Help) {
         console.out(helpText().trimmed());
@@ -41,23 +41,8 @@ int dispatch(const Invocation& call, Console& console)
     const Config config = loadConfig(call);
     console.setSecret(config.password);
     Interruption interruption;
-    const Context c{call, config, console, interruption, today()};
-    switch (call.command) {
-    case Command::List:
-        return listCommand(c);
-    case Command::Save:
-        return saveCommand(c);
-    case Command::Days:
-        return daysCommand(c);
-    case Command::Sync:
-        return syncCommand(c);
-    case Command::Clear:
-        return clearCommand(c);
-    case Command::Help:
-    case Command::Version:
-        break;
-    }
-    return ExitOk;
+    const Context c{call, config, console, interruption, setup.today ? *setup.today : today(), setup.limits};
+    return commandSpec(call.command).run(c);
 }
 
 } // namespace
@@ -68,10 +53,10 @@ int run(const QStringList& arguments)
     return run(arguments, console);
 }
 
-int run(const QStringList& arguments, Console& console)
+int run(const QStringList& arguments, Console& console, const RunSetup& setup)
 {
     try {
-        return dispatch(parseArguments(arguments), console);
+        return dispatch(parseArguments(arguments), console, setup);
     } catch (const Failure& f) {
         console.error(QString::fromStdString(f.what()));
         return f.status();

@@ -1,13 +1,26 @@
 #pragma once
+#include "transfer/webcopy.h"
+
+#include <QDate>
 #include <QStringList>
+
+#include <optional>
 
 namespace camsd::cli {
 
 class Console;
 
+// What a run takes from outside its command line. Tests that run it in-process give a day of
+// their own and pauses of milliseconds.
+struct RunSetup
+{
+    std::optional<QDate> today; // empty: CAMSD_TODAY, else this computer's clock
+    TransferLimits limits;
+};
+
 // Carries out the command line (arguments[0] is the program) and returns the exit status.
 int run(const QStringList& arguments);
 // The same, with its output going to console.
-int run(const QStringList& arguments, Console& console);
+int run(const QStringList& arguments, Console& console, const RunSetup& setup = {});
 
 } // namespace camsd::cli

@@ -1,11 +1,16 @@
-// camsd-cli as a user runs it: the built program against fakecam, settings and folders of the test's own.
+// camsd-cli as a user runs it, against fakecam, with settings and folders of the test's own: in-process
+// on buffers, and as the built program where signals, a terminal or its exit status matter.
 #include "automation/folderlock.h"
+#include "cli/console.h"
+#include "cli/run.h"
 #include "support/card.h"
 #include "support/eventloop.h"
 #include "support/fakecam.h"
 #include "support/files.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QDate>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
@@ -22,6 +27,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <ctime>
 #include <fcntl.h>
 #include <pty.h>
 #include <unistd.h>
@@ -62,6 +68,13 @@ QStringList recordingGets(const FakeCam& cam)
 class CliTest : public ::testing::Test
 {
 protected:
+    static void SetUpTestSuite()
+    {
+        // The camera's Date is in UTC; so is the day it names here, wherever the test runs.
+        qputenv("TZ", "UTC");
+        ::tzset();
+    }
+
     void SetUp() override
     {
         ASSERT_TRUE(work.isValid());
@@ -103,7 +116,27 @@ protected:
         return env;
     }
 
+    // In-process, with retry pauses of a millisecond.
     CliRun run(const QStringList& args)
+    {
+        QBuffer out;
+        QBuffer err;
+        out.open(QIODevice::WriteOnly);
+        err.open(QIODevice::WriteOnly);
+        cli::RunSetup setup;
+        setup.today = QDate::fromString(today, u"yyyyMMdd"_s);
+        setup.limits.firstPause = std::chrono::milliseconds(1);
+        setup.limits.longestRetryAfter = std::chrono::milliseconds(1);
+        int exitCode = -1;
+        {
+            cli::Console console(out, err, false, 80);
+            exitCode = cli::run(QStringList{u"camsd-cli"_s} + args, console, setup);
+        }
+        return {exitCode, QString::fromUtf8(out.data()), QString::fromUtf8(err.data())};
+    }
+
+    // The built program.
+    CliRun runProgram(const QStringList& args)
     {
         QProcess p;
         p.setProcessEnvironment(environment());
@@ -145,6 +178,30 @@ TEST_F(CliTest, HelpDocumentsEveryCommandOptionSettingAndExitStatus)
     for (int status = 0; status <= 4; ++status) {
         EXPECT_TRUE(r.out.contains(u"\n  %1  "_s.arg(status))) << status;
     }
+}
+
+// The tests above and below run in-process; main must hand the run's status on as the program's.
+TEST_F(CliTest, TheProgramExitsWithTheStatusOfItsRun)
+{
+    TestCard card;
+    card.addDay(Yesterday, {100});
+    FakeCam cam(card.root());
+    const QString ini = settings(cam.address());
+    struct Case
+    {
+        QStringList args;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {{u"--settings"_s, ini, u"days"_s}, 0},
+        {{u"--settings"_s, ini, u"fetch"_s}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        EXPECT_EQ(runProgram(c.args).exitCode, c.exitCode);
+    }
+    cam.stop();
+    EXPECT_EQ(runProgram({u"--settings"_s, ini, u"--retries"_s, u"0"_s, u"days"_s}).exitCode, 3);
 }
 
 TEST_F(CliTest, BadUsageExitsWithStatusTwoBeforeAnythingElse)
