@@ -80,7 +80,8 @@ public:
     bool confirmOverwrite(const QString& dayFolder, int count) override
     {
         m_cursor.restore();
-        const QString question = tr("The folder %1 exists already; start the download all the same?").arg(dayFolder);
+        const QString question =
+            tr("The folder %1 exists already; start the download all the same?").arg(dayFolder);
         // Unattended, nobody may be there to answer: the default answers itself.
         const bool unattended = m_w.m_autoCloseBox->isChecked();
         const MessageBoxes::Answer answer =

@@ -100,9 +100,8 @@ void MainWindow::setUpTransfers()
     bindHandler(m_nextPictureButton, &QPushButton::clicked, &MainWindow::showNextPicture);
     bindHandler(m_engine, &WebCopy::copyCancel, &MainWindow::onCancelled);
     bindHandler(m_openFolderButton, &QPushButton::clicked, &MainWindow::showSavedFolder);
-    connect(m_engine, &WebCopy::fileDone, this, [this](int, bool ok, int, const QString&) {
-        guarded([&] { onFileDone(ok); });
-    });
+    connect(m_engine, &WebCopy::fileDone, this,
+            [this](int, bool ok, int, const QString&) { guarded([&] { onFileDone(ok); }); });
     connect(m_engine, &WebCopy::runStarted, this,
             [this](int, bool showDialog) { guarded([&] { onRunStarted(showDialog); }); });
     connect(m_engine, &WebCopy::runFinished, this,
@@ -135,7 +134,8 @@ bool MainWindow::holdDownloadFolder(std::optional<FolderLock>& slot, const QStri
         // Another run (camsd-cli from a timer, say) writes there: two writers would spoil each
         // other's partial files.
         m_waitingForLock = true;
-        setListNote(tr("Waiting for another run to finish saving into %1 ...").arg(QDir::toNativeSeparators(folder)));
+        setListNote(
+            tr("Waiting for another run to finish saving into %1 ...").arg(QDir::toNativeSeparators(folder)));
         QTimer::singleShot(std::chrono::milliseconds(500), this, [this, retry] { guarded(retry); });
         return false;
     case LockState::Failed:

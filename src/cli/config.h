@@ -15,7 +15,7 @@ struct Config
     QString password;
     QString directory; // the download folder, absolute, with a trailing '/'; empty when unset
     std::optional<QString> clearSetting; // the settings' "Clear" as written; unset when absent
-    bool autoClear = false; // "Auto_Clear": sync leaves out the days that clear removes
+    bool autoClear = false;              // "Auto_Clear": sync leaves out the days that clear removes
 };
 
 // Throws Failure(ExitUsage) when the settings or the password file cannot be read.
