@@ -219,9 +219,9 @@ int clearCommand(const Context& c)
 
 } // namespace
 
-const QList<CommandSpec>& commandTable()
+const QList<CommandEntry>& commandTable()
 {
-    static const QList<CommandSpec> table = {
+    static const QList<CommandEntry> table = {
         {Command::List,
          u"list"_s,
          u"[DAY]"_s,
@@ -281,11 +281,11 @@ const QList<CommandSpec>& commandTable()
     return table;
 }
 
-const CommandSpec& commandSpec(Command command)
+const CommandEntry& commandEntry(Command command)
 {
-    const QList<CommandSpec>& table = commandTable();
+    const QList<CommandEntry>& table = commandTable();
     const auto it = std::find_if(table.begin(), table.end(),
-                                 [&](const CommandSpec& spec) { return spec.command == command; });
+                                 [&](const CommandEntry& entry) { return entry.command == command; });
     Q_ASSERT(it != table.end());
     return *it;
 }

@@ -22,7 +22,7 @@ struct Context
 };
 
 // One command of camsd-cli: how it is called, the options of its own, its help and its run.
-struct CommandSpec
+struct CommandEntry
 {
     Command command;
     QString name;
@@ -34,7 +34,7 @@ struct CommandSpec
 };
 
 // In the order of the help.
-const QList<CommandSpec>& commandTable();
-const CommandSpec& commandSpec(Command command);
+const QList<CommandEntry>& commandTable();
+const CommandEntry& commandEntry(Command command);
 
 } // namespace camsd::cli

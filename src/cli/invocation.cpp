@@ -31,8 +31,8 @@ QString dayArgument(const QString& text, const QString& what)
 QStringList commandOptions()
 {
     QStringList options;
-    for (const CommandSpec& spec : commandTable()) {
-        for (const QString& option : spec.options) {
+    for (const CommandEntry& entry : commandTable()) {
+        for (const QString& option : entry.options) {
             if (!options.contains(option)) {
                 options.append(option);
             }
@@ -45,9 +45,9 @@ QStringList commandOptions()
 QString owners(const QString& option)
 {
     QStringList names;
-    for (const CommandSpec& spec : commandTable()) {
-        if (spec.options.contains(option)) {
-            names.append(spec.name);
+    for (const CommandEntry& entry : commandTable()) {
+        if (entry.options.contains(option)) {
+            names.append(entry.name);
         }
     }
     // --days is clear's own and sync borrows it, so clear is named first.
@@ -64,10 +64,10 @@ QString commandList()
     constexpr qsizetype Indent = 2, HelpColumn = 18;
     const QString helpIndent(HelpColumn, u' ');
     QString text;
-    for (const CommandSpec& spec : commandTable()) {
-        const QString call = spec.arguments.isEmpty() ? spec.name : spec.name + u' ' + spec.arguments;
+    for (const CommandEntry& entry : commandTable()) {
+        const QString call = entry.arguments.isEmpty() ? entry.name : entry.name + u' ' + entry.arguments;
         const QString line = QString(Indent, u' ') + call;
-        QStringList help = spec.help;
+        QStringList help = entry.help;
         if (line.size() + 2 <= HelpColumn) {
             text += line.leftJustified(HelpColumn) + help.takeFirst() + u'\n';
         } else {
@@ -129,21 +129,21 @@ Invocation parseArguments(const QStringList& arguments)
         usage(u"no command given"_s);
     }
     const QString name = positional.takeFirst();
-    const QList<CommandSpec>& table = commandTable();
-    const auto spec =
-        std::find_if(table.begin(), table.end(), [&](const CommandSpec& s) { return s.name == name; });
-    if (spec == table.end()) {
+    const QList<CommandEntry>& table = commandTable();
+    const auto entry =
+        std::find_if(table.begin(), table.end(), [&](const CommandEntry& s) { return s.name == name; });
+    if (entry == table.end()) {
         usage(u"unknown command \"%1\""_s.arg(name));
     }
-    call.command = spec->command;
-    if (positional.size() > spec->maxArguments) {
+    call.command = entry->command;
+    if (positional.size() > entry->maxArguments) {
         usage(u"too many arguments for %1"_s.arg(name));
     }
     if (!positional.isEmpty()) {
         call.day = dayArgument(positional.constFirst(), u"DAY"_s);
     }
     for (const QString& option : commandOptions()) {
-        if (parser.isSet(option) && !spec->options.contains(option)) {
+        if (parser.isSet(option) && !entry->options.contains(option)) {
             usage(u"--%1 belongs to %2"_s.arg(option, owners(option)));
         }
     }

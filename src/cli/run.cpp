@@ -42,7 +42,7 @@ int dispatch(const Invocation& call, Console& console, const RunSetup& setup)
     console.setSecret(config.password);
     Interruption interruption;
     const Context c{call, config, console, interruption, setup.today ? *setup.today : today(), setup.limits};
-    return commandSpec(call.command).run(c);
+    return commandEntry(call.command).run(c);
 }
 
 } // namespace
