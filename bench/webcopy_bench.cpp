@@ -48,13 +48,15 @@ int fetch(const QString& listFile, const QString& dir)
         }
     }
     int failed = 0;
-    QObject::connect(&engine, &camsd::WebCopy::fileDone, [&](int, bool ok, int, const QString& error) {
-        if (!ok) {
+    camsd::TransferJob* job = engine.start(request);
+    QObject::connect(job, &camsd::TransferJob::itemDone, job, [&](int, const camsd::WebCopyFileResult& r) {
+        if (!r.ok) {
             ++failed;
-            std::fprintf(stderr, "%s\n", qPrintable(error));
+            std::fprintf(stderr, "%s\n", qPrintable(r.error));
         }
     });
-    engine.runAndWait(request);
+    QObject::connect(job, &camsd::TransferJob::finished, job, [] { QCoreApplication::quit(); });
+    QCoreApplication::exec();
     return failed == 0 ? 0 : 1;
 }
 

@@ -112,7 +112,7 @@ template <class Control> Control* newControl(QWidget* parent, Placement& placeme
 MainWindow::MainWindow(WindowServices services, QWidget* parent)
     : QWidget(parent), m_messages(std::move(services.messages)), m_clock(std::move(services.clock)),
       m_shell(std::move(services.shell)), m_folders(std::move(services.folders)),
-      m_creditAddress(services.creditAddress)
+      m_creditAddress(services.creditAddress), m_limits(services.limits)
 {
     setObjectName(u"Form1"_s);
     m_listingPane = services.listing.release();
@@ -443,13 +443,13 @@ Login MainWindow::cameraLogin() const
     return m_typedLogin.value_or(Login{m_userField->text(), m_passwordField->text()});
 }
 
-TransferRequest MainWindow::cameraRequest(bool showDialog) const
+TransferRequest MainWindow::cameraRequest() const
 {
     TransferRequest request;
     const Login login = cameraLogin();
     request.user = login.user;
     request.password = login.password;
-    request.showDialog = showDialog;
+    request.limits = m_limits;
     return request;
 }
 
@@ -617,10 +617,11 @@ bool MainWindow::capturePageLines(BrowserPane& WebBrowser, QStringList& ACode)
 void MainWindow::onListingLoaded()
 {
     const quint64 run = ++m_documentRun;
-    const auto superseded = [this, run] { return run != m_documentRun; };
-    m_indexFetches.request_stop();
-    m_indexFetches = std::stop_source();
-    const std::stop_token stop = m_indexFetches.get_token();
+    // The index fetch of a page that a newer page replaced: the newer one need not wait behind it
+    // on a slow camera.
+    if (m_indexFetch) {
+        m_indexFetch->cancel();
+    }
 
     const QString fallback = std::exchange(m_cardFallback, {});
     const bool notFound = m_listingPane->httpError() == 404;
@@ -638,32 +639,45 @@ void MainWindow::onListingLoaded()
     m_pageLines.clear();
     QFile::remove(m_folders.cache + DayIndexName);
     capturePageLines(*m_listingPane, m_pageLines);
-    if (superseded()) {
+    if (run != m_documentRun) {
         return;
     }
-
     // Taken from a copy: a newer page replaces m_pageLines while this run waits.
-    const ListingPlan plan = planListing(m_pageLines, m_snapshotModeBox->isChecked());
-    FetchResult fetched;
-    for (const QString& link : plan.indexLinks) {
-        const QString url = downloadAddress(m_addressField->text(), link);
-        // Page text must not send the camera's login, or the index file, elsewhere.
-        if (!keepsCameraHost(m_addressField->text(), url)) {
-            fetched = {false, 0, tr("its link %1 leaves the camera").arg(link), {}};
-        } else {
-            TransferRequest request = cameraRequest();
-            request.stop = stop;
-            // Kept under the copy's own name, whatever the link's file name: the camera's text
-            // names no file of the cache folder.
-            fetched = fetchFile(*m_engine, request,
-                                WebCopyItem{url, m_folders.cache, DayIndexName, DayIndexMaxBytes});
-        }
-        QCoreApplication::processEvents();
-        if (superseded()) {
-            return;
-        }
-    }
+    fetchIndexLinks(planListing(m_pageLines, m_snapshotModeBox->isChecked()), run, 0, {});
+}
 
+void MainWindow::fetchIndexLinks(const ListingPlan& plan, quint64 run, qsizetype next, const FetchResult& fetched)
+{
+    if (next >= plan.indexLinks.size()) {
+        applyListing(plan, fetched, run);
+        return;
+    }
+    const QString& link = plan.indexLinks[next];
+    const QString url = downloadAddress(m_addressField->text(), link);
+    // Page text must not send the camera's login, or the index file, elsewhere.
+    if (!keepsCameraHost(m_addressField->text(), url)) {
+        fetchIndexLinks(plan, run, next + 1, {false, 0, tr("its link %1 leaves the camera").arg(link), {}});
+        return;
+    }
+    // Kept under the copy's own name, whatever the link's file name: the camera's text names no
+    // file of the cache folder.
+    TransferJob* job =
+        startFetch(*m_engine, cameraRequest(), WebCopyItem{url, m_folders.cache, DayIndexName, DayIndexMaxBytes});
+    m_indexFetch = job;
+    connect(job, &TransferJob::finished, this, [this, job, plan, run, next] {
+        if (m_indexFetch == job) {
+            m_indexFetch.clear();
+        }
+        // A newer page took over meanwhile: this one's rows are no longer wanted.
+        if (run == m_documentRun) {
+            guarded([&] { fetchIndexLinks(plan, run, next + 1, fetchResultOf(*job)); });
+        }
+    });
+}
+
+void MainWindow::applyListing(const ListingPlan& plan, const FetchResult& fetched, quint64 run)
+{
+    const auto superseded = [this, run] { return run != m_documentRun; };
     switch (plan.action) {
     case ListingAction::ListDayIndex:
         // The rows of the page before are not this day's: without its index the list stays empty.

@@ -1,7 +1,9 @@
 #pragma once
 // The main window: every control, the values its handlers share, start-up and close.
 #include "app/placement.h"
+#include "automation/dayfetch.h"
 #include "automation/folderlock.h"
+#include "catalogue/listing.h"
 #include "catalogue/selection.h"
 #include "common/daykey.h"
 #include "platform/browserpane.h"
@@ -15,6 +17,7 @@
 #include "settings/folders.h"
 #include "transfer/batch.h"
 
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -23,7 +26,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <stop_token>
 
 class QCheckBox;
 class QFrame;
@@ -36,9 +38,8 @@ class QTimer;
 namespace camsd {
 
 class ProgressDialog;
-class WebCopy;
-struct WebCopyItem;
 struct Settings;
+struct DaySaveReport;
 struct PreviewRun; // how a preview's own run ended
 
 // What the window needs of the world: made by main() for real, by tests with fakes.
@@ -51,6 +52,7 @@ struct WindowServices
     std::unique_ptr<Shell> shell; // opens a video preview with the desktop's player
     ProgramFolders folders;       // settings; index copy and preview files; camsd.log
     QString creditAddress;        // the credit label's hint and the page its click loads
+    TransferLimits limits;        // of every transfer: pauses, time-outs, the speed rule
 };
 
 class MainWindow : public QWidget
@@ -87,6 +89,8 @@ public:
     void setAutoRunActive(bool active) { m_autoRunActive = active; }
 
     WebCopy& engine() const { return *m_engine; }
+    // A listing page's index is being fetched.
+    bool listingInProgress() const { return !m_indexFetch.isNull(); }
     MessageBoxes& messages() const { return *m_messages; }
     const ProgramFolders& folders() const { return m_folders; }
 
@@ -97,6 +101,7 @@ protected:
 
 private:
     class AutoSaveHooks;
+    struct AutoSaveRun;
 
     // Start-up and close.
     void initialise();
@@ -110,15 +115,15 @@ private:
     void showCard();
     void showCamera();
     bool capturePageLines(BrowserPane& pane, QStringList& lines);
+    // Fetches the plan's index links from next on, one job each, then applies the plan.
+    void fetchIndexLinks(const ListingPlan& plan, quint64 run, qsizetype next, const FetchResult& fetched);
+    void applyListing(const ListingPlan& plan, const FetchResult& fetched, quint64 run);
     // Replaces the list's rows by "Select all" and the entries; Download and Play wait for a tick.
     void showEntries(const QStringList& entries);
     void onRowPressed(Qt::KeyboardModifiers modifiers);
 
     // Transfers (mainwindow_transfer.cpp).
-    void onFileDone(bool ok);
     void onCancelled();
-    void onRunStarted(bool showDialog);
-    void onRunFinished(bool cancelled);
     // A new run of the failed items of the download run last ended, with the fields' login.
     void retryFailed(const QList<int>& items);
     void showSavedFolder();
@@ -131,8 +136,8 @@ private:
 
     // The login for the camera: the one typed into a login dialog this session, else the fields'.
     Login cameraLogin() const;
-    // A request with the camera's login, for a run of the engine.
-    TransferRequest cameraRequest(bool showDialog = false) const;
+    // A request with the camera's login and the window's limits, for a run of the engine.
+    TransferRequest cameraRequest() const;
 
     void buildControls();
     void buildViewArea();
@@ -169,12 +174,18 @@ private:
         int failed = 0;
     };
     void launchDownload(DownloadRun run);
+    void onDownloadFinished(DownloadRun run, bool cancelled);
+    // Play from row on: the first ticked row's preview, then, once its player ended, the next.
+    void previewFrom(int row);
+    void showPicture(int row);
     // Appends a line, with the time, to camsd.log in the state folder.
     void logAutoSave(const QString& line);
     void endAutoSave(const QString& why);
-    // Fetches the preview of entry as a run of its own, after removing the older preview files;
-    // a failed fetch is reported naming the entry and the reason.
-    PreviewRun fetchPreview(const WebCopyItem& item, const QString& entry);
+    void onAutoSaveFinished(const DaySaveReport& report);
+    // Fetches the preview of entry as a job of its own, after removing the older preview files;
+    // a failed fetch is reported naming the entry and the reason. then follows the job's end.
+    void fetchPreview(const WebCopyItem& item, const QString& entry,
+                      const std::function<void(const PreviewRun&)>& then);
 
     template <typename Sender, typename Signal>
     void bindHandler(Sender* sender, Signal signal, void (MainWindow::*handler)())
@@ -223,12 +234,10 @@ private:
     ProgramFolders m_folders;
     QString m_creditAddress;
     Placement m_placement;
-    // Counts listing pages; a run of onListingLoaded whose page is no longer the
-    // latest stops at its next wait.
+    // Counts listing pages; a listing whose page is no longer the latest stops at its next step.
     quint64 m_documentRun = 0;
-    // Lets go of the index fetch of a page that a newer page replaced: the newer one need not
-    // wait behind it on a slow camera.
-    std::stop_source m_indexFetches;
+    QPointer<TransferJob> m_indexFetch; // of the latest listing page
+    TransferLimits m_limits;
 
     // "/sd/", while Show SD's "/sd" is loading; set once that was not found and "/sd/" is tried.
     QString m_cardFallback;
@@ -240,10 +249,11 @@ private:
     // Held by the window's downloads from their start until the engine is idle again.
     std::optional<FolderLock> m_downloadLock;
     bool m_waitingForLock = false; // the list's note says so
-    // The download handed to the engine and not started yet, the one in progress, the last ended.
-    std::optional<DownloadRun> m_nextDownload, m_download, m_lastDownload;
+    // The download run that ended last, for Retry failed.
+    std::optional<DownloadRun> m_lastDownload;
     QString m_savedFolder; // where the last complete download saved its files
     QPushButton* m_openFolderButton = nullptr;
+    std::shared_ptr<AutoSaveRun> m_autoSave; // in progress; shared: its type is the auto-save's own
     int m_autoSaved = 0;
     int m_autoFailed = 0;
 };

@@ -104,7 +104,7 @@ public:
         ++m_w.m_autoFailed;
         m_w.logAutoSave(message);
     }
-    void batchStarting(TransferRequest& request, const QStringList& entries) override
+    void batchStarted(TransferJob& job, const QStringList& entries) override
     {
         // All rows ticked, as a person would before a Download of the whole day.
         for (int row = 0; row < m_w.m_selection->rowCount(); ++row) {
@@ -112,15 +112,11 @@ public:
         }
         m_w.m_downloadButton->setEnabled(true);
         m_w.m_previewButton->setEnabled(true);
-        request.showDialog = true;
         // The run is handed over to the dialog: the window is the user's again meanwhile.
         m_cursor.restore();
-        m_w.m_progress->setNextRunEntries(entries, QStringList(entries.size(), QString()));
-        if (m_w.m_autoCloseBox->isChecked()) {
-            // The program ends after the run: failures are in camsd.log and the exit status, not in a
-            // dialog that would keep it running.
-            m_w.m_progress->closeAtEnd();
-        }
+        // With Auto close the program ends after the run: failures are in camsd.log and the exit
+        // status, not in a dialog that would keep it running.
+        m_w.m_progress->follow(&job, {entries, QStringList(entries.size(), QString()), m_w.m_autoCloseBox->isChecked()});
     }
     void itemDone(const QString& entry, bool ok, const QString& error) override
     {
@@ -134,39 +130,58 @@ private:
     BusyCursor& m_cursor;
 };
 
+// An auto-save on its way: what it holds until its end.
+struct MainWindow::AutoSaveRun
+{
+    QString folder; // the download folder text, with its separator
+    std::optional<FolderLock> lock;
+    BusyCursor cursor;
+    std::unique_ptr<AutoSaveHooks> hooks;
+    DaySaveJob* job = nullptr;
+};
+
 void MainWindow::runAutoSave()
 {
+    if (m_autoSave) {
+        return; // one at a time
+    }
     const QString folder = withTrailingSeparator(m_folderField->text());
-    std::optional<FolderLock> lock;
-    if (!holdDownloadFolder(lock, folder, [this] { runAutoSave(); })) {
+    auto run = std::make_shared<AutoSaveRun>();
+    if (!holdDownloadFolder(run->lock, folder, [this] { runAutoSave(); })) {
         return;
     }
-    BusyCursor cursor;
     m_autoSaveDay = m_yesterdayKey;
     m_autoSaved = 0;
     m_autoFailed = 0;
     logAutoSave(u"auto-save started for the day %1 from %2"_s.arg(m_autoSaveDay, m_addressField->text()));
 
-    const QString directory = withTrailingSeparator(m_folderField->text());
     DaySaveRequest request;
     request.address = m_addressField->text();
-    request.folderText = directory;
+    request.folderText = folder;
     request.day = m_autoSaveDay;
     request.workDir = m_folders.cache;
     request.transfer = cameraRequest();
     request.today = m_clock->now().date();
     // The default folder is the program's own and is made on first use; a folder the user named
     // must be there (a share that is not mounted is not replaced by a local folder).
-    request.makeDownloadFolder = directory == defaultDownloadFolder(m_folders.config);
-    AutoSaveHooks hooks(*this, cursor);
-    DaySaveReport report;
-    {
-        // Every way out of the run clears the flag, an error included.
-        const std::unique_ptr<bool, void (*)(bool*)> clearFlag(&m_autoRunActive, [](bool* f) { *f = false; });
-        report = runDaySave(*m_engine, request, hooks);
-    }
+    request.makeDownloadFolder = folder == defaultDownloadFolder(m_folders.config);
+    run->hooks = std::make_unique<AutoSaveHooks>(*this, run->cursor);
+    run->job = new DaySaveJob(*m_engine, request, *run->hooks, this);
+    connect(run->job, &DaySaveJob::finished, this,
+            [this](const DaySaveReport& report) { guarded([&] { onAutoSaveFinished(report); }); });
+    run->folder = folder;
+    m_autoSave = std::move(run);
+    m_autoSave->job->start();
+}
+
+void MainWindow::onAutoSaveFinished(const DaySaveReport& report)
+{
+    // Let go of at the end of this handler; the job itself is still on its way out of its signal.
+    const std::shared_ptr<AutoSaveRun> run = std::move(m_autoSave);
+    run->job->deleteLater();
+    m_autoRunActive = false;
     if (report.end != DaySaveReport::End::NoIndex) {
-        m_folderField->setText(directory);
+        m_folderField->setText(run->folder);
     }
     switch (report.end) {
     case DaySaveReport::End::NoIndex:

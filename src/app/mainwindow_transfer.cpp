@@ -31,81 +31,19 @@ namespace camsd {
 
 struct PreviewRun
 {
-    bool ended = false; // false: the wait was broken off because the program ends
     bool cancelled = false;
     bool ok = false; // the file arrived
     QString error;   // why it did not
 };
 
-namespace {
-
-// Sleeps in the event loop until no run is queued or in progress. False when the loop was told
-// to quit (the program ends) first.
-bool waitUntilIdle(WebCopy& engine)
-{
-    while (engine.isBusy()) {
-        QEventLoop loop;
-        bool woken = false;
-        QObject::connect(&engine, &WebCopy::runFinished, &loop, [&] {
-            woken = true;
-            loop.quit();
-        });
-        loop.exec();
-        if (!woken) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// Runs item as a run of its own and sleeps in the event loop until that run has ended. It is
-// queued only once the engine is idle, so that the next run to finish is this one: a run started
-// earlier (a download, a listing's index) neither ends this wait nor is disturbed by it.
-PreviewRun runPreview(WebCopy& engine, TransferRequest request, const WebCopyItem& item)
-{
-    PreviewRun run;
-    if (!waitUntilIdle(engine)) {
-        return run;
-    }
-    QEventLoop loop;
-    // The engine is idle: the next file-done is this run's.
-    bool done = false;
-    QObject::connect(&engine, &WebCopy::fileDone, &loop, [&](int, bool ok, int, const QString& error) {
-        if (!done) {
-            done = true;
-            run.ok = ok;
-            run.error = error;
-        }
-    });
-    QObject::connect(&engine, &WebCopy::runFinished, &loop, [&](bool cancelled) {
-        if (!run.ended) {
-            run.ended = true;
-            run.cancelled = cancelled;
-            loop.quit();
-        }
-    });
-    request.items = {item};
-    engine.start(request);
-    loop.exec();
-    return run;
-}
-
-} // namespace
-
 void MainWindow::setUpTransfers()
 {
-    m_progress = new ProgressDialog(*m_engine, this);
+    m_progress = new ProgressDialog(this);
     bindHandler(m_downloadButton, &QPushButton::clicked, &MainWindow::download);
     bindHandler(m_previewButton, &QPushButton::clicked, &MainWindow::preview);
     bindHandler(m_nextPictureButton, &QPushButton::clicked, &MainWindow::showNextPicture);
-    bindHandler(m_engine, &WebCopy::copyCancel, &MainWindow::onCancelled);
+    bindHandler(m_progress, &ProgressDialog::copyCancel, &MainWindow::onCancelled);
     bindHandler(m_openFolderButton, &QPushButton::clicked, &MainWindow::showSavedFolder);
-    connect(m_engine, &WebCopy::fileDone, this,
-            [this](int, bool ok, int, const QString&) { guarded([&] { onFileDone(ok); }); });
-    connect(m_engine, &WebCopy::runStarted, this,
-            [this](int, bool showDialog) { guarded([&] { onRunStarted(showDialog); }); });
-    connect(m_engine, &WebCopy::runFinished, this,
-            [this](bool cancelled) { guarded([&] { onRunFinished(cancelled); }); });
     connect(m_engine, &WebCopy::runFinished, this, [this] {
         if (!m_engine->isBusy()) {
             m_downloadLock.reset();
@@ -162,7 +100,7 @@ void MainWindow::startDownload(const Batch& batch, const QStringList& entries)
 {
     DownloadRun run;
     run.entries = entries;
-    run.request = cameraRequest(true);
+    run.request = cameraRequest();
     // So that a later sync from the command line trusts these files without asking the camera.
     run.request.recordSaved = true;
     const QDate today = m_clock->now().date();
@@ -181,15 +119,18 @@ void MainWindow::startDownload(const Batch& batch, const QStringList& entries)
 
 void MainWindow::launchDownload(DownloadRun run)
 {
-    m_progress->setNextRunEntries(run.entries, run.refusals);
     // The word on the run before is no longer news.
     if (!m_openFolderButton->isHidden()) {
         setListNote({});
     }
-    const TransferRequest request = run.request;
-    m_nextDownload = std::move(run);
     // Also without items: the dialog of the empty run opens and closes.
-    m_engine->start(request);
+    TransferJob* job = m_engine->start(run.request);
+    m_progress->follow(job, {run.entries, run.refusals, false});
+    auto download = std::make_shared<DownloadRun>(std::move(run));
+    connect(job, &TransferJob::itemDone, this,
+            [download](int, const WebCopyFileResult& r) { ++(r.ok ? download->saved : download->failed); });
+    connect(job, &TransferJob::finished, this,
+            [this, download](bool cancelled) { guarded([&] { onDownloadFinished(std::move(*download), cancelled); }); });
 }
 
 void MainWindow::retryFailed(const QList<int>& items)
@@ -202,7 +143,7 @@ void MainWindow::retryFailed(const QList<int>& items)
         return;
     }
     DownloadRun run;
-    run.request = cameraRequest(true);
+    run.request = cameraRequest();
     run.request.recordSaved = true;
     for (const int i : items) {
         run.request.items.append(m_lastDownload->request.items.value(i));
@@ -212,22 +153,8 @@ void MainWindow::retryFailed(const QList<int>& items)
     launchDownload(std::move(run));
 }
 
-void MainWindow::onRunStarted(bool showDialog)
+void MainWindow::onDownloadFinished(DownloadRun run, bool cancelled)
 {
-    // The dialog's runs are the downloads' and the previews'; a preview starts only on an idle
-    // engine, so the next one shown is the download handed over last.
-    m_download.reset();
-    if (showDialog && m_nextDownload) {
-        m_download = std::exchange(m_nextDownload, std::nullopt);
-    }
-}
-
-void MainWindow::onRunFinished(bool cancelled)
-{
-    if (!m_download) {
-        return;
-    }
-    DownloadRun run = *std::exchange(m_download, std::nullopt);
     // A day folder made for a run that saved nothing there would read as a day with no recordings.
     for (const QString& folder : run.createdFolders) {
         if (QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
@@ -253,13 +180,6 @@ void MainWindow::showSavedFolder()
     m_shell->showFolder(m_savedFolder);
 }
 
-void MainWindow::onFileDone(bool ok)
-{
-    if (m_download) {
-        ++(ok ? m_download->saved : m_download->failed);
-    }
-}
-
 void MainWindow::onCancelled()
 {
     m_autoRunActive = false;
@@ -268,63 +188,81 @@ void MainWindow::onCancelled()
     if (QGuiApplication::overrideCursor() != nullptr) {
         QGuiApplication::changeOverrideCursor(Qt::ArrowCursor);
     }
-    QCoreApplication::processEvents();
 }
 
 void MainWindow::preview()
 {
-    for (int row = 1; row < m_selection->rowCount(); ++row) {
-        BusyCursor cursor;
+    previewFrom(1);
+}
+
+void MainWindow::previewFrom(int row)
+{
+    for (; row < m_selection->rowCount(); ++row) {
         m_selection->setClickIndex(row);
-        if (!m_selection->isChecked(row)) {
-            continue;
+        if (m_selection->isChecked(row)) {
+            break;
         }
-        const WebCopyItem item = previewItem(m_addressField->text(), m_selection->text(row), m_folders.cache,
-                                             m_snapshotModeBox->isChecked());
-        const PreviewRun run = fetchPreview(item, m_selection->text(row));
-        if (!run.ended) {
-            return;
-        }
+    }
+    if (row >= m_selection->rowCount()) {
+        return;
+    }
+    auto cursor = std::make_shared<BusyCursor>();
+    const QString entry = m_selection->text(row);
+    const WebCopyItem item = previewItem(m_addressField->text(), entry, m_folders.cache, m_snapshotModeBox->isChecked());
+    fetchPreview(item, entry, [this, row, entry, cursor](const PreviewRun& run) {
         // A cancelled transfer leaves an earlier preview in place, which is not what was asked for.
         if (run.cancelled || !run.ok) {
             return;
         }
-        cursor.arrow();
+        cursor->arrow();
         if (m_snapshotModeBox->isChecked()) {
             const QString picture = m_folders.cache + PreviewPictureName;
             if (QFileInfo::exists(picture)) {
-                m_pictureView->loadFromFileJpeg(picture);
-                m_pictureView->setCaption(pictureCaption(row));
-                m_pictureView->setVisible(true);
-                m_pictureView->repaint();
+                showPicture(row);
             }
             return;
         }
         const QString video = m_folders.cache + PreviewVideoName;
         // One message for a Play without a player, not one for every ticked row.
-        if (QFileInfo::exists(video) &&
-            !m_shell->openAndWait(video, QFileInfo(m_selection->text(row)).fileName())) {
+        if (QFileInfo::exists(video) && !m_shell->openAndWait(video, QFileInfo(entry).fileName())) {
             return;
         }
-    }
+        previewFrom(row + 1);
+    });
 }
 
-PreviewRun MainWindow::fetchPreview(const WebCopyItem& item, const QString& entry)
+void MainWindow::fetchPreview(const WebCopyItem& item, const QString& entry,
+                              const std::function<void(const PreviewRun&)>& then)
 {
     // An older preview must never be shown as this one: gone before the fetch, whatever its end.
     QFile::remove(m_folders.cache + PreviewPictureName);
     QFile::remove(m_folders.cache + PreviewVideoName);
-    PreviewRun run = runPreview(*m_engine, cameraRequest(true), item);
-    if (run.ended && !run.ok) {
-        // The file is gone, so this empties the view: it must not show the older picture either.
-        m_pictureView->loadFromFileJpeg(m_folders.cache + PreviewPictureName);
-        m_pictureView->update();
-    }
-    if (run.ended && !run.cancelled && !run.ok) {
-        const QString reason = isRejected(item) ? tr("its address would leave the camera") : run.error;
-        m_messages->error(this, tr("The preview of %1 could not be fetched: %2").arg(entry, reason));
-    }
-    return run;
+    TransferJob* job = startFetch(*m_engine, cameraRequest(), item);
+    m_progress->follow(job);
+    connect(job, &TransferJob::finished, this, [this, job, item, entry, then](bool cancelled) {
+        guarded([&] {
+            const FetchResult fetched = fetchResultOf(*job);
+            const PreviewRun run{cancelled, fetched.ok, fetched.error};
+            if (!run.ok) {
+                // The file is gone, so this empties the view: it must not show the older picture either.
+                m_pictureView->loadFromFileJpeg(m_folders.cache + PreviewPictureName);
+                m_pictureView->update();
+            }
+            if (!run.cancelled && !run.ok) {
+                const QString reason = isRejected(item) ? tr("its address would leave the camera") : run.error;
+                m_messages->error(this, tr("The preview of %1 could not be fetched: %2").arg(entry, reason));
+            }
+            then(run);
+        });
+    });
+}
+
+void MainWindow::showPicture(int row)
+{
+    m_pictureView->loadFromFileJpeg(m_folders.cache + PreviewPictureName);
+    m_pictureView->setCaption(pictureCaption(row));
+    m_pictureView->setVisible(true);
+    m_pictureView->repaint();
 }
 
 QString MainWindow::pictureCaption(int row) const
@@ -342,7 +280,7 @@ void MainWindow::showNextPicture()
     // Also when the list was rebuilt shorter since ClickIndex was set.
     const auto following = [rows](int row) { return row + 1 >= rows || row + 1 < 1 ? 1 : row + 1; };
     int row = following(m_selection->clickIndex());
-    BusyCursor cursor;
+    const auto busy = std::make_shared<BusyCursor>();
     bool found = false;
     for (int looked = 0; looked < rows - 1; ++looked) {
         if (m_selection->isChecked(row)) {
@@ -357,15 +295,12 @@ void MainWindow::showNextPicture()
     }
     const WebCopyItem item = previewItem(m_addressField->text(), m_selection->text(row), m_folders.cache,
                                          m_snapshotModeBox->isChecked());
-    const PreviewRun run = fetchPreview(item, m_selection->text(row));
-    if (!run.ended || run.cancelled || !run.ok) {
-        return;
-    }
-    // In video mode no picture arrived: the view is then empty rather than showing an older one.
-    m_pictureView->loadFromFileJpeg(m_folders.cache + PreviewPictureName);
-    m_pictureView->setCaption(pictureCaption(row));
-    m_pictureView->setVisible(true);
-    m_pictureView->repaint();
+    fetchPreview(item, m_selection->text(row), [this, row, busy](const PreviewRun& run) {
+        if (!run.cancelled && run.ok) {
+            // In video mode no picture arrived: the view is then empty rather than showing an older one.
+            showPicture(row);
+        }
+    });
 }
 
 } // namespace camsd

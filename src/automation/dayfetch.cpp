@@ -11,11 +11,15 @@ using namespace Qt::StringLiterals;
 
 namespace camsd {
 
-FetchResult fetchFile(WebCopy& engine, TransferRequest request, const WebCopyItem& item)
+TransferJob* startFetch(WebCopy& engine, TransferRequest request, const WebCopyItem& item)
 {
     request.items = {item};
-    request.showDialog = false;
-    const QList<WebCopyFileResult> results = engine.runAndWait(request);
+    return engine.start(request);
+}
+
+FetchResult fetchResultOf(const TransferJob& job)
+{
+    const QList<WebCopyFileResult> results = job.results();
     if (results.isEmpty()) {
         return {false, 0, u"the transfer was cancelled"_s, {}};
     }
@@ -27,19 +31,23 @@ QString dayIndexPath(const QString& day)
     return CardRoot + day + u'/' + DayIndexName;
 }
 
-DayIndexFetch fetchDayIndex(WebCopy& engine, const TransferRequest& login, const QString& address,
-                            const QString& day, const QString& workDir)
+TransferJob* startDayIndexFetch(WebCopy& engine, const TransferRequest& login, const QString& address,
+                                const QString& day, const QString& workDir)
 {
     const QString folder = withTrailingSeparator(workDir);
-    const QString local = folder + DayIndexName;
-    QFile::remove(local);
+    QFile::remove(folder + DayIndexName);
+    return startFetch(engine, login,
+                      {downloadAddress(address, dayIndexPath(day)), folder, DayIndexName, DayIndexMaxBytes});
+}
+
+DayIndexFetch readFetchedDayIndex(const FetchResult& fetch, const QString& workDir)
+{
     DayIndexFetch out;
-    out.fetch = fetchFile(
-        engine, login, {downloadAddress(address, dayIndexPath(day)), folder, DayIndexName, DayIndexMaxBytes});
+    out.fetch = fetch;
     if (!out.fetch.ok) {
         return out;
     }
-    const std::optional<QStringList> entries = readDayIndex(local);
+    const std::optional<QStringList> entries = readDayIndex(withTrailingSeparator(workDir) + DayIndexName);
     if (!entries) {
         out.fetch = {false, out.fetch.httpStatus, u"the fetched index is gone"_s, {}};
         return out;

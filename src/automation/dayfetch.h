@@ -1,6 +1,6 @@
 #pragma once
-// One file fetched from the camera with the engine's blocking run, and a day's index through it:
-// the piece that the window's auto-save and the command line share.
+// One file fetched from the camera as a job of its own, and a day's index through it: the piece
+// that the window and the command line share.
 #include "transfer/webcopy.h"
 
 #include <QString>
@@ -10,9 +10,11 @@ namespace camsd {
 
 using FetchResult = WebCopyFileResult;
 
-// Runs request (its login and limits) with item alone, blocking, without dialog, and returns how
-// that run's item ended, whatever other runs are queued before or behind it.
-FetchResult fetchFile(WebCopy& engine, TransferRequest request, const WebCopyItem& item);
+// Starts request (its login and limits) with item alone.
+TransferJob* startFetch(WebCopy& engine, TransferRequest request, const WebCopyItem& item);
+
+// How the one item of a finished fetch ended.
+FetchResult fetchResultOf(const TransferJob& job);
 
 // The camera's path of a day's index: "/sd/" + day + "/recdata.db".
 QString dayIndexPath(const QString& day);
@@ -23,10 +25,13 @@ struct DayIndexFetch
     QStringList entries; // the index's entries in file order; empty unless fetch.ok
 };
 
-// Deletes workDir + "recdata.db", fetches the day's index from the camera into it and reads it,
-// so that an earlier copy is never taken for the day's index. Throws DayIndexError when the
+// Deletes workDir + "recdata.db" and starts the fetch of the day's index into it, so that an
+// earlier copy is never taken for the day's index.
+TransferJob* startDayIndexFetch(WebCopy& engine, const TransferRequest& login, const QString& address,
+                                const QString& day, const QString& workDir);
+
+// Reads the copy that a finished startDayIndexFetch left in workDir. Throws DayIndexError when the
 // fetched file cannot be read.
-DayIndexFetch fetchDayIndex(WebCopy& engine, const TransferRequest& login, const QString& address,
-                            const QString& day, const QString& workDir);
+DayIndexFetch readFetchedDayIndex(const FetchResult& fetch, const QString& workDir);
 
 } // namespace camsd

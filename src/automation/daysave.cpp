@@ -8,11 +8,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QObject>
+#include <QPointer>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <sys/stat.h>
 
@@ -40,63 +41,6 @@ bool isThere(const QString& path)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
-class Planner
-{
-public:
-    Planner(WebCopy& engine, const DaySaveRequest& rq, DaySaveHooks& hooks, bool stillRecorded)
-        : m_engine(engine), m_rq(rq), m_hooks(hooks), m_stillRecorded(stillRecorded)
-    {
-    }
-
-    // False when the run was stopped meanwhile.
-    bool add(WebCopyItem item, const QString& entry, Plan& plan, DaySaveReport& report)
-    {
-        item.provisional = m_stillRecorded;
-        const QString path = item.TargetDir + u'/' + item.TargetFilename;
-        if (!isThere(path)) {
-            plan.items.append(item);
-            plan.entries.append(entry);
-            return true;
-        }
-        if (m_rq.skipSaved) {
-            const SavedState state = m_records.try_emplace(item.TargetDir, item.TargetDir)
-                                         .first->second.state(item.TargetFilename);
-            // A finished day's record vouches without a request; anything else is asked about.
-            if (state == SavedState::Complete && !m_rq.verify && !m_stillRecorded) {
-                ++report.skipped;
-                return true;
-            }
-            if (m_hooks.stopRequested()) {
-                return false;
-            }
-            const QFileInfo local(path);
-            const qint64 size =
-                m_engine
-                    .remoteSize(item.URL, m_rq.transfer.user, m_rq.transfer.password, m_rq.transfer.limits)
-                    .size;
-            if (!local.isSymLink() && local.isFile() && size >= 0 && size == local.size()) {
-                ++report.skipped;
-                if (!m_stillRecorded && state != SavedState::Complete) {
-                    plan.vouched.add(item.TargetDir, item.TargetFilename, local.size(),
-                                     local.lastModified().toMSecsSinceEpoch());
-                }
-                return true;
-            }
-        }
-        ++plan.overwrites;
-        plan.items.append(item);
-        plan.entries.append(entry);
-        return true;
-    }
-
-private:
-    WebCopy& m_engine;
-    const DaySaveRequest& m_rq;
-    DaySaveHooks& m_hooks;
-    bool m_stillRecorded;
-    std::map<QString, SavedFiles> m_records;
-};
-
 // Makes the day folder unless it is there; created tells whether this run made it.
 QString makeDayFolder(const DaySaveRequest& rq, const QString& folder, const QString& dayFolder,
                       bool& created)
@@ -115,29 +59,6 @@ QString makeDayFolder(const DaySaveRequest& rq, const QString& folder, const QSt
     return {};
 }
 
-void runBatch(WebCopy& engine, const DaySaveRequest& rq, DaySaveHooks& hooks, Plan& plan,
-              DaySaveReport& report)
-{
-    TransferRequest request = rq.transfer;
-    request.items = plan.items;
-    request.recordSaved = true;
-    hooks.batchStarting(request, plan.entries);
-    QObject context;
-    QObject::connect(&engine, &WebCopy::progress, &context,
-                     [&](const TransferProgress& p) { hooks.progress(p); });
-    QObject::connect(&engine, &WebCopy::connectionsReduced, &context,
-                     [&](int fewer) { hooks.connectionsReduced(fewer); });
-    const QList<WebCopyFileResult> results = engine.runAndWait(request);
-    for (qsizetype i = 0; i < results.size(); ++i) {
-        const WebCopyFileResult& r = results[i];
-        ++(r.ok ? report.saved : report.failed);
-        hooks.itemDone(plan.entries.value(i), r.ok, r.error);
-    }
-    if (results.size() < plan.items.size()) {
-        report.end = End::Cancelled;
-    }
-}
-
 } // namespace
 
 bool mayStillBeRecorded(const QString& day, const QDate& today, const QDateTime& cameraNow)
@@ -154,71 +75,247 @@ bool mayStillBeRecorded(const QString& day, const QDate& today, const QDateTime&
     return std::abs(cameraToday.daysTo(today)) <= 1 && day >= dayKey(cameraToday);
 }
 
-DaySaveReport runDaySave(WebCopy& engine, const DaySaveRequest& rq, DaySaveHooks& hooks)
+class DaySaveJob::Steps
 {
-    DaySaveReport report;
-    const QString folder = withTrailingSeparator(rq.folderText);
-    report.dayFolder = folder + rq.day;
+public:
+    Steps(DaySaveJob& job, WebCopy& engine, const DaySaveRequest& rq, DaySaveHooks& hooks)
+        : m_job(job), m_engine(engine), m_rq(rq), m_hooks(hooks)
+    {
+    }
+
+    void start();
+    void cancel();
+    bool finished() const { return m_finished; }
+    const DaySaveReport& report() const { return m_report; }
+
+private:
+    void onIndex(const FetchResult& fetched);
+    void planNext();
+    // Whether the record vouches for item's local file; false: the camera is asked first.
+    bool knownWhole(const WebCopyItem& item, SavedState& state);
+    void onSize(qint64 size, SavedState state);
+    void plan(const WebCopyItem& item, const QString& entry, bool overwrite);
+    void afterPlan();
+    void onBatch(const TransferJob& batch);
+    void end(End how, const QString& why = {});
+    // Starts job and carries on with then(job) once it has finished; the step is cancelled with it.
+    void await(TransferJob* job, std::function<void(const TransferJob&)> then);
+
+    DaySaveJob& m_job;
+    WebCopy& m_engine;
+    const DaySaveRequest m_rq;
+    DaySaveHooks& m_hooks;
+    DaySaveReport m_report;
+    QString m_folder;
+    Batch m_batch;
+    qsizetype m_next = 0; // the batch item to plan next
+    Plan m_plan;
+    std::map<QString, SavedFiles> m_records;
+    bool m_created = false;
+    bool m_cancelled = false;
+    bool m_finished = false;
+    QPointer<TransferJob> m_current;
+};
+
+void DaySaveJob::Steps::await(TransferJob* job, std::function<void(const TransferJob&)> then)
+{
+    m_current = job;
+    QObject::connect(job, &TransferJob::finished, &m_job, [this, job, then = std::move(then)] {
+        m_current.clear();
+        then(*job);
+    });
+}
+
+void DaySaveJob::Steps::start()
+{
+    m_folder = withTrailingSeparator(m_rq.folderText);
+    m_report.dayFolder = m_folder + m_rq.day;
+    await(startDayIndexFetch(m_engine, m_rq.transfer, m_rq.address, m_rq.day, m_rq.workDir),
+          [this](const TransferJob& job) { onIndex(fetchResultOf(job)); });
+}
+
+void DaySaveJob::Steps::cancel()
+{
+    m_cancelled = true;
+    if (m_current) {
+        m_current->cancel();
+    }
+}
+
+void DaySaveJob::Steps::onIndex(const FetchResult& fetched)
+{
     try {
-        report.index = fetchDayIndex(engine, rq.transfer, rq.address, rq.day, rq.workDir);
+        m_report.index = readFetchedDayIndex(fetched, m_rq.workDir);
     } catch (const DayIndexError& e) {
-        report.index.fetch = {false, 200, QString::fromStdString(e.what()), {}};
+        m_report.index.fetch = {false, 200, QString::fromStdString(e.what()), {}};
     }
-    if (!report.index.fetch.ok) {
-        report.end = End::NoIndex;
-        report.why = u"cannot fetch the index of %1: %2"_s.arg(rq.day, report.index.fetch.error);
-        return report;
+    if (!m_report.index.fetch.ok) {
+        end(End::NoIndex, u"cannot fetch the index of %1: %2"_s.arg(m_rq.day, m_report.index.fetch.error));
+        return;
     }
-    const QStringList& entries = report.index.entries;
-    hooks.indexFetched(entries);
-    if (!isUsableDownloadFolder(folder)) {
+    const QStringList& entries = m_report.index.entries;
+    m_hooks.indexFetched(entries);
+    if (!isUsableDownloadFolder(m_folder)) {
         // A folder text that is not an absolute path would put the day folder wherever the process
         // happens to be.
-        report.end = End::NoFolder;
-        report.why = u"cannot create the folder %1: the download folder \"%2\" is not an absolute path"_s.arg(
-            report.dayFolder, rq.folderText);
-        report.failed = int(entries.size());
-        return report;
+        m_report.failed = int(entries.size());
+        end(End::NoFolder, u"cannot create the folder %1: the download folder \"%2\" is not an absolute path"_s.arg(
+                               m_report.dayFolder, m_rq.folderText));
+        return;
     }
-    report.stillRecorded = mayStillBeRecorded(rq.day, rq.today, report.index.fetch.serverDate);
+    m_report.stillRecorded = mayStillBeRecorded(m_rq.day, m_rq.today, m_report.index.fetch.serverDate);
+    m_batch = downloadBatch(m_rq.address, m_folder, entries, m_rq.day);
+    planNext();
+}
 
-    const Batch batch = downloadBatch(rq.address, folder, entries, rq.day);
-    Plan plan;
-    Planner planner(engine, rq, hooks, report.stillRecorded);
-    for (qsizetype i = 0; i < batch.items.size(); ++i) {
-        if (isRejected(batch.items[i].item)) {
-            ++report.failed;
-            hooks.itemRefused(refusalMessage(entries.value(i), batch.items[i].refusal));
-        } else if (!planner.add(batch.items[i].item, entries.value(i), plan, report)) {
-            report.end = End::Cancelled;
-            return report;
+void DaySaveJob::Steps::planNext()
+{
+    const QStringList& entries = m_report.index.entries;
+    for (; m_next < m_batch.items.size(); ++m_next) {
+        WebCopyItem item = m_batch.items[m_next].item;
+        item.provisional = m_report.stillRecorded;
+        if (isRejected(item)) {
+            ++m_report.failed;
+            m_hooks.itemRefused(refusalMessage(entries.value(m_next), m_batch.items[m_next].refusal));
+            continue;
+        }
+        const QString path = item.TargetDir + u'/' + item.TargetFilename;
+        SavedState state = SavedState::Unknown;
+        if (!isThere(path)) {
+            plan(item, entries.value(m_next), false);
+        } else if (!m_rq.skipSaved) {
+            plan(item, entries.value(m_next), true);
+        } else if (!knownWhole(item, state)) {
+            if (m_cancelled || m_hooks.stopRequested()) {
+                end(End::Cancelled);
+                return;
+            }
+            const TransferRequest& t = m_rq.transfer;
+            await(m_engine.checkSize(item.URL, t.user, t.password, t.limits),
+                  [this, state](const TransferJob& job) { onSize(job.sizeResult().size, state); });
+            return;
         }
     }
-    plan.vouched.flush();
-    if (plan.items.isEmpty()) {
-        return report;
+    afterPlan();
+}
+
+bool DaySaveJob::Steps::knownWhole(const WebCopyItem& item, SavedState& state)
+{
+    state = m_records.try_emplace(item.TargetDir, item.TargetDir).first->second.state(item.TargetFilename);
+    // A finished day's record vouches without a request; anything else is asked about.
+    if (state == SavedState::Complete && !m_rq.verify && !m_report.stillRecorded) {
+        ++m_report.skipped;
+        return true;
     }
-    bool created = false;
-    if (const QString why = makeDayFolder(rq, folder, report.dayFolder, created); !why.isEmpty()) {
-        report.end = End::NoFolder;
-        report.why = u"cannot create the folder %1: %2"_s.arg(report.dayFolder, why);
-        report.failed += int(plan.items.size());
-        return report;
-    }
-    if (plan.overwrites > 0 && !hooks.confirmOverwrite(report.dayFolder, plan.overwrites)) {
-        report.end = End::Declined;
-        return report;
-    }
-    if (hooks.stopRequested()) {
-        report.end = End::Cancelled;
+    return false;
+}
+
+void DaySaveJob::Steps::onSize(qint64 size, SavedState state)
+{
+    WebCopyItem item = m_batch.items[m_next].item;
+    item.provisional = m_report.stillRecorded;
+    const QFileInfo local(item.TargetDir + u'/' + item.TargetFilename);
+    if (!local.isSymLink() && local.isFile() && size >= 0 && size == local.size()) {
+        ++m_report.skipped;
+        if (!m_report.stillRecorded && state != SavedState::Complete) {
+            m_plan.vouched.add(item.TargetDir, item.TargetFilename, local.size(),
+                               local.lastModified().toMSecsSinceEpoch());
+        }
     } else {
-        runBatch(engine, rq, hooks, plan, report);
+        plan(item, m_report.index.entries.value(m_next), true);
     }
+    ++m_next;
+    planNext();
+}
+
+void DaySaveJob::Steps::plan(const WebCopyItem& item, const QString& entry, bool overwrite)
+{
+    m_plan.items.append(item);
+    m_plan.entries.append(entry);
+    if (overwrite) {
+        ++m_plan.overwrites;
+    }
+}
+
+void DaySaveJob::Steps::afterPlan()
+{
+    m_plan.vouched.flush();
+    if (m_plan.items.isEmpty()) {
+        end(End::Done);
+        return;
+    }
+    if (const QString why = makeDayFolder(m_rq, m_folder, m_report.dayFolder, m_created); !why.isEmpty()) {
+        m_report.failed += int(m_plan.items.size());
+        end(End::NoFolder, u"cannot create the folder %1: %2"_s.arg(m_report.dayFolder, why));
+        return;
+    }
+    if (m_plan.overwrites > 0 && !m_hooks.confirmOverwrite(m_report.dayFolder, m_plan.overwrites)) {
+        end(End::Declined);
+        return;
+    }
+    if (m_cancelled || m_hooks.stopRequested()) {
+        end(End::Cancelled);
+        return;
+    }
+    TransferRequest request = m_rq.transfer;
+    request.items = m_plan.items;
+    request.recordSaved = true;
+    TransferJob* batch = m_engine.start(request);
+    QObject::connect(batch, &TransferJob::progress, &m_job, [this](const TransferProgress& p) { m_hooks.progress(p); });
+    QObject::connect(batch, &TransferJob::connectionsReduced, &m_job,
+                     [this](int fewer) { m_hooks.connectionsReduced(fewer); });
+    await(batch, [this](const TransferJob& job) { onBatch(job); });
+    m_hooks.batchStarted(*batch, m_plan.entries);
+}
+
+void DaySaveJob::Steps::onBatch(const TransferJob& batch)
+{
+    const QList<WebCopyFileResult> results = batch.results();
+    for (qsizetype i = 0; i < results.size(); ++i) {
+        const WebCopyFileResult& r = results[i];
+        ++(r.ok ? m_report.saved : m_report.failed);
+        m_hooks.itemDone(m_plan.entries.value(i), r.ok, r.error);
+    }
+    end(results.size() < m_plan.items.size() ? End::Cancelled : End::Done);
+}
+
+void DaySaveJob::Steps::end(End how, const QString& why)
+{
+    m_report.end = how;
+    m_report.why = why;
     // A folder this run made and filled with nothing must not pass for a day already saved.
-    if (created && report.saved == 0) {
-        QDir().rmdir(report.dayFolder);
+    if (m_created && m_report.saved == 0) {
+        QDir().rmdir(m_report.dayFolder);
     }
-    return report;
+    m_finished = true;
+    Q_EMIT m_job.finished(m_report);
+}
+
+DaySaveJob::DaySaveJob(WebCopy& engine, const DaySaveRequest& request, DaySaveHooks& hooks, QObject* parent)
+    : QObject(parent), m_steps(std::make_unique<Steps>(*this, engine, request, hooks))
+{
+}
+
+DaySaveJob::~DaySaveJob() = default;
+
+void DaySaveJob::start()
+{
+    m_steps->start();
+}
+
+void DaySaveJob::cancel()
+{
+    m_steps->cancel();
+}
+
+bool DaySaveJob::isFinished() const
+{
+    return m_steps->finished();
+}
+
+const DaySaveReport& DaySaveJob::report() const
+{
+    return m_steps->report();
 }
 
 } // namespace camsd

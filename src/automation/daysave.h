@@ -3,14 +3,18 @@
 // sync do it: the day's index fetched fresh, its entries made a batch of that day alone, the day
 // folder decided, what the record of saved files (or the camera) vouches for left out, the rest
 // fetched, and the whole told as a tally. The front ends keep only what is theirs (a question, a
-// list, their output) through DaySaveHooks.
+// list, their output) through DaySaveHooks. The run is a job: each step starts an engine job and
+// the next step follows from its end, so no caller waits in a loop of its own.
 #include "automation/dayfetch.h"
 #include "transfer/batch.h"
 
 #include <QDate>
 #include <QDateTime>
+#include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 namespace camsd {
 
@@ -60,8 +64,8 @@ public:
     virtual bool confirmOverwrite(const QString& /*dayFolder*/, int /*count*/) { return true; }
     // An entry that the batch rule refused: it is counted as failed and not fetched.
     virtual void itemRefused(const QString& /*message*/) {}
-    // The batch is about to start; the request may still be adjusted (the dialog flag).
-    virtual void batchStarting(TransferRequest& /*request*/, const QStringList& /*entries*/) {}
+    // The batch's job has been started; its first event is still to come.
+    virtual void batchStarted(TransferJob& /*job*/, const QStringList& /*entries*/) {}
     virtual void progress(const TransferProgress& /*p*/) {}
     virtual void connectionsReduced(int /*connections*/) {}
     // After the batch, in item order.
@@ -70,8 +74,27 @@ public:
     virtual bool stopRequested() { return false; }
 };
 
-// Runs the day's save, the engine's event loop running meanwhile.
-DaySaveReport runDaySave(WebCopy& engine, const DaySaveRequest& request, DaySaveHooks& hooks);
+// One day's save on its way. The hooks and the engine must outlive it.
+class DaySaveJob : public QObject
+{
+    Q_OBJECT
+public:
+    DaySaveJob(WebCopy& engine, const DaySaveRequest& request, DaySaveHooks& hooks, QObject* parent = nullptr);
+    ~DaySaveJob() override;
+
+    void start();
+    // Cancels the step in progress; the run ends as Cancelled.
+    void cancel();
+    bool isFinished() const;
+    const DaySaveReport& report() const;
+
+Q_SIGNALS:
+    void finished(const camsd::DaySaveReport& report);
+
+private:
+    class Steps;
+    std::unique_ptr<Steps> m_steps;
+};
 
 // Whether a day may still be recorded: it is today or later by this computer's clock, or by the
 // camera's (cameraNow invalid: not known; a camera clock more than a day away from this computer's

@@ -3,6 +3,7 @@
 #include "camera/address.h"
 #include "catalogue/dayindex.h"
 #include "cli/interruption.h"
+#include "cli/jobwait.h"
 #include "common/cardnames.h"
 #include "common/daykey.h"
 #include "transfer/httpstatus.h"
@@ -51,7 +52,7 @@ DayIndexFetch Camera::dayIndex(const QString& day)
 {
     DayIndexFetch index;
     try {
-        index = fetchDayIndex(m_engine, request(), m_config.address, day, m_work.path());
+        index = dayIndexAndWait(m_engine, request(), m_config.address, day, m_work.path());
     } catch (const DayIndexError& e) {
         index.fetch = {false, 200, QString::fromStdString(e.what()), {}};
     }
@@ -69,7 +70,7 @@ QStringList Camera::days()
     QFile::remove(local);
     // Years of day folders make a few tens of KiB; what is far beyond is no card listing.
     constexpr qint64 ListingMaxBytes = qint64(4) << 20;
-    const FetchResult fetch = fetchFile(m_engine, request(), {url, m_work.path(), name, ListingMaxBytes});
+    const FetchResult fetch = fetchAndWait(m_engine, request(), {url, m_work.path(), name, ListingMaxBytes});
     if (!fetch.ok) {
         throwIfUnreachable(fetch, u"the card listing"_s);
         // Without the listing there is nothing to go on: the address is not the camera's.

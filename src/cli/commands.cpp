@@ -4,6 +4,7 @@
 #include "automation/daysave.h"
 #include "cli/camera.h"
 #include "cli/folderhold.h"
+#include "cli/jobwait.h"
 #include "common/daykey.h"
 
 #include <algorithm>
@@ -39,10 +40,6 @@ public:
     CliDayHooks(const Context& c, const QString& day, Tally& tally) : m_c(c), m_day(day), m_tally(tally) {}
 
     void itemRefused(const QString& message) override { m_c.console.error(message); }
-    void batchStarting(TransferRequest& request, const QStringList&) override
-    {
-        request.connections = m_tally.connections;
-    }
     void progress(const TransferProgress& p) override { m_c.console.progress(m_day + u": "_s, p); }
     void connectionsReduced(int fewer) override
     {
@@ -79,11 +76,12 @@ void saveDay(const Context& c, Camera& camera, const QString& day, DayOf kind, T
     request.day = day;
     request.workDir = camera.workDir();
     request.transfer = camera.request();
+    request.transfer.connections = tally.connections;
     request.skipSaved = kind == DayOf::Sync || c.call.skipExisting;
     request.verify = c.call.verify;
     request.today = c.today;
     CliDayHooks hooks(c, day, tally);
-    const DaySaveReport report = runDaySave(camera.engine(), request, hooks);
+    const DaySaveReport report = saveDayAndWait(camera.engine(), request, hooks);
     c.console.endProgress();
     tally.saved += report.saved;
     tally.failed += report.failed;

@@ -116,9 +116,9 @@ QString durationText(double seconds)
 
 } // namespace
 
-ProgressDialog::ProgressDialog(WebCopy& engine, QWidget* parent)
+ProgressDialog::ProgressDialog(QWidget* parent)
     // A tool window of the main window: above it, but never above the program's message boxes.
-    : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_engine(engine),
+    : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       m_file(new QLabel(fileLabel(), this)), m_bar(new QProgressBar(this)),
       m_amount(new QLabel(progressLabel(), this)), m_rate(new QLabel(rateLabel(), this)),
       m_timeLeft(new QLabel(timeLabel(), this)), m_elapsed(new QLabel(elapsedLabel(), this)),
@@ -140,7 +140,7 @@ ProgressDialog::ProgressDialog(WebCopy& engine, QWidget* parent)
         if (m_showsFailures) {
             close();
         } else {
-            m_engine.Cancel();
+            cancelRun();
         }
     });
     m_retryButton->setObjectName(u"retry"_s);
@@ -182,17 +182,35 @@ ProgressDialog::ProgressDialog(WebCopy& engine, QWidget* parent)
     layout->addWidget(m_failureList);
     layout->addLayout(buttons);
 
-    connect(&engine, &WebCopy::runStarted, this, &ProgressDialog::onRunStarted);
-    connect(&engine, &WebCopy::progress, this, &ProgressDialog::onProgress);
-    connect(&engine, &WebCopy::fileDone, this,
-            [this](int index, bool ok, int, const QString& error) { onFileDone(index, ok, error); });
-    connect(&engine, &WebCopy::runFinished, this, &ProgressDialog::onRunFinished);
 }
 
-void ProgressDialog::setNextRunEntries(const QStringList& entries, const QStringList& refusals)
+void ProgressDialog::follow(TransferJob* job, const Shown& shown)
 {
-    m_nextEntries = entries;
-    m_nextRefusals = refusals;
+    // Jobs take their turns: the one shown is the one that started last.
+    connect(job, &TransferJob::started, this, [this, job, shown](int itemCount) {
+        m_job = job;
+        onRunStarted(itemCount, shown);
+    });
+    connect(job, &TransferJob::progress, this, &ProgressDialog::onProgress);
+    connect(job, &TransferJob::itemDone, this,
+            [this](int index, const WebCopyFileResult& r) { onFileDone(index, r.ok, r.error); });
+    connect(job, &TransferJob::finished, this, [this, job](bool cancelled) {
+        if (m_job == job) {
+            onRunFinished(cancelled);
+        }
+    });
+}
+
+void ProgressDialog::cancelRun()
+{
+    if (!m_running || m_cancelSent) {
+        return;
+    }
+    m_cancelSent = true;
+    Q_EMIT copyCancel();
+    if (m_job) {
+        m_job->cancel();
+    }
 }
 
 void ProgressDialog::reject()
@@ -200,7 +218,7 @@ void ProgressDialog::reject()
     // Escape is Cancel while the run goes on (the dialog closes with the run's end); the failures
     // of an ended run go with Escape as with Close.
     if (m_running) {
-        m_engine.Cancel();
+        cancelRun();
     } else {
         QDialog::reject();
     }
@@ -215,17 +233,15 @@ void ProgressDialog::closeEvent(QCloseEvent* event)
     }
 }
 
-void ProgressDialog::onRunStarted(int itemCount, bool showDialog)
+void ProgressDialog::onRunStarted(int itemCount, const Shown& shown)
 {
-    if (!showDialog) {
-        return;
-    }
     m_running = true;
+    m_cancelSent = false;
     m_shownItem = 0;
     m_pending = false;
     // Another run's failures are not this one's.
     m_showsFailures = false;
-    m_closeAtEnd = false;
+    m_closeAtEnd = shown.closeAtEnd;
     m_itemCount = itemCount;
     m_saved = 0;
     m_failures.clear();
@@ -233,8 +249,8 @@ void ProgressDialog::onRunStarted(int itemCount, bool showDialog)
     m_arrivals.clear();
     m_arrived = 0;
     m_arrivalItem = 0;
-    m_entries = std::exchange(m_nextEntries, {});
-    m_refusals = std::exchange(m_nextRefusals, {});
+    m_entries = shown.entries;
+    m_refusals = shown.refusals;
     setWindowTitle(tr("Downloading ..."));
     m_button->setText(tr("Cancel"));
     m_retryButton->hide();

@@ -1,5 +1,5 @@
 #pragma once
-// The download engine's progress dialog: shown for the runs that ask for it, kept above the window,
+// The download engine's progress dialog: shown for the jobs it is told to follow, kept above the window,
 // closed by the end of the run only; its button (or Escape) cancels the run. The rate is that of
 // the bytes that arrived over the last seconds. A run that ends with failed items keeps it open
 // with the tally and each failed name with its reason; Close then closes it, and "Retry failed"
@@ -8,6 +8,7 @@
 
 #include <QDialog>
 #include <QList>
+#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 
@@ -20,17 +21,24 @@ class QPushButton;
 
 namespace camsd {
 
+// What the dialog knows of a job besides its events.
+struct ShownRun
+{
+    QStringList entries;  // the names of its items; its failures are listed with them
+    QStringList refusals; // for the items refused before any request, why; empty for the others
+    // Closes at the end even with failures: the program is ending.
+    bool closeAtEnd = false;
+};
+
 class ProgressDialog : public QDialog
 {
     Q_OBJECT
 public:
-    explicit ProgressDialog(WebCopy& engine, QWidget* parent = nullptr);
+    explicit ProgressDialog(QWidget* parent = nullptr);
 
-    // The names of the next run's items and, for the items refused before any request, why (empty
-    // for the others); its failures are listed with them.
-    void setNextRunEntries(const QStringList& entries, const QStringList& refusals);
-    // The run in progress closes the dialog at its end even with failures: the program is ending.
-    void closeAtEnd() { m_closeAtEnd = true; }
+    using Shown = ShownRun;
+    // Shows job's run from its start; Cancel then cancels that job.
+    void follow(TransferJob* job, const Shown& shown = {});
     // Whether the dialog shows the failures of a run that has ended.
     bool showsFailures() const { return m_showsFailures; }
 
@@ -38,6 +46,8 @@ public Q_SLOTS:
     void reject() override;
 
 Q_SIGNALS:
+    // Cancel (or Escape) during a run: sent before the job is cancelled.
+    void copyCancel();
     // The indexes, in the run that ended, of the failed items that a new request may fetch.
     void retryFailed(const QList<int>& items);
 
@@ -45,7 +55,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void onRunStarted(int, bool showDialog);
+    void onRunStarted(int itemCount, const Shown& shown);
+    void cancelRun();
     void onProgress(const TransferProgress& p);
     void onFileDone(int index, bool ok, const QString& error);
     void onRunFinished(bool cancelled);
@@ -62,13 +73,14 @@ private:
         qint64 arrived; // bytes arrived in the run until then
     };
 
-    WebCopy& m_engine;
+    QPointer<TransferJob> m_job;
     bool m_running = false;
+    bool m_cancelSent = false; // copyCancel goes out once a run
     bool m_showsFailures = false;
     bool m_closeAtEnd = false;
     int m_itemCount = 0;
     int m_saved = 0;
-    QStringList m_entries, m_refusals, m_nextEntries, m_nextRefusals;
+    QStringList m_entries, m_refusals;
     QStringList m_failures; // "name: reason", in item order
     QList<int> m_retryable; // failed items that were requested (not refused beforehand)
     std::deque<Arrival> m_arrivals;

@@ -8,10 +8,8 @@
 #include "transfer/partialfile.h"
 
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QLocale>
-#include <QPointer>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -24,7 +22,7 @@ namespace camsd {
 using namespace std::chrono_literals;
 using SteadyClock = std::chrono::steady_clock;
 
-struct WebCopy::Run
+struct TransferRun
 {
     quint64 id = 0;
     TransferRequest request;
@@ -35,8 +33,52 @@ struct WebCopy::Run
     std::atomic<bool> cancelled = false;
     SteadyClock::time_point started;
     SizeResult size;                            // of a size check, written before its end is posted
-    std::map<int, WebCopyFileResult> delivered; // owner thread only: filled as file-done events arrive
+    std::map<int, WebCopyFileResult> delivered; // owner thread only: filled as item-done events arrive
 };
+
+TransferJob::TransferJob(QObject* parent) : TransferJob(std::make_shared<TransferRun>(), parent) {}
+
+TransferJob::TransferJob(std::shared_ptr<TransferRun> run, QObject* parent)
+    : QObject(parent), m_run(std::move(run))
+{
+}
+
+TransferJob::~TransferJob() = default;
+
+quint64 TransferJob::id() const
+{
+    return m_run->id;
+}
+
+void TransferJob::cancel()
+{
+    m_run->cancelled = true;
+}
+
+QList<WebCopyFileResult> TransferJob::results() const
+{
+    QList<WebCopyFileResult> results;
+    for (int i = 0; i < m_run->request.items.size(); ++i) {
+        const auto it = m_run->delivered.find(i);
+        if (it == m_run->delivered.end()) {
+            break;
+        }
+        results.append(it->second);
+    }
+    return results;
+}
+
+SizeResult TransferJob::sizeResult() const
+{
+    return m_run->size;
+}
+
+void TransferJob::deliverEnd()
+{
+    m_finished = true;
+    Q_EMIT finished(m_run->cancelled);
+    deleteLater();
+}
 
 namespace {
 
@@ -186,66 +228,29 @@ WebCopy::~WebCopy()
     if (m_worker.joinable()) {
         m_worker.join();
     }
-    for (const auto& [id, loop] : m_waiters) {
-        loop->quit();
-    }
 }
 
-QList<WebCopyFileResult> WebCopy::wait(const std::shared_ptr<Run>& run)
+TransferJob* WebCopy::start(const TransferRequest& request)
 {
-    QEventLoop loop;
-    m_waiters.emplace(run->id, &loop);
-    const QPointer<WebCopy> alive(this);
-    loop.exec();
-    if (alive) {
-        m_waiters.erase(run->id);
-    }
-    QList<WebCopyFileResult> results;
-    for (int i = 0; i < run->request.items.size(); ++i) {
-        const auto it = run->delivered.find(i);
-        if (it == run->delivered.end()) {
-            break;
-        }
-        results.append(it->second);
-    }
-    return results;
+    return enqueue(request, {});
 }
 
-QList<WebCopyFileResult> WebCopy::runAndWait(const TransferRequest& request)
+TransferJob* WebCopy::checkSize(const QString& url, const QString& user, const QString& password,
+                                const TransferLimits& limits)
 {
-    return wait(enqueue(request, {}));
-}
-
-quint64 WebCopy::start(const TransferRequest& request)
-{
-    return enqueue(request, {})->id;
-}
-
-SizeResult WebCopy::remoteSize(const QString& url, const QString& user, const QString& password,
-                               const TransferLimits& limits)
-{
-    if (url.isEmpty()) {
-        return {-1, 0, u"no address"_s};
-    }
     TransferRequest request;
     request.user = user;
     request.password = password;
     request.limits = limits;
-    const std::shared_ptr<Run> run = enqueue(request, url);
-    const std::shared_ptr<Run> outer = m_sizing;
-    m_sizing = run;
-    const QPointer<WebCopy> alive(this);
-    wait(run);
-    if (alive) {
-        m_sizing = outer;
-    }
-    return run->size;
+    return enqueue(request, url.isEmpty() ? u"-"_s : url);
 }
 
 void WebCopy::Cancel()
 {
-    if (m_sizing) {
-        m_sizing->cancelled = true;
+    for (const auto& [id, job] : m_jobs) {
+        if (job->m_run->sizeCheck) {
+            job->cancel();
+        }
     }
     const std::shared_ptr<Run> run = m_shown;
     if (!run || run->cancelled) {
@@ -260,7 +265,7 @@ bool WebCopy::isBusy() const
     return m_undelivered > 0;
 }
 
-std::shared_ptr<WebCopy::Run> WebCopy::enqueue(const TransferRequest& request, const QString& sizeUrl)
+TransferJob* WebCopy::enqueue(const TransferRequest& request, const QString& sizeUrl)
 {
     const bool sizeCheck = !sizeUrl.isEmpty();
     auto run = std::make_shared<Run>();
@@ -272,9 +277,9 @@ std::shared_ptr<WebCopy::Run> WebCopy::enqueue(const TransferRequest& request, c
     run->password = request.password.toUtf8();
     run->sizeCheck = sizeCheck;
     run->sizeUrl = sizeUrl;
-    if (!sizeCheck) {
-        ++m_undelivered;
-    }
+    auto* job = new TransferJob(run, this);
+    m_jobs.emplace(run->id, job);
+    ++m_undelivered;
     {
         std::lock_guard lock(m_mutex);
         if (!m_worker.joinable()) {
@@ -283,17 +288,25 @@ std::shared_ptr<WebCopy::Run> WebCopy::enqueue(const TransferRequest& request, c
         m_queue.push_back(run);
     }
     m_wake.notify_one();
-    return run;
+    Q_EMIT jobQueued(job);
+    return job;
 }
 
-void WebCopy::post(std::function<void()> event)
+void WebCopy::post(const std::shared_ptr<Run>& run, std::function<void(TransferJob&)> event)
 {
-    QMetaObject::invokeMethod(this, std::move(event), Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, run, event = std::move(event)] {
+            if (const auto it = m_jobs.find(run->id); it != m_jobs.end()) {
+                event(*it->second);
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 bool WebCopy::stopRequested(const Run& run) const
 {
-    return run.cancelled || m_stopping || run.request.stop.stop_requested();
+    return run.cancelled || m_stopping;
 }
 
 void WebCopy::work()
@@ -312,22 +325,16 @@ void WebCopy::work()
         }
         if (run->sizeCheck) {
             checkSize(*run, pool);
-            post([this, run] {
-                if (const auto waiter = m_waiters.find(run->id); waiter != m_waiters.end()) {
-                    waiter->second->quit();
-                }
-            });
-            continue;
+        } else {
+            Driver(*this, run, pool).carryOut();
         }
-        Driver(*this, run, pool).carryOut();
-        post([this, run] {
-            if (const auto waiter = m_waiters.find(run->id); waiter != m_waiters.end()) {
-                waiter->second->quit();
-            }
+        post(run, [this, run](TransferJob& job) {
             if (m_shown == run) {
                 m_shown.reset();
             }
+            m_jobs.erase(run->id);
             --m_undelivered;
+            job.deliverEnd();
             Q_EMIT runFinished(run->cancelled);
         });
     }
@@ -341,6 +348,10 @@ void WebCopy::checkSize(Run& run, CurlPool& pool)
     request.headOnly = true;
     request.connectTimeout = limits.connect;
     request.totalTimeout = limits.sizeCheckTotal;
+    if (run.sizeUrl == u"-"_s) {
+        run.size = {-1, 0, u"no address"_s};
+        return;
+    }
     const int slot = pool.start(request, {});
     const AttemptPolicy policy = policyOf(run.request);
     const SteadyClock::time_point started = SteadyClock::now();
@@ -396,16 +407,16 @@ void WebCopy::Driver::report(Item& item, bool always)
     p.elapsedSeconds = secondsOf(now - m_run->started);
     p.retry = item.history.retriesUsed;
     p.maxRetries = m_rq.retries;
-    m_engine.post([engine = &m_engine, p] { Q_EMIT engine->progress(p); });
+    m_engine.post(m_run, [p](TransferJob& job) { Q_EMIT job.progress(p); });
 }
 
 void WebCopy::Driver::done(Item& item, bool ok, int status, const QString& error)
 {
     const int index = item.index;
     const QDateTime date = httpDate(item.date);
-    m_engine.post([engine = &m_engine, run = m_run, index, ok, status, error, date] {
-        run->delivered[index] = {ok, status, error, date};
-        Q_EMIT engine->fileDone(index, ok, status, error);
+    m_engine.post(m_run, [run = m_run, index, result = WebCopyFileResult{ok, status, error, date}](TransferJob& job) {
+        run->delivered[index] = result;
+        Q_EMIT job.itemDone(index, result);
     });
     m_live.remove_if([&](const std::unique_ptr<Item>& p) { return p.get() == &item; });
 }
@@ -525,7 +536,7 @@ bool WebCopy::Driver::fewerConnections(Item& item, const CurlPool::Finished& f, 
     m_limit = std::max(1, othersActive);
     if (!m_reduced) {
         m_reduced = true;
-        m_engine.post([engine = &m_engine, fewer = m_limit] { Q_EMIT engine->connectionsReduced(fewer); });
+        m_engine.post(m_run, [fewer = m_limit](TransferJob& job) { Q_EMIT job.connectionsReduced(fewer); });
     }
     item.notBefore = SteadyClock::now();
     return true;
@@ -663,9 +674,9 @@ std::chrono::milliseconds WebCopy::Driver::nextWait(SteadyClock::time_point now)
 void WebCopy::Driver::carryOut()
 {
     m_run->started = SteadyClock::now();
-    m_engine.post([engine = &m_engine, run = m_run] {
+    m_engine.post(m_run, [engine = &m_engine, run = m_run](TransferJob& job) {
         engine->m_shown = run;
-        Q_EMIT engine->runStarted(static_cast<int>(run->request.items.size()), run->request.showDialog);
+        Q_EMIT job.started(static_cast<int>(run->request.items.size()));
     });
     for (;;) {
         if (m_engine.stopRequested(*m_run)) {

@@ -1,7 +1,7 @@
 #pragma once
 // The download engine: the items of a request fetched over HTTP on one worker thread, up to a few
-// at once on reused connections, each resumed and retried on its own; events reach the thread
-// that owns the engine.
+// at once on reused connections, each resumed and retried on its own. Every run is a TransferJob
+// whose events reach the thread that owns the engine.
 #include <QDateTime>
 #include <QList>
 #include <QObject>
@@ -15,14 +15,12 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <stop_token>
 #include <thread>
-
-class QEventLoop;
 
 namespace camsd {
 
 class CurlPool;
+struct TransferRun;
 
 struct WebCopyItem
 {
@@ -53,14 +51,10 @@ struct TransferRequest
 {
     QList<WebCopyItem> items;
     QString user, password; // sent only when both are non-empty, for http:// URLs
-    bool showDialog = false;
     TransferLimits limits;
     int retries = 3;          // further attempts after a transient failure
     int connections = 1;      // transfers at once, 1 to 4
     bool recordSaved = false; // note the files saved whole in their folder's manifest
-    // The caller's way to give the run up (a page it was for is gone): it ends as a Cancel would,
-    // without the copyCancel event, and with no partial file left.
-    std::stop_token stop;
 };
 
 struct TransferProgress
@@ -94,6 +88,45 @@ struct SizeResult
     QString error;
 };
 
+// One run of the engine, a batch of items or a size check, as its starter sees it. Its signals
+// come on the engine's thread, in order; once finished has been delivered the job deletes itself
+// (later), so a caller keeps it no longer than its finished handler.
+class TransferJob : public QObject
+{
+    Q_OBJECT
+public:
+    // A job no engine runs: its signals are emitted by hand (a dialog's tests).
+    explicit TransferJob(QObject* parent = nullptr);
+    ~TransferJob() override;
+
+    quint64 id() const;
+    // Ends the run as a stop would: what is not finished fails as cancelled, no partial file is
+    // left, the engine's copyCancel is not sent.
+    void cancel();
+    bool isFinished() const { return m_finished; }
+    // How the run's items ended, in item order: only those before the first unfinished one when
+    // it was cancelled.
+    QList<WebCopyFileResult> results() const;
+    // Of a size check, once finished.
+    SizeResult sizeResult() const;
+
+Q_SIGNALS:
+    void started(int itemCount);
+    void progress(const camsd::TransferProgress& p);
+    void itemDone(int index, const camsd::WebCopyFileResult& result);
+    // The camera refused another connection: the run goes on with fewer. Once per run.
+    void connectionsReduced(int connections);
+    void finished(bool cancelled);
+
+private:
+    friend class WebCopy;
+    TransferJob(std::shared_ptr<TransferRun> run, QObject* parent);
+    void deliverEnd();
+
+    std::shared_ptr<TransferRun> m_run;
+    bool m_finished = false;
+};
+
 class WebCopy : public QObject
 {
     Q_OBJECT
@@ -103,50 +136,43 @@ public:
 
     static QString agent() { return QStringLiteral("WebCopy"); }
 
-    // Queues a run of the request and returns its id at once.
-    quint64 start(const TransferRequest& request);
-    // Runs the request; returns when that run has ended, the calling thread's event loop running
-    // meanwhile. Returns how that run's own items ended, in item order (only those before the
-    // first unfinished one when it was cancelled), whatever other runs' events came meanwhile.
-    // Call it on the thread that owns the engine.
-    QList<WebCopyFileResult> runAndWait(const TransferRequest& request);
-    // Asks the server for the size of url (HEAD) under the limits, the event loop running
-    // meanwhile; Cancel ends it at once.
-    SizeResult remoteSize(const QString& url, const QString& user, const QString& password,
-                          const TransferLimits& limits = {});
-    // The dialog's Cancel: copyCancel, then the run in progress is cancelled, and any size check.
+    // Queues a run of the request and returns its job at once; runs take their turns on the
+    // worker. Call it on the thread that owns the engine.
+    TransferJob* start(const TransferRequest& request);
+    // Queues a size check of url (HEAD) under the limits; its job's sizeResult tells the size.
+    TransferJob* checkSize(const QString& url, const QString& user, const QString& password,
+                           const TransferLimits& limits = {});
+    // Cancel of the whole engine (an interrupted program): copyCancel, then the run in progress is
+    // cancelled, and every size check.
     void Cancel();
     // A run is queued, in progress, or has events not yet delivered.
     bool isBusy() const;
 
 Q_SIGNALS: // all on the thread that owns the engine
-    void runStarted(int itemCount, bool showDialog);
-    void progress(const camsd::TransferProgress& p);
-    void fileDone(int index, bool ok, int httpStatus, const QString& error);
+    // Each job as it is queued, for those who watch every run (a log, a test).
+    void jobQueued(camsd::TransferJob* job);
     void copyCancel();
+    // A run's job delivered its finished; isBusy may have turned false.
     void runFinished(bool cancelled);
-    // The camera refused another connection: the run goes on with fewer. Once per run.
-    void connectionsReduced(int connections);
 
 private:
-    struct Run;
+    using Run = TransferRun;
     struct Item;
     class Driver;
 
     // A size check of sizeUrl when it is given, else a run of the request's items.
-    std::shared_ptr<Run> enqueue(const TransferRequest& request, const QString& sizeUrl);
-    QList<WebCopyFileResult> wait(const std::shared_ptr<Run>& run);
+    TransferJob* enqueue(const TransferRequest& request, const QString& sizeUrl);
     void work();
     void checkSize(Run& run, CurlPool& pool);
     bool stopRequested(const Run& run) const;
-    void post(std::function<void()> event);
+    // Runs event on the owner thread, with the run's job when it is still there.
+    void post(const std::shared_ptr<Run>& run, std::function<void(TransferJob&)> event);
 
     // Owner thread only.
     quint64 m_nextRunId = 1;
-    int m_undelivered = 0;                    // runs whose runFinished has not been delivered
-    std::shared_ptr<Run> m_shown;             // the run between its delivered start and finish
-    std::map<quint64, QEventLoop*> m_waiters; // callers waiting for their run
-    std::shared_ptr<Run> m_sizing;            // the size check being waited for
+    int m_undelivered = 0;                   // jobs whose finished has not been delivered
+    std::map<quint64, TransferJob*> m_jobs; // jobs not yet finished
+    std::shared_ptr<Run> m_shown;           // the run between its delivered start and finish
 
     // Shared with the worker.
     std::mutex m_mutex;

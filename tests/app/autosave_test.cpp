@@ -5,6 +5,8 @@
 
 #include "automation/folderlock.h"
 #include "catalogue/selection.h"
+#include "platform/progressdialog.h"
+#include "support/jobs.h"
 #include "support/card.h"
 #include "support/fakecam.h"
 #include "transfer/webcopy.h"
@@ -111,8 +113,11 @@ protected:
     void open()
     {
         w = fake::openWindow(programFolder());
-        QObject::connect(&w->engine(), &WebCopy::runStarted, w.form.get(), [this](int items, bool dialog) {
-            runs.append({items, dialog, hourglassShown()});
+        forEveryJob(w->engine(), w.form.get(), [this](TransferJob& job) {
+            // Taken once the run's own handlers are through: the dialog shows the runs it follows.
+            QObject::connect(&job, &TransferJob::started, w.form.get(), [this](int items) {
+                runs.append({items, w->findChild<ProgressDialog*>()->isVisible(), hourglassShown()});
+            }, Qt::QueuedConnection);
         });
         w->show();
     }

@@ -1,5 +1,6 @@
 // Downloads from the window, through the real engine against fakecam: ticked rows into their
 // day folders, the engine's completion and cancel events with the auto-close rule, a large batch.
+#include "support/jobs.h"
 #include "app/transferfixture.h"
 
 #include <QDir>
@@ -145,8 +146,12 @@ TEST_F(DownloadTest, ACompleteRunSaysWhereItSavedAndAnEmptyOneLeavesNoFolder)
         QDir(folder).removeRecursively();
         list(day.mid(0, 3), {2});
         if (c.cancel) {
-            QObject::connect(&w->engine(), &WebCopy::runStarted, cancelButton(), &QPushButton::click,
-                             Qt::SingleShotConnection);
+            QObject::connect(
+                &w->engine(), &WebCopy::jobQueued, cancelButton(),
+                [this](TransferJob* job) {
+                    QObject::connect(job, &TransferJob::started, cancelButton(), &QPushButton::click);
+                },
+                Qt::SingleShotConnection);
         }
         w.downloadButton->click();
         EXPECT_TRUE(QFileInfo(folder).isDir()) << "made before the run";
@@ -285,10 +290,12 @@ TEST_F(BatchTest, ACancelLosesNothingThatHadFinished)
     open({u"--stall"_s, entries[150] + u"=1000"_s});
     list(entries, {0});
     const EngineEvents seen(w->engine(), dialog());
-    QObject::connect(&w->engine(), &WebCopy::fileDone, w.form.get(), [this](int index) {
-        if (index == 60) {
-            QTimer::singleShot(0, cancelButton(), &QPushButton::click);
-        }
+    forEveryJob(w->engine(), w.form.get(), [this](TransferJob& job) {
+        QObject::connect(&job, &TransferJob::itemDone, w.form.get(), [this](int index) {
+            if (index == 60) {
+                QTimer::singleShot(0, cancelButton(), &QPushButton::click);
+            }
+        });
     });
 
     w.downloadButton->click();

@@ -11,6 +11,7 @@
 #include "platform/pictureview.h"
 #include "support/clock.h"
 #include "support/controls.h"
+#include "support/eventloop.h"
 #include "support/printers.h"
 
 #include <QCheckBox>
@@ -27,6 +28,8 @@
 
 #include <chrono>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include <QRect>
 
@@ -56,11 +59,18 @@ public:
         ++sourceReads;
         return source;
     }
-    // The page has loaded: its source is set and its completion reported.
+    // Whether what the page's completion started has ended; complete() waits for it.
+    std::function<bool()> settled;
+
+    // The page has loaded: its source is set, its completion reported and what that started
+    // (an index fetch) waited for.
     void complete(const QString& page)
     {
         source = page;
         Q_EMIT documentComplete();
+        if (settled) {
+            EXPECT_TRUE(waitUntil(settled)) << "the page's listing did not end";
+        }
     }
 };
 
@@ -224,7 +234,10 @@ inline Window openWindow(const QString& programFolder, const QDateTime& now = De
     services.shell = std::move(shell);
     services.folders = ProgramFolders::inOne(programFolder);
     services.creditAddress = creditAddress;
+    // Retries without the pauses a real link needs.
+    services.limits.firstPause = std::chrono::milliseconds(10);
     w.form = std::make_unique<MainWindow>(std::move(services));
+    w.listing->settled = [form = w.form.get()] { return !form->listingInProgress(); };
     w.findControls();
     return w;
 }

@@ -4,6 +4,7 @@
 #include "app/fakes.h"
 
 #include "platform/progressdialog.h"
+#include "support/jobs.h"
 #include "support/card.h"
 #include "support/fakecam.h"
 #include "support/files.h"
@@ -55,7 +56,7 @@ protected:
         request.user = u"admin"_s;
         request.password = u"se:cr@t"_s;
         request.items = {WebCopyItem{cam.url(path), into.path(), u"page.html"_s}};
-        engine.runAndWait(request);
+        runAndWait(engine, request);
         QFile file(into.filePath(u"page.html"_s));
         EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
         return QString::fromUtf8(file.readAll());
@@ -355,11 +356,13 @@ TEST_F(ListingTest, ANewerPageSupersedesOneStillFetchingItsIndex)
     const QString folderPage = page(u"/sd/"_s + OtherDay + u"/record000/"_s);
     // The folder page completes while the day page's index is in transfer.
     bool fired = false;
-    QObject::connect(&w->engine(), &WebCopy::runStarted, w.form.get(), [&] {
-        if (!fired) {
-            fired = true;
-            w.listing->complete(folderPage);
-        }
+    forEveryJob(w->engine(), w.form.get(), [&](TransferJob& job) {
+        QObject::connect(&job, &TransferJob::started, w.form.get(), [&] {
+            if (!fired) {
+                fired = true;
+                w.listing->complete(folderPage);
+            }
+        });
     });
     w.listing->complete(page(u"/sd/"_s + Day + u'/') + u"<a href=\"/sd/20261212/recdata.db\">next</a>\r\n"_s);
     ASSERT_TRUE(fired);
@@ -386,11 +389,13 @@ TEST_F(ListingTest, ANewerPageGivesUpTheIndexFetchOfThePageItReplaced)
     const QString dayPage = page(u"/sd/"_s + Day + u'/');
     const QString otherPage = page(u"/sd/"_s + OtherDay + u'/');
     bool fired = false;
-    QObject::connect(&w->engine(), &WebCopy::progress, w.form.get(), [&](const TransferProgress& p) {
-        if (!fired && p.received > 0) { // the stalled index is on its way
-            fired = true;
-            w.listing->complete(otherPage);
-        }
+    forEveryJob(w->engine(), w.form.get(), [&](TransferJob& job) {
+        QObject::connect(&job, &TransferJob::progress, w.form.get(), [&](const TransferProgress& p) {
+            if (!fired && p.received > 0) { // the stalled index is on its way
+                fired = true;
+                w.listing->complete(otherPage);
+            }
+        });
     });
 
     w.listing->complete(dayPage);

@@ -3,6 +3,7 @@
 #include "app/transferfixture.h"
 
 #include "platform/pictureview.h"
+#include "support/jobs.h"
 #include "support/desktop.h"
 
 #include <QApplication>
@@ -253,16 +254,18 @@ TEST_F(PreviewTest, ADownloadStartedDuringAPreviewWaitsForItAndLeavesItAlone)
     list(day, {5});
     // While the preview's file arrives, the user ticks two other rows and starts a download.
     bool started = false;
-    QObject::connect(&w->engine(), &WebCopy::progress, w.form.get(), [&](const TransferProgress& p) {
-        if (!started && p.fileName == fileName(day[4]) && p.received > 0) {
-            started = true;
-            QTimer::singleShot(0, w.form.get(), [&] {
-                w.selection->setChecked(5, false);
-                w.selection->setChecked(1, true);
-                w.selection->setChecked(2, true);
-                w.downloadButton->click();
-            });
-        }
+    forEveryJob(w->engine(), w.form.get(), [&](TransferJob& job) {
+        QObject::connect(&job, &TransferJob::progress, w.form.get(), [&](const TransferProgress& p) {
+            if (!started && p.fileName == fileName(day[4]) && p.received > 0) {
+                started = true;
+                QTimer::singleShot(0, w.form.get(), [&] {
+                    w.selection->setChecked(5, false);
+                    w.selection->setChecked(1, true);
+                    w.selection->setChecked(2, true);
+                    w.downloadButton->click();
+                });
+            }
+        });
     });
     QList<QByteArray> opened;
     w.shell->whilePlaying = [&](const QString& file) { opened << readFile(file); };

@@ -5,6 +5,7 @@
 
 #include "platform/progressdialog.h"
 #include "platform/shell.h"
+#include "support/jobs.h"
 #include "support/card.h"
 #include "support/fakecam.h"
 #include "support/files.h"
@@ -64,21 +65,23 @@ struct EngineEvents
 
     EngineEvents(WebCopy& engine, const ProgressDialog& dialog)
     {
-        QObject::connect(&engine, &WebCopy::runStarted, &context, [this, &dialog](int items, bool) {
-            events << u"started %1 %2"_s.arg(items).arg(dialog.isVisible() ? u"shown"_s : u"hidden"_s);
+        forEveryJob(engine, &context, [this, &dialog](TransferJob& job) {
+            QObject::connect(&job, &TransferJob::started, &context, [this, &dialog](int items) {
+                events << u"started %1 %2"_s.arg(items).arg(dialog.isVisible() ? u"shown"_s : u"hidden"_s);
+            });
+            QObject::connect(&job, &TransferJob::itemDone, &context, [this](int index, const WebCopyFileResult& r) {
+                events << u"done %1 %2"_s.arg(index).arg(r.ok ? u"ok"_s : u"failed"_s);
+                done << index;
+                if (r.ok) {
+                    succeeded << index;
+                }
+            });
+            QObject::connect(&job, &TransferJob::finished, &context, [this, &dialog](bool cancelled) {
+                events << (cancelled ? u"cancelled "_s : u"finished "_s) +
+                              (dialog.isVisible() ? u"shown"_s : u"hidden"_s);
+            });
         });
-        QObject::connect(&engine, &WebCopy::fileDone, &context, [this](int index, bool ok) {
-            events << u"done %1 %2"_s.arg(index).arg(ok ? u"ok"_s : u"failed"_s);
-            done << index;
-            if (ok) {
-                succeeded << index;
-            }
-        });
-        QObject::connect(&engine, &WebCopy::copyCancel, &context, [this] { events << u"cancel"_s; });
-        QObject::connect(&engine, &WebCopy::runFinished, &context, [this, &dialog](bool cancelled) {
-            events << (cancelled ? u"cancelled "_s : u"finished "_s) +
-                          (dialog.isVisible() ? u"shown"_s : u"hidden"_s);
-        });
+        QObject::connect(&dialog, &ProgressDialog::copyCancel, &context, [this] { events << u"cancel"_s; });
     }
 };
 
@@ -153,13 +156,14 @@ protected:
     void cancelAt(const QString& name, qint64 bytes)
     {
         auto armed = std::make_shared<bool>(true);
-        QObject::connect(&w->engine(), &WebCopy::progress, &w->engine(),
-                         [this, name, bytes, armed](const TransferProgress& p) {
-                             if (*armed && p.fileName == name && p.received >= bytes) {
-                                 *armed = false;
-                                 QTimer::singleShot(0, cancelButton(), &QPushButton::click);
-                             }
-                         });
+        forEveryJob(w->engine(), &w->engine(), [this, name, bytes, armed](TransferJob& job) {
+            QObject::connect(&job, &TransferJob::progress, &job, [this, name, bytes, armed](const TransferProgress& p) {
+                if (*armed && p.fileName == name && p.received >= bytes) {
+                    *armed = false;
+                    QTimer::singleShot(0, cancelButton(), &QPushButton::click);
+                }
+            });
+        });
     }
 
     QString preview() const { return w->folders().cache + u"Tarvonex.avi"_s; }

@@ -1,5 +1,6 @@
 #include "automation/dayfetch.h"
 
+#include "support/jobs.h"
 #include "support/card.h"
 #include "support/eventloop.h"
 #include "support/fakecam.h"
@@ -47,14 +48,16 @@ TEST(FetchFile, GivesItsOwnItemsOutcomeWhateverRunsAreQueuedAroundIt)
         WebCopy engine;
         int started = 0;
         int finished = 0;
-        QObject::connect(&engine, &WebCopy::runStarted, [&](int, bool) {
-            if (++started == 2) { // the fetch's own run
-                TransferRequest behind;
-                behind.items = {{cam.url(c.others), out.filePath(u"behind"_s), {}}};
-                engine.start(behind);
-            }
+        forEveryJob(engine, &engine, [&](TransferJob& job) {
+            QObject::connect(&job, &TransferJob::started, &job, [&] {
+                if (++started == 2) { // the fetch's own run
+                    TransferRequest behind;
+                    behind.items = {{cam.url(c.others), out.filePath(u"behind"_s), {}}};
+                    engine.start(behind);
+                }
+            });
+            QObject::connect(&job, &TransferJob::finished, &job, [&] { ++finished; });
         });
-        QObject::connect(&engine, &WebCopy::runFinished, [&](bool) { ++finished; });
         TransferRequest ahead;
         ahead.items = {{cam.url(c.others), out.filePath(u"ahead"_s), {}}};
         engine.start(ahead);
@@ -81,10 +84,12 @@ TEST(FetchFile, ACancelledFetchFailsWithoutAStatus)
     FakeCam cam(card.root(), {u"--stall"_s, server + u"=1000"_s});
     QTemporaryDir out;
     WebCopy engine;
-    QObject::connect(&engine, &WebCopy::progress, [&](const TransferProgress& p) {
-        if (p.received > 0) {
-            engine.Cancel();
-        }
+    forEveryJob(engine, &engine, [&](TransferJob& job) {
+        QObject::connect(&job, &TransferJob::progress, &job, [&](const TransferProgress& p) {
+            if (p.received > 0) {
+                engine.Cancel();
+            }
+        });
     });
 
     const FetchResult result = fetchFile(engine, {}, {cam.url(server), out.path(), {}});

@@ -1,5 +1,6 @@
 #include "platform/progressdialog.h"
 
+#include "support/jobs.h"
 #include "support/card.h"
 #include "support/fakecam.h"
 #include "transfer/webcopy.h"
@@ -40,8 +41,9 @@ bool isBusyBar(const ProgressDialog& dialog)
 
 TEST(ProgressDialog, ModelessToolWindowWithoutCloseButtonAndOneCancelButton)
 {
-    WebCopy engine;
-    ProgressDialog dialog(engine);
+    TransferJob job;
+    ProgressDialog dialog;
+    dialog.follow(&job);
     EXPECT_EQ(dialog.windowTitle(), u"Downloading ..."_s);
     EXPECT_FALSE(dialog.isModal());
     // Above its window only: on top of everything it would hide the program's message boxes.
@@ -54,11 +56,11 @@ TEST(ProgressDialog, ModelessToolWindowWithoutCloseButtonAndOneCancelButton)
     EXPECT_FALSE(dialog.findChild<QPushButton*>(u"retry"_s)->isVisibleTo(&dialog));
     EXPECT_FALSE(dialog.isVisible());
 
-    Q_EMIT engine.runStarted(1, true);
+    Q_EMIT job.started(1);
     ASSERT_TRUE(dialog.isVisible());
     const QPoint offCentre = dialog.frameGeometry().center() - dialog.screen()->availableGeometry().center();
     EXPECT_LE(offCentre.manhattanLength(), 2);
-    Q_EMIT engine.runFinished(false);
+    Q_EMIT job.finished(false);
 }
 
 TEST(ProgressDialog, LinesFollowTheEngineProgress)
@@ -98,14 +100,15 @@ TEST(ProgressDialog, LinesFollowTheEngineProgress)
          u"50%"_s,
          u"Elapsed time : 2 minutes 7 sec"_s},
     };
-    WebCopy engine;
-    ProgressDialog dialog(engine);
-    Q_EMIT engine.runStarted(3, true);
+    TransferJob job;
+    ProgressDialog dialog;
+    dialog.follow(&job);
+    Q_EMIT job.started(3);
     ASSERT_TRUE(dialog.isVisible());
     EXPECT_TRUE(isBusyBar(dialog));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Q_EMIT engine.progress(c.progress);
+        Q_EMIT job.progress(c.progress);
         EXPECT_EQ(lineOf(dialog, u"File :"_s), c.file);
         EXPECT_EQ(lineOf(dialog, u"Progress :"_s), c.amount);
         EXPECT_EQ(isBusyBar(dialog), c.bar.isEmpty());
@@ -114,7 +117,7 @@ TEST(ProgressDialog, LinesFollowTheEngineProgress)
         }
         EXPECT_EQ(lineOf(dialog, u"Elapsed time :"_s), c.elapsed);
     }
-    Q_EMIT engine.runFinished(false);
+    Q_EMIT job.finished(false);
     EXPECT_FALSE(dialog.isVisible());
 }
 
@@ -145,12 +148,13 @@ TEST(ProgressDialog, RateAndTimeLeftFollowTheBytesThatArrived)
          u"13 sec"_s},
         {"nothing for six seconds", 2, 4194304, 5242880, 12, 0, u"0 bytes/s"_s, u""_s},
     };
-    WebCopy engine;
-    ProgressDialog dialog(engine);
-    Q_EMIT engine.runStarted(2, true);
+    TransferJob job;
+    ProgressDialog dialog;
+    dialog.follow(&job);
+    Q_EMIT job.started(2);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Q_EMIT engine.progress(
+        Q_EMIT job.progress(
             {c.item, 2, u"a.avi"_s, c.received, c.size, EngineRate, EngineLeft, c.at, c.retry, 3});
         // Reports within an item show with the next refresh; the elapsed time tells which.
         const QString elapsed = u"Elapsed time : %1 sec"_s.arg(std::llround(c.at));
@@ -159,7 +163,7 @@ TEST(ProgressDialog, RateAndTimeLeftFollowTheBytesThatArrived)
         EXPECT_EQ(lineOf(dialog, u"Estimated time left :"_s),
                   QString(u"Estimated time left : "_s + c.timeLeft).trimmed());
     }
-    Q_EMIT engine.runFinished(false);
+    Q_EMIT job.finished(false);
 }
 
 // The engine may report many times a second; within one item the lines follow from a timer, and
@@ -167,38 +171,39 @@ TEST(ProgressDialog, RateAndTimeLeftFollowTheBytesThatArrived)
 TEST(ProgressDialog, ReportsWithinAnItemAreGatheredAndTheLastOneShows)
 {
     constexpr qint64 MiB = 1024 * 1024;
-    WebCopy engine;
-    ProgressDialog dialog(engine);
-    Q_EMIT engine.runStarted(2, true);
-    Q_EMIT engine.progress({1, 2, u"a.avi"_s, 0, 3 * MiB, 0, -1, 0});
+    TransferJob job;
+    ProgressDialog dialog;
+    dialog.follow(&job);
+    Q_EMIT job.started(2);
+    Q_EMIT job.progress({1, 2, u"a.avi"_s, 0, 3 * MiB, 0, -1, 0});
     EXPECT_EQ(lineOf(dialog, u"Progress :"_s), u"Progress : 0 bytes of 3.0 MB"_s)
         << "a new item shows at once";
 
-    Q_EMIT engine.progress({1, 2, u"a.avi"_s, 1 * MiB, 3 * MiB, 0, -1, 0});
-    Q_EMIT engine.progress({1, 2, u"a.avi"_s, 2 * MiB, 3 * MiB, 0, -1, 0});
+    Q_EMIT job.progress({1, 2, u"a.avi"_s, 1 * MiB, 3 * MiB, 0, -1, 0});
+    Q_EMIT job.progress({1, 2, u"a.avi"_s, 2 * MiB, 3 * MiB, 0, -1, 0});
     EXPECT_EQ(lineOf(dialog, u"Progress :"_s), u"Progress : 0 bytes of 3.0 MB"_s)
         << "not one update per report";
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return lineOf(dialog, u"Progress :"_s) == u"Progress : 2.0 MB of 3.0 MB"_s; }, 60000));
 
-    Q_EMIT engine.progress({2, 2, u"b.avi"_s, 0, 1 * MiB, 0, -1, 1});
+    Q_EMIT job.progress({2, 2, u"b.avi"_s, 0, 1 * MiB, 0, -1, 1});
     EXPECT_EQ(lineOf(dialog, u"File :"_s), u"File : 2 of 2: b.avi"_s);
-    Q_EMIT engine.progress({2, 2, u"b.avi"_s, 1 * MiB, 1 * MiB, 0, -1, 2});
-    Q_EMIT engine.runFinished(false);
+    Q_EMIT job.progress({2, 2, u"b.avi"_s, 1 * MiB, 1 * MiB, 0, -1, 2});
+    Q_EMIT job.finished(false);
     EXPECT_EQ(lineOf(dialog, u"Progress :"_s), u"Progress : 1.0 MB of 1.0 MB"_s);
     EXPECT_EQ(dialog.findChild<QProgressBar*>()->text(), u"100%"_s);
     EXPECT_EQ(lineOf(dialog, u"Elapsed time :"_s), u"Elapsed time : 2 sec"_s);
 
     // A report held back in one run does not show up in the next.
-    Q_EMIT engine.runStarted(1, true);
-    Q_EMIT engine.progress({1, 1, u"c.avi"_s, 0, -1, 0, -1, 0});
-    Q_EMIT engine.progress({1, 1, u"c.avi"_s, 10, -1, 0, -1, 0});
-    Q_EMIT engine.runFinished(false);
-    Q_EMIT engine.runStarted(1, true);
+    Q_EMIT job.started(1);
+    Q_EMIT job.progress({1, 1, u"c.avi"_s, 0, -1, 0, -1, 0});
+    Q_EMIT job.progress({1, 1, u"c.avi"_s, 10, -1, 0, -1, 0});
+    Q_EMIT job.finished(false);
+    Q_EMIT job.started(1);
     EXPECT_EQ(lineOf(dialog, u"Progress :"_s), u"Progress :"_s);
     QTest::qWait(0);
     EXPECT_EQ(lineOf(dialog, u"Progress :"_s), u"Progress :"_s);
-    Q_EMIT engine.runFinished(false);
+    Q_EMIT job.finished(false);
 }
 
 // A new text must not make the dialog lay itself out again: for a batch of many small files
@@ -216,9 +221,10 @@ TEST(ProgressDialog, NewTextsDoNotLayTheDialogOut)
             return false;
         }
     } requests;
-    WebCopy engine;
-    ProgressDialog dialog(engine);
-    Q_EMIT engine.runStarted(1000, true);
+    TransferJob job;
+    ProgressDialog dialog;
+    dialog.follow(&job);
+    Q_EMIT job.started(1000);
     ASSERT_TRUE(dialog.isVisible());
     QCoreApplication::processEvents();
     const QSize size = dialog.size();
@@ -232,69 +238,80 @@ TEST(ProgressDialog, NewTextsDoNotLayTheDialogOut)
         {1000, 1000, u"c.avi"_s, 10, 100, 1, 90, 7202},
     };
     for (const TransferProgress& p : reports) {
-        Q_EMIT engine.progress(p);
+        Q_EMIT job.progress(p);
         QCoreApplication::processEvents();
     }
     EXPECT_EQ(requests.count, 0);
     EXPECT_EQ(dialog.size(), size);
-    Q_EMIT engine.progress(reports[2]);
+    Q_EMIT job.progress(reports[2]);
     const QString fileLine = lineOf(dialog, u"File :"_s);
     EXPECT_TRUE(fileLine.startsWith(u"File : 3 of 1000: xxx"_s)) << fileLine.toStdString();
     EXPECT_TRUE(fileLine.endsWith(u"xxx.avi"_s)) << fileLine.toStdString();
     EXPECT_LT(fileLine.size(), longName.size()) << "a long name is shortened in its middle";
-    Q_EMIT engine.runFinished(false);
+    Q_EMIT job.finished(false);
 }
 
 TEST(ProgressDialog, RefusesToCloseWhileTheRunLasts)
 {
-    WebCopy engine;
-    ProgressDialog dialog(engine);
-    Q_EMIT engine.runStarted(1, true);
+    TransferJob job;
+    ProgressDialog dialog;
+    dialog.follow(&job);
+    Q_EMIT job.started(1);
     ASSERT_TRUE(dialog.isVisible());
     EXPECT_FALSE(dialog.close());
     QTest::keyClick(&dialog, Qt::Key_Escape);
     EXPECT_TRUE(dialog.isVisible());
-    Q_EMIT engine.runFinished(false);
+    Q_EMIT job.finished(false);
     EXPECT_FALSE(dialog.isVisible());
 }
 
 TEST(ProgressDialog, RunsWithoutDialogAreNotShown)
 {
-    WebCopy engine;
-    ProgressDialog dialog(engine);
-    Q_EMIT engine.runStarted(1, false);
-    Q_EMIT engine.progress({1, 1, u"recdata.db"_s, 10, 100, 0, -1, 0});
+    TransferJob job; // not followed
+    ProgressDialog dialog;
+    Q_EMIT job.started(1);
+    Q_EMIT job.progress({1, 1, u"recdata.db"_s, 10, 100, 0, -1, 0});
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(lineOf(dialog, u"File :"_s), u"File :"_s);
-    Q_EMIT engine.runFinished(false);
+    Q_EMIT job.finished(false);
     EXPECT_FALSE(dialog.isVisible());
 }
 
-// The dialog's state as each engine event was handled, in order.
+// The dialog follows every job of engine, as the window has it follow its downloads.
+void followAll(WebCopy& engine, ProgressDialog& dialog, const ProgressDialog::Shown& shown = {})
+{
+    forEveryJob(engine, &dialog, [&dialog, shown](TransferJob& job) { dialog.follow(&job, shown); });
+}
+
+// The dialog's state as each job event was handled, in order.
 struct Watch
 {
+    QObject context;
     QStringList events;
     explicit Watch(WebCopy& engine, const ProgressDialog& dialog)
     {
         const auto note = [this, &dialog](const QString& what) {
             events.append(what + (dialog.isVisible() ? u" shown"_s : u" hidden"_s));
         };
-        QObject::connect(&engine, &WebCopy::runStarted, [note] { note(u"started"_s); });
-        QObject::connect(&engine, &WebCopy::fileDone, [note](int index) { note(u"done %1"_s.arg(index)); });
-        QObject::connect(&engine, &WebCopy::copyCancel, [note] { note(u"cancel"_s); });
-        QObject::connect(&engine, &WebCopy::runFinished,
-                         [note](bool cancelled) { note(cancelled ? u"cancelled"_s : u"finished"_s); });
+        forEveryJob(engine, &context, [this, note](TransferJob& job) {
+            QObject::connect(&job, &TransferJob::started, &context, [note] { note(u"started"_s); });
+            QObject::connect(&job, &TransferJob::itemDone, &context,
+                             [note](int index) { note(u"done %1"_s.arg(index)); });
+            QObject::connect(&job, &TransferJob::finished, &context,
+                             [note](bool cancelled) { note(cancelled ? u"cancelled"_s : u"finished"_s); });
+        });
+        QObject::connect(&dialog, &ProgressDialog::copyCancel, &context, [note] { note(u"cancel"_s); });
     }
 };
 
 TEST(ProgressDialog, RunWithoutItemsOpensAndClosesAtOnce)
 {
     WebCopy engine;
-    ProgressDialog dialog(engine);
+    ProgressDialog dialog;
+    followAll(engine, dialog);
     const Watch watch(engine, dialog);
     TransferRequest request;
-    request.showDialog = true;
-    engine.runAndWait(request);
+    runAndWait(engine, request);
     EXPECT_EQ(watch.events, (QStringList{u"started shown"_s, u"finished hidden"_s}));
     EXPECT_FALSE(dialog.isVisible());
 }
@@ -308,19 +325,21 @@ TEST(ProgressDialog, FollowsARealRunAndClosesItselfAtItsEnd)
     ASSERT_TRUE(target.isValid());
 
     WebCopy engine;
-    ProgressDialog dialog(engine);
+    ProgressDialog dialog;
+    followAll(engine, dialog);
     const Watch watch(engine, dialog);
     QStringList fileLines;
-    QObject::connect(&engine, &WebCopy::progress, [&] {
-        if (!fileLines.contains(lineOf(dialog, u"File :"_s))) {
-            fileLines.append(lineOf(dialog, u"File :"_s));
-        }
+    forEveryJob(engine, &dialog, [&](TransferJob& job) {
+        QObject::connect(&job, &TransferJob::progress, &dialog, [&] {
+            if (!fileLines.contains(lineOf(dialog, u"File :"_s))) {
+                fileLines.append(lineOf(dialog, u"File :"_s));
+            }
+        });
     });
     TransferRequest request;
     for (const QString& path : paths) {
         request.items.append({cam.url(path), target.path(), {}});
     }
-    request.showDialog = true;
     engine.start(request);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !engine.isBusy(); }, 60000));
 
@@ -340,14 +359,12 @@ TEST(ProgressDialog, ARunWithFailuresStaysOpenWithEachFailedNameAndACloseButton)
     FakeCam cam(card.root(), {u"--status"_s, bad + u"=500"_s});
     QTemporaryDir into;
     WebCopy engine;
-    ProgressDialog dialog(engine);
+    ProgressDialog dialog;
+    followAll(engine, dialog, {{good, bad, u"/sd/20261211/.keep"_s}, {{}, {}, u"its file name begins with \".\""_s}});
     TransferRequest request;
     request.items = {{cam.url(good), into.path(), {}}, {cam.url(bad), into.path(), {}}, {}};
-    request.showDialog = true;
     request.retries = 0; // the 500 fails at once
-    dialog.setNextRunEntries({good, bad, u"/sd/20261211/.keep"_s},
-                             {{}, {}, u"its file name begins with \".\""_s});
-    engine.runAndWait(request);
+    runAndWait(engine, request);
 
     ASSERT_TRUE(dialog.isVisible());
     EXPECT_TRUE(dialog.showsFailures());
@@ -379,7 +396,7 @@ TEST(ProgressDialog, ARunWithFailuresStaysOpenWithEachFailedNameAndACloseButton)
 
     // The next run starts clean, and without failures closes as before.
     request.items = {{cam.url(good), into.path(), {}}};
-    engine.runAndWait(request);
+    runAndWait(engine, request);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_FALSE(dialog.showsFailures());
     EXPECT_EQ(dialog.findChild<QPushButton*>(u"close"_s)->text(), u"Cancel"_s);
@@ -387,11 +404,12 @@ TEST(ProgressDialog, ARunWithFailuresStaysOpenWithEachFailedNameAndACloseButton)
 
 TEST(ProgressDialog, EscapeClosesTheFailuresOfAnEndedRun)
 {
-    WebCopy engine;
-    ProgressDialog dialog(engine);
-    Q_EMIT engine.runStarted(2, true);
-    Q_EMIT engine.fileDone(0, false, 500, u"HTTP status 500"_s);
-    Q_EMIT engine.runFinished(false);
+    TransferJob job;
+    ProgressDialog dialog;
+    dialog.follow(&job);
+    Q_EMIT job.started(2);
+    Q_EMIT job.itemDone(0, {false, 500, u"HTTP status 500"_s, {}});
+    Q_EMIT job.finished(false);
     ASSERT_TRUE(dialog.showsFailures());
     QTest::keyClick(&dialog, Qt::Key_Escape);
     EXPECT_FALSE(dialog.isVisible());
@@ -399,12 +417,12 @@ TEST(ProgressDialog, EscapeClosesTheFailuresOfAnEndedRun)
 
 TEST(ProgressDialog, ARunToldToCloseAtItsEndClosesDespiteFailures)
 {
-    WebCopy engine;
-    ProgressDialog dialog(engine);
-    Q_EMIT engine.runStarted(1, true);
-    Q_EMIT engine.fileDone(0, false, 500, u"HTTP status 500"_s);
-    dialog.closeAtEnd();
-    Q_EMIT engine.runFinished(false);
+    TransferJob job;
+    ProgressDialog dialog;
+    dialog.follow(&job, {{u"a.avi"_s}, {}, true});
+    Q_EMIT job.started(1);
+    Q_EMIT job.itemDone(0, {false, 500, u"HTTP status 500"_s, {}});
+    Q_EMIT job.finished(false);
     EXPECT_FALSE(dialog.isVisible());
 }
 
@@ -419,16 +437,18 @@ TEST(ProgressDialog, CancelOrEscapeEndsTheRunCancelledAndClosesTheDialog)
         QTemporaryDir target;
         ASSERT_TRUE(target.isValid());
         WebCopy engine;
-        ProgressDialog dialog(engine);
+        ProgressDialog dialog;
+        followAll(engine, dialog);
         const Watch watch(engine, dialog);
         qint64 received = 0;
-        QObject::connect(&engine, &WebCopy::progress,
-                         [&](const TransferProgress& p) { received = p.received; });
+        forEveryJob(engine, &dialog, [&](TransferJob& job) {
+            QObject::connect(&job, &TransferJob::progress, &dialog,
+                             [&](const TransferProgress& p) { received = p.received; });
+        });
         TransferRequest request;
         for (const QString& path : paths) {
             request.items.append({cam.url(path), target.path(), {}});
         }
-        request.showDialog = true;
         const qsizetype before = cam.requests().size();
         engine.start(request);
         ASSERT_TRUE(QTest::qWaitFor([&] { return received == 50000; }, 60000));

@@ -1,5 +1,6 @@
 #include "transfer/batch.h"
 
+#include "support/jobs.h"
 #include "support/card.h"
 #include "support/fakecam.h"
 #include "support/files.h"
@@ -232,8 +233,11 @@ TEST(DownloadBatch, RejectedEntriesFailInTheEngineWithoutRequestOrFile)
         request.items.append(b.item);
     }
     QList<std::pair<int, bool>> done;
-    QObject::connect(&engine, &WebCopy::fileDone, [&](int index, bool ok) { done.append({index, ok}); });
-    engine.runAndWait(request);
+    forEveryJob(engine, &engine, [&](TransferJob& job) {
+        QObject::connect(&job, &TransferJob::itemDone, &job,
+                         [&](int index, const WebCopyFileResult& r) { done.append({index, r.ok}); });
+    });
+    runAndWait(engine, request);
 
     EXPECT_EQ(done, (QList<std::pair<int, bool>>{{0, true}, {1, false}, {2, false}, {3, false}, {4, true}}));
     ASSERT_TRUE(cam.waitForRequests(2));
@@ -282,8 +286,11 @@ TEST(DownloadBatch, ARelativeFolderPutsNothingInTheCurrentFolder)
         request.items.append(b.item);
     }
     QList<std::pair<int, bool>> done;
-    QObject::connect(&engine, &WebCopy::fileDone, [&](int index, bool ok) { done.append({index, ok}); });
-    engine.runAndWait(request);
+    forEveryJob(engine, &engine, [&](TransferJob& job) {
+        QObject::connect(&job, &TransferJob::itemDone, &job,
+                         [&](int index, const WebCopyFileResult& r) { done.append({index, r.ok}); });
+    });
+    runAndWait(engine, request);
 
     EXPECT_EQ(done, (QList<std::pair<int, bool>>{{0, false}, {1, false}}));
     EXPECT_TRUE(entriesBelow(current.path()).isEmpty());

@@ -5,6 +5,7 @@
 // faults are retried and resumed until the item arrives whole.
 #include "transfer/webcopy.h"
 
+#include "support/jobs.h"
 #include "support/card.h"
 #include "support/eventloop.h"
 #include "support/fakecam.h"
@@ -395,24 +396,25 @@ TEST_P(FaultTest, MiddleItemFailsAloneAndLeavesTheOlderFile)
     QString middleReason;
     int middleStatus = -1;
     bool finished = false;
-    QObject::connect(&engine, &WebCopy::runStarted,
-                     [&](int count, bool) { events << u"started %1"_s.arg(count); });
-    QObject::connect(&engine, &WebCopy::fileDone, [&](int index, bool ok, int status, const QString& error) {
-        events << u"done %1 %2"_s.arg(index).arg(ok ? u"ok"_s : u"failed"_s);
-        if (index == 1) {
-            middleStatus = status;
-            middleReason = error;
-        }
-    });
-    QObject::connect(&engine, &WebCopy::copyCancel, [&] { events << u"cancel"_s; });
-    QObject::connect(&engine, &WebCopy::runFinished, [&](bool cancelled) {
-        events << (cancelled ? u"finished cancelled"_s : u"finished"_s);
-        finished = true;
-    });
     bool middleHasBytes = false;
-    QObject::connect(&engine, &WebCopy::progress, [&](const TransferProgress& p) {
-        middleHasBytes = middleHasBytes || (p.itemNumber == 2 && p.received > 0);
+    forEveryJob(engine, &engine, [&](TransferJob& job) {
+        QObject::connect(&job, &TransferJob::started, &job, [&](int count) { events << u"started %1"_s.arg(count); });
+        QObject::connect(&job, &TransferJob::itemDone, &job, [&](int index, const WebCopyFileResult& r) {
+            events << u"done %1 %2"_s.arg(index).arg(r.ok ? u"ok"_s : u"failed"_s);
+            if (index == 1) {
+                middleStatus = r.httpStatus;
+                middleReason = r.error;
+            }
+        });
+        QObject::connect(&job, &TransferJob::finished, &job, [&](bool cancelled) {
+            events << (cancelled ? u"finished cancelled"_s : u"finished"_s);
+            finished = true;
+        });
+        QObject::connect(&job, &TransferJob::progress, &job, [&](const TransferProgress& p) {
+            middleHasBytes = middleHasBytes || (p.itemNumber == 2 && p.received > 0);
+        });
     });
+    QObject::connect(&engine, &WebCopy::copyCancel, &engine, [&] { events << u"cancel"_s; });
     request.items = {
         {cam.url(paths[0]), shared, {}}, {middleUrl, middleDir, {}}, {cam.url(paths[2]), shared, {}}};
 
@@ -424,10 +426,10 @@ TEST_P(FaultTest, MiddleItemFailsAloneAndLeavesTheOlderFile)
     } else if (fault.diskFull) {
         FileSizeLimit full(DiskRoom);
         ASSERT_TRUE(full.ok());
-        engine.runAndWait(request);
+        runAndWait(engine, request);
     } else {
         const QDeadlineTimer least(fault.atLeast);
-        engine.runAndWait(request);
+        runAndWait(engine, request);
         EXPECT_TRUE(least.hasExpired());
     }
     lock.reset();

@@ -6,6 +6,7 @@
 #include "support/card.h"
 #include "support/eventloop.h"
 #include "support/fakecam.h"
+#include "support/jobs.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -59,21 +60,23 @@ struct Recorder
 {
     explicit Recorder(WebCopy& engine)
     {
-        QObject::connect(&engine, &WebCopy::runStarted, [this](int count, bool dialog) {
-            events << u"started %1%2"_s.arg(count).arg(dialog ? u" dialog"_s : QString());
-        });
-        QObject::connect(
-            &engine, &WebCopy::fileDone, [this](int index, bool ok, int status, const QString& error) {
-                events << u"done %1 %2 %3"_s.arg(index).arg(ok ? u"ok"_s : u"failed"_s).arg(status);
-                errors << error;
+        forEveryJob(engine, &context, [this](TransferJob& job) {
+            QObject::connect(&job, &TransferJob::started, &context,
+                             [this](int count) { events << u"started %1"_s.arg(count); });
+            QObject::connect(&job, &TransferJob::itemDone, &context, [this](int index, const WebCopyFileResult& r) {
+                events << u"done %1 %2 %3"_s.arg(index).arg(r.ok ? u"ok"_s : u"failed"_s).arg(r.httpStatus);
+                errors << r.error;
             });
-        QObject::connect(&engine, &WebCopy::copyCancel, [this] { events << u"cancel"_s; });
-        QObject::connect(&engine, &WebCopy::runFinished, [this](bool cancelled) {
-            events << (cancelled ? u"finished cancelled"_s : u"finished"_s);
-            ++finished;
+            QObject::connect(&job, &TransferJob::finished, &context, [this](bool cancelled) {
+                events << (cancelled ? u"finished cancelled"_s : u"finished"_s);
+                ++finished;
+            });
+            QObject::connect(&job, &TransferJob::progress, &context,
+                             [this](const TransferProgress& p) { progress << p; });
         });
-        QObject::connect(&engine, &WebCopy::progress, [this](const TransferProgress& p) { progress << p; });
+        QObject::connect(&engine, &WebCopy::copyCancel, &context, [this] { events << u"cancel"_s; });
     }
+    QObject context;
     QStringList events;
     QStringList errors;
     QList<TransferProgress> progress;
@@ -119,7 +122,7 @@ protected:
         WebCopy engine;
         TransferRequest request = requestFor({{cutting->baseUrl() + path, dir, {}}});
         request.retries = 0;
-        EXPECT_FALSE(engine.runAndWait(request).value(0).ok);
+        EXPECT_FALSE(runAndWait(engine, request).value(0).ok);
     }
 
     // A request for the paths from cam into dir, connections at once.
@@ -150,7 +153,7 @@ TEST_F(WebCopyTest, FetchesItemsInOrderReportingEachOnOneConnection)
     Recorder rec(engine);
     const QString dir = downloads() + u"/20261211"_s;
     const QList<WebCopyFileResult> results =
-        engine.runAndWait(requestFor({{cam->baseUrl() + pathA, dir, {}},
+        runAndWait(engine, requestFor({{cam->baseUrl() + pathA, dir, {}},
                                       {cam->baseUrl() + u"/sd/20261211/record000/none.avi"_s, dir, {}},
                                       {cam->baseUrl() + pathB, dir, {}}}));
 
@@ -192,7 +195,7 @@ TEST_F(WebCopyTest, EachItemsFirstReportShowsNothingReceivedOfAnUnknownSize)
         const QString path = record(u"%1.avi"_s.arg(i), bodies[i]);
         request.items.append({cam->baseUrl() + path, downloads(), {}});
     }
-    engine.runAndWait(request);
+    runAndWait(engine, request);
 
     for (qsizetype i = 0; i < bodies.size(); ++i) {
         QList<TransferProgress> reports;
@@ -218,7 +221,7 @@ TEST_F(WebCopyTest, TargetFilenameReplacesAnOlderFileInFoldersItCreates)
 
     WebCopy engine;
     Recorder rec(engine);
-    engine.runAndWait(requestFor({{cam->baseUrl() + path, dir, u"preview.avi"_s}}));
+    runAndWait(engine, requestFor({{cam->baseUrl() + path, dir, u"preview.avi"_s}}));
 
     EXPECT_EQ(rec.events, (QStringList{u"started 1"_s, u"done 0 ok 200"_s, u"finished"_s}));
     EXPECT_EQ(readFile(dir + u"/preview.avi"_s), "new recording");
@@ -264,7 +267,7 @@ TEST_F(WebCopyTest, AFailedTransferKeepsTheOlderFileAndLeavesOnlyAResumableParti
         request.items.append({cam->baseUrl() + u"/sd/20261211/record000/"_s + c.name, dir, {}});
     }
     request.items.append({cam->baseUrl() + okPath, dir, {}});
-    engine.runAndWait(request);
+    runAndWait(engine, request);
 
     ASSERT_EQ(rec.errors.size(), std::size(cases) + 1);
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -326,7 +329,7 @@ TEST_F(WebCopyTest, LoginIsSentOnlyWithUserAndPasswordBoth)
         TransferRequest request = requestFor({{c.scheme + cam->address() + path, out.path(), {}}});
         request.user = c.user;
         request.password = c.password;
-        engine.runAndWait(request);
+        runAndWait(engine, request);
         EXPECT_EQ(rec.events.value(1), u"done 0 "_s + c.status) << c.what;
         EXPECT_EQ(QFile::exists(out.filePath(u"a.avi"_s)), c.status.startsWith(u"ok"_s)) << c.what;
         EXPECT_EQ(cam->loggedRequests().size(), c.requests) << c.what;
@@ -347,7 +350,6 @@ TEST_F(WebCopyTest, CancelDuringTheSecondItemKeepsTheFirstAndNeverAsksForTheThir
     TransferRequest request = requestFor({{cam->baseUrl() + one, dir, {}},
                                           {cam->baseUrl() + two, dir, {}},
                                           {cam->baseUrl() + three, dir, {}}});
-    request.showDialog = true;
     engine.start(request);
     ASSERT_TRUE(waitUntil([&] {
         return std::any_of(rec.progress.begin(), rec.progress.end(),
@@ -357,7 +359,7 @@ TEST_F(WebCopyTest, CancelDuringTheSecondItemKeepsTheFirstAndNeverAsksForTheThir
     ASSERT_TRUE(waitUntil([&] { return rec.finished == 1; }));
 
     EXPECT_EQ(rec.events,
-              (QStringList{u"started 3 dialog"_s, u"done 0 ok 200"_s, u"cancel"_s, u"finished cancelled"_s}));
+              (QStringList{u"started 3"_s, u"done 0 ok 200"_s, u"cancel"_s, u"finished cancelled"_s}));
     EXPECT_EQ(readFile(dir + u"/one.avi"_s), "first");
     EXPECT_EQ(readFile(dir + u"/two.avi"_s), "older");
     EXPECT_EQ(entriesBelow(dir), (QStringList{u"one.avi"_s, u"two.avi"_s}));
@@ -388,7 +390,7 @@ TEST_F(WebCopyTest, RunsQueueInOrderEachWithTheItemsItWasGiven)
     engine.start(requestFor({})); // a run without items still starts and finishes
     bool timerFired = false;
     QTimer::singleShot(0, [&] { timerFired = true; });
-    const QList<WebCopyFileResult> results = engine.runAndWait(requestFor({{cam->baseUrl() + c, dir, {}}}));
+    const QList<WebCopyFileResult> results = runAndWait(engine, requestFor({{cam->baseUrl() + c, dir, {}}}));
     EXPECT_EQ(outcomes(results), QStringList{u"ok 200"_s}); // its own item's, not the earlier runs'
 
     EXPECT_TRUE(timerFired); // runAndWait kept the event loop running
@@ -427,7 +429,7 @@ TEST_F(WebCopyTest, UnsafeLocalNamesFailWithoutWritingOrRequestingAnything)
     for (const Case& c : cases) {
         request.items.append({c.url, dir, c.name});
     }
-    engine.runAndWait(request);
+    runAndWait(engine, request);
 
     ASSERT_EQ(rec.errors.size(), std::size(cases));
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -468,7 +470,7 @@ TEST_F(WebCopyTest, AFileLargerThanItsBoundFailsAtOnceWithoutWritingIt)
         WebCopy engine;
         WebCopyItem item{cam->baseUrl() + path, dir, {}};
         item.maxBytes = c.maxBytes;
-        const WebCopyFileResult result = engine.runAndWait(requestFor({item})).value(0);
+        const WebCopyFileResult result = runAndWait(engine, requestFor({item})).value(0);
         EXPECT_EQ(result.ok, c.ok) << result.error.toStdString();
         if (c.ok) {
             EXPECT_EQ(readFile(dir + u"/big.avi"_s), body);
@@ -497,7 +499,7 @@ TEST_F(WebCopyTest, SeveralAtOnceReportEachItemAndLeaveOnlyTheCutOnesPartial)
     Recorder rec(engine);
     TransferRequest request = requestFrom(*cam, paths, dir, 4);
     request.retries = 1;
-    const QList<WebCopyFileResult> results = engine.runAndWait(request);
+    const QList<WebCopyFileResult> results = runAndWait(engine, request);
 
     ASSERT_EQ(results.size(), 6);
     for (int i = 0; i < 6; ++i) {
@@ -550,25 +552,26 @@ TEST_F(WebCopyTest, CancelWithSeveralAtOnceEndsAllAndLeavesNoPartial)
     EXPECT_EQ(entriesBelow(dir), QStringList{});
 }
 
-// A caller that gives its run up (the page it was for is gone) ends it like a Cancel, but quietly:
-// no copyCancel, which would end the window's unattended run, and no partial file.
+// A caller that cancels its own job (the page it was for is gone) ends it like a Cancel, but
+// quietly: no copyCancel, which would end the window's unattended run, and no partial file.
 TEST_F(WebCopyTest, ARunGivenUpByItsCallerEndsWithoutCancelAndWithoutAPartial)
 {
     const QString path = record(u"stuck.avi"_s, QByteArray(300 * 1024, 's'));
     auto cam = startCam({u"--stall"_s, path + u"=50000"_s});
     WebCopy engine;
     Recorder rec(engine);
-    std::stop_source giveUp;
-    TransferRequest request = requestFor({{cam->baseUrl() + path, downloads(), {}}});
-    request.stop = giveUp.get_token();
-    QObject::connect(&engine, &WebCopy::progress, [&](const TransferProgress& p) {
-        if (p.received > 0) {
-            giveUp.request_stop();
-        }
+    const TransferRequest request = requestFor({{cam->baseUrl() + path, downloads(), {}}});
+    forEveryJob(engine, &engine, [](TransferJob& job) {
+        QObject::connect(&job, &TransferJob::progress, &job, [&job](const TransferProgress& p) {
+            if (p.received > 0) {
+                job.cancel();
+            }
+        });
     });
 
-    EXPECT_TRUE(engine.runAndWait(request).isEmpty());
-    EXPECT_EQ(rec.events, (QStringList{u"started 1"_s, u"finished"_s}));
+    EXPECT_TRUE(runAndWait(engine, request).isEmpty());
+    // Cancelled, as the job was; but no copyCancel, the event of the dialog's and Ctrl-C's cancel.
+    EXPECT_EQ(rec.events, (QStringList{u"started 1"_s, u"finished cancelled"_s}));
     EXPECT_EQ(entriesBelow(downloads()), QStringList{});
     EXPECT_FALSE(engine.isBusy());
 }
@@ -591,7 +594,7 @@ TEST_F(WebCopyTest, APartialOfAnEarlierRunIsResumedWithARangeRequest)
     auto cam = startCam();
     WebCopy engine;
     const QList<WebCopyFileResult> results =
-        engine.runAndWait(requestFor({{cam->baseUrl() + path, dir, {}}}));
+        runAndWait(engine, requestFor({{cam->baseUrl() + path, dir, {}}}));
     ASSERT_EQ(outcomes(results), QStringList{u"ok 206"_s});
     EXPECT_EQ(readFile(dir + u"/long.avi"_s), body);
     EXPECT_EQ(entriesBelow(dir), QStringList{u"long.avi"_s});
@@ -628,7 +631,7 @@ TEST_F(WebCopyTest, TheRecordOfSavedFilesVouchesOnlyForFilesAsTheyWereSaved)
     WebCopy engine;
     TransferRequest request = requestFor({{cam->baseUrl() + a, dir, {}}, {cam->baseUrl() + b, dir, {}}});
     request.recordSaved = true;
-    engine.runAndWait(request);
+    runAndWait(engine, request);
     writeFile(dir + u"/c.avi"_s, "charlie"); // whole, but not saved by the engine
 
     EXPECT_EQ(SavedFiles(dir).state(u"a.avi"_s), SavedState::Complete);
@@ -652,9 +655,9 @@ TEST_F(WebCopyTest, TheRecordOfSavedFilesVouchesOnlyForFilesAsTheyWereSaved)
     EXPECT_EQ(SavedFiles(dir).state(u"a.avi"_s), SavedState::Unknown);
     // A later run adds to the record and keeps the entries still true.
     request.items = {{cam->baseUrl() + c, dir, {}}};
-    engine.runAndWait(request);
+    runAndWait(engine, request);
     request.items = {{cam->baseUrl() + a, dir, {}}};
-    engine.runAndWait(request);
+    runAndWait(engine, request);
     const SavedFiles saved(dir);
     EXPECT_EQ(saved.state(u"a.avi"_s), SavedState::Complete);
     EXPECT_EQ(saved.state(u"c.avi"_s), SavedState::Complete);
@@ -672,7 +675,7 @@ TEST_F(WebCopyTest, AFileSavedWhileItsDayIsRecordedIsRecordedProvisional)
     still.provisional = true;
     TransferRequest request = requestFor({still, {cam->baseUrl() + b, dir, {}}});
     request.recordSaved = true;
-    engine.runAndWait(request);
+    runAndWait(engine, request);
     EXPECT_EQ(SavedFiles(dir).state(u"a.avi"_s), SavedState::Provisional);
     EXPECT_EQ(SavedFiles(dir).state(u"b.avi"_s), SavedState::Complete);
     // A reader that knows no mark skips the line and so asks again: the safe side.
@@ -681,7 +684,7 @@ TEST_F(WebCopyTest, AFileSavedWhileItsDayIsRecordedIsRecordedProvisional)
 
     // Saved again once its day is over, the record vouches for it.
     request.items = {{cam->baseUrl() + a, dir, {}}};
-    engine.runAndWait(request);
+    runAndWait(engine, request);
     EXPECT_EQ(SavedFiles(dir).state(u"a.avi"_s), SavedState::Complete);
     EXPECT_EQ(SavedFiles(dir).state(u"b.avi"_s), SavedState::Complete);
 }
@@ -692,8 +695,8 @@ TEST_F(WebCopyTest, SizeChecksAnswerEndUnderTheirLimitAndAtOnceOnCancel)
     {
         auto cam = startCam();
         WebCopy engine;
-        EXPECT_EQ(engine.remoteSize(cam->baseUrl() + path, {}, {}).size, 12345);
-        const SizeResult missing = engine.remoteSize(cam->baseUrl() + u"/sd/none.avi"_s, {}, {});
+        EXPECT_EQ(remoteSize(engine, cam->baseUrl() + path, {}, {}).size, 12345);
+        const SizeResult missing = remoteSize(engine, cam->baseUrl() + u"/sd/none.avi"_s, {}, {});
         EXPECT_EQ(missing.size, -1);
         EXPECT_EQ(missing.httpStatus, 404);
     }
@@ -704,7 +707,7 @@ TEST_F(WebCopyTest, SizeChecksAnswerEndUnderTheirLimitAndAtOnceOnCancel)
         TransferLimits limits;
         limits.sizeCheckTotal = 500ms;
         const QDeadlineTimer bound(5000);
-        const SizeResult slow = engine.remoteSize(cam->baseUrl() + path, {}, {}, limits);
+        const SizeResult slow = remoteSize(engine, cam->baseUrl() + path, {}, {}, limits);
         EXPECT_EQ(slow.size, -1);
         EXPECT_FALSE(slow.error.isEmpty());
         EXPECT_FALSE(bound.hasExpired());
@@ -718,7 +721,7 @@ TEST_F(WebCopyTest, SizeChecksAnswerEndUnderTheirLimitAndAtOnceOnCancel)
             bound.setRemainingTime(1000);
             engine.Cancel();
         });
-        const SizeResult cancelled = engine.remoteSize(cam->baseUrl() + path, {}, {});
+        const SizeResult cancelled = remoteSize(engine, cam->baseUrl() + path, {}, {});
         EXPECT_EQ(cancelled.size, -1);
         EXPECT_FALSE(bound.hasExpired());
     }
@@ -733,10 +736,12 @@ TEST_F(WebCopyTest, ACameraThatTakesOneConnectionGetsFewerAndEveryItemArrives)
     WebCopy engine;
     Recorder rec(engine);
     QList<int> reduced;
-    QObject::connect(&engine, &WebCopy::connectionsReduced, [&](int n) { reduced << n; });
+    forEveryJob(engine, &engine, [&](TransferJob& job) {
+        QObject::connect(&job, &TransferJob::connectionsReduced, &job, [&](int n) { reduced << n; });
+    });
     TransferRequest request = requestFrom(*cam, paths, dir, 4);
     request.retries = 0; // a refused connection uses up no retry
-    const QList<WebCopyFileResult> results = engine.runAndWait(request);
+    const QList<WebCopyFileResult> results = runAndWait(engine, request);
     ASSERT_EQ(results.size(), 6);
     for (int i = 0; i < 6; ++i) {
         EXPECT_TRUE(results[i].ok) << i << ": " << results[i].error.toStdString();
@@ -753,7 +758,7 @@ TEST_F(WebCopyTest, ProgressNamesTheRetry)
     WebCopy engine;
     Recorder rec(engine);
     const QList<WebCopyFileResult> results =
-        engine.runAndWait(requestFor({{cam->baseUrl() + path, downloads(), {}}}));
+        runAndWait(engine, requestFor({{cam->baseUrl() + path, downloads(), {}}}));
     EXPECT_EQ(outcomes(results), QStringList{u"ok 200"_s});
     QStringList retries;
     for (const TransferProgress& p : rec.progress) {
@@ -871,7 +876,7 @@ TEST_F(WebCopyTest, APartOfAnotherVersionIsNeverSplicedOn)
         auto cam = startCam(row.camOptions);
         WebCopy engine;
         const QList<WebCopyFileResult> results =
-            engine.runAndWait(requestFor({{cam->baseUrl() + path, dir, {}}}));
+            runAndWait(engine, requestFor({{cam->baseUrl() + path, dir, {}}}));
         ASSERT_EQ(results.size(), 1);
         EXPECT_TRUE(results[0].ok) << results[0].error.toStdString();
         EXPECT_EQ(readFile(dir + u"/x.avi"_s), now);
