@@ -646,7 +646,8 @@ void MainWindow::onListingLoaded()
     fetchIndexLinks(planListing(m_pageLines, m_snapshotModeBox->isChecked()), run, 0, {});
 }
 
-void MainWindow::fetchIndexLinks(const ListingPlan& plan, quint64 run, qsizetype next, const FetchResult& fetched)
+void MainWindow::fetchIndexLinks(const ListingPlan& plan, quint64 run, qsizetype next,
+                                 const FetchResult& fetched)
 {
     if (next >= plan.indexLinks.size()) {
         applyListing(plan, fetched, run);
@@ -661,8 +662,8 @@ void MainWindow::fetchIndexLinks(const ListingPlan& plan, quint64 run, qsizetype
     }
     // Kept under the copy's own name, whatever the link's file name: the camera's text names no
     // file of the cache folder.
-    TransferJob* job =
-        startFetch(*m_engine, cameraRequest(), WebCopyItem{url, m_folders.cache, DayIndexName, DayIndexMaxBytes});
+    TransferJob* job = startFetch(*m_engine, cameraRequest(),
+                                  WebCopyItem{url, m_folders.cache, DayIndexName, DayIndexMaxBytes});
     m_indexFetch = job;
     connect(job, &TransferJob::finished, this, [this, job, plan, run, next] {
         if (m_indexFetch == job) {

@@ -86,6 +86,8 @@ public:
     const QString& autoSaveDay() const { return m_yesterdayKey; }
     // True while an unattended run is under way, from its index on.
     bool autoRunActive() const { return m_autoRunActive; }
+    // From the auto-save's start until its end, the question and the batch included.
+    bool autoSaveInProgress() const { return m_autoSave != nullptr; }
     void setAutoRunActive(bool active) { m_autoRunActive = active; }
 
     WebCopy& engine() const { return *m_engine; }

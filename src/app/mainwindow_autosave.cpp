@@ -116,7 +116,8 @@ public:
         m_cursor.restore();
         // With Auto close the program ends after the run: failures are in camsd.log and the exit
         // status, not in a dialog that would keep it running.
-        m_w.m_progress->follow(&job, {entries, QStringList(entries.size(), QString()), m_w.m_autoCloseBox->isChecked()});
+        m_w.m_progress->follow(
+            &job, {entries, QStringList(entries.size(), QString()), m_w.m_autoCloseBox->isChecked()});
     }
     void itemDone(const QString& entry, bool ok, const QString& error) override
     {

@@ -129,8 +129,9 @@ void MainWindow::launchDownload(DownloadRun run)
     auto download = std::make_shared<DownloadRun>(std::move(run));
     connect(job, &TransferJob::itemDone, this,
             [download](int, const WebCopyFileResult& r) { ++(r.ok ? download->saved : download->failed); });
-    connect(job, &TransferJob::finished, this,
-            [this, download](bool cancelled) { guarded([&] { onDownloadFinished(std::move(*download), cancelled); }); });
+    connect(job, &TransferJob::finished, this, [this, download](bool cancelled) {
+        guarded([&] { onDownloadFinished(std::move(*download), cancelled); });
+    });
 }
 
 void MainWindow::retryFailed(const QList<int>& items)
@@ -208,7 +209,8 @@ void MainWindow::previewFrom(int row)
     }
     auto cursor = std::make_shared<BusyCursor>();
     const QString entry = m_selection->text(row);
-    const WebCopyItem item = previewItem(m_addressField->text(), entry, m_folders.cache, m_snapshotModeBox->isChecked());
+    const WebCopyItem item =
+        previewItem(m_addressField->text(), entry, m_folders.cache, m_snapshotModeBox->isChecked());
     fetchPreview(item, entry, [this, row, entry, cursor](const PreviewRun& run) {
         // A cancelled transfer leaves an earlier preview in place, which is not what was asked for.
         if (run.cancelled || !run.ok) {
@@ -249,7 +251,8 @@ void MainWindow::fetchPreview(const WebCopyItem& item, const QString& entry,
                 m_pictureView->update();
             }
             if (!run.cancelled && !run.ok) {
-                const QString reason = isRejected(item) ? tr("its address would leave the camera") : run.error;
+                const QString reason =
+                    isRejected(item) ? tr("its address would leave the camera") : run.error;
                 m_messages->error(this, tr("The preview of %1 could not be fetched: %2").arg(entry, reason));
             }
             then(run);

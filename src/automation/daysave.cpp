@@ -159,8 +159,9 @@ void DaySaveJob::Steps::onIndex(const FetchResult& fetched)
         // A folder text that is not an absolute path would put the day folder wherever the process
         // happens to be.
         m_report.failed = int(entries.size());
-        end(End::NoFolder, u"cannot create the folder %1: the download folder \"%2\" is not an absolute path"_s.arg(
-                               m_report.dayFolder, m_rq.folderText));
+        end(End::NoFolder,
+            u"cannot create the folder %1: the download folder \"%2\" is not an absolute path"_s.arg(
+                m_report.dayFolder, m_rq.folderText));
         return;
     }
     m_report.stillRecorded = mayStillBeRecorded(m_rq.day, m_rq.today, m_report.index.fetch.serverDate);
@@ -261,7 +262,8 @@ void DaySaveJob::Steps::afterPlan()
     request.items = m_plan.items;
     request.recordSaved = true;
     TransferJob* batch = m_engine.start(request);
-    QObject::connect(batch, &TransferJob::progress, &m_job, [this](const TransferProgress& p) { m_hooks.progress(p); });
+    QObject::connect(batch, &TransferJob::progress, &m_job,
+                     [this](const TransferProgress& p) { m_hooks.progress(p); });
     QObject::connect(batch, &TransferJob::connectionsReduced, &m_job,
                      [this](int fewer) { m_hooks.connectionsReduced(fewer); });
     await(batch, [this](const TransferJob& job) { onBatch(job); });

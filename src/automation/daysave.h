@@ -79,7 +79,8 @@ class DaySaveJob : public QObject
 {
     Q_OBJECT
 public:
-    DaySaveJob(WebCopy& engine, const DaySaveRequest& request, DaySaveHooks& hooks, QObject* parent = nullptr);
+    DaySaveJob(WebCopy& engine, const DaySaveRequest& request, DaySaveHooks& hooks,
+               QObject* parent = nullptr);
     ~DaySaveJob() override;
 
     void start();

@@ -30,7 +30,8 @@ FetchResult fetchAndWait(WebCopy& engine, const TransferRequest& request, const 
 DayIndexFetch dayIndexAndWait(WebCopy& engine, const TransferRequest& login, const QString& address,
                               const QString& day, const QString& workDir)
 {
-    return readFetchedDayIndex(waitForFetch(startDayIndexFetch(engine, login, address, day, workDir)), workDir);
+    return readFetchedDayIndex(waitForFetch(startDayIndexFetch(engine, login, address, day, workDir)),
+                               workDir);
 }
 
 DaySaveReport saveDayAndWait(WebCopy& engine, const DaySaveRequest& request, DaySaveHooks& hooks)

@@ -181,7 +181,6 @@ ProgressDialog::ProgressDialog(QWidget* parent)
     layout->addWidget(m_elapsed);
     layout->addWidget(m_failureList);
     layout->addLayout(buttons);
-
 }
 
 void ProgressDialog::follow(TransferJob* job, const Shown& shown)

@@ -288,7 +288,6 @@ TransferJob* WebCopy::enqueue(const TransferRequest& request, const QString& siz
         m_queue.push_back(run);
     }
     m_wake.notify_one();
-    Q_EMIT jobQueued(job);
     return job;
 }
 
@@ -414,10 +413,11 @@ void WebCopy::Driver::done(Item& item, bool ok, int status, const QString& error
 {
     const int index = item.index;
     const QDateTime date = httpDate(item.date);
-    m_engine.post(m_run, [run = m_run, index, result = WebCopyFileResult{ok, status, error, date}](TransferJob& job) {
-        run->delivered[index] = result;
-        Q_EMIT job.itemDone(index, result);
-    });
+    m_engine.post(
+        m_run, [run = m_run, index, result = WebCopyFileResult{ok, status, error, date}](TransferJob& job) {
+            run->delivered[index] = result;
+            Q_EMIT job.itemDone(index, result);
+        });
     m_live.remove_if([&](const std::unique_ptr<Item>& p) { return p.get() == &item; });
 }
 
@@ -676,6 +676,7 @@ void WebCopy::Driver::carryOut()
     m_run->started = SteadyClock::now();
     m_engine.post(m_run, [engine = &m_engine, run = m_run](TransferJob& job) {
         engine->m_shown = run;
+        Q_EMIT engine->jobStarting(&job);
         Q_EMIT job.started(static_cast<int>(run->request.items.size()));
     });
     for (;;) {

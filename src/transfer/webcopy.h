@@ -149,8 +149,9 @@ public:
     bool isBusy() const;
 
 Q_SIGNALS: // all on the thread that owns the engine
-    // Each job as it is queued, for those who watch every run (a log, a test).
-    void jobQueued(camsd::TransferJob* job);
+    // A job's run begins: its started and every other event follow. For those who watch every
+    // run (a log, a test); a size check has none.
+    void jobStarting(camsd::TransferJob* job);
     void copyCancel();
     // A run's job delivered its finished; isBusy may have turned false.
     void runFinished(bool cancelled);
@@ -170,7 +171,7 @@ private:
 
     // Owner thread only.
     quint64 m_nextRunId = 1;
-    int m_undelivered = 0;                   // jobs whose finished has not been delivered
+    int m_undelivered = 0;                  // jobs whose finished has not been delivered
     std::map<quint64, TransferJob*> m_jobs; // jobs not yet finished
     std::shared_ptr<Run> m_shown;           // the run between its delivered start and finish
 

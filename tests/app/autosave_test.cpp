@@ -6,9 +6,9 @@
 #include "automation/folderlock.h"
 #include "catalogue/selection.h"
 #include "platform/progressdialog.h"
-#include "support/jobs.h"
 #include "support/card.h"
 #include "support/fakecam.h"
+#include "support/jobs.h"
 #include "transfer/webcopy.h"
 
 #include <QCheckBox>
@@ -114,17 +114,19 @@ protected:
     {
         w = fake::openWindow(programFolder());
         forEveryJob(w->engine(), w.form.get(), [this](TransferJob& job) {
-            // Taken once the run's own handlers are through: the dialog shows the runs it follows.
+            // After the dialog's own handler: it shows the runs it follows.
             QObject::connect(&job, &TransferJob::started, w.form.get(), [this](int items) {
                 runs.append({items, w->findChild<ProgressDialog*>()->isVisible(), hourglassShown()});
-            }, Qt::QueuedConnection);
+            });
         });
         w->show();
     }
-    // The timer's tick, as the window's event delivers it.
+    // The timer's tick, as the window's event delivers it, and the run it starts to its end.
     void tick()
     {
         w->guarded([this] { w->onAutoSaveTimer(); });
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !w->autoSaveInProgress(); }, Bound))
+            << "the auto-save did not end";
     }
     bool batchDone() const { return !w->engine().isBusy(); }
 

@@ -1,7 +1,7 @@
 // Downloads from the window, through the real engine against fakecam: ticked rows into their
 // day folders, the engine's completion and cancel events with the auto-close rule, a large batch.
-#include "support/jobs.h"
 #include "app/transferfixture.h"
+#include "support/jobs.h"
 
 #include <QDir>
 #include <QFile>
@@ -147,7 +147,7 @@ TEST_F(DownloadTest, ACompleteRunSaysWhereItSavedAndAnEmptyOneLeavesNoFolder)
         list(day.mid(0, 3), {2});
         if (c.cancel) {
             QObject::connect(
-                &w->engine(), &WebCopy::jobQueued, cancelButton(),
+                &w->engine(), &WebCopy::jobStarting, cancelButton(),
                 [this](TransferJob* job) {
                     QObject::connect(job, &TransferJob::started, cancelButton(), &QPushButton::click);
                 },

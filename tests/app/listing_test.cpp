@@ -4,10 +4,10 @@
 #include "app/fakes.h"
 
 #include "platform/progressdialog.h"
-#include "support/jobs.h"
 #include "support/card.h"
 #include "support/fakecam.h"
 #include "support/files.h"
+#include "support/jobs.h"
 #include "transfer/webcopy.h"
 
 #include <QCheckBox>

@@ -3,8 +3,8 @@
 #include "app/transferfixture.h"
 
 #include "platform/pictureview.h"
-#include "support/jobs.h"
 #include "support/desktop.h"
+#include "support/jobs.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -97,6 +97,7 @@ TEST_F(PreviewTest, PlayOpensEachTickedVideoAfterThePreviousPlayerEnded)
     };
 
     w.previewButton->click();
+    ASSERT_TRUE(waitUntilIdle());
 
     ASSERT_EQ(opened.size(), 3);
     const QStringList expected{day[0], day[2], day[3]};
@@ -122,6 +123,7 @@ TEST_F(PreviewTest, ACancelDuringTheSecondOfThreeEndsPlayWithoutOpeningIt)
     cancelAt(fileName(day[1]), 50000);
 
     w.previewButton->click();
+    ASSERT_TRUE(waitUntilIdle());
 
     ASSERT_EQ(w.shell->calls.size(), 1);
     EXPECT_EQ(fetched(), (QStringList{day[0], day[1]}));
@@ -154,6 +156,7 @@ TEST_F(PreviewTest, AFailedPreviewOpensNothingAndNamesTheRecording)
         QList<QByteArray> opened;
         w.shell->whilePlaying = [&](const QString& file) { opened << readFile(file); };
         w.previewButton->click();
+        ASSERT_TRUE(waitUntilIdle());
         EXPECT_TRUE(opened.isEmpty());
         EXPECT_FALSE(QFileInfo::exists(preview()));
         ASSERT_EQ(w.messages->errors.size(), 1);
@@ -209,6 +212,7 @@ TEST_F(PreviewTest, AFailedPreviewsMessageIsInFrontAndTheDialogThenCloses)
     bound.start(Bound);
 
     w.previewButton->click();
+    ASSERT_TRUE(waitUntilIdle());
 
     ASSERT_TRUE(answerer.answered) << "the message never became the active window";
     EXPECT_TRUE(answerer.aboveDialog);
@@ -239,6 +243,7 @@ TEST_F(PreviewTest, APreviewWaitsForItsOwnRunBehindAnEarlierDownload)
     };
 
     w.previewButton->click();
+    ASSERT_TRUE(waitUntilIdle());
 
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0].content, card.contents(day[4]));
@@ -290,6 +295,7 @@ TEST_F(PreviewTest, TheDesktopsPlayerOpensThePreviewFile)
     list(day, {2});
 
     w.previewButton->click();
+    ASSERT_TRUE(waitUntilIdle());
 
     EXPECT_EQ(desktop().played(), QStringList{preview()});
     EXPECT_EQ(readFile(preview()), card.contents(day[1]));
@@ -313,6 +319,7 @@ TEST_F(PreviewTest, WithoutAPlayerOneMessageNamesTheRecordingAndPlayStops)
     list(day, {1, 2});
 
     w.previewButton->click();
+    ASSERT_TRUE(waitUntilIdle());
 
     ASSERT_EQ(w.messages->infos.size(), 1);
     const QString& message = w.messages->infos[0];
@@ -356,6 +363,7 @@ TEST_F(SnapshotTest, PlayShowsTheTopmostTickedPictureAndNextStepsOnAndWraps)
 {
     list(snapshots, {3, 5});
     w.previewButton->click();
+    ASSERT_TRUE(waitUntilIdle());
     EXPECT_TRUE(w.pictureView->isVisibleTo(w.form.get()));
     EXPECT_EQ(w.selection->clickIndex(), 3);
     EXPECT_TRUE(near(shown(), colours[2]));
@@ -364,11 +372,13 @@ TEST_F(SnapshotTest, PlayShowsTheTopmostTickedPictureAndNextStepsOnAndWraps)
     EXPECT_EQ(w.pictureView->caption(), fileName(snapshots[2]) + u" (1 of 2)"_s);
 
     w.nextPictureButton->click();
+    ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(w.selection->clickIndex(), 5);
     EXPECT_TRUE(near(shown(), colours[4]));
     EXPECT_EQ(w.pictureView->caption(), fileName(snapshots[4]) + u" (2 of 2)"_s);
 
     w.nextPictureButton->click();
+    ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(w.selection->clickIndex(), 3);
     EXPECT_TRUE(near(shown(), colours[2]));
     EXPECT_EQ(w.pictureView->caption(), fileName(snapshots[2]) + u" (1 of 2)"_s);
@@ -384,19 +394,23 @@ TEST_F(SnapshotTest, NextNeverShowsAnOlderPicture)
     ASSERT_TRUE(QFile::remove(card.filePath(snapshots[1]))); // the camera answers 404
     list(snapshots, {1, 2, 3});
     w.previewButton->click();
+    ASSERT_TRUE(waitUntilIdle());
     ASSERT_TRUE(near(shown(), colours[0]));
 
     w.nextPictureButton->click(); // the picture that cannot be fetched
+    ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(w.selection->clickIndex(), 2);
     EXPECT_FALSE(near(shown(), colours[0]));
     ASSERT_EQ(w.messages->errors.size(), 1);
     EXPECT_TRUE(w.messages->errors[0].contains(snapshots[1])) << w.messages->errors[0].toStdString();
 
     w.nextPictureButton->click();
+    ASSERT_TRUE(waitUntilIdle());
     ASSERT_TRUE(near(shown(), colours[2]));
     // In video mode "next" fetches a video: no picture arrives, and the last one is not shown again.
     w.snapshotModeBox->setChecked(false);
     w.nextPictureButton->click();
+    ASSERT_TRUE(waitUntilIdle());
     EXPECT_FALSE(near(shown(), colours[2]));
     EXPECT_FALSE(near(shown(), colours[0]));
 }
@@ -426,6 +440,7 @@ TEST_F(SnapshotTest, NextSearchesOnlyTheRowsThatExist)
         w.pictureView->hide();
 
         w.nextPictureButton->click();
+        ASSERT_TRUE(waitUntilIdle());
 
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
         if (c.fetchedRow == 0) {

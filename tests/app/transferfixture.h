@@ -5,10 +5,10 @@
 
 #include "platform/progressdialog.h"
 #include "platform/shell.h"
-#include "support/jobs.h"
 #include "support/card.h"
 #include "support/fakecam.h"
 #include "support/files.h"
+#include "support/jobs.h"
 #include "support/printers.h"
 #include "transfer/manifest.h"
 #include "transfer/webcopy.h"
@@ -69,13 +69,14 @@ struct EngineEvents
             QObject::connect(&job, &TransferJob::started, &context, [this, &dialog](int items) {
                 events << u"started %1 %2"_s.arg(items).arg(dialog.isVisible() ? u"shown"_s : u"hidden"_s);
             });
-            QObject::connect(&job, &TransferJob::itemDone, &context, [this](int index, const WebCopyFileResult& r) {
-                events << u"done %1 %2"_s.arg(index).arg(r.ok ? u"ok"_s : u"failed"_s);
-                done << index;
-                if (r.ok) {
-                    succeeded << index;
-                }
-            });
+            QObject::connect(&job, &TransferJob::itemDone, &context,
+                             [this](int index, const WebCopyFileResult& r) {
+                                 events << u"done %1 %2"_s.arg(index).arg(r.ok ? u"ok"_s : u"failed"_s);
+                                 done << index;
+                                 if (r.ok) {
+                                     succeeded << index;
+                                 }
+                             });
             QObject::connect(&job, &TransferJob::finished, &context, [this, &dialog](bool cancelled) {
                 events << (cancelled ? u"cancelled "_s : u"finished "_s) +
                               (dialog.isVisible() ? u"shown"_s : u"hidden"_s);
@@ -157,12 +158,13 @@ protected:
     {
         auto armed = std::make_shared<bool>(true);
         forEveryJob(w->engine(), &w->engine(), [this, name, bytes, armed](TransferJob& job) {
-            QObject::connect(&job, &TransferJob::progress, &job, [this, name, bytes, armed](const TransferProgress& p) {
-                if (*armed && p.fileName == name && p.received >= bytes) {
-                    *armed = false;
-                    QTimer::singleShot(0, cancelButton(), &QPushButton::click);
-                }
-            });
+            QObject::connect(&job, &TransferJob::progress, &job,
+                             [this, name, bytes, armed](const TransferProgress& p) {
+                                 if (*armed && p.fileName == name && p.received >= bytes) {
+                                     *armed = false;
+                                     QTimer::singleShot(0, cancelButton(), &QPushButton::click);
+                                 }
+                             });
         });
     }
 

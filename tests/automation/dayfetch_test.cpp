@@ -1,10 +1,10 @@
 #include "automation/dayfetch.h"
 
-#include "support/jobs.h"
 #include "support/card.h"
 #include "support/eventloop.h"
 #include "support/fakecam.h"
 #include "support/files.h"
+#include "support/jobs.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

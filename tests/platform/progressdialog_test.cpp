@@ -1,8 +1,8 @@
 #include "platform/progressdialog.h"
 
-#include "support/jobs.h"
 #include "support/card.h"
 #include "support/fakecam.h"
+#include "support/jobs.h"
 #include "transfer/webcopy.h"
 
 #include <QCoreApplication>
@@ -360,7 +360,8 @@ TEST(ProgressDialog, ARunWithFailuresStaysOpenWithEachFailedNameAndACloseButton)
     QTemporaryDir into;
     WebCopy engine;
     ProgressDialog dialog;
-    followAll(engine, dialog, {{good, bad, u"/sd/20261211/.keep"_s}, {{}, {}, u"its file name begins with \".\""_s}});
+    followAll(engine, dialog,
+              {{good, bad, u"/sd/20261211/.keep"_s}, {{}, {}, u"its file name begins with \".\""_s}});
     TransferRequest request;
     request.items = {{cam.url(good), into.path(), {}}, {cam.url(bad), into.path(), {}}, {}};
     request.retries = 0; // the 500 fails at once

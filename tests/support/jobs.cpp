@@ -47,7 +47,7 @@ FetchResult fetchFile(WebCopy& engine, const TransferRequest& request, const Web
 
 void forEveryJob(WebCopy& engine, QObject* context, const std::function<void(TransferJob&)>& onJob)
 {
-    QObject::connect(&engine, &WebCopy::jobQueued, context, [onJob](TransferJob* job) { onJob(*job); });
+    QObject::connect(&engine, &WebCopy::jobStarting, context, [onJob](TransferJob* job) { onJob(*job); });
 }
 
 } // namespace camsd

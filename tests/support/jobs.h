@@ -17,8 +17,8 @@ SizeResult remoteSize(WebCopy& engine, const QString& url, const QString& user, 
 // item fetched alone under request's login and limits, waited for.
 FetchResult fetchFile(WebCopy& engine, const TransferRequest& request, const WebCopyItem& item);
 
-// Calls onJob for every job the engine queues from now on, before any of its events, while
-// context lives.
+// Calls onJob for every job whose run begins from now on, before any of its events and after
+// the connections its starter made, while context lives. Size checks are left out.
 void forEveryJob(WebCopy& engine, QObject* context, const std::function<void(TransferJob&)>& onJob);
 
 } // namespace camsd

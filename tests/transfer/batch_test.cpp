@@ -1,9 +1,9 @@
 #include "transfer/batch.h"
 
-#include "support/jobs.h"
 #include "support/card.h"
 #include "support/fakecam.h"
 #include "support/files.h"
+#include "support/jobs.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -234,8 +234,9 @@ TEST(DownloadBatch, RejectedEntriesFailInTheEngineWithoutRequestOrFile)
     }
     QList<std::pair<int, bool>> done;
     forEveryJob(engine, &engine, [&](TransferJob& job) {
-        QObject::connect(&job, &TransferJob::itemDone, &job,
-                         [&](int index, const WebCopyFileResult& r) { done.append({index, r.ok}); });
+        QObject::connect(&job, &TransferJob::itemDone, &job, [&](int index, const WebCopyFileResult& r) {
+            done.append({index, r.ok});
+        });
     });
     runAndWait(engine, request);
 
@@ -287,8 +288,9 @@ TEST(DownloadBatch, ARelativeFolderPutsNothingInTheCurrentFolder)
     }
     QList<std::pair<int, bool>> done;
     forEveryJob(engine, &engine, [&](TransferJob& job) {
-        QObject::connect(&job, &TransferJob::itemDone, &job,
-                         [&](int index, const WebCopyFileResult& r) { done.append({index, r.ok}); });
+        QObject::connect(&job, &TransferJob::itemDone, &job, [&](int index, const WebCopyFileResult& r) {
+            done.append({index, r.ok});
+        });
     });
     runAndWait(engine, request);
 

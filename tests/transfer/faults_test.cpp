@@ -5,10 +5,10 @@
 // faults are retried and resumed until the item arrives whole.
 #include "transfer/webcopy.h"
 
-#include "support/jobs.h"
 #include "support/card.h"
 #include "support/eventloop.h"
 #include "support/fakecam.h"
+#include "support/jobs.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -398,7 +398,8 @@ TEST_P(FaultTest, MiddleItemFailsAloneAndLeavesTheOlderFile)
     bool finished = false;
     bool middleHasBytes = false;
     forEveryJob(engine, &engine, [&](TransferJob& job) {
-        QObject::connect(&job, &TransferJob::started, &job, [&](int count) { events << u"started %1"_s.arg(count); });
+        QObject::connect(&job, &TransferJob::started, &job,
+                         [&](int count) { events << u"started %1"_s.arg(count); });
         QObject::connect(&job, &TransferJob::itemDone, &job, [&](int index, const WebCopyFileResult& r) {
             events << u"done %1 %2"_s.arg(index).arg(r.ok ? u"ok"_s : u"failed"_s);
             if (index == 1) {

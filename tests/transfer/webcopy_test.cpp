@@ -63,10 +63,12 @@ struct Recorder
         forEveryJob(engine, &context, [this](TransferJob& job) {
             QObject::connect(&job, &TransferJob::started, &context,
                              [this](int count) { events << u"started %1"_s.arg(count); });
-            QObject::connect(&job, &TransferJob::itemDone, &context, [this](int index, const WebCopyFileResult& r) {
-                events << u"done %1 %2 %3"_s.arg(index).arg(r.ok ? u"ok"_s : u"failed"_s).arg(r.httpStatus);
-                errors << r.error;
-            });
+            QObject::connect(
+                &job, &TransferJob::itemDone, &context, [this](int index, const WebCopyFileResult& r) {
+                    events
+                        << u"done %1 %2 %3"_s.arg(index).arg(r.ok ? u"ok"_s : u"failed"_s).arg(r.httpStatus);
+                    errors << r.error;
+                });
             QObject::connect(&job, &TransferJob::finished, &context, [this](bool cancelled) {
                 events << (cancelled ? u"finished cancelled"_s : u"finished"_s);
                 ++finished;
@@ -154,8 +156,8 @@ TEST_F(WebCopyTest, FetchesItemsInOrderReportingEachOnOneConnection)
     const QString dir = downloads() + u"/20261211"_s;
     const QList<WebCopyFileResult> results =
         runAndWait(engine, requestFor({{cam->baseUrl() + pathA, dir, {}},
-                                      {cam->baseUrl() + u"/sd/20261211/record000/none.avi"_s, dir, {}},
-                                      {cam->baseUrl() + pathB, dir, {}}}));
+                                       {cam->baseUrl() + u"/sd/20261211/record000/none.avi"_s, dir, {}},
+                                       {cam->baseUrl() + pathB, dir, {}}}));
 
     EXPECT_EQ(rec.events, (QStringList{u"started 3"_s, u"done 0 ok 200"_s, u"done 1 failed 404"_s,
                                        u"done 2 ok 200"_s, u"finished"_s}));
