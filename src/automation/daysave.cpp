@@ -131,6 +131,10 @@ void runBatch(WebCopy& engine, const DaySaveRequest& rq, DaySaveHooks& hooks, Pl
     for (qsizetype i = 0; i < results.size(); ++i) {
         const WebCopyFileResult& r = results[i];
         ++(r.ok ? report.saved : report.failed);
+        if (r.ok) {
+            const WebCopyItem& item = plan.items[i];
+            report.bytesSaved += QFileInfo(item.TargetDir + u'/' + item.TargetFilename).size();
+        }
         hooks.itemDone(plan.entries.value(i), r.ok, r.error);
     }
     if (results.size() < plan.items.size()) {
@@ -169,8 +173,11 @@ DaySaveReport runDaySave(WebCopy& engine, const DaySaveRequest& rq, DaySaveHooks
         report.why = u"cannot fetch the index of %1: %2"_s.arg(rq.day, report.index.fetch.error);
         return report;
     }
-    const QStringList& entries = report.index.entries;
-    hooks.indexFetched(entries);
+    hooks.indexFetched(report.index.entries);
+    QStringList entries = report.index.entries;
+    if (rq.accepts) {
+        entries.removeIf([&](const QString& entry) { return !rq.accepts(entry); });
+    }
     if (!isUsableDownloadFolder(folder)) {
         // A folder text that is not an absolute path would put the day folder wherever the process
         // happens to be.
