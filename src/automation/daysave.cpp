@@ -107,6 +107,7 @@ private:
     DaySaveHooks& m_hooks;
     DaySaveReport m_report;
     QString m_folder;
+    QStringList m_entries; // of the index, those the request accepts
     Batch m_batch;
     qsizetype m_next = 0; // the batch item to plan next
     Plan m_plan;
@@ -153,8 +154,12 @@ void DaySaveJob::Steps::onIndex(const FetchResult& fetched)
         end(End::NoIndex, u"cannot fetch the index of %1: %2"_s.arg(m_rq.day, m_report.index.fetch.error));
         return;
     }
-    const QStringList& entries = m_report.index.entries;
-    m_hooks.indexFetched(entries);
+    m_hooks.indexFetched(m_report.index.entries);
+    m_entries = m_report.index.entries;
+    if (m_rq.accepts) {
+        m_entries.removeIf([&](const QString& entry) { return !m_rq.accepts(entry); });
+    }
+    const QStringList& entries = m_entries;
     if (!isUsableDownloadFolder(m_folder)) {
         // A folder text that is not an absolute path would put the day folder wherever the process
         // happens to be.
@@ -171,7 +176,7 @@ void DaySaveJob::Steps::onIndex(const FetchResult& fetched)
 
 void DaySaveJob::Steps::planNext()
 {
-    const QStringList& entries = m_report.index.entries;
+    const QStringList& entries = m_entries;
     for (; m_next < m_batch.items.size(); ++m_next) {
         WebCopyItem item = m_batch.items[m_next].item;
         item.provisional = m_report.stillRecorded;
@@ -223,7 +228,7 @@ void DaySaveJob::Steps::onSize(qint64 size, SavedState state)
                                local.lastModified().toMSecsSinceEpoch());
         }
     } else {
-        plan(item, m_report.index.entries.value(m_next), true);
+        plan(item, m_entries.value(m_next), true);
     }
     ++m_next;
     planNext();
@@ -276,6 +281,10 @@ void DaySaveJob::Steps::onBatch(const TransferJob& batch)
     for (qsizetype i = 0; i < results.size(); ++i) {
         const WebCopyFileResult& r = results[i];
         ++(r.ok ? m_report.saved : m_report.failed);
+        if (r.ok) {
+            const WebCopyItem& item = m_plan.items[i];
+            m_report.bytesSaved += QFileInfo(item.TargetDir + u'/' + item.TargetFilename).size();
+        }
         m_hooks.itemDone(m_plan.entries.value(i), r.ok, r.error);
     }
     end(results.size() < m_plan.items.size() ? End::Cancelled : End::Done);

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace camsd {
@@ -33,6 +34,8 @@ struct DaySaveRequest
     // The download folder is made when missing (the window's own default folder); otherwise a
     // folder that is not there is not replaced by a new one (a share that is not mounted).
     bool makeDownloadFolder = false;
+    // The entries of the index that the run is about (a time window); unset: every one.
+    std::function<bool(const QString& entry)> accepts;
 };
 
 struct DaySaveReport
@@ -51,6 +54,7 @@ struct DaySaveReport
     int saved = 0;
     int failed = 0;             // refused entries included
     int skipped = 0;            // known to be whole
+    qint64 bytesSaved = 0;      // the size of the files saved
     bool stillRecorded = false; // the day may still be recorded: its files are recorded provisional
 };
 

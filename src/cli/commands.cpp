@@ -2,9 +2,11 @@
 
 #include "automation/autoclear.h"
 #include "automation/daysave.h"
+#include "catalogue/recordingspan.h"
 #include "cli/camera.h"
 #include "cli/folderhold.h"
 #include "cli/jobwait.h"
+#include "cli/metrics.h"
 #include "common/daykey.h"
 
 #include <algorithm>
@@ -22,6 +24,8 @@ struct Tally
     int saved = 0;
     int failed = 0;
     int skipped = 0;
+    int withoutSpan = 0;      // entries a time window left out: their names tell no time
+    qint64 bytes = 0;         // of the files saved
     bool indexFailed = false; // a day's index could not be fetched
     int connections = 1;      // fewer once the camera refused one
 
@@ -63,7 +67,35 @@ private:
     Tally& m_tally;
 };
 
-enum class DayOf { Save, Sync };
+// Save: the day asked for. Window: a day of a time window, which the card listed. Sync: a day of the
+// catch-up.
+enum class DayOf { Save, Window, Sync };
+
+// Whether the entry names a recording of the window; one whose name tells no time is counted.
+bool inWindow(const TimeWindow& window, const QString& entry, int& withoutSpan)
+{
+    const std::optional<RecordingSpan> span = recordingSpan(entry);
+    if (!span) {
+        ++withoutSpan;
+        return false;
+    }
+    return overlaps(*span, window.from, window.to);
+}
+
+// The card's days that may hold a recording of the window: a recording lies in the folder of the
+// day it starts on, and may run into the next day.
+QStringList windowDays(Camera& camera, const TimeWindow& window)
+{
+    const QString first = dayKey(window.from.date().addDays(-1));
+    const QString last = dayKey(window.to.addMSecs(-1).date());
+    QStringList days;
+    for (const QString& day : camera.days()) {
+        if (first <= day && day <= last) {
+            days.append(day);
+        }
+    }
+    return days;
+}
 
 // Saves the recordings of one day into its day folder. Nothing is requested, and no folder made,
 // unless the day's own index arrived: a list left over from elsewhere is never saved as the day's.
@@ -80,19 +112,25 @@ void saveDay(const Context& c, Camera& camera, const QString& day, DayOf kind, T
     request.skipSaved = kind == DayOf::Sync || c.call.skipExisting;
     request.verify = c.call.verify;
     request.today = c.today;
+    if (c.call.window) {
+        request.accepts = [&](const QString& entry) {
+            return inWindow(*c.call.window, entry, tally.withoutSpan);
+        };
+    }
     CliDayHooks hooks(c, day, tally);
     const DaySaveReport report = saveDayAndWait(camera.engine(), request, hooks);
     c.console.endProgress();
     tally.saved += report.saved;
     tally.failed += report.failed;
     tally.skipped += report.skipped;
+    tally.bytes += report.bytesSaved;
     Interruption::stopIfRequested();
     if (report.end == DaySaveReport::End::NoIndex) {
         const FetchResult& fetch = report.index.fetch;
-        if (kind == DayOf::Sync && fetch.httpStatus == 404) {
+        if (kind != DayOf::Save && fetch.httpStatus == 404) {
             return; // no recordings that day
         }
-        if (kind == DayOf::Save) {
+        if (kind != DayOf::Sync) {
             camera.throwIfUnreachable(fetch, u"the index of %1"_s.arg(day));
         } else if (fetch.httpStatus == 0) {
             // One day's index broken off is that day's failure; a camera gone is the run's.
@@ -107,7 +145,28 @@ void saveDay(const Context& c, Camera& camera, const QString& day, DayOf kind, T
 
 void printTally(const Context& c, const Tally& tally)
 {
-    c.console.out(u"saved %1, failed %2, skipped %3"_s.arg(tally.saved).arg(tally.failed).arg(tally.skipped));
+    QString line = u"saved %1, failed %2, skipped %3"_s.arg(tally.saved).arg(tally.failed).arg(tally.skipped);
+    if (c.call.window) {
+        line += u", without a time span %1"_s.arg(tally.withoutSpan);
+    }
+    c.console.out(line);
+}
+
+// Notes the run in the metrics file, when one was asked for. A file that cannot be written fails a
+// run that did not fail already: a collector would otherwise show an old success as the last.
+int noteMetrics(const Context& c, const Tally& tally, int status)
+{
+    if (c.call.metricsFile.isEmpty()) {
+        return status;
+    }
+    const CameraRun run{c.cameraName, c.clock.now(), status == ExitOk,
+                        tally.saved,  tally.failed,  tally.bytes};
+    const QString why = updateMetricsFile(c.call.metricsFile, run);
+    if (why.isEmpty()) {
+        return status;
+    }
+    c.console.error(u"cannot write the metrics file %1: %2"_s.arg(c.call.metricsFile, why));
+    return std::max(status, int(ExitFailed));
 }
 
 // Runs work with a fresh tally and prints the closing line, also when the work ends early: what
@@ -118,21 +177,51 @@ int tallied(const Context& c, const std::function<void(Tally&)>& work)
     tally.connections = c.call.connections;
     try {
         work(tally);
-    } catch (const Failure&) {
+    } catch (const Failure& f) {
         if (tally.saved + tally.failed + tally.skipped > 0) {
             printTally(c, tally);
         }
+        noteMetrics(c, tally, f.status());
         throw;
     }
     printTally(c, tally);
-    return tally.exitStatus();
+    return noteMetrics(c, tally, tally.exitStatus());
+}
+
+// The recordings of the window, day by day; a day without an index holds none.
+int listWindow(const Context& c, Camera& camera)
+{
+    int withoutSpan = 0;
+    bool failed = false;
+    for (const QString& day : windowDays(camera, *c.call.window)) {
+        const DayIndexFetch index = camera.dayIndex(day);
+        if (!index.fetch.ok) {
+            if (index.fetch.httpStatus != 404) {
+                c.console.error(u"cannot fetch the index of %1: %2"_s.arg(day, index.fetch.error));
+                failed = true;
+            }
+            continue;
+        }
+        for (const QString& entry : index.entries) {
+            if (inWindow(*c.call.window, entry, withoutSpan)) {
+                c.console.out(entry);
+            }
+        }
+    }
+    if (withoutSpan > 0) {
+        c.console.error(u"left out %1 recording(s) whose name tells no time span"_s.arg(withoutSpan));
+    }
+    return failed ? ExitFailed : ExitOk;
 }
 
 int listCommand(const Context& c)
 {
     requireAddress(c.config);
-    const QString day = dayOrYesterday(c);
     Camera camera(c);
+    if (c.call.window) {
+        return listWindow(c, camera);
+    }
+    const QString day = dayOrYesterday(c);
     const DayIndexFetch index = camera.dayIndex(day);
     if (!index.fetch.ok) {
         throw Failure(ExitFailed, u"cannot fetch the index of %1: %2"_s.arg(day, index.fetch.error));
@@ -149,6 +238,13 @@ int saveCommand(const Context& c)
     requireDirectory(c.config);
     const FolderLock lock = holdDownloadFolder(c);
     Camera camera(c);
+    if (c.call.window) {
+        return tallied(c, [&](Tally& tally) {
+            for (const QString& day : windowDays(camera, *c.call.window)) {
+                saveDay(c, camera, day, DayOf::Window, tally);
+            }
+        });
+    }
     return tallied(c, [&](Tally& tally) { saveDay(c, camera, dayOrYesterday(c), DayOf::Save, tally); });
 }
 
@@ -222,17 +318,19 @@ const QList<CommandEntry>& commandTable()
     static const QList<CommandEntry> table = {
         {Command::List,
          u"list"_s,
-         u"[DAY]"_s,
+         u"[DAY | --from TIME --to TIME]"_s,
          1,
-         {},
+         {u"from"_s, u"to"_s},
          {u"Prints the recordings of DAY (yyyymmdd; yesterday when omitted)"_s,
-          u"from the camera's index file, one server path a line."_s},
+          u"from the camera's index file, one server path a line. With --from"_s,
+          u"and --to, the recordings of every day whose time span overlaps"_s,
+          u"the window instead (see save)."_s},
          &listCommand},
         {Command::Save,
          u"save"_s,
-         u"[DAY] [--skip-existing]"_s,
+         u"[DAY | --from TIME --to TIME] [--skip-existing]"_s,
          1,
-         {u"skip-existing"_s, u"verify"_s, u"no-wait"_s},
+         {u"skip-existing"_s, u"verify"_s, u"no-wait"_s, u"from"_s, u"to"_s, u"metrics"_s},
          {u"Downloads the recordings of DAY (yesterday when omitted) into"_s,
           u"FOLDER/DAY. When the day's index cannot be fetched, nothing is"_s,
           u"downloaded and no day folder is made. --skip-existing leaves out"_s,
@@ -241,7 +339,14 @@ const QList<CommandEntry>& commandTable()
           u"same size as on the camera, asked with a HEAD request. Files saved"_s,
           u"while their day was still being recorded (today by this computer's"_s,
           u"or the camera's clock) are asked about again until their day is"_s,
-          u"over. Ends with the line \"saved N, failed M, skipped K\"."_s},
+          u"over. Ends with the line \"saved N, failed M, skipped K\"."_s,
+          u"With --from and --to (TIME: \"YYYY-MM-DD HH:MM\", with :SS or a T"_s,
+          u"between date and time as well, in the camera's time) it saves every"_s,
+          u"recording whose time span overlaps the window, from --from up to"_s,
+          u"just before --to, of as many days as the window covers, each into"_s,
+          u"its day folder. The span comes from the recording's name"_s,
+          u"(PYYMMDD_HHMMSS_HHMMSS.avi); a name without one is left out and"_s,
+          u"counted at the end of the line: \", without a time span L\"."_s},
          &saveCommand},
         {Command::Days,
          u"days"_s,
@@ -254,7 +359,7 @@ const QList<CommandEntry>& commandTable()
          u"sync"_s,
          u"[--since DAY] [--days N]"_s,
          0,
-         {u"since"_s, u"days"_s, u"verify"_s, u"no-wait"_s},
+         {u"since"_s, u"days"_s, u"verify"_s, u"no-wait"_s, u"metrics"_s},
          {u"Saves every day the camera holds (only DAY and later with --since)"_s,
           u"that is not complete locally, oldest first: the catch-up after an"_s,
           u"outage. Complete files are not fetched again; a day without an"_s,

@@ -4,6 +4,7 @@
 #include "cli/console.h"
 #include "cli/interruption.h"
 #include "cli/invocation.h"
+#include "common/daykey.h"
 
 #include <QDate>
 #include <QList>
@@ -19,6 +20,8 @@ struct Context
     Interruption& interruption;
     QDate today;
     TransferLimits limits; // of every request to the camera
+    const Clock& clock;    // the times the metrics file tells
+    QString cameraName;    // the metrics file's label for this camera
 };
 
 // One command of camsd-cli: how it is called, the options of its own, its help and its run.

@@ -112,16 +112,26 @@ void Console::writeErr(const QByteArray& bytes)
     m_err->write(bytes);
 }
 
+QByteArray Console::lines(const QString& text) const
+{
+    // Every line under the prefix, also those of a message that holds line breaks.
+    QString prefixed = m_prefix + redacted(text);
+    if (!m_prefix.isEmpty()) {
+        prefixed.replace(u'\n', u'\n' + m_prefix);
+    }
+    return prefixed.toUtf8() + '\n';
+}
+
 void Console::out(const QString& line)
 {
     endProgress();
-    m_out->write(redacted(line).toUtf8() + '\n');
+    m_out->write(lines(line));
 }
 
 void Console::error(const QString& message)
 {
     endProgress();
-    writeErr((u"camsd-cli: "_s + redacted(message)).toUtf8() + '\n');
+    writeErr(lines(u"camsd-cli: "_s + message));
 }
 
 void Console::progress(const QString& prefix, const TransferProgress& p)
@@ -129,7 +139,7 @@ void Console::progress(const QString& prefix, const TransferProgress& p)
     if (!m_terminal) {
         return;
     }
-    QString text = redacted(prefix + progressText(p));
+    QString text = m_prefix + redacted(prefix + progressText(p));
     const int columns = width() - 1; // the last column would wrap on some terminals
     if (text.size() > columns) {
         text.truncate(std::max(columns, 0));

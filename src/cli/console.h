@@ -26,6 +26,8 @@ public:
 
     // Texts that must never be printed (the password, as typed and as it goes into an address).
     void setSecret(const QString& secret);
+    // Put before every line of output from now on (a camera's name); empty: nothing.
+    void setPrefix(const QString& prefix) { m_prefix = prefix; }
 
     void out(const QString& line);
     // "camsd-cli: " + message, on a line of its own.
@@ -38,6 +40,7 @@ public:
 
 private:
     QString redacted(QString text) const;
+    QByteArray lines(const QString& text) const;
     void writeErr(const QByteArray& bytes);
     int width() const;
 
@@ -48,6 +51,7 @@ private:
     int m_width = 0; // 0: ask the terminal
     bool m_lineShown = false;
     QStringList m_secrets;
+    QString m_prefix;
 };
 
 } // namespace camsd::cli

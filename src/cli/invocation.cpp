@@ -5,6 +5,7 @@
 
 #include <QCommandLineParser>
 #include <QDate>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -80,50 +81,39 @@ QString commandList()
     return text;
 }
 
-} // namespace
-
-Invocation parseArguments(const QStringList& arguments)
+// Every option but --help; valueName empty for a switch.
+struct OptionRow
 {
-    QCommandLineParser parser;
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QCommandLineOption help(QStringList{u"h"_s, u"help"_s});
-    const QCommandLineOption version(u"version"_s);
-    const QCommandLineOption settings(u"settings"_s, {}, u"FILE"_s);
-    const QCommandLineOption url(u"url"_s, {}, u"ADDRESS"_s);
-    const QCommandLineOption user(u"user"_s, {}, u"NAME"_s);
-    const QCommandLineOption passwordFile(u"password-file"_s, {}, u"FILE"_s);
-    const QCommandLineOption dir(u"dir"_s, {}, u"FOLDER"_s);
-    const QCommandLineOption skipExisting(u"skip-existing"_s);
-    const QCommandLineOption since(u"since"_s, {}, u"DAY"_s);
-    const QCommandLineOption days(u"days"_s, {}, u"N"_s);
-    const QCommandLineOption dryRun(u"dry-run"_s);
-    const QCommandLineOption retries(u"retries"_s, {}, u"N"_s);
-    const QCommandLineOption connections(u"connections"_s, {}, u"N"_s);
-    const QCommandLineOption verify(u"verify"_s);
-    const QCommandLineOption noWait(u"no-wait"_s);
-    parser.addOptions({help, version, settings, url, user, passwordFile, dir, skipExisting, since, days,
-                       dryRun, retries, connections, verify, noWait});
-    if (!parser.parse(arguments)) {
-        usage(parser.errorText());
-    }
+    QString name;
+    QString valueName;
+};
 
-    Invocation call;
-    if (parser.isSet(help)) {
-        call.command = Command::Help;
-        return call;
-    }
-    if (parser.isSet(version)) {
-        call.command = Command::Version;
-        return call;
-    }
-    // A value given twice is most likely a mistake in a script; which one wins is not obvious.
-    for (const QCommandLineOption* o :
-         {&settings, &url, &user, &passwordFile, &dir, &since, &days, &retries, &connections}) {
-        if (parser.values(*o).size() > 1) {
-            usage(u"--%1 is given more than once"_s.arg(o->names().constFirst()));
+const QList<OptionRow>& optionTable()
+{
+    static const QList<OptionRow> table = {
+        {u"version"_s, {}},       {u"settings"_s, u"FILE"_s}, {u"cameras"_s, u"FOLDER"_s},
+        {u"url"_s, u"ADDRESS"_s}, {u"user"_s, u"NAME"_s},     {u"password-file"_s, u"FILE"_s},
+        {u"dir"_s, u"FOLDER"_s},  {u"skip-existing"_s, {}},   {u"since"_s, u"DAY"_s},
+        {u"days"_s, u"N"_s},      {u"from"_s, u"TIME"_s},     {u"to"_s, u"TIME"_s},
+        {u"dry-run"_s, {}},       {u"retries"_s, u"N"_s},     {u"connections"_s, u"N"_s},
+        {u"verify"_s, {}},        {u"no-wait"_s, {}},         {u"metrics"_s, u"FILE"_s},
+    };
+    return table;
+}
+
+// A value given twice is most likely a mistake in a script; which one wins is not obvious.
+void requireOnce(const QCommandLineParser& parser)
+{
+    for (const OptionRow& row : optionTable()) {
+        if (!row.valueName.isEmpty() && parser.values(row.name).size() > 1) {
+            usage(u"--%1 is given more than once"_s.arg(row.name));
         }
     }
+}
 
+// The command, its DAY, and no option that belongs to another command.
+void readCommand(const QCommandLineParser& parser, Invocation& call)
+{
     QStringList positional = parser.positionalArguments();
     if (positional.isEmpty()) {
         usage(u"no command given"_s);
@@ -147,55 +137,133 @@ Invocation parseArguments(const QStringList& arguments)
             usage(u"--%1 belongs to %2"_s.arg(option, owners(option)));
         }
     }
+}
 
-    call.skipExisting = parser.isSet(skipExisting);
-    if (parser.isSet(since)) {
-        call.since = dayArgument(parser.value(since), u"--since"_s);
+// The option's whole number, when it is given, from low to high.
+void readNumber(const QCommandLineParser& parser, const QString& option, int low, int high, int& into)
+{
+    if (!parser.isSet(option)) {
+        return;
     }
-    if (parser.isSet(days)) {
-        bool ok = false;
-        const int n = parser.value(days).toInt(&ok);
-        if (!ok || n < 1 || n > 365) {
-            usage(u"--days wants a whole number from 1 to 365"_s);
-        }
-        call.days = n;
+    bool ok = false;
+    const int n = parser.value(option).toInt(&ok);
+    if (!ok || n < low || n > high) {
+        usage(u"--%1 wants a whole number from %2 to %3"_s.arg(option).arg(low).arg(high));
     }
-    call.dryRun = parser.isSet(dryRun);
-    call.verify = parser.isSet(verify);
-    call.noWait = parser.isSet(noWait);
-    const auto number = [&](const QCommandLineOption& option, int low, int high, int& into) {
-        if (!parser.isSet(option)) {
-            return;
+    into = n;
+}
+
+void readCommandOptions(const QCommandLineParser& parser, Invocation& call)
+{
+    call.skipExisting = parser.isSet(u"skip-existing"_s);
+    if (parser.isSet(u"since"_s)) {
+        call.since = dayArgument(parser.value(u"since"_s), u"--since"_s);
+    }
+    if (parser.isSet(u"days"_s)) {
+        int days = 0;
+        readNumber(parser, u"days"_s, 1, 365, days);
+        call.days = days;
+    }
+    call.dryRun = parser.isSet(u"dry-run"_s);
+    call.verify = parser.isSet(u"verify"_s);
+    call.noWait = parser.isSet(u"no-wait"_s);
+    readNumber(parser, u"retries"_s, 0, 100, call.retries);
+    readNumber(parser, u"connections"_s, 1, 4, call.connections);
+}
+
+// "YYYY-MM-DD HH:MM", with seconds or a T between date and time as well; the camera's local time.
+QDateTime timeArgument(const QCommandLineParser& parser, const QString& option)
+{
+    static const QRegularExpression pattern(
+        u"^(\\d{4})-(\\d{2})-(\\d{2})[ T](\\d{2}):(\\d{2})(?::(\\d{2}))?$"_s);
+    const QString text = parser.value(option);
+    const QRegularExpressionMatch m = pattern.match(text);
+    const auto part = [&](int i) { return m.captured(i).toInt(); };
+    const QDate date = m.hasMatch() ? QDate(part(1), part(2), part(3)) : QDate();
+    const QTime time = m.hasMatch() ? QTime(part(4), part(5), part(6)) : QTime();
+    if (!date.isValid() || !time.isValid()) {
+        usage(u"--%1 \"%2\" is not a time (YYYY-MM-DD HH:MM[:SS])"_s.arg(option, text));
+    }
+    return QDateTime(date, time);
+}
+
+void readWindow(const QCommandLineParser& parser, Invocation& call)
+{
+    const bool from = parser.isSet(u"from"_s);
+    const bool to = parser.isSet(u"to"_s);
+    if (!from && !to) {
+        return;
+    }
+    if (from != to) {
+        usage(from ? u"--from wants --to as well"_s : u"--to wants --from as well"_s);
+    }
+    if (!call.day.isEmpty()) {
+        usage(u"give either DAY or --from and --to, not both"_s);
+    }
+    const TimeWindow window{timeArgument(parser, u"from"_s), timeArgument(parser, u"to"_s)};
+    if (window.to <= window.from) {
+        usage(u"--to must be later than --from"_s);
+    }
+    call.window = window;
+}
+
+// The values that replace the settings', and where the settings come from.
+void readOverrides(const QCommandLineParser& parser, Invocation& call)
+{
+    const auto file = [&](const QString& option, QString& into) {
+        into = parser.value(option);
+        if (parser.isSet(option) && into.isEmpty()) {
+            usage(u"--%1 wants a %2"_s.arg(option, option == u"cameras" ? u"folder"_s : u"file"_s));
         }
-        bool ok = false;
-        const int n = parser.value(option).toInt(&ok);
-        if (!ok || n < low || n > high) {
-            usage(u"--%1 wants a whole number from %2 to %3"_s.arg(option.names().constFirst())
-                      .arg(low)
-                      .arg(high));
-        }
-        into = n;
     };
-    number(retries, 0, 100, call.retries);
-    number(connections, 1, 4, call.connections);
+    file(u"settings"_s, call.settingsFile);
+    file(u"password-file"_s, call.passwordFile);
+    file(u"cameras"_s, call.camerasFolder);
+    file(u"metrics"_s, call.metricsFile);
+    // Each camera's settings are its own: one address or folder for all would make them one camera.
+    for (const QString& option : {u"settings"_s, u"url"_s, u"dir"_s}) {
+        if (parser.isSet(u"cameras"_s) && parser.isSet(option)) {
+            usage(u"--cameras and --%1 do not go together: each camera has its own settings file"_s.arg(
+                option));
+        }
+    }
+    const auto value = [&](const QString& option, std::optional<QString>& into) {
+        if (parser.isSet(option)) {
+            into = parser.value(option);
+        }
+    };
+    value(u"url"_s, call.url);
+    value(u"user"_s, call.user);
+    value(u"dir"_s, call.directory);
+}
+} // namespace
 
-    call.settingsFile = parser.value(settings);
-    if (parser.isSet(url)) {
-        call.url = parser.value(url);
+Invocation parseArguments(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.addOption(QCommandLineOption(QStringList{u"h"_s, u"help"_s}));
+    for (const OptionRow& row : optionTable()) {
+        parser.addOption(QCommandLineOption(row.name, {}, row.valueName));
     }
-    if (parser.isSet(user)) {
-        call.user = parser.value(user);
+    if (!parser.parse(arguments)) {
+        usage(parser.errorText());
     }
-    if (parser.isSet(dir)) {
-        call.directory = parser.value(dir);
+
+    Invocation call;
+    if (parser.isSet(u"help"_s)) {
+        call.command = Command::Help;
+        return call;
     }
-    call.passwordFile = parser.value(passwordFile);
-    if (parser.isSet(passwordFile) && call.passwordFile.isEmpty()) {
-        usage(u"--password-file wants a file"_s);
+    if (parser.isSet(u"version"_s)) {
+        call.command = Command::Version;
+        return call;
     }
-    if (parser.isSet(settings) && call.settingsFile.isEmpty()) {
-        usage(u"--settings wants a file"_s);
-    }
+    requireOnce(parser);
+    readCommand(parser, call);
+    readCommandOptions(parser, call);
+    readWindow(parser, call);
+    readOverrides(parser, call);
     return call;
 }
 
@@ -215,6 +283,12 @@ it held waits for the other to finish and says so once.
 
 Options:
   --settings FILE       Read the settings from FILE instead of the window's file.
+  --cameras FOLDER      Run the command for every camera: each FOLDER/NAME.ini is
+                        the settings file of camera NAME, taken in name order, one
+                        after the other. Every line of output begins with "NAME: ".
+                        A camera that is down or refuses the login does not stop
+                        the others; the exit status is the highest of them. Not
+                        with --settings, --url or --dir.
   --url ADDRESS         The camera's address (host or IP, optional :port and
                         http://) instead of the settings' "URL".
   --user NAME           The camera's user name instead of the settings' "UserName".
@@ -235,6 +309,13 @@ Options:
                         file instead of trusting the record of files saved whole.
   --no-wait             save, sync, clear: when another run holds FOLDER, end at
                         once with exit status 4 instead of waiting for it.
+  --metrics FILE        save, sync: at the end, write the run into FILE for a
+                        metrics collector that reads text files: per camera the
+                        time of the last run and of the last run that saved
+                        everything, and the files saved and failed and the bytes
+                        saved by the run, labelled camera="NAME" (NAME as with
+                        --cameras, else "camera"). Other cameras' lines in FILE
+                        are kept. FILE is replaced whole; its folder must exist.
   -h, --help            Show this text.
   --version             Show the version.
 

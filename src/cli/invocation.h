@@ -1,5 +1,6 @@
 #pragma once
 // The command line of camsd-cli: what to do, and the values that override the settings file.
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -33,10 +34,17 @@ private:
 
 enum class Command { Help, Version, List, Save, Days, Sync, Clear };
 
+// list, save: the recordings whose time span overlaps [from, to), in the camera's local time.
+struct TimeWindow
+{
+    QDateTime from, to;
+};
+
 struct Invocation
 {
     Command command = Command::Help;
-    QString day; // list, save: empty for yesterday
+    QString day;                      // list, save: empty for yesterday
+    std::optional<TimeWindow> window; // list, save: instead of a day
     bool skipExisting = false;
     QString since;           // sync: empty for every day
     std::optional<int> days; // clear
@@ -49,6 +57,8 @@ struct Invocation
     QString settingsFile; // empty: the window's settings file
     std::optional<QString> url, user, directory;
     QString passwordFile;
+    QString camerasFolder; // every *.ini in it, one camera after another; empty: one camera
+    QString metricsFile;   // save, sync: the monitoring file to update; empty: none
 };
 
 // Throws Failure(ExitUsage) with the reason when the arguments do not make a valid call.

@@ -5,9 +5,14 @@
 #include "cli/console.h"
 #include "cli/interruption.h"
 #include "cli/invocation.h"
+#include "cli/metrics.h"
 #include "common/daykey.h"
 
 #include <QDate>
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -28,6 +33,68 @@ QDate today()
     return QDate::fromString(fixed, u"yyyyMMdd"_s);
 }
 
+// What every camera of a run shares.
+struct Shared
+{
+    Console& console;
+    Interruption& interruption;
+    QDate today;
+    const RunSetup& setup;
+    const Clock& clock;
+};
+
+int runCamera(const Invocation& call, const QString& name, const Shared& s)
+{
+    const Config config = loadConfig(call);
+    s.console.setSecret(config.password);
+    const Context c{call, config, s.console, s.interruption, s.today, s.setup.limits, s.clock, name};
+    return commandEntry(call.command).run(c);
+}
+
+// The settings files of the folder, sorted; what is not a regular file among them is refused when
+// it is read, so that a pipe is never waited on.
+QStringList cameraFiles(const QString& folder)
+{
+    const QDir dir(folder);
+    if (!QFileInfo(folder).isDir()) {
+        throw Failure(ExitUsage, u"the cameras folder %1 does not exist"_s.arg(folder));
+    }
+    QStringList names = dir.entryList({u"*.ini"_s}, QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    if (names.isEmpty()) {
+        throw Failure(ExitUsage, u"the cameras folder %1 holds no settings file (*.ini)"_s.arg(folder));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// One camera after the other, each line of output under its name; one camera's failure is its own,
+// and the run ends with the worst status.
+int runCameras(const Invocation& call, const Shared& s)
+{
+    const QDir dir(call.camerasFolder);
+    int worst = ExitOk;
+    for (const QString& file : cameraFiles(call.camerasFolder)) {
+        const QString name = file.chopped(4);
+        s.console.setPrefix(name + u": "_s);
+        Invocation one = call;
+        one.settingsFile = dir.filePath(file);
+        try {
+            worst = std::max(worst, runCamera(one, name, s));
+        } catch (const Failure& f) {
+            s.console.error(QString::fromStdString(f.what()));
+            worst = std::max(worst, int(f.status()));
+        } catch (const std::exception& e) {
+            s.console.error(QString::fromStdString(e.what()));
+            worst = std::max(worst, int(ExitFailed));
+        }
+        if (Interruption::requested()) {
+            break;
+        }
+    }
+    s.console.setPrefix({});
+    return worst;
+}
+
 int dispatch(const Invocation& call, Console& console, const RunSetup& setup)
 {
     if (call.command == Command::Help) {
@@ -38,11 +105,17 @@ int dispatch(const Invocation& call, Console& console, const RunSetup& setup)
         console.out(u"camsd-cli " CAMSD_VERSION ""_s);
         return ExitOk;
     }
-    const Config config = loadConfig(call);
-    console.setSecret(config.password);
+    if (!call.metricsFile.isEmpty()) {
+        requireMetricsFolder(call.metricsFile);
+    }
     Interruption interruption;
-    const Context c{call, config, console, interruption, setup.today ? *setup.today : today(), setup.limits};
-    return commandEntry(call.command).run(c);
+    const SystemClock systemClock;
+    const Shared shared{console, interruption, setup.today ? *setup.today : today(), setup,
+                        setup.clock ? *setup.clock : systemClock};
+    if (!call.camerasFolder.isEmpty()) {
+        return runCameras(call, shared);
+    }
+    return runCamera(call, u"camera"_s, shared);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #pragma once
+#include "common/daykey.h"
 #include "transfer/webcopy.h"
 
 #include <QDate>
@@ -16,6 +17,7 @@ struct RunSetup
 {
     std::optional<QDate> today; // empty: CAMSD_TODAY, else this computer's clock
     TransferLimits limits;
+    const Clock* clock = nullptr; // the metrics file's times; null: this computer's clock
 };
 
 // Carries out the command line (arguments[0] is the program) and returns the exit status.

@@ -4,6 +4,7 @@
 #include "cli/console.h"
 #include "cli/run.h"
 #include "support/card.h"
+#include "support/clock.h"
 #include "support/eventloop.h"
 #include "support/fakecam.h"
 #include "support/files.h"
@@ -21,6 +22,7 @@
 #include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimeZone>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -29,7 +31,9 @@
 #include <csignal>
 #include <ctime>
 #include <fcntl.h>
+#include <map>
 #include <pty.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -127,6 +131,8 @@ protected:
         setup.today = QDate::fromString(today, u"yyyyMMdd"_s);
         setup.limits.firstPause = std::chrono::milliseconds(1);
         setup.limits.longestRetryAfter = std::chrono::milliseconds(1);
+        const FixedClock clock(now);
+        setup.clock = &clock;
         int exitCode = -1;
         {
             cli::Console console(out, err, false, 80);
@@ -153,7 +159,8 @@ protected:
     }
 
     QTemporaryDir work;
-    QString today = Today; // by this computer's clock
+    QString today = Today;                                                        // by this computer's clock
+    QDateTime now = QDateTime(QDate(2025, 6, 12), QTime(3, 0), QTimeZone::utc()); // the metrics' clock
 };
 
 void expectOneErrorLine(const CliRun& r, const QString& part)
@@ -168,11 +175,27 @@ TEST_F(CliTest, HelpDocumentsEveryCommandOptionSettingAndExitStatus)
     const CliRun r = run({u"--help"_s});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_TRUE(r.err.isEmpty());
-    for (const QString& word :
-         {u"list [DAY]"_s, u"save [DAY]"_s, u"days"_s, u"sync"_s, u"clear"_s, u"--settings FILE"_s,
-          u"--url"_s, u"--user"_s, u"--password-file"_s, u"--dir"_s, u"--skip-existing"_s, u"--since"_s,
-          u"--days"_s, u"--dry-run"_s, u"--no-wait"_s, u".camsd-lock"_s, u"camsd.ini"_s, u"Exit status"_s,
-          u"CAMSD_TODAY"_s}) {
+    for (const QString& word : {u"list [DAY | --from TIME --to TIME]"_s,
+                                u"save [DAY | --from TIME --to TIME]"_s,
+                                u"days"_s,
+                                u"sync"_s,
+                                u"clear"_s,
+                                u"--settings FILE"_s,
+                                u"--url"_s,
+                                u"--user"_s,
+                                u"--password-file"_s,
+                                u"--dir"_s,
+                                u"--skip-existing"_s,
+                                u"--since"_s,
+                                u"--days"_s,
+                                u"--dry-run"_s,
+                                u"--no-wait"_s,
+                                u"--cameras FOLDER"_s,
+                                u"--metrics FILE"_s,
+                                u".camsd-lock"_s,
+                                u"camsd.ini"_s,
+                                u"Exit status"_s,
+                                u"CAMSD_TODAY"_s}) {
         EXPECT_TRUE(r.out.contains(word)) << word.toStdString();
     }
     for (int status = 0; status <= 4; ++status) {
@@ -1340,6 +1363,235 @@ TEST_F(CliTest, AStopWhileWaitingForTheFolderEndsTheRunWithinASecond)
         EXPECT_TRUE(second.err().endsWith(u"camsd-cli: interrupted\n"_s)) << second.err().toStdString();
         EXPECT_TRUE(QFileInfo::exists(downloads() + u"/20250501/a.avi"_s));
     }
+}
+
+// A day's recordings from hh:00 to the next hour, one an hour.
+QStringList addHourly(TestCard& card, const QString& day, int from, int to)
+{
+    QStringList paths;
+    for (int hour = from; hour < to; ++hour) {
+        const auto at = [](int h) -> QString { return u"%1"_s.arg(h, 2, 10, QChar(u'0')) + u"0000"_s; };
+        paths.append(card.addRecording(day, at(hour), at(hour + 1), 1000 + hour));
+    }
+    return paths;
+}
+
+TEST_F(CliTest, SaveFromToSavesEveryRecordingThatOverlapsTheWindowIntoItsDayFolder)
+{
+    const QString dayBefore = u"20250610"_s;
+    TestCard card;
+    const QStringList before = addHourly(card, dayBefore, 6, 8); // 06-07, 07-08
+    const QStringList last = addHourly(card, Yesterday, 6, 12);  // 06-07 ... 11-12
+    FakeCam cam(card.root());
+
+    const CliRun r =
+        run(cam, {u"save"_s, u"--from"_s, u"2025-06-10 07:30"_s, u"--to"_s, u"2025-06-11 07:30"_s});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    // 07-08 the day before runs past 07:30; 07-08 yesterday starts before the end of the window.
+    const QStringList wanted = {before[1], last[0], last[1]};
+    EXPECT_EQ(r.out, u"saved 3, failed 0, skipped 0, without a time span 0\n"_s);
+    EXPECT_EQ(recordingGets(cam), wanted);
+    for (const QString& path : wanted) {
+        EXPECT_EQ(readFile(local(path)), card.contents(path)) << path.toStdString();
+    }
+    EXPECT_EQ(QDir(downloads() + u'/' + dayBefore).entryList(QDir::Files), QStringList{fileName(before[1])});
+}
+
+TEST_F(CliTest, ListFromToPrintsTheRecordingsOfTheWindowAcrossMidnight)
+{
+    TestCard card;
+    const QStringList before = {card.addRecording(u"20250610"_s, u"060000"_s, u"070000"_s, 100),
+                                card.addRecording(u"20250610"_s, u"233000"_s, u"003000"_s, 100)};
+    const QStringList last = addHourly(card, Yesterday, 6, 12);
+    // A name that tells no time among the day's entries.
+    QList<QByteArray> records;
+    for (const QString& path : last) {
+        records.append(dayIndexRecordFor(path));
+    }
+    records.append(dayIndexRecord(u"20250611120000"_s, 60, u"/sd/20250611/record000/clip.avi"_s));
+    card.writeDayIndex(Yesterday, records);
+    FakeCam cam(card.root());
+
+    struct Case
+    {
+        QString from, to;
+        QStringList printed;
+        bool leftOut; // the entry without a span was read and left out
+    };
+    const Case cases[] = {
+        // In the folder of the day it started on.
+        {u"2025-06-11T00:00"_s, u"2025-06-11T00:30"_s, {before[1]}, true},
+        {u"2025-06-11 00:30:00"_s, u"2025-06-11 06:00:01"_s, {last[0]}, true},
+        {u"2025-06-11 08:00:00"_s, u"2025-06-11 09:00:01"_s, {last[2], last[3]}, true},
+        // Both ends: 05:00-06:00 touches the start of 06:00-07:00 and nothing else.
+        {u"2025-06-09 00:00"_s, u"2025-06-10 06:00"_s, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString(c.from + u" - "_s + c.to).toStdString());
+        const CliRun r = run(cam, {u"list"_s, u"--from"_s, c.from, u"--to"_s, c.to});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out, c.printed.isEmpty() ? QString() : c.printed.join(u'\n') + u'\n');
+        EXPECT_EQ(r.err.contains(u"left out 1 recording(s) whose name tells no time span"_s), c.leftOut)
+            << r.err.toStdString();
+    }
+
+    // save counts the entry in its closing line and never asks for it.
+    const CliRun r =
+        run(cam, {u"save"_s, u"--from"_s, u"2025-06-11 11:30"_s, u"--to"_s, u"2025-06-11 23:00"_s});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, u"saved 1, failed 0, skipped 0, without a time span 1\n"_s);
+    EXPECT_EQ(recordingGets(cam), QStringList{last[5]});
+}
+
+// A folder of settings files as users leave them: CRLF and LF, with and without the last newline.
+class CamerasTest : public CliTest
+{
+protected:
+    void SetUp() override
+    {
+        CliTest::SetUp();
+        ASSERT_TRUE(QDir().mkpath(cameras()));
+    }
+
+    QString cameras() const { return work.filePath(u"cameras"_s); }
+    QString folderOf(const QString& name) const { return work.filePath(u"dl-"_s + name); }
+
+    void addCamera(const QString& name, const QString& address, const QByteArray& newline, bool lastNewline)
+    {
+        ASSERT_TRUE(QDir().mkpath(folderOf(name)));
+        const QStringList lines = {u"[IP_Cam]"_s, u"URL="_s + address, u"UserName=admin"_s,
+                                   u"Version=admin"_s, u"Directory="_s + folderOf(name)};
+        QByteArray text = lines.join(QString::fromLatin1(newline)).toUtf8();
+        writeFile(cameras() + u'/' + name + u".ini"_s, lastNewline ? text + newline : text);
+    }
+};
+
+TEST_F(CamerasTest, EveryCameraRunsUnderItsNameAndOneDownStopsNoOther)
+{
+    TestCard card;
+    const QStringList paths = card.addDay(Yesterday, {100, 200});
+    FakeCam cam(card.root());
+    FakeCam gone(card.root());
+    const QString closed = gone.address();
+    gone.stop();
+    addCamera(u"first"_s, cam.address(), "\r\n", true);
+    addCamera(u"second"_s, closed, "\n", true);
+    addCamera(u"third"_s, cam.address(), "\n", false);
+    // A pipe where a settings file is expected must not hold the run up.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(cameras() + u"/fifo.ini"_s).constData(), 0600), 0);
+    writeFile(cameras() + u"/notes.txt"_s, "not a camera");
+    const QString metrics = work.filePath(u"camsd.prom"_s);
+
+    const CliRun r = run({u"--cameras"_s, cameras(), u"--metrics"_s, metrics, u"save"_s});
+    EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();
+    for (const QString& name : {u"first"_s, u"third"_s}) {
+        for (const QString& path : paths) {
+            EXPECT_EQ(readFile(folderOf(name) + u'/' + Yesterday + u'/' + fileName(path)),
+                      card.contents(path))
+                << name.toStdString();
+        }
+    }
+    EXPECT_EQ(r.out, u"first: saved 2, failed 0, skipped 0\nthird: saved 2, failed 0, skipped 0\n"_s);
+    const QStringList errors = r.err.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(errors.size(), 2) << r.err.toStdString();
+    EXPECT_TRUE(errors[0].startsWith(u"fifo: camsd-cli: "_s) && errors[0].contains(u"not a regular file"_s))
+        << r.err.toStdString();
+    EXPECT_TRUE(errors[1].startsWith(u"second: camsd-cli: cannot reach the camera"_s)) << r.err.toStdString();
+
+    const QString text = QString::fromUtf8(readFile(metrics));
+    EXPECT_TRUE(text.contains(u"camsd_last_success_timestamp_seconds{camera=\"first\"} "_s))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(u"camsd_last_success_timestamp_seconds{camera=\"third\"} "_s));
+    EXPECT_TRUE(text.contains(u"camsd_last_run_timestamp_seconds{camera=\"second\"} "_s));
+    EXPECT_FALSE(text.contains(u"camsd_last_success_timestamp_seconds{camera=\"second\"}"_s));
+}
+
+TEST_F(CamerasTest, AFolderWithoutSettingsFilesIsAUsageError)
+{
+    writeFile(cameras() + u"/readme.txt"_s, "x");
+    ASSERT_TRUE(QDir().mkpath(cameras() + u"/.hidden.ini"_s));
+    const struct
+    {
+        QString folder, error;
+    } cases[] = {
+        {cameras(), u"holds no settings file (*.ini)"_s},
+        {work.filePath(u"missing"_s), u"does not exist"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder.toStdString());
+        const CliRun r = run({u"--cameras"_s, c.folder, u"days"_s});
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.out.isEmpty());
+        expectOneErrorLine(r, c.error);
+    }
+}
+
+// The gauges of one camera, by name, from the metrics file.
+std::map<QString, QString> gauges(const QString& path, const QString& camera = u"camera"_s)
+{
+    std::map<QString, QString> values;
+    const QString label = u"{camera=\"%1\"} "_s.arg(camera);
+    for (const QString& line : QString::fromUtf8(readFile(path)).split(u'\n')) {
+        if (const qsizetype at = line.indexOf(label); at > 0) {
+            values[line.left(at)] = line.mid(at + label.size());
+        }
+    }
+    return values;
+}
+
+TEST_F(CliTest, MetricsTellTheLastRunAndKeepTheLastSuccessThroughAFailure)
+{
+    TestCard card;
+    const QStringList paths = card.addDay(Yesterday, {100, 250});
+    FakeCam cam(card.root(), {u"--status"_s, paths[1] + u"=404@1"_s});
+    const QString folder = work.filePath(u"metrics"_s);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString metrics = folder + u"/camsd.prom"_s;
+    // Another camera's lines are its own.
+    const QByteArray other = "camsd_last_success_timestamp_seconds{camera=\"yard\"} 1700000000\n";
+    writeFile(metrics, other);
+
+    const QDateTime first = now;
+    const CliRun failed = run(cam, {u"--metrics"_s, metrics, u"save"_s});
+    EXPECT_EQ(failed.exitCode, 1);
+    const QString firstTime = QString::number(first.toSecsSinceEpoch());
+    EXPECT_EQ(gauges(metrics), (std::map<QString, QString>{{u"camsd_last_run_timestamp_seconds"_s, firstTime},
+                                                           {u"camsd_files_saved"_s, u"1"_s},
+                                                           {u"camsd_files_failed"_s, u"1"_s},
+                                                           {u"camsd_bytes_saved"_s, u"100"_s}}));
+
+    now = first.addSecs(3600);
+    const CliRun saved = run(cam, {u"--metrics"_s, metrics, u"save"_s, u"--skip-existing"_s});
+    EXPECT_EQ(saved.exitCode, 0) << saved.err.toStdString();
+    const QString secondTime = QString::number(now.toSecsSinceEpoch());
+    EXPECT_EQ(gauges(metrics)[u"camsd_last_success_timestamp_seconds"_s], secondTime);
+    EXPECT_EQ(gauges(metrics)[u"camsd_bytes_saved"_s], u"250"_s);
+
+    // The camera gone: the run is told, the success stays the one before.
+    cam.stop();
+    now = now.addSecs(3600);
+    const CliRun gone = run(cam, {u"--metrics"_s, metrics, u"sync"_s});
+    EXPECT_EQ(gone.exitCode, 3);
+    EXPECT_EQ(gauges(metrics)[u"camsd_last_run_timestamp_seconds"_s],
+              QString::number(now.toSecsSinceEpoch()));
+    EXPECT_EQ(gauges(metrics)[u"camsd_last_success_timestamp_seconds"_s], secondTime);
+    EXPECT_EQ(gauges(metrics, u"yard"_s)[u"camsd_last_success_timestamp_seconds"_s], u"1700000000"_s);
+
+    // Replaced whole each time: no new file of ours is left beside it but its lock.
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
+              (QStringList{u".camsd.prom.lock"_s, u"camsd.prom"_s}));
+}
+
+TEST_F(CliTest, AMetricsFileWhoseFolderIsMissingEndsTheRunBeforeItStarts)
+{
+    TestCard card;
+    card.addDay(Yesterday, {100});
+    FakeCam cam(card.root());
+    const CliRun r = run(cam, {u"--metrics"_s, work.filePath(u"nowhere/camsd.prom"_s), u"save"_s});
+    EXPECT_EQ(r.exitCode, 2);
+    expectOneErrorLine(r, u"the folder of the metrics file"_s);
+    EXPECT_TRUE(cam.requests().isEmpty());
+    EXPECT_TRUE(QDir(downloads()).isEmpty());
 }
 
 } // namespace

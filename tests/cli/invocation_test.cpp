@@ -22,6 +22,8 @@ struct Expected
     QString settingsFile;
     std::optional<QString> url, user, directory;
     QString passwordFile;
+    std::optional<TimeWindow> window;
+    QString camerasFolder, metricsFile;
 };
 
 struct Case
@@ -108,6 +110,61 @@ TEST(InvocationTest, ArgumentsGiveTheirFieldsOrTheReasonTheyAreRefused)
         {{u"--user"_s, u"a"_s, u"--user"_s, u"b"_s, u"list"_s},
          std::nullopt,
          u"--user is given more than once"_s},
+        // A time window, in the forms people and scripts write.
+        {{u"save"_s, u"--from"_s, u"2025-06-10 07:30"_s, u"--to"_s, u"2025-06-11T07:30:15"_s},
+         with(command(Command::Save),
+              [](Expected& e) {
+                  e.window = TimeWindow{QDateTime(QDate(2025, 6, 10), QTime(7, 30)),
+                                        QDateTime(QDate(2025, 6, 11), QTime(7, 30, 15))};
+              }),
+         {}},
+        {{u"list"_s, u"--from"_s, u"2024-02-29T23:59:59"_s, u"--to"_s, u"2024-03-01 00:00"_s},
+         with(command(Command::List),
+              [](Expected& e) {
+                  e.window = TimeWindow{QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59)),
+                                        QDateTime(QDate(2024, 3, 1), QTime(0, 0))};
+              }),
+         {}},
+        {{u"save"_s, u"--from"_s, u"2025-06-10 07:30"_s}, std::nullopt, u"--from wants --to as well"_s},
+        {{u"list"_s, u"--to"_s, u"2025-06-10 07:30"_s}, std::nullopt, u"--to wants --from as well"_s},
+        {{u"save"_s, u"20250610"_s, u"--from"_s, u"2025-06-10 07:30"_s, u"--to"_s, u"2025-06-10 08:30"_s},
+         std::nullopt,
+         u"give either DAY or --from and --to, not both"_s},
+        {{u"save"_s, u"--from"_s, u"2025-06-10 08:30"_s, u"--to"_s, u"2025-06-10 08:30"_s},
+         std::nullopt,
+         u"--to must be later than --from"_s},
+        {{u"save"_s, u"--from"_s, u"2025-06-11 00:00"_s, u"--to"_s, u"2025-06-10 23:00"_s},
+         std::nullopt,
+         u"--to must be later than --from"_s},
+        {{u"save"_s, u"--from"_s, u"2025-06-10 7:30"_s, u"--to"_s, u"2025-06-10 08:30"_s},
+         std::nullopt,
+         u"--from \"2025-06-10 7:30\" is not a time (YYYY-MM-DD HH:MM[:SS])"_s},
+        {{u"save"_s, u"--from"_s, u"2025-06-10 07:30"_s, u"--to"_s, u"2025-02-30 08:30"_s},
+         std::nullopt,
+         u"--to \"2025-02-30 08:30\" is not a time"_s},
+        {{u"save"_s, u"--from"_s, u"2025-06-10 24:00"_s, u"--to"_s, u"2025-06-11 08:30"_s},
+         std::nullopt,
+         u"is not a time"_s},
+        {{u"save"_s, u"--from"_s, u"20250610 0730"_s, u"--to"_s, u"2025-06-11 08:30"_s},
+         std::nullopt,
+         u"is not a time"_s},
+        {{u"sync"_s, u"--from"_s, u"2025-06-10 07:30"_s}, std::nullopt, u"--from belongs to list and save"_s},
+        // Many cameras, and the metrics file.
+        {{u"--cameras"_s, u"/etc/camsd/cameras"_s, u"--metrics"_s, u"/var/lib/m/camsd.prom"_s, u"sync"_s},
+         with(command(Command::Sync),
+              [](Expected& e) {
+                  e.camerasFolder = u"/etc/camsd/cameras"_s;
+                  e.metricsFile = u"/var/lib/m/camsd.prom"_s;
+              }),
+         {}},
+        {{u"--cameras"_s, u"/c"_s, u"--settings"_s, u"/c/a.ini"_s, u"days"_s},
+         std::nullopt,
+         u"--cameras and --settings do not go together"_s},
+        {{u"--cameras"_s, u"/c"_s, u"--url"_s, u"cam"_s, u"days"_s},
+         std::nullopt,
+         u"--cameras and --url do not go together"_s},
+        {{u"--cameras"_s, u""_s, u"days"_s}, std::nullopt, u"--cameras wants a folder"_s},
+        {{u"list"_s, u"--metrics"_s, u"/m.prom"_s}, std::nullopt, u"--metrics belongs to save and sync"_s},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(u' ').toStdString());
@@ -137,6 +194,13 @@ TEST(InvocationTest, ArgumentsGiveTheirFieldsOrTheReasonTheyAreRefused)
         EXPECT_EQ(call.user, e.user);
         EXPECT_EQ(call.directory, e.directory);
         EXPECT_EQ(call.passwordFile, e.passwordFile);
+        EXPECT_EQ(call.window.has_value(), e.window.has_value());
+        if (call.window && e.window) {
+            EXPECT_EQ(call.window->from, e.window->from);
+            EXPECT_EQ(call.window->to, e.window->to);
+        }
+        EXPECT_EQ(call.camerasFolder, e.camerasFolder);
+        EXPECT_EQ(call.metricsFile, e.metricsFile);
     }
 }
 

@@ -19,6 +19,8 @@ for f in bin/camsd bin/camsd-cli \
          share/man/man1/camsd.1.gz share/man/man1/camsd-cli.1.gz \
          share/bash-completion/completions/camsd-cli \
          lib/systemd/user/camsd-sync@.service lib/systemd/user/camsd-sync@.timer \
+         lib/systemd/user/camsd-sync-all.service lib/systemd/user/camsd-sync-all.timer \
+         lib/systemd/user/camsd-failed@.service \
          share/doc/camsd/README.md share/doc/camsd/docs/unattended.md share/doc/camsd/docs/window.png; do
   if [ ! -s "$usr/$f" ]; then
     echo "missing: /usr/$f"
@@ -44,8 +46,14 @@ units="$root/units"
 mkdir "$units"
 sed "s|^ExecStart=camsd-cli|ExecStart=$usr/bin/camsd-cli|" "$usr/lib/systemd/user/camsd-sync@.service" \
   >"$units/camsd-sync@garden.service"
+sed "s|^ExecStart=camsd-cli|ExecStart=$usr/bin/camsd-cli|" "$usr/lib/systemd/user/camsd-sync-all.service" \
+  >"$units/camsd-sync-all.service"
 cp "$usr/lib/systemd/user/camsd-sync@.timer" "$units/camsd-sync@garden.timer"
-MANPATH="$usr/share/man" systemd-analyze verify "$units/camsd-sync@garden.timer" "$units/camsd-sync@garden.service" || status=1
+cp "$usr/lib/systemd/user/camsd-sync-all.timer" "$usr/lib/systemd/user/camsd-failed@.service" "$units/"
+cp "$usr/lib/systemd/user/camsd-failed@.service" "$units/camsd-failed@camsd-sync@garden.service"
+MANPATH="$usr/share/man" systemd-analyze verify "$units/camsd-sync@garden.timer" "$units/camsd-sync@garden.service" \
+  "$units/camsd-sync-all.timer" "$units/camsd-sync-all.service" "$units/camsd-failed@camsd-sync@garden.service" ||
+  status=1
 bash -n "$usr/share/bash-completion/completions/camsd-cli" || status=1
 # Run from the installed place (as root in CI, where /usr/bin takes files): settings come from
 # XDG_CONFIG_HOME and nothing lands beside the programs. The settings point at a closed port on
