@@ -42,6 +42,7 @@ public:
     void batchStarting(TransferRequest& request, const QStringList&) override
     {
         request.connections = m_tally.connections;
+        request.keepFree = m_c.call.keepFree;
     }
     void progress(const TransferProgress& p) override { m_c.console.progress(m_day + u": "_s, p); }
     void connectionsReduced(int fewer) override
@@ -234,7 +235,7 @@ const QList<CommandEntry>& commandTable()
          u"save"_s,
          u"[DAY] [--skip-existing]"_s,
          1,
-         {u"skip-existing"_s, u"verify"_s, u"no-wait"_s},
+         {u"skip-existing"_s, u"verify"_s, u"no-wait"_s, u"keep-free"_s},
          {u"Downloads the recordings of DAY (yesterday when omitted) into"_s,
           u"FOLDER/DAY. When the day's index cannot be fetched, nothing is"_s,
           u"downloaded and no day folder is made. --skip-existing leaves out"_s,
@@ -256,7 +257,7 @@ const QList<CommandEntry>& commandTable()
          u"sync"_s,
          u"[--since DAY] [--days N]"_s,
          0,
-         {u"since"_s, u"days"_s, u"verify"_s, u"no-wait"_s},
+         {u"since"_s, u"days"_s, u"verify"_s, u"no-wait"_s, u"keep-free"_s},
          {u"Saves every day the camera holds (only DAY and later with --since)"_s,
           u"that is not complete locally, oldest first: the catch-up after an"_s,
           u"outage. Complete files are not fetched again; a day without an"_s,

@@ -101,8 +101,9 @@ Invocation parseArguments(const QStringList& arguments)
     const QCommandLineOption connections(u"connections"_s, {}, u"N"_s);
     const QCommandLineOption verify(u"verify"_s);
     const QCommandLineOption noWait(u"no-wait"_s);
+    const QCommandLineOption keepFree(u"keep-free"_s, {}, u"SIZE"_s);
     parser.addOptions({help, version, settings, url, user, passwordFile, dir, skipExisting, since, days,
-                       dryRun, retries, connections, verify, noWait});
+                       dryRun, retries, connections, verify, noWait, keepFree});
     if (!parser.parse(arguments)) {
         usage(parser.errorText());
     }
@@ -118,7 +119,7 @@ Invocation parseArguments(const QStringList& arguments)
     }
     // A value given twice is most likely a mistake in a script; which one wins is not obvious.
     for (const QCommandLineOption* o :
-         {&settings, &url, &user, &passwordFile, &dir, &since, &days, &retries, &connections}) {
+         {&settings, &url, &user, &passwordFile, &dir, &since, &days, &retries, &connections, &keepFree}) {
         if (parser.values(*o).size() > 1) {
             usage(u"--%1 is given more than once"_s.arg(o->names().constFirst()));
         }
@@ -178,6 +179,14 @@ Invocation parseArguments(const QStringList& arguments)
     };
     number(retries, 0, 100, call.retries);
     number(connections, 1, 4, call.connections);
+    if (parser.isSet(keepFree)) {
+        const std::optional<qint64> size = parseByteSize(parser.value(keepFree));
+        if (!size) {
+            usage(u"--keep-free wants a size: bytes, or a whole number with K, M or G (\"%1\")"_s.arg(
+                parser.value(keepFree)));
+        }
+        call.keepFree = *size;
+    }
 
     call.settingsFile = parser.value(settings);
     if (parser.isSet(url)) {
@@ -231,6 +240,11 @@ Options:
   --connections N       Fetch up to N recordings at once (1 to 4; default 1). Some
                         cameras refuse a second connection: camsd-cli then goes on
                         with fewer and says so.
+  --keep-free SIZE      save, sync: stop when a file would leave less than SIZE
+                        free on the download folder's disk; that file and the
+                        rest fail ("the disk is nearly full"), and no partial
+                        file of them is left. SIZE is bytes, or a whole number
+                        with K, M or G (powers of 1024). Default 1G; 0 disables.
   --verify              save, sync: ask the camera for the size of every local
                         file instead of trusting the record of files saved whole.
   --no-wait             save, sync, clear: when another run holds FOLDER, end at
