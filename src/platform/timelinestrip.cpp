@@ -115,7 +115,7 @@ QRect TimelineStrip::rectOf(const Block& block) const
     const QRect l = lane();
     const int left = xOf(block.start);
     // A short recording still shows, and takes a click.
-    const int right = std::max(xOf(block.end), left + 2);
+    const int right = std::max(xOf(block.end), left + 3);
     return {left, l.top(), right - left, l.height()};
 }
 
@@ -137,10 +137,14 @@ void TimelineStrip::paintHours(QPainter& painter) const
     QFont small = font();
     small.setPointSizeF(std::max(6.0, small.pointSizeF() - 1));
     painter.setFont(small);
+    // The hours stay in the strip's lighter grey and mostly below the blocks' middle, so that a
+    // short recording is not taken for an hour.
+    painter.setPen(palette().color(QPalette::Mid));
+    painter.drawLine(l.left(), l.bottom(), xOf(DaySeconds), l.bottom());
     for (int hour = 0; hour <= 24; ++hour) {
         const int x = xOf(hour * 3600);
-        painter.setPen(hour % 6 == 0 ? text : palette().color(QPalette::Mid));
-        painter.drawLine(x, l.top() + (hour % 3 == 0 ? 0 : l.height() / 2), x, l.bottom());
+        painter.setPen(palette().color(QPalette::Mid));
+        painter.drawLine(x, l.top() + (hour % 3 == 0 ? 0 : l.height() * 2 / 3), x, l.bottom());
         if (hour % 3 == 0 && hour < 24) {
             painter.setPen(text);
             painter.drawText(QRect(x + 2, 0, 40, LabelHeight), Qt::AlignLeft | Qt::AlignVCenter,
@@ -160,7 +164,9 @@ void TimelineStrip::paintEvent(QPaintEvent*)
     const QColor ticked = palette().color(QPalette::Highlight);
     for (const Block& b : m_blocks) {
         const bool on = m_rows != nullptr && m_rows->isChecked(b.row);
-        painter.fillRect(rectOf(b), on ? ticked : plain);
+        // Recordings back to back keep a gap between them where there is room for one.
+        const QRect r = rectOf(b);
+        painter.fillRect(r.width() > 3 ? r.adjusted(0, 0, -1, 0) : r, on ? ticked : plain);
     }
     if (m_dragFrom) {
         QColor band = ticked;

@@ -57,7 +57,7 @@ protected:
 TEST_F(TimelineStripTest, ARecordingsBlockCoversItsSpanAndOnlyNamesWithASpanHaveOne)
 {
     EXPECT_EQ(strip.blockRect(1).left(), strip.xOf(8 * Hour));
-    EXPECT_EQ(strip.blockRect(1).right() + 1, std::max(strip.xOf(8 * Hour + 600), strip.xOf(8 * Hour) + 2));
+    EXPECT_EQ(strip.blockRect(1).right() + 1, std::max(strip.xOf(8 * Hour + 600), strip.xOf(8 * Hour) + 3));
     EXPECT_EQ(strip.blockRect(3).left(), strip.xOf(14 * Hour));
     EXPECT_EQ(strip.blockRect(3).right() + 1, strip.xOf(15 * Hour));
     // Ending after midnight: up to the strip's end, not back to its start.
