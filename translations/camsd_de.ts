@@ -264,6 +264,10 @@
         <translation>Aufnahmen</translation>
     </message>
     <message>
+        <source>Recordings by time of day</source>
+        <translation>Aufnahmen nach Tageszeit</translation>
+    </message>
+    <message>
         <source>Days to keep</source>
         <translation>Tage behalten</translation>
     </message>
@@ -373,6 +377,17 @@
     <message>
         <source>Close</source>
         <translation>Schließen</translation>
+    </message>
+</context>
+<context>
+    <name>camsd::TimelineStrip</name>
+    <message>
+        <source>%1 to %2</source>
+        <translation>%1 bis %2</translation>
+    </message>
+    <message>
+        <source>%1 the next day</source>
+        <translation>%1 am nächsten Tag</translation>
     </message>
 </context>
 </TS>

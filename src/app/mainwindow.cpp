@@ -36,6 +36,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -161,6 +162,7 @@ void MainWindow::buildControls()
         this, m_placement,
         {u"AVIJPG_Checkbox"_s, tr("AVI or JPG"), tr("select videos or pictures"), {509, 663, 75, 20}});
     m_snapshotModeBox->raise();
+    m_timeline->raise();
     m_listNote->raise();
     m_openFolderButton->raise();
     // The days field lies in the gap of the auto-clear box's caption.
@@ -210,6 +212,17 @@ void MainWindow::buildListArea()
     m_recordingList->setRows(m_selection);
     m_recordingList->setToolTip(tr("select files for download"));
     m_placement.place(m_recordingList, {605, 8, 380, 543}, Anchor::TopRightBottom);
+    // The day's hours, above the band of the note inside the list's frame; the list keeps both
+    // clear of its rows, and the strip leaves the scroll bar's column free.
+    m_timeline = new TimelineStrip(this);
+    m_timeline->setObjectName(u"Timeline"_s);
+    m_timeline->setRows(m_selection);
+    const int frame = m_recordingList->frameWidth();
+    const int scrollBar =
+        m_recordingList->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_recordingList);
+    const QRect strip(605 + frame, 477, 380 - 2 * frame - scrollBar, 32);
+    m_placement.place(m_timeline, strip, Anchor::RightBottom);
+    m_recordingList->setBottomMargin(8 + 543 - frame - strip.top());
     // Under the list, shown only while there is something to say about the list.
     m_listNote = new QLabel(this);
     m_listNote->setObjectName(u"ListNote"_s);
@@ -350,8 +363,8 @@ void MainWindow::applyColours()
     const QColor windowText = theme.color(QPalette::WindowText);
     const QColor window = backgroundFor(WindowColour, windowText, theme.color(QPalette::Window));
     setColour(this, QPalette::Window, window);
-    for (QWidget* field : std::initializer_list<QWidget*>{m_recordingList, m_folderField, m_addressField,
-                                                          m_userField, m_passwordField}) {
+    for (QWidget* field : std::initializer_list<QWidget*>{m_recordingList, m_timeline, m_folderField,
+                                                          m_addressField, m_userField, m_passwordField}) {
         const QPalette own = QApplication::palette(field);
         setColour(field, QPalette::Base,
                   backgroundFor(FieldColour, own.color(QPalette::Text), own.color(QPalette::Base)));
@@ -383,6 +396,7 @@ void MainWindow::nameControls()
     m_livePane->setAccessibleName(tr("Live picture"));
     m_pictureView->setAccessibleName(tr("Snapshot"));
     m_recordingList->setAccessibleName(tr("Recordings"));
+    m_timeline->setAccessibleName(tr("Recordings by time of day"));
     m_clearDaysField->setAccessibleName(tr("Days to keep"));
     m_creditLabel->setAccessibleName(m_creditLabel->text());
     m_listNote->setAccessibleName(tr("Note on the list"));
@@ -436,6 +450,8 @@ void MainWindow::bindHandlers()
             [this](Qt::KeyboardModifiers shift) { guarded([&] { onRowPressed(shift); }); });
     connect(m_recordingList, &HtmlCheckList::checkClick, this,
             [this](int index) { guarded([&] { onRowChecked(index); }); });
+    connect(m_timeline, &TimelineStrip::spanChosen, this,
+            [this](const QList<int>& rows) { guarded([&] { tickSpan(rows); }); });
 }
 
 Login MainWindow::cameraLogin() const
@@ -450,6 +466,7 @@ TransferRequest MainWindow::cameraRequest() const
     request.user = login.user;
     request.password = login.password;
     request.limits = m_limits;
+    request.keepFree = DefaultKeepFree;
     return request;
 }
 
@@ -754,6 +771,16 @@ void MainWindow::onRowChecked(int Index)
 void MainWindow::onRowPressed(Qt::KeyboardModifiers Shift)
 {
     m_selection->mouseDown(m_recordingList->itemIndex(), Shift.testFlag(Qt::ShiftModifier));
+}
+
+void MainWindow::tickSpan(const QList<int>& rows)
+{
+    for (const int row : rows) {
+        m_selection->setChecked(row, true);
+    }
+    if (!rows.isEmpty()) {
+        onRowChecked(rows.constLast());
+    }
 }
 
 // --- automation: auto-clear and the arming of the auto-save ---

@@ -14,6 +14,7 @@
 #include "platform/messageboxes.h"
 #include "platform/pictureview.h"
 #include "platform/shell.h"
+#include "platform/timelinestrip.h"
 #include "settings/folders.h"
 #include "transfer/batch.h"
 
@@ -123,6 +124,8 @@ private:
     // Replaces the list's rows by "Select all" and the entries; Download and Play wait for a tick.
     void showEntries(const QStringList& entries);
     void onRowPressed(Qt::KeyboardModifiers modifiers);
+    // A drag over the day's timeline: its recordings are ticked as if each were clicked.
+    void tickSpan(const QList<int>& rows);
 
     // Transfers (mainwindow_transfer.cpp).
     void onCancelled();
@@ -205,6 +208,7 @@ private:
 
     HtmlCheckList* m_recordingList = nullptr;
     SelectionModel* m_selection = nullptr; // m_recordingList's rows; also ClickIndex and AnchorIndex
+    TimelineStrip* m_timeline = nullptr;   // over the list's lower part, showing its rows
     QCheckBox* m_autoSaveBox = nullptr;
     GapCheckBox* m_autoClearBox = nullptr;
     QSpinBox* m_clearDaysField = nullptr;

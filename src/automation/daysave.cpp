@@ -131,7 +131,11 @@ void DaySaveJob::Steps::start()
 {
     m_folder = withTrailingSeparator(m_rq.folderText);
     m_report.dayFolder = m_folder + m_rq.day;
-    await(startDayIndexFetch(m_engine, m_rq.transfer, m_rq.address, m_rq.day, m_rq.workDir),
+    // The guard is for the recordings: a few KiB of index into the work folder are not held back
+    // (a failed index reads as a camera out of reach).
+    TransferRequest login = m_rq.transfer;
+    login.keepFree = 0;
+    await(startDayIndexFetch(m_engine, login, m_rq.address, m_rq.day, m_rq.workDir),
           [this](const TransferJob& job) { onIndex(fetchResultOf(job)); });
 }
 

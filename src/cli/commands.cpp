@@ -109,6 +109,7 @@ void saveDay(const Context& c, Camera& camera, const QString& day, DayOf kind, T
     request.workDir = camera.workDir();
     request.transfer = camera.request();
     request.transfer.connections = tally.connections;
+    request.transfer.keepFree = c.call.keepFree;
     request.skipSaved = kind == DayOf::Sync || c.call.skipExisting;
     request.verify = c.call.verify;
     request.today = c.today;
@@ -330,7 +331,7 @@ const QList<CommandEntry>& commandTable()
          u"save"_s,
          u"[DAY | --from TIME --to TIME] [--skip-existing]"_s,
          1,
-         {u"skip-existing"_s, u"verify"_s, u"no-wait"_s, u"from"_s, u"to"_s, u"metrics"_s},
+         {u"skip-existing"_s, u"verify"_s, u"no-wait"_s, u"from"_s, u"to"_s, u"metrics"_s, u"keep-free"_s},
          {u"Downloads the recordings of DAY (yesterday when omitted) into"_s,
           u"FOLDER/DAY. When the day's index cannot be fetched, nothing is"_s,
           u"downloaded and no day folder is made. --skip-existing leaves out"_s,
@@ -359,7 +360,7 @@ const QList<CommandEntry>& commandTable()
          u"sync"_s,
          u"[--since DAY] [--days N]"_s,
          0,
-         {u"since"_s, u"days"_s, u"verify"_s, u"no-wait"_s, u"metrics"_s},
+         {u"since"_s, u"days"_s, u"verify"_s, u"no-wait"_s, u"metrics"_s, u"keep-free"_s},
          {u"Saves every day the camera holds (only DAY and later with --since)"_s,
           u"that is not complete locally, oldest first: the catch-up after an"_s,
           u"outage. Complete files are not fetched again; a day without an"_s,

@@ -97,6 +97,7 @@ const QList<OptionRow>& optionTable()
         {u"days"_s, u"N"_s},      {u"from"_s, u"TIME"_s},     {u"to"_s, u"TIME"_s},
         {u"dry-run"_s, {}},       {u"retries"_s, u"N"_s},     {u"connections"_s, u"N"_s},
         {u"verify"_s, {}},        {u"no-wait"_s, {}},         {u"metrics"_s, u"FILE"_s},
+        {u"keep-free"_s, u"SIZE"_s},
     };
     return table;
 }
@@ -169,6 +170,14 @@ void readCommandOptions(const QCommandLineParser& parser, Invocation& call)
     call.noWait = parser.isSet(u"no-wait"_s);
     readNumber(parser, u"retries"_s, 0, 100, call.retries);
     readNumber(parser, u"connections"_s, 1, 4, call.connections);
+    if (parser.isSet(u"keep-free"_s)) {
+        const QString text = parser.value(u"keep-free"_s);
+        const std::optional<qint64> size = parseByteSize(text);
+        if (!size) {
+            usage(u"--keep-free wants a size: bytes, or a whole number with K, M or G (\"%1\")"_s.arg(text));
+        }
+        call.keepFree = *size;
+    }
 }
 
 // "YYYY-MM-DD HH:MM", with seconds or a T between date and time as well; the camera's local time.
@@ -305,6 +314,11 @@ Options:
   --connections N       Fetch up to N recordings at once (1 to 4; default 1). Some
                         cameras refuse a second connection: camsd-cli then goes on
                         with fewer and says so.
+  --keep-free SIZE      save, sync: stop when a file would leave less than SIZE
+                        free on the download folder's disk; that file and the
+                        rest fail ("the disk is nearly full"), and no partial
+                        file of them is left. SIZE is bytes, or a whole number
+                        with K, M or G (powers of 1024). Default 1G; 0 disables.
   --verify              save, sync: ask the camera for the size of every local
                         file instead of trusting the record of files saved whole.
   --no-wait             save, sync, clear: when another run holds FOLDER, end at

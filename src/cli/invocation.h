@@ -1,5 +1,7 @@
 #pragma once
 // The command line of camsd-cli: what to do, and the values that override the settings file.
+#include "transfer/freespace.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -53,6 +55,8 @@ struct Invocation
     int connections = 1; // recordings fetched at once
     bool verify = false; // save, sync: ask the camera about every local file
     bool noWait = false; // save, sync, clear: end at once while another run holds the folder
+    // save, sync: what the download folder's disk keeps free
+    qint64 keepFree = DefaultKeepFree;
 
     QString settingsFile; // empty: the window's settings file
     std::optional<QString> url, user, directory;

@@ -19,6 +19,8 @@ public:
     int itemIndex() const;
     // Where the tick box of a row lies, in viewport coordinates.
     QRect tickBoxRect(int row) const;
+    // Keeps the rows clear of a band of height at the list's bottom, where something lies over it.
+    void setBottomMargin(int height) { setViewportMargins(0, 0, 0, height); }
 
 Q_SIGNALS:
     // A left press on a row, after it became the current row and before its tick may toggle.

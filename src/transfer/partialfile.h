@@ -31,6 +31,8 @@ public:
     bool open(bool append, QString& error);
     bool write(const char* data, size_t size, QString& error);
     qint64 size() const { return m_size; }
+    // Of size, what the file system holds already: the rest waits in the buffer.
+    qint64 written() const { return m_size - static_cast<qint64>(m_buffer.size()); }
 
     // Keeps what arrived for a later attempt, with the response's validator and total.
     void keep(const QByteArray& validator, qint64 total);

@@ -13,6 +13,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <limits>
 #include <list>
 
 using namespace Qt::StringLiterals;
@@ -150,6 +151,9 @@ struct WebCopy::Item
     std::unique_ptr<PartialFile> partial;
     ItemHistory history;
     qint64 keptAtStart = 0; // what an earlier run left, not counted as this run's progress
+    // Of a file of unknown size: what it may write before the disk would keep too little; -1: no bound.
+    qint64 room = -1;
+    bool spared = false; // stopped for room before writing: what an earlier run kept stays
     SteadyClock::time_point notBefore;
     SteadyClock::time_point itemStarted;
     SteadyClock::time_point lastReport;
@@ -199,6 +203,10 @@ private:
     void done(Item& item, bool ok, int status, const QString& error);
     void report(Item& item, bool always);
     void stopAll();
+    qint64 freeSpace(const QString& dir) const;
+    qint64 headroom(const Item& item, qint64& freeBytes) const;
+    bool tooFull(const Item& item, qint64 more);
+    bool fits(Item& item);
     std::chrono::milliseconds nextWait(SteadyClock::time_point now) const;
     int active() const { return static_cast<int>(m_bySlot.size()); }
 
@@ -210,6 +218,7 @@ private:
     int m_limit;
     bool m_reduced = false;
     int m_next = 0; // the first item not yet begun
+    QString m_full; // once the disk would keep too little: why this item and all after it fail
     std::list<std::unique_ptr<Item>> m_live;
     std::map<int, Item*> m_bySlot;
     ManifestWriter m_manifest;
@@ -434,6 +443,7 @@ void WebCopy::Driver::launch(Item& item)
         request.ifRange = item.kept.validator;
     }
     item.end = {};
+    item.room = -1;
     item.errorBodyBytes = 0;
     item.window.start(sinceStart(m_run->started), 0);
     item.slot =
@@ -449,6 +459,9 @@ bool WebCopy::Driver::onBody(Item& item, const CurlPool::Response& r, const char
     if (!end.judged) {
         end.judged = true;
         end.head = judgeHead(headOf(r), item.kept, item.maxBytes);
+        if (item.wrote() && !fits(item)) {
+            return false;
+        }
         if (item.wrote() &&
             !item.partial->open(end.head.action == HeadVerdict::Action::Append, end.localError)) {
             return false;
@@ -470,6 +483,11 @@ bool WebCopy::Driver::onBody(Item& item, const CurlPool::Response& r, const char
         end.localError = tooLargeReason(item.maxBytes);
         return false;
     }
+    if (item.room >= 0 && item.partial->size() + static_cast<qint64>(size) > item.room) {
+        m_full = diskFullReason(freeSpace(item.dir));
+        end.localError = m_full;
+        return false;
+    }
     return item.partial->write(data, size, end.localError);
 }
 
@@ -478,10 +496,13 @@ void WebCopy::Driver::admit()
 {
     const SteadyClock::time_point now = SteadyClock::now();
     int waiting = 0;
-    for (const auto& item : m_live) {
-        if (item->slot < 0 && item->notBefore <= now && active() < m_limit) {
-            launch(*item);
-        } else if (item->slot < 0) {
+    for (auto it = m_live.begin(); it != m_live.end();) {
+        Item& item = **it++; // failing ends the item
+        if (item.slot < 0 && !m_full.isEmpty()) {
+            done(item, false, item.end.status, m_full);
+        } else if (item.slot < 0 && item.notBefore <= now && active() < m_limit) {
+            launch(item);
+        } else if (item.slot < 0) {
             ++waiting;
         }
     }
@@ -502,6 +523,10 @@ WebCopy::Item* WebCopy::Driver::itemFor(int index)
     made->name = source.TargetFilename.isEmpty() ? made->urlName : source.TargetFilename;
     made->itemStarted = SteadyClock::now();
     Item& it = *m_live.emplace_back(std::move(made));
+    if (!m_full.isEmpty()) {
+        done(it, false, 0, m_full);
+        return nullptr;
+    }
     if (const QString refusal = fileNameRefusal(it.name); !refusal.isEmpty()) {
         done(it, false, 0, u"unsafe local file name \"%1\": %2"_s.arg(it.name, refusal));
         return nullptr;
@@ -520,6 +545,10 @@ WebCopy::Item* WebCopy::Driver::itemFor(int index)
     it.partial = std::make_unique<PartialFile>(it.dir, it.name);
     it.keptAtStart = it.partial->resumableSize();
     it.history.mostKept = it.keptAtStart;
+    if (tooFull(it, 0)) {
+        done(it, false, 0, m_full);
+        return nullptr;
+    }
     return &it;
 }
 
@@ -592,7 +621,9 @@ void WebCopy::Driver::settle(Item& item, const Verdict& verdict)
         done(item, true, verdict.status, {});
         return;
     }
-    if (verdict.partial == Verdict::Partial::Discard) {
+    if (item.spared) {
+        // Stopped before writing: what an earlier run kept stays as it was.
+    } else if (verdict.partial == Verdict::Partial::Discard) {
         item.partial->discard();
     } else if (item.wrote()) {
         item.partial->keep(item.end.head.validator, item.end.head.total);
@@ -656,6 +687,60 @@ void WebCopy::Driver::stopAll()
         item->partial->discard();
     }
     m_manifest.flush();
+}
+
+qint64 WebCopy::Driver::freeSpace(const QString& dir) const
+{
+    return m_rq.freeSpace ? m_rq.freeSpace(dir) : freeSpaceOf(dir);
+}
+
+// What item may still add to its disk before the disk keeps less than it should, less what the
+// transfers in progress announced and have yet to write. The most there is when nothing bounds it.
+qint64 WebCopy::Driver::headroom(const Item& item, qint64& freeBytes) const
+{
+    freeBytes = m_rq.keepFree > 0 ? freeSpace(item.dir) : -1;
+    if (freeBytes < 0) {
+        return std::numeric_limits<qint64>::max();
+    }
+    qint64 promised = 0;
+    for (const auto& other : m_live) {
+        if (other.get() != &item && other->slot >= 0 && other->wrote() && other->end.head.total >= 0) {
+            promised += std::max<qint64>(0, other->end.head.total - other->partial->written());
+        }
+    }
+    return freeBytes - promised - m_rq.keepFree;
+}
+
+// Stops the run when item cannot add more bytes to its disk.
+bool WebCopy::Driver::tooFull(const Item& item, qint64 more)
+{
+    qint64 freeBytes = -1;
+    if (headroom(item, freeBytes) >= more) {
+        return false;
+    }
+    m_full = diskFullReason(freeBytes);
+    return true;
+}
+
+// At the headers: a file of announced size must fit whole; one of unknown size is bounded while
+// it is written.
+bool WebCopy::Driver::fits(Item& item)
+{
+    const qint64 total = item.end.head.total;
+    if (total < 0) {
+        qint64 freeBytes = -1;
+        const qint64 room = headroom(item, freeBytes);
+        item.room = room == std::numeric_limits<qint64>::max() ? -1 : std::max<qint64>(room, 0);
+        return true;
+    }
+    // Written from the start, the file replaces what is kept; appended, it adds to it: either way
+    // the disk loses the total less the kept bytes.
+    if (!tooFull(item, total - item.kept.bytes)) {
+        return true;
+    }
+    item.end.localError = m_full;
+    item.spared = true;
+    return false;
 }
 
 // Until the next poll, or the end of the first pause that ends before it.

@@ -2,6 +2,8 @@
 // The download engine: the items of a request fetched over HTTP on one worker thread, up to a few
 // at once on reused connections, each resumed and retried on its own. Every run is a TransferJob
 // whose events reach the thread that owns the engine.
+#include "transfer/freespace.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QObject>
@@ -55,6 +57,10 @@ struct TransferRequest
     int retries = 3;          // further attempts after a transient failure
     int connections = 1;      // transfers at once, 1 to 4
     bool recordSaved = false; // note the files saved whole in their folder's manifest
+    // 0: no bound. A file that would leave less than this free on its folder's file system is not
+    // written, and the run stops: it and every item after it fail with diskFullReason.
+    qint64 keepFree = 0;
+    FreeSpaceProbe freeSpace; // empty: freeSpaceOf
 };
 
 struct TransferProgress

@@ -2,7 +2,10 @@
 // the Download and Play buttons that follow the ticks.
 #include "app/fakes.h"
 
+#include "platform/timelinestrip.h"
+
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -22,7 +25,9 @@ protected:
     void SetUp() override
     {
         for (int i = 1; i <= 8; ++i) {
-            w.selection->addRow(u"/sd/20261211/record000/P261211_0%10000_0%11000.avi"_s.arg(i));
+            // P261211_010000_011000.avi and on: ten minutes from i o'clock.
+            w.selection->addRow(
+                u"/sd/20261211/record000/P261211_0%1_0%2.avi"_s.arg(i * 10000).arg(i * 10000 + 1000));
         }
         w->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w.form.get()));
@@ -136,6 +141,62 @@ TEST_F(SelectionListTest, AnAnchorBeyondARefilledListIsCutAtTheLastRow)
     w.selection->addRow(u"/sd/20261211/record000/b.avi"_s);
     press(text(1), Qt::ShiftModifier);
     EXPECT_EQ(ticked(), (QList<int>{1, 2}));
+}
+
+TEST_F(SelectionListTest, ADragOverTheTimelineTicksTheRecordingsInItsSpanAndTheButtonsFollow)
+{
+    TimelineStrip& strip = control<TimelineStrip>(*w.form, "Timeline");
+    const auto drag = [&](int fromSecond, int toSecond) {
+        const int y = strip.blockRect(1).center().y();
+        QTest::mousePress(&strip, Qt::LeftButton, {}, {strip.xOf(fromSecond), y});
+        QTest::mouseMove(&strip, {strip.xOf(toSecond), y});
+        QTest::mouseRelease(&strip, Qt::LeftButton, {}, {strip.xOf(toSecond), y});
+    };
+    drag(2 * 3600 + 1800, 5 * 3600 + 300);
+    EXPECT_EQ(ticked(), (QList<int>{3, 4, 5}));
+    EXPECT_TRUE(buttons());
+    // A second drag adds to the ticks, as clicks in the list would.
+    drag(8 * 3600 + 300, 7 * 3600 + 1800);
+    EXPECT_EQ(ticked(), (QList<int>{3, 4, 5, 8}));
+    // A press on the list's tick unticks it; the strip shows the list's ticks.
+    press(tick(4));
+    EXPECT_EQ(ticked(), (QList<int>{3, 5, 8}));
+    const QImage shown = strip.grab().toImage();
+    const QColor highlight = strip.palette().color(QPalette::Highlight);
+    EXPECT_EQ(shown.pixelColor(strip.blockRect(3).center()), highlight);
+    EXPECT_NE(shown.pixelColor(strip.blockRect(4).center()), highlight);
+}
+
+// The strip lies over the list's lower part, clear of its rows and of every other control,
+// at the design size and when the window grows.
+TEST_F(SelectionListTest, TheTimelineCoversNeitherARowNorAnotherControl)
+{
+    const TimelineStrip& strip = control<TimelineStrip>(*w.form, "Timeline");
+    // Enough rows for the scroll bar.
+    for (int i = 0; i < 100; ++i) {
+        w.selection->addRow(u"/sd/20261211/record000/P261211_120000_121000.avi"_s);
+    }
+    for (const QSize size : {QSize(984, 712), QSize(1400, 1000)}) {
+        w->resize(size);
+        QCoreApplication::processEvents();
+        SCOPED_TRACE(size.width());
+        const QRect list = w.recordingList->geometry();
+        const QRect rows(w.recordingList->viewport()->mapTo(w.form.get(), QPoint(0, 0)),
+                         w.recordingList->viewport()->size());
+        EXPECT_TRUE(list.contains(strip.geometry())) << "over the list";
+        EXPECT_LT(rows.bottom(), strip.geometry().top()) << "above the strip";
+        const QScrollBar* bar = w.recordingList->verticalScrollBar();
+        ASSERT_TRUE(bar->isVisible());
+        EXPECT_FALSE(QRect(bar->mapTo(w.form.get(), QPoint(0, 0)), bar->size()).intersects(strip.geometry()));
+        for (const QWidget* other : std::initializer_list<const QWidget*>{
+                 w.listingFrame, w.autoSaveBox, w.autoClearBox, w.clearDaysField, w.autoCloseBox,
+                 w.creditFrame, w.folderField, w.addressField, w.userField, w.passwordField,
+                 w.snapshotModeBox, w.downloadButton, w.previewButton, w.showCardButton,
+                 w.showCameraButton}) {
+            EXPECT_FALSE(other->geometry().intersects(strip.geometry())) << other->objectName().toStdString();
+        }
+        EXPECT_FALSE(control<QWidget>(*w.form, "ListNote").geometry().intersects(strip.geometry()));
+    }
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QThread>
@@ -198,6 +199,7 @@ TEST_F(CliTest, HelpDocumentsEveryCommandOptionSettingAndExitStatus)
                                 u"CAMSD_TODAY"_s}) {
         EXPECT_TRUE(r.out.contains(word)) << word.toStdString();
     }
+    EXPECT_TRUE(r.out.contains(u"--keep-free SIZE"_s));
     for (int status = 0; status <= 4; ++status) {
         EXPECT_TRUE(r.out.contains(u"\n  %1  "_s.arg(status))) << status;
     }
@@ -1177,6 +1179,44 @@ TEST_F(CliTest, AFileSizeLimitFailsTheFileLikeAFullDiskWithNothingLeft)
     const QString day = downloads() + u'/' + Yesterday;
     EXPECT_EQ(QDir(day).entryList(QDir::Files | QDir::Hidden),
               (QStringList{u".camsd-saved"_s, fileName(paths[0])}));
+}
+
+// On a real small disk: a tmpfs of 3 MiB over the download folder, in a mount namespace of its own.
+TEST_F(CliTest, KeepFreeStopsSavingBeforeASmallDiskFillsAndLeavesNoPartial)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "a tmpfs of 3 MiB needs root (unshare -m and mount)";
+    }
+    if (QProcess::execute(u"unshare"_s, {u"-m"_s, u"true"_s}) != 0) {
+        GTEST_SKIP() << "unshare -m is not allowed here";
+    }
+    TestCard card;
+    const QStringList paths = card.addDay(Yesterday, {800 * 1024, 800 * 1024, 800 * 1024, 800 * 1024});
+    FakeCam cam(card.root());
+    const QString copy = work.filePath(u"copy"_s);
+    // The disk is gone with the namespace: what it held is told, and copied out, from inside.
+    const QString script = uR"sh(dir=$1 copy=$2; shift 2
+mount -t tmpfs -o size=3m tmpfs "$dir" || exit 97
+"$@"; echo "status $?"
+echo "free $(df -B1 --output=avail "$dir" | tail -n 1)"
+cp -a "$dir" "$copy")sh"_s;
+    QProcess p;
+    p.setProcessEnvironment(environment());
+    p.start(u"unshare"_s,
+            {u"-m"_s, u"/bin/sh"_s, u"-c"_s, script, u"sh"_s, downloads(), copy, QStringLiteral(CAMSD_CLI),
+             u"--settings"_s, settings(cam.address()), u"--keep-free"_s, u"1M"_s, u"save"_s});
+    ASSERT_TRUE(p.waitForFinished(RunBoundMs));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const QStringList told = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n');
+    EXPECT_TRUE(told.contains(u"saved 2, failed 2, skipped 0"_s)) << told.join(u'|').toStdString();
+    EXPECT_TRUE(told.contains(u"status 1"_s)) << told.join(u'|').toStdString();
+    const QString errors = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_EQ(errors.count(u"the disk is nearly full ("_s), 2) << errors.toStdString();
+    const QString freeLine = told.filter(QRegularExpression(u"^free "_s)).value(0);
+    EXPECT_GE(freeLine.mid(5).trimmed().toLongLong(), 1024 * 1024) << freeLine.toStdString();
+    EXPECT_EQ(filesBelow(copy + u'/' + Yesterday),
+              (QStringList{u".camsd-saved"_s, fileName(paths[0]), fileName(paths[1])}));
+    EXPECT_EQ(readFile(copy + u'/' + Yesterday + u'/' + fileName(paths[1])), card.contents(paths[1]));
 }
 
 TEST_F(CliTest, ACameraThatTakesOneConnectionGetsEveryFileAndOneNotice)

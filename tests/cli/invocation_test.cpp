@@ -19,6 +19,7 @@ struct Expected
     std::optional<int> days;
     bool dryRun = false;
     bool noWait = false;
+    qint64 keepFree = qint64(1) << 30;
     QString settingsFile;
     std::optional<QString> url, user, directory;
     QString passwordFile;
@@ -72,6 +73,12 @@ TEST(InvocationTest, ArgumentsGiveTheirFieldsOrTheReasonTheyAreRefused)
                   e.dryRun = true;
               }),
          {}},
+        {{u"sync"_s, u"--keep-free"_s, u"512M"_s},
+         with(command(Command::Sync), [](Expected& e) { e.keepFree = qint64(512) << 20; }),
+         {}},
+        {{u"save"_s, u"--keep-free=0"_s},
+         with(command(Command::Save), [](Expected& e) { e.keepFree = 0; }),
+         {}},
         {{u"sync"_s, u"--since"_s, u"20250101"_s},
          with(command(Command::Sync), [](Expected& e) { e.since = u"20250101"_s; }),
          {}},
@@ -104,6 +111,10 @@ TEST(InvocationTest, ArgumentsGiveTheirFieldsOrTheReasonTheyAreRefused)
         {{u"save"_s, u"20250611"_s, u"20250612"_s}, std::nullopt, u"too many arguments for save"_s},
         {{u"list"_s, u"--skip-existing"_s}, std::nullopt, u"--skip-existing belongs to save"_s},
         {{u"list"_s, u"--no-wait"_s}, std::nullopt, u"--no-wait belongs to save, sync and clear"_s},
+        {{u"list"_s, u"--keep-free"_s, u"1G"_s}, std::nullopt, u"--keep-free belongs to save and sync"_s},
+        {{u"save"_s, u"--keep-free"_s, u"1X"_s}, std::nullopt, u"--keep-free wants a size"_s},
+        {{u"save"_s, u"--keep-free"_s, u"-1"_s}, std::nullopt, u"--keep-free wants a size"_s},
+        {{u"save"_s, u"--keep-free="_s}, std::nullopt, u"--keep-free wants a size"_s},
         {{u"clear"_s, u"--days"_s, u"1.5"_s}, std::nullopt, u"--days wants a whole number from 1 to 365"_s},
         {{u"--settings"_s, u""_s, u"list"_s}, std::nullopt, u"--settings wants a file"_s},
         {{u"--password-file"_s, u""_s, u"list"_s}, std::nullopt, u"--password-file wants a file"_s},
@@ -189,6 +200,7 @@ TEST(InvocationTest, ArgumentsGiveTheirFieldsOrTheReasonTheyAreRefused)
         EXPECT_EQ(call.days, e.days);
         EXPECT_EQ(call.dryRun, e.dryRun);
         EXPECT_EQ(call.noWait, e.noWait);
+        EXPECT_EQ(call.keepFree, e.keepFree);
         EXPECT_EQ(call.settingsFile, e.settingsFile);
         EXPECT_EQ(call.url, e.url);
         EXPECT_EQ(call.user, e.user);

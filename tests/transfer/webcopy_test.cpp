@@ -1,6 +1,7 @@
 #include "transfer/webcopy.h"
 
 #include "support/files.h"
+#include "support/printers.h"
 #include "transfer/manifest.h"
 
 #include "support/card.h"
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -889,6 +891,119 @@ TEST_F(WebCopyTest, APartOfAnotherVersionIsNeverSplicedOn)
         }
         EXPECT_EQ(served.join(u' '), row.served);
     }
+}
+
+} // namespace
+} // namespace camsd
+
+namespace camsd {
+namespace {
+
+// A disk of capacity bytes that holds what lies below dir and nothing else.
+FreeSpaceProbe diskOf(const QString& dir, qint64 capacity)
+{
+    return [dir, capacity](const QString&) {
+        qint64 used = 0;
+        QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            used += QFileInfo(it.next()).size();
+        }
+        return capacity - used;
+    };
+}
+
+qsizetype gets(const FakeCam& cam)
+{
+    const QList<LoggedRequest> requests = cam.loggedRequests();
+    return std::count_if(requests.begin(), requests.end(),
+                         [](const LoggedRequest& r) { return r.method == u"GET"; });
+}
+
+TEST_F(WebCopyTest, TheDiskGuardStopsTheRunAtTheFirstFileThatWouldNotFit)
+{
+    constexpr qint64 Keep = 100000;
+    const QString a = record(u"a.avi"_s, QByteArray(100000, 'a'));
+    const QString b = record(u"b.avi"_s, QByteArray(200000, 'b'));
+    const QString c = record(u"c.avi"_s, QByteArray(10000, 'c'));
+    struct Case
+    {
+        const char* what;
+        qint64 capacity;
+        bool earlierPartial; // of b: its first 100,000 bytes
+        bool unknownSize;    // b without Content-Length
+        const char* outcomes;
+        qsizetype gets; // recordings asked for
+        QStringList left;
+    };
+    const QStringList all{u"a.avi"_s, u"b.avi"_s, u"c.avi"_s};
+    const QStringList onlyA{u"a.avi"_s};
+    const QStringList aAndKeptB{u".b.avi.part"_s, u".b.avi.part.meta"_s, u"a.avi"_s};
+    const Case cases[] = {
+        {"room for all", 500000, false, false, "ok ok ok", 3, all},
+        {"b would leave too little", 350000, false, false, "ok failed failed", 2, onlyA},
+        {"too little before the first", 90000, false, false, "failed failed failed", 0, {}},
+        // Without the kept 100,000 bytes counted, b would need 100,000 more than there are.
+        {"b's kept part counts as there", 420000, true, false, "ok ok ok", 3, all},
+        {"b's kept part stays when the rest does not fit", 350000, true, false, "ok failed failed", 2,
+         aAndKeptB},
+        {"of unknown size, fitting", 500000, false, true, "ok ok ok", 3, all},
+        {"of unknown size, stopped at the bound", 350000, false, true, "ok failed failed", 2, onlyA},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.what);
+        const QString dir = m_tmp.filePath(u"guard/"_s + QString::fromUtf8(t.what));
+        if (t.earlierPartial) {
+            leavePartial(b, dir);
+        }
+        auto cam =
+            startCam(t.unknownSize ? QStringList{u"--chunked-reset"_s, b + u"=200000"_s} : QStringList{});
+        WebCopy engine;
+        Recorder recorder(engine);
+        TransferRequest request = requestFrom(*cam, {a, b, c}, dir, 1);
+        request.keepFree = Keep;
+        request.freeSpace = diskOf(dir, t.capacity);
+        const QList<WebCopyFileResult> results = runAndWait(engine, request);
+        QStringList got;
+        for (const WebCopyFileResult& r : results) {
+            got << (r.ok ? u"ok"_s : u"failed"_s);
+            if (!r.ok) {
+                EXPECT_TRUE(r.error.startsWith(u"the disk is nearly full ("_s)) << r.error.toStdString();
+                EXPECT_EQ(r.error, results.constLast().error) << "the rest fail for the same reason";
+            }
+        }
+        EXPECT_EQ(got.join(u' '), QString::fromUtf8(t.outcomes));
+        EXPECT_EQ(gets(*cam), t.gets);
+        EXPECT_EQ(filesBelow(dir), t.left);
+        if (t.left.contains(u".b.avi.part"_s)) {
+            EXPECT_EQ(QFileInfo(dir + u"/.b.avi.part"_s).size(), 100000) << "kept as it was";
+        }
+    }
+}
+
+TEST_F(WebCopyTest, TheDiskGuardCountsWhatTransfersAtOnceHaveYetToWrite)
+{
+    constexpr qint64 Keep = 100000, Capacity = 350000;
+    QList<QByteArray> bodies;
+    const QStringList paths = recordSeveral(3, 100000, 'p', u"p"_s, bodies);
+    // Slow enough that all three are under way before any is written whole.
+    auto cam = startCam({u"--slow"_s, u"/sd/20261211/record000/p*=400000"_s});
+    WebCopy engine;
+    TransferRequest request = requestFrom(*cam, paths, downloads(), 3);
+    request.keepFree = Keep;
+    request.freeSpace = diskOf(downloads(), Capacity);
+    const QList<WebCopyFileResult> results = runAndWait(engine, request);
+    ASSERT_EQ(results.size(), 3);
+    const auto saved = std::count_if(results.begin(), results.end(), [](const auto& r) { return r.ok; });
+    EXPECT_EQ(saved, 2) << "two fit above the bound, the third does not";
+    for (const WebCopyFileResult& r : results) {
+        EXPECT_TRUE(r.ok || r.error.startsWith(u"the disk is nearly full"_s)) << r.error.toStdString();
+    }
+    qint64 used = 0;
+    for (const QString& name : filesBelow(downloads())) {
+        EXPECT_FALSE(name.startsWith(u'.')) << "no partial left: " << name.toStdString();
+        used += QFileInfo(downloads() + u'/' + name).size();
+    }
+    EXPECT_LE(used, Capacity - Keep);
 }
 
 } // namespace
