@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPointer>
 
 #include <cerrno>
 #include <cstdlib>
@@ -84,7 +83,6 @@ public:
     }
 
     void start();
-    void cancel();
     bool finished() const { return m_finished; }
     const DaySaveReport& report() const { return m_report; }
 
@@ -98,7 +96,7 @@ private:
     void afterPlan();
     void onBatch(const TransferJob& batch);
     void end(End how, const QString& why = {});
-    // Starts job and carries on with then(job) once it has finished; the step is cancelled with it.
+    // Carries on with then(job) once job has finished.
     void await(TransferJob* job, std::function<void(const TransferJob&)> then);
 
     DaySaveJob& m_job;
@@ -113,18 +111,12 @@ private:
     Plan m_plan;
     std::map<QString, SavedFiles> m_records;
     bool m_created = false;
-    bool m_cancelled = false;
     bool m_finished = false;
-    QPointer<TransferJob> m_current;
 };
 
 void DaySaveJob::Steps::await(TransferJob* job, std::function<void(const TransferJob&)> then)
 {
-    m_current = job;
-    QObject::connect(job, &TransferJob::finished, &m_job, [this, job, then = std::move(then)] {
-        m_current.clear();
-        then(*job);
-    });
+    QObject::connect(job, &TransferJob::finished, &m_job, [job, then = std::move(then)] { then(*job); });
 }
 
 void DaySaveJob::Steps::start()
@@ -137,14 +129,6 @@ void DaySaveJob::Steps::start()
     login.keepFree = 0;
     await(startDayIndexFetch(m_engine, login, m_rq.address, m_rq.day, m_rq.workDir),
           [this](const TransferJob& job) { onIndex(fetchResultOf(job)); });
-}
-
-void DaySaveJob::Steps::cancel()
-{
-    m_cancelled = true;
-    if (m_current) {
-        m_current->cancel();
-    }
 }
 
 void DaySaveJob::Steps::onIndex(const FetchResult& fetched)
@@ -196,7 +180,7 @@ void DaySaveJob::Steps::planNext()
         } else if (!m_rq.skipSaved) {
             plan(item, entries.value(m_next), true);
         } else if (!knownWhole(item, state)) {
-            if (m_cancelled || m_hooks.stopRequested()) {
+            if (m_hooks.stopRequested()) {
                 end(End::Cancelled);
                 return;
             }
@@ -263,7 +247,7 @@ void DaySaveJob::Steps::afterPlan()
         end(End::Declined);
         return;
     }
-    if (m_cancelled || m_hooks.stopRequested()) {
+    if (m_hooks.stopRequested()) {
         end(End::Cancelled);
         return;
     }
@@ -316,11 +300,6 @@ DaySaveJob::~DaySaveJob() = default;
 void DaySaveJob::start()
 {
     m_steps->start();
-}
-
-void DaySaveJob::cancel()
-{
-    m_steps->cancel();
 }
 
 bool DaySaveJob::isFinished() const

@@ -88,8 +88,6 @@ public:
     ~DaySaveJob() override;
 
     void start();
-    // Cancels the step in progress; the run ends as Cancelled.
-    void cancel();
     bool isFinished() const;
     const DaySaveReport& report() const;
 

@@ -91,12 +91,12 @@ struct OptionRow
 const QList<OptionRow>& optionTable()
 {
     static const QList<OptionRow> table = {
-        {u"version"_s, {}},       {u"settings"_s, u"FILE"_s}, {u"cameras"_s, u"FOLDER"_s},
-        {u"url"_s, u"ADDRESS"_s}, {u"user"_s, u"NAME"_s},     {u"password-file"_s, u"FILE"_s},
-        {u"dir"_s, u"FOLDER"_s},  {u"skip-existing"_s, {}},   {u"since"_s, u"DAY"_s},
-        {u"days"_s, u"N"_s},      {u"from"_s, u"TIME"_s},     {u"to"_s, u"TIME"_s},
-        {u"dry-run"_s, {}},       {u"retries"_s, u"N"_s},     {u"connections"_s, u"N"_s},
-        {u"verify"_s, {}},        {u"no-wait"_s, {}},         {u"metrics"_s, u"FILE"_s},
+        {u"version"_s, {}},          {u"settings"_s, u"FILE"_s}, {u"cameras"_s, u"FOLDER"_s},
+        {u"url"_s, u"ADDRESS"_s},    {u"user"_s, u"NAME"_s},     {u"password-file"_s, u"FILE"_s},
+        {u"dir"_s, u"FOLDER"_s},     {u"skip-existing"_s, {}},   {u"since"_s, u"DAY"_s},
+        {u"days"_s, u"N"_s},         {u"from"_s, u"TIME"_s},     {u"to"_s, u"TIME"_s},
+        {u"dry-run"_s, {}},          {u"retries"_s, u"N"_s},     {u"connections"_s, u"N"_s},
+        {u"verify"_s, {}},           {u"no-wait"_s, {}},         {u"metrics"_s, u"FILE"_s},
         {u"keep-free"_s, u"SIZE"_s},
     };
     return table;

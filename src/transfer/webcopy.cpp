@@ -46,11 +46,6 @@ TransferJob::TransferJob(std::shared_ptr<TransferRun> run, QObject* parent)
 
 TransferJob::~TransferJob() = default;
 
-quint64 TransferJob::id() const
-{
-    return m_run->id;
-}
-
 void TransferJob::cancel()
 {
     m_run->cancelled = true;
@@ -76,7 +71,6 @@ SizeResult TransferJob::sizeResult() const
 
 void TransferJob::deliverEnd()
 {
-    m_finished = true;
     Q_EMIT finished(m_run->cancelled);
     deleteLater();
 }

@@ -105,11 +105,9 @@ public:
     explicit TransferJob(QObject* parent = nullptr);
     ~TransferJob() override;
 
-    quint64 id() const;
     // Ends the run as a stop would: what is not finished fails as cancelled, no partial file is
     // left, the engine's copyCancel is not sent.
     void cancel();
-    bool isFinished() const { return m_finished; }
     // How the run's items ended, in item order: only those before the first unfinished one when
     // it was cancelled.
     QList<WebCopyFileResult> results() const;
@@ -130,7 +128,6 @@ private:
     void deliverEnd();
 
     std::shared_ptr<TransferRun> m_run;
-    bool m_finished = false;
 };
 
 class WebCopy : public QObject
