@@ -56,15 +56,15 @@ Samples readSamples(const QByteArray& text)
 {
     static const QRegularExpression line(uR"re(^(camsd_[a-z_]+)\{camera="((?:[^"\\]|\\.)*)"\} (\S+)$)re"_s);
     Samples samples;
-for (const QByteArray& bytes : text.split('\n')) {
-    const QRegularExpressionMatch m = line.match(QString::fromUtf8(bytes));
-    for (qsizetype i = 0; m.hasMatch() && i < qsizetype(Metrics.size()); ++i) {
-        if (m.captured(1) == QLatin1String(Metrics[size_t(i)].name)) {
-            samples[size_t(i)][m.captured(2)] = m.captured(3);
+    for (const QByteArray& bytes : text.split('\n')) {
+        const QRegularExpressionMatch m = line.match(QString::fromUtf8(bytes));
+        for (qsizetype i = 0; m.hasMatch() && i < qsizetype(Metrics.size()); ++i) {
+            if (m.captured(1) == QLatin1String(Metrics[size_t(i)].name)) {
+                samples[size_t(i)][m.captured(2)] = m.captured(3);
+            }
         }
     }
-}
-return samples;
+    return samples;
 }
 
 // An advisory lock beside the file, so that two runs do not each keep the lines the other drops.
