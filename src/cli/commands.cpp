@@ -162,6 +162,7 @@ int noteMetrics(const Context& c, const Tally& tally, int status)
     }
     const CameraRun run{c.cameraName, c.clock.now(), status == ExitOk,
                         tally.saved,  tally.failed,  tally.bytes};
+    *c.metricsNoted = true;
     const QString why = updateMetricsFile(c.call.metricsFile, run);
     if (why.isEmpty()) {
         return status;

@@ -22,6 +22,7 @@ struct Context
     TransferLimits limits; // of every request to the camera
     const Clock& clock;    // the times the metrics file tells
     QString cameraName;    // the metrics file's label for this camera
+    bool* metricsNoted;    // set once the run is in the metrics file
 };
 
 // One command of camsd-cli: how it is called, the options of its own, its help and its run.

@@ -43,12 +43,34 @@ struct Shared
     const Clock& clock;
 };
 
+// A save or sync that ended before its first request (settings it cannot use, no download folder,
+// the folder held) is a run all the same: a collector must see that the camera was not saved.
+void noteRunThatNeverBegan(const Invocation& call, const QString& name, const Shared& s)
+{
+    if (call.metricsFile.isEmpty() || (call.command != Command::Save && call.command != Command::Sync)) {
+        return;
+    }
+    const QString why = updateMetricsFile(call.metricsFile, {name, s.clock.now(), false, 0, 0, 0});
+    if (!why.isEmpty()) {
+        s.console.error(u"cannot write the metrics file %1: %2"_s.arg(call.metricsFile, why));
+    }
+}
+
 int runCamera(const Invocation& call, const QString& name, const Shared& s)
 {
-    const Config config = loadConfig(call);
-    s.console.setSecret(config.password);
-    const Context c{call, config, s.console, s.interruption, s.today, s.setup.limits, s.clock, name};
-    return commandEntry(call.command).run(c);
+    bool noted = false;
+    try {
+        const Config config = loadConfig(call);
+        s.console.setSecret(config.password);
+        const Context c{call,           config,  s.console, s.interruption, s.today,
+                        s.setup.limits, s.clock, name,      &noted};
+        return commandEntry(call.command).run(c);
+    } catch (const Failure&) {
+        if (!noted) {
+            noteRunThatNeverBegan(call, name, s);
+        }
+        throw;
+    }
 }
 
 // The settings files of the folder, sorted; what is not a regular file among them is refused when

@@ -1544,6 +1544,10 @@ TEST_F(CamerasTest, EveryCameraRunsUnderItsNameAndOneDownStopsNoOther)
     EXPECT_TRUE(text.contains(u"camsd_last_success_timestamp_seconds{camera=\"third\"} "_s));
     EXPECT_TRUE(text.contains(u"camsd_last_run_timestamp_seconds{camera=\"second\"} "_s));
     EXPECT_FALSE(text.contains(u"camsd_last_success_timestamp_seconds{camera=\"second\"}"_s));
+    // Settings that cannot be read end the run before it begins: it is noted all the same, so
+    // that an alert sees a camera that is never saved.
+    EXPECT_TRUE(text.contains(u"camsd_last_run_timestamp_seconds{camera=\"fifo\"} "_s)) << text.toStdString();
+    EXPECT_FALSE(text.contains(u"camsd_last_success_timestamp_seconds{camera=\"fifo\"}"_s));
 }
 
 TEST_F(CamerasTest, AFolderWithoutSettingsFilesIsAUsageError)
