@@ -2,6 +2,7 @@
 
 #include "common/textrules.h"
 
+#include <QRegularExpression>
 #include <QUrl>
 
 using namespace Qt::StringLiterals;
@@ -17,15 +18,39 @@ QUrl parsed(const QString& addressText)
     return QUrl(downloadAddress(addressText, {}), QUrl::StrictMode);
 }
 
+// The typed address as requests start from it: without surrounding blanks, with a scheme, and
+// without a trailing "/", which every card path would double ("//sd/...", a path no camera knows).
+QString requestBase(const QString& address)
+{
+    QString base = address.trimmed();
+    if (!text::contains(base, Scheme)) {
+        // "HTTP://cam" is the scheme in capitals, not a host named "HTTP:".
+        static const QRegularExpression typedScheme(u"^http://"_s, QRegularExpression::CaseInsensitiveOption);
+        const qsizetype typed = typedScheme.match(base).capturedLength();
+        base = Scheme + base.mid(typed);
+    }
+    const qsizetype authority = base.indexOf(Scheme) + Scheme.size();
+    while (base.size() > authority && base.endsWith(u'/')) {
+        base.chop(1);
+    }
+    return base;
+}
+
+// Where the card folder ("/sd" as a whole path segment) starts in base, behind its host; -1: none.
+qsizetype cardFolder(const QString& base)
+{
+    static const QRegularExpression folder(u"/sd(/|$)"_s);
+    const qsizetype authority = base.indexOf(Scheme) + Scheme.size();
+    const qsizetype hostEnd = base.indexOf(u'/', authority);
+    return hostEnd < 0 ? -1 : base.indexOf(folder, hostEnd);
+}
+
 } // namespace
 
 QString showSdAddress(const QString& address)
 {
-    QString composed = showCamAddress(address);
-    if (!text::contains(composed, u"/sd")) {
-        composed += u"/sd"_s;
-    }
-    return composed;
+    const QString composed = showCamAddress(address);
+    return text::contains(composed, u"/sd") ? composed : requestBase(address) + u"/sd"_s;
 }
 
 QString showCamAddress(const QString& address)
@@ -35,13 +60,13 @@ QString showCamAddress(const QString& address)
 
 QString downloadAddress(const QString& address, const QString& path)
 {
-    QString base = text::contains(address, Scheme) ? address : Scheme + address;
+    QString base = requestBase(address);
     // A typed address may already name a folder of the card ("cam/sd/20261211/", so that the
     // listing opens there). The card's paths are absolute, so they replace that folder instead of
-    // being appended to it, which would ask for "/sd/20261211//sd/20261211/...".
+    // being appended to it, which would ask for "/sd/20261211//sd/20261211/...". What stands in
+    // front of it is the path the camera sits under ("nas/cam1/sd"), and stays.
     if (path.startsWith(u"/sd")) {
-        const qsizetype authority = base.indexOf(Scheme) + Scheme.size();
-        const qsizetype folder = base.indexOf(u"/sd", authority);
+        const qsizetype folder = cardFolder(base);
         if (folder >= 0) {
             base.truncate(folder);
         }

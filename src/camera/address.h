@@ -7,14 +7,16 @@
 namespace camsd {
 
 // The SD card listing: "http://" goes in front when the address text holds none; "/sd" is
-// appended unless the address already holds it.
+// appended, behind the address without its trailing "/", unless the address already holds it.
 QString showSdAddress(const QString& address);
 
 // The live page: like showSdAddress without "/sd".
 QString showCamAddress(const QString& address);
 
-// Address text + server path, "http://" put in front when the text "http://" occurs nowhere.
-// A card path ("/sd...") replaces a card folder that the address text already names.
+// Address text + server path, "http://" put in front when the text "http://" occurs nowhere (in
+// any case at its start). Blanks around the text and a trailing "/" go; a card path ("/sd...")
+// replaces a card folder ("/sd" as a whole segment) that the address text already names, and a
+// path in front of that folder stays: the camera may sit under one.
 QString downloadAddress(const QString& address, const QString& path);
 
 // Whether url, read under the same "http://" rule as the camera address text, still goes to the

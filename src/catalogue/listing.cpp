@@ -1,7 +1,14 @@
 #include "catalogue/listing.h"
 
+#include "camera/address.h"
 #include "common/cardnames.h"
+#include "common/daykey.h"
 #include "common/textrules.h"
+
+#include <QRegularExpression>
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
 
 namespace camsd {
 
@@ -57,6 +64,48 @@ QStringList snapshotRows(const QString& documentText)
         rows.append(text::copy(address, qMax(sd, qsizetype(1)), address.size()));
     }
     return rows;
+}
+
+CardListing readCardListing(const QString& page, const QString& listingUrl, const QString& address)
+{
+    static const QRegularExpression link(uR"re(\bhref\s*=\s*(?:"([^"]*)"|'([^']*)'|([^\s"'<>`=]+)))re"_s,
+                                         QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression indexTitle(u"index of"_s, QRegularExpression::CaseInsensitiveOption);
+    const QUrl base(listingUrl);
+    QString root = base.path(QUrl::FullyEncoded);
+    if (!root.endsWith(u'/')) {
+        root += u'/';
+    }
+    const QRegularExpression dayPath(u'^' + QRegularExpression::escape(root) + u"([0-9]{8})(/?)$"_s);
+    CardListing listing;
+    listing.saysIndex = page.contains(indexTitle);
+    QStringList withoutSlash;
+    bool marksFolders = false; // some link below the card folder ends in "/"
+    for (auto it = link.globalMatch(page); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QString href = m.captured(1) + m.captured(2) + m.captured(3);
+        const QUrl target = base.resolved(QUrl(href.trimmed()));
+        const QString path = target.path(QUrl::FullyEncoded);
+        // Sort links ("?C=M") and the parent folder say nothing of the card's contents.
+        if (!target.query().isEmpty() || !path.startsWith(root) || path.size() == root.size() ||
+            !keepsCameraHost(address, target.toString())) {
+            continue;
+        }
+        listing.linksBelow = true;
+        marksFolders = marksFolders || path.endsWith(u'/');
+        const auto day = dayPath.match(path);
+        // Only real dates: a folder "00000000" or "99999999" is no day of recordings.
+        if (day.hasMatch() && isDayKey(day.captured(1))) {
+            (day.captured(2).isEmpty() ? withoutSlash : listing.days).append(day.captured(1));
+        }
+    }
+    // A listing that writes folders with their "/" writes a name without one for a file.
+    if (!marksFolders) {
+        listing.days += withoutSlash;
+    }
+    listing.days.sort();
+    listing.days.removeDuplicates();
+    return listing;
 }
 
 ListingPlan planListing(const QStringList& lines, bool snapshotMode)

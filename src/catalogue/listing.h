@@ -19,6 +19,21 @@ QString folderPath(const QStringList& lines);
 // not among them.
 QStringList snapshotRows(const QString& documentText);
 
+// What the card listing (the page of "/sd/") says of the card's days.
+struct CardListing
+{
+    QStringList days;        // ascending, each once
+    bool linksBelow = false; // it links anything below the card folder, days or not
+    bool saysIndex = false;  // it calls itself an index ("Index of ..."), as folder listings do
+};
+
+// The days named by the page's links, in every form a folder listing writes them: double, single or
+// no quotes; relative, absolute or with the host; with or without the trailing "/" (a page that
+// writes any folder with its "/" names files without it). A day is a real date (yyyymmdd) right
+// below the card folder of listingUrl, which resolves relative links; a link that leaves the
+// camera of address, or carries a query, names none.
+CardListing readCardListing(const QString& page, const QString& listingUrl, const QString& address);
+
 // What the window does with a listing page that has loaded.
 enum class ListingAction {
     ListDayIndex,   // list the day index its last index link names

@@ -2,21 +2,20 @@
 
 #include "camera/address.h"
 #include "catalogue/dayindex.h"
+#include "catalogue/listing.h"
 #include "cli/interruption.h"
 #include "cli/jobwait.h"
 #include "common/cardnames.h"
-#include "common/daykey.h"
 #include "transfer/httpstatus.h"
 
 #include <QFile>
-#include <QRegularExpression>
-#include <QUrl>
 
 using namespace Qt::StringLiterals;
 
 namespace camsd::cli {
 
-Camera::Camera(const Context& c) : m_config(c.config), m_retries(c.call.retries), m_limits(c.limits)
+Camera::Camera(const Context& c)
+    : m_config(c.config), m_console(c.console), m_retries(c.call.retries), m_limits(c.limits)
 {
     c.interruption.watch(&m_engine);
     if (!m_work.isValid()) {
@@ -80,28 +79,19 @@ QStringList Camera::days()
     if (!file.open(QIODevice::ReadOnly)) {
         throw Failure(ExitFailed, u"cannot read the card listing: %1"_s.arg(file.errorString()));
     }
-    return dayFolderLinks(QString::fromUtf8(file.readAll()), url, m_config.address);
-}
-
-QStringList dayFolderLinks(const QString& page, const QString& listingUrl, const QString& address)
-{
-    static const QRegularExpression link(uR"re(href\s*=\s*"([^"]*)")re"_s,
-                                         QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression dayPath(u'^' + QRegularExpression::escape(CardRoot) + u"([0-9]{8})/$"_s);
-    const QUrl base(listingUrl);
-    QStringList days;
-    for (auto it = link.globalMatch(page); it.hasNext();) {
-        const QUrl target = base.resolved(QUrl(it.next().captured(1)));
-        const auto day = dayPath.match(target.path(QUrl::FullyEncoded));
-        // Only real dates: a folder "00000000" or "99999999" is no day of recordings.
-        if (day.hasMatch() && isDayKey(day.captured(1)) && target.query().isEmpty() &&
-            keepsCameraHost(address, target.toString())) {
-            days.append(day.captured(1));
+    const CardListing listing = readCardListing(QString::fromUtf8(file.readAll()), url, m_config.address);
+    if (listing.days.isEmpty()) {
+        // A page with links but no day folder is one this program cannot read (another listing
+        // form, a login page, the wrong address): saving nothing from it is no success.
+        if (listing.linksBelow || !listing.saysIndex) {
+            throw Failure(ExitUnreachable, u"the card listing at %1 names no day folder"_s.arg(url));
+        }
+        if (!m_saidEmpty) {
+            m_saidEmpty = true;
+            m_console.error(u"the card holds no recordings"_s);
         }
     }
-    days.sort();
-    days.removeDuplicates();
-    return days;
+    return listing.days;
 }
 
 } // namespace camsd::cli

@@ -28,7 +28,8 @@ public:
     QString workDir() const { return m_work.path(); }
 
     // The day folders of the card listing, ascending. Throws Failure(ExitUnreachable) when the
-    // listing cannot be fetched.
+    // listing cannot be fetched or names no day folder though it is no empty folder listing; says
+    // once that the card holds no recordings when it is one.
     QStringList days();
 
     // Throws Failure(ExitUnreachable) when fetch got no answer or its login was refused.
@@ -36,14 +37,12 @@ public:
 
 private:
     const Config& m_config;
+    Console& m_console;
+    bool m_saidEmpty = false;
     WebCopy m_engine;
     QTemporaryDir m_work; // the fetched index and listing; gone at the end
     int m_retries;
     TransferLimits m_limits;
 };
-
-// The days named by the page's links whose path is "/sd/" + a real date (yyyymmdd) + "/" and that stay on
-// the camera; listingUrl resolves relative links. Ascending, each once.
-QStringList dayFolderLinks(const QString& page, const QString& listingUrl, const QString& address);
 
 } // namespace camsd::cli

@@ -389,7 +389,7 @@ TEST_F(WindowTest, TheComposedAddressesReachThePanes)
         {u"192.168.1.20", u"admin", u"pw", u"http://192.168.1.20/sd", u"http://192.168.1.20"},
         {u"http://cam:81", u"admin", u"pw", u"http://cam:81/sd", u"http://cam:81"},
         {u"cam/sd/20261211/", u"u", u"p", u"http://cam/sd/20261211/", u"http://cam/sd/20261211/"},
-        {u"cam/", u"u", u"p", u"http://cam//sd", u"http://cam/"},
+        {u"cam/", u"u", u"p", u"http://cam/sd", u"http://cam/"},
         {u"cam", u"", u"", u"http://cam/sd", u"http://cam"},
         {u"cam", u"a@b", u"p@ss:/#x", u"http://cam/sd", u"http://cam"},
         {u"cam", u"u", u"x/sd", u"http://cam/sd", u"http://cam"},

@@ -16,11 +16,13 @@ TEST(ShowSdAddress, PutsHttpInFrontWhenMissingAndAppendsSdUnlessTheAddressHoldsI
         // A day folder typed into the address opens directly.
         {u"http://cam/sd/20261211/"_s, u"http://cam/sd/20261211/"_s},
         {u"cam/sdcard"_s, u"http://cam/sdcard"_s},
-        {u"cam/"_s, u"http://cam//sd"_s},
+        // The address as a browser shows it: its trailing "/" is not doubled.
+        {u"cam/"_s, u"http://cam/sd"_s},
+        {u"http://cam:8080/"_s, u"http://cam:8080/sd"_s},
         {u""_s, u"http:///sd"_s},
-        // "http://" anywhere counts; capitals are no scheme.
+        // "http://" anywhere counts; at the start, in any case.
         {u"xhttp://cam/http://y"_s, u"xhttp://cam/http://y/sd"_s},
-        {u"HTTP://cam"_s, u"http://HTTP://cam/sd"_s},
+        {u"HTTP://cam"_s, u"http://cam/sd"_s},
     };
     for (const auto& [address, expected] : cases) {
         EXPECT_EQ(showSdAddress(address), expected) << address.toStdString();
@@ -40,23 +42,37 @@ TEST(ShowCamAddress, PutsHttpInFrontWhenMissing)
     }
 }
 
-TEST(DownloadAddress, PutsHttpInFrontOnlyWhenItOccursNowhere)
+TEST(DownloadAddress, EveryFormOfTheAddressGivesTheSameRequests)
 {
     const QString path = u"/sd/20261211/recdata.db"_s;
+    const QString atCamera = u"http://127.0.0.1:8080/sd/20261211/recdata.db"_s;
     const std::pair<QString, QString> cases[] = {
-        {u"192.168.1.10"_s, u"http://192.168.1.10/sd/20261211/recdata.db"_s},
-        {u"http://192.168.1.10:8080"_s, u"http://192.168.1.10:8080/sd/20261211/recdata.db"_s},
+        // Scheme or none, trailing "/" or none, the card folder typed or not: one camera.
+        {u"127.0.0.1:8080"_s, atCamera},
+        {u"127.0.0.1:8080/"_s, atCamera},
+        {u"http://127.0.0.1:8080"_s, atCamera},
+        {u"http://127.0.0.1:8080/"_s, atCamera},
+        {u"http://127.0.0.1:8080//"_s, atCamera},
+        {u"HTTP://127.0.0.1:8080/"_s, atCamera},
+        {u"  http://127.0.0.1:8080/ "_s, atCamera},
+        {u"http://127.0.0.1:8080/sd"_s, atCamera},
+        {u"http://127.0.0.1:8080/sd/"_s, atCamera},
+        {u"127.0.0.1:8080/sd/20261211/"_s, atCamera},
+        // A camera under a path keeps it, with or without its card folder typed.
+        {u"127.0.0.1:8080/cam1"_s, u"http://127.0.0.1:8080/cam1/sd/20261211/recdata.db"_s},
+        {u"http://127.0.0.1:8080/cam1/"_s, u"http://127.0.0.1:8080/cam1/sd/20261211/recdata.db"_s},
+        {u"http://127.0.0.1:8080/cam1/sd/"_s, u"http://127.0.0.1:8080/cam1/sd/20261211/recdata.db"_s},
+        // A path that only begins with "sd" is no card folder.
+        {u"127.0.0.1:8080/sdcam"_s, u"http://127.0.0.1:8080/sdcam/sd/20261211/recdata.db"_s},
+        // A host whose name holds "/sd" nowhere but in its name is left whole.
+        {u"sd.local"_s, u"http://sd.local/sd/20261211/recdata.db"_s},
+        // "http://" anywhere counts as the scheme; such a text keeps no host (see KeepsCameraHost).
         {u"cam http://x"_s, u"cam http://x/sd/20261211/recdata.db"_s},
-        {u"HTTP://cam"_s, u"http://HTTP://cam/sd/20261211/recdata.db"_s},
-        // A typed card folder is replaced by the card path, not doubled.
-        {u"192.168.1.10/sd/20261211/"_s, u"http://192.168.1.10/sd/20261211/recdata.db"_s},
-        {u"http://192.168.1.10:8080/sd"_s, u"http://192.168.1.10:8080/sd/20261211/recdata.db"_s},
-        // A prefix that is no card folder stays in front of it.
-        {u"192.168.1.10/cam1"_s, u"http://192.168.1.10/cam1/sd/20261211/recdata.db"_s},
     };
     for (const auto& [address, expected] : cases) {
         EXPECT_EQ(downloadAddress(address, path), expected) << address.toStdString();
     }
+    EXPECT_EQ(downloadAddress(u"127.0.0.1:8080/"_s, {}), u"http://127.0.0.1:8080"_s);
 }
 
 TEST(KeepsCameraHost, PassesCameraPathsAndFailsEntriesThatLeaveTheCamera)

@@ -136,3 +136,81 @@ TEST(PlanListing, ThePageAndTheModeDecideWhatTheListBecomes)
         EXPECT_EQ(plan.folder, c.folder);
     }
 }
+
+TEST(CardListing, DaysComeFromTheListingsOwnDayLinksInEveryFormServersWriteThem)
+{
+    const QString address = u"127.0.0.1:8080"_s;
+    const QString listing = u"http://127.0.0.1:8080/sd/"_s;
+    struct Case
+    {
+        const char* what;
+        QString page;
+        QStringList days;
+        bool linksBelow;
+    };
+    const Case cases[] = {
+        {"absolute links, any order, once each",
+         u"<a href=\"/sd/20250612/\">x</a>\r\n<a href=\"/sd/20250610/\">\r\n<a HREF = \"/sd/20250612/\">"_s,
+         {u"20250610"_s, u"20250612"_s},
+         true},
+        {"relative links resolve against the listing", u"<a href=\"20250611/\">"_s, {u"20250611"_s}, true},
+        {"single quotes", u"<a href='20250611/'>20250611/</a>"_s, {u"20250611"_s}, true},
+        {"no quotes",
+         u"<A HREF=20250611/>20250611</A> <a href=/sd/20250612/>"_s,
+         {u"20250611"_s, u"20250612"_s},
+         true},
+        {"no trailing slash", u"<a href=\"20250611\">20250611</a>"_s, {u"20250611"_s}, true},
+        {"a page that marks folders with a slash names a file without one",
+         u"<a href=\"20250610/\"><a href=\"20250611\">"_s,
+         {u"20250610"_s},
+         true},
+        {"relative with ./", u"<a href=\"./20250611/\">"_s, {u"20250611"_s}, true},
+        {"same host, full address",
+         u"<a href=\"http://127.0.0.1:8080/sd/20250611/\">"_s,
+         {u"20250611"_s},
+         true},
+        {"another host", u"<a href=\"http://192.0.2.1/sd/20250611/\">"_s, {}, false},
+        {"another port", u"<a href=\"http://127.0.0.1:9/sd/20250611/\">"_s, {}, false},
+        {"a file of a day is no day", u"<a href=\"/sd/20250611/recdata.db\">"_s, {}, true},
+        {"not eight digits",
+         u"<a href=\"/sd/2025061/\"><a href=\"/sd/202506111/\"><a href=\"/sd/live/\">"_s,
+         {},
+         true},
+        {"dot segments resolve; a day outside /sd/ is none",
+         u"<a href=\"/20250611/\"><a href=\"/sd/x/../20250611/\">"_s,
+         {u"20250611"_s},
+         true},
+        {"eight digits that are no date",
+         u"<a href=\"/sd/00000000/\"><a href=\"/sd/20250230/\">"_s,
+         {},
+         true},
+        {"a query", u"<a href=\"/sd/20250611/?C=M\">"_s, {}, false},
+        {"the parent and the folder itself are nothing below it",
+         u"<a href=\"../\">../</a><a href=\"./\">.</a><a href=\"?C=N;O=D\">Name</a>"_s,
+         {},
+         false},
+        {"no links", u"Index of /sd/"_s, {}, false},
+    };
+    for (const Case& c : cases) {
+        const CardListing read = readCardListing(c.page, listing, address);
+        EXPECT_EQ(read.days, c.days) << c.what;
+        EXPECT_EQ(read.linksBelow, c.linksBelow) << c.what;
+    }
+}
+
+TEST(CardListing, ACameraUnderAPathHasItsDaysBelowItsOwnCardFolder)
+{
+    const QString address = u"http://127.0.0.1:8080/cam1/"_s;
+    const QString listing = u"http://127.0.0.1:8080/cam1/sd/"_s;
+    const QString page = u"<a href=\"20250611/\"><a href=\"/cam1/sd/20250612/\"><a href=\"/sd/20250613/\">"_s;
+    EXPECT_EQ(readCardListing(page, listing, address).days, (QStringList{u"20250611"_s, u"20250612"_s}));
+}
+
+TEST(CardListing, AnEmptyFolderListingSaysSoAndAnyOtherPageDoesNot)
+{
+    const QString address = u"127.0.0.1:8080"_s;
+    const QString listing = u"http://127.0.0.1:8080/sd/"_s;
+    EXPECT_TRUE(readCardListing(u"<title>Index of /sd/</title><a href=\"../\">../</a>"_s, listing, address)
+                    .saysIndex);
+    EXPECT_FALSE(readCardListing(u"<html><body>Please log in</body></html>"_s, listing, address).saysIndex);
+}

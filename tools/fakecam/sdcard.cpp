@@ -62,6 +62,26 @@ std::string link(std::string_view href, std::string_view text)
     return "<a href=\"" + hrefEncode(href) + "\">" + htmlEscape(text) + "</a><br>";
 }
 
+// A link of the card listing in the form of style; relative forms are relative to "/sd/".
+std::string cardLink(LinkStyle style, const std::string& name, bool directory)
+{
+    const std::string text = htmlEscape(name + (directory ? "/" : ""));
+    const std::string relative = hrefEncode(name) + (directory ? "/" : "");
+    switch (style) {
+    case LinkStyle::Camera:
+        return link("/sd/" + name + (directory ? "/" : ""), text);
+    case LinkStyle::Relative:
+        return "<a href=\"" + relative + "\">" + text + "</a><br>";
+    case LinkStyle::Single:
+        return "<a href='" + relative + "'>" + text + "</a><br>";
+    case LinkStyle::Unquoted:
+        return "<a href=" + relative + ">" + text + "</a><br>";
+    case LinkStyle::NoSlash:
+        return "<a href=\"" + hrefEncode(name) + "\">" + htmlEscape(name) + "</a><br>";
+    }
+    return {};
+}
+
 int secondsOfDay(std::string_view hhmmss)
 {
     const auto two = [&](std::size_t at) { return (hhmmss[at] - '0') * 10 + (hhmmss[at + 1] - '0'); };
@@ -114,7 +134,7 @@ std::string dayIndexRecordFor(std::string_view day, std::string_view fileName)
     return dayIndexRecord("20" + m.str(1) + m.str(2), seconds, path);
 }
 
-SdCard::SdCard(const fs::path& root) : m_root(fs::canonical(root)) {}
+SdCard::SdCard(const fs::path& root, LinkStyle style) : m_root(fs::canonical(root)), m_style(style) {}
 
 bool SdCard::inside(const fs::path& p) const
 {
@@ -234,7 +254,8 @@ std::string SdCard::listingPage(const Resolved& folder) const
     }
     for (const Entry& e : entries) {
         const std::string suffix = e.directory ? "/" : "";
-        lines.push_back(link(url + e.name + suffix, e.name + suffix));
+        lines.push_back(url == "/sd/" ? cardLink(m_style, e.name, e.directory)
+                                      : link(url + e.name + suffix, e.name + suffix));
     }
     lines.insert(lines.end(), {"<hr>", "</body>", "</html>"});
 

@@ -17,10 +17,20 @@ struct Resolved
     std::string urlPath;        // canonical server path ("/sd/.../" for folders)
 };
 
+// How the card listing ("/sd/") writes its day links: as the camera does, or as other web servers do.
+enum class LinkStyle {
+    Camera,   // href="/sd/20261211/"
+    Relative, // href="20261211/"
+    Single,   // href='20261211/'
+    Unquoted, // href=20261211/
+    NoSlash,  // href="20261211"
+};
+
 class SdCard
 {
 public:
-    explicit SdCard(const std::filesystem::path& root); // root must exist
+    explicit SdCard(const std::filesystem::path& root,
+                    LinkStyle style = LinkStyle::Camera); // root must exist
 
     // requestPath is the decoded path of a request; anything that is not below "/sd", that names
     // "." or "..", or that leads out of the card (through a link) is Missing.
@@ -33,6 +43,7 @@ private:
     bool inside(const std::filesystem::path& p) const;
 
     std::filesystem::path m_root;
+    LinkStyle m_style;
 };
 
 // One 144-byte record: start time (yyyymmddhhmmss), length in seconds (four digits), the
