@@ -1,0 +1,347 @@
+#!/usr/bin/env bash
+# Runs camsd-cli against the web servers that cameras and NASes really run (nginx, lighttpd,
+# busybox httpd, mini_httpd from their Debian packages), each serving a card laid out as the
+# camera does, on 127.0.0.1 and a port of its own, with Basic auth. fakecam serves the card the
+# way the camera is described; these servers write listings, ranges and logins their own ways.
+#   realservers_test.sh CAMSD_CLI
+# Every step of every server is run even after a failure, so that one report shows them all.
+# Exit 0 when every step that could run passed, 1 when one failed, 77 when no server is installed.
+set -uo pipefail
+cli=$1
+PATH=$PATH:/usr/sbin:/sbin
+
+if ! command -v openssl >/dev/null; then
+  echo "SKIP: openssl is not installed (scripts/install adds it); it makes the password hashes"
+  exit 77
+fi
+work=$(mktemp -d)
+server_pid=
+stop_server() {
+  if [ -n "$server_pid" ]; then
+    kill "$server_pid" 2>/dev/null
+    wait "$server_pid" 2>/dev/null
+    server_pid=
+  fi
+}
+cli_pid=
+cleanup() {
+  [ -z "$cli_pid" ] || kill -9 "$cli_pid" 2>/dev/null
+  stop_server
+  [ -n "${KEEP:-}" ] && echo "kept $work" || rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Bounded waits: COMMAND... is polled until it succeeds or the deadline passes.
+wait_for() {
+  local seconds=$1
+  shift
+  local deadline=$((SECONDS + seconds))
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.02
+  done
+}
+listening() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+free_port() {
+  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+
+# --- The card: days relative to today, so that no clear rule and no "may still grow" rule touches
+# them; a folder and a file that are no day; one big recording alone on its day, served slowly
+# where the server can limit its rate, so that a run can be killed halfway through it.
+www=$work/www
+card=$www/sd
+day() { date -d "$1 days ago" +%Y%m%d; }
+day1=$(day 5) day2=$(day 4) bigday=$(day 3)
+big_size=$((4 << 20))
+rate_kib=2048
+
+add_recording() { # DAY HHMMSS HHMMSS SIZE
+  local d=$1 name="P${1:2}_$2_$3.avi"
+  local path="/sd/$d/record000/$name"
+  mkdir -p "$card/$d/record000"
+  head -c "$4" /dev/urandom >"$card/$d/record000/$name"
+  local seconds=$(((10#${3:0:2} - 10#${2:0:2}) * 3600 + (10#${3:2:2} - 10#${2:2:2}) * 60 + 10#${3:4:2} - 10#${2:4:2}))
+  # 144-byte record: start time and length (18 characters), the path, zero bytes.
+  { printf '%s%s%04d%s' "$d" "$2" "$seconds" "$path"; head -c $((144 - 18 - ${#path})) /dev/zero; } \
+    >>"$card/$d/recdata.db"
+}
+add_recording "$day1" 080000 081000 70000
+add_recording "$day1" 120000 121500 1
+add_recording "$day1" 235000 235959 250000
+add_recording "$day2" 060000 060500 131072
+add_recording "$day2" 180000 183000 33333
+add_recording "$bigday" 070000 071000 12345
+add_recording "$bigday" 090000 093000 "$big_size"
+big_name="P${bigday:2}_090000_093000.avi"
+mkdir -p "$card/System Volume Information" "$card/tmp"
+echo "not a day" >"$card/readme.txt"
+expected_days=$(printf '%s\n' "$day1" "$day2" "$bigday")
+
+user=camuser
+password='s3cret-Pw 42'
+printf '%s\n' "$password" >"$work/password"
+printf 'wrong\n' >"$work/wrong-password"
+printf '[IP_Cam]\n' >"$work/camsd.ini"
+hash=$(openssl passwd -1 "$password")
+printf '%s:%s\n' "$user" "$hash" >"$work/htpasswd"
+
+# --- One function per server: "start_NAME DIR PORT" starts it in the foreground of server_pid,
+# logging each request to DIR/access.log; ranged_NAME says whether the log shows a 206 for the big
+# recording; "limits_NAME" is true when the server can serve the big recording slowly.
+# nginx and lighttpd log "METHOD PATH STATUS"; mini_httpd and busybox in their own forms.
+
+start_nginx() {
+  local dir=$1 port=$2 run_as=""
+  [ "$(id -u)" -ne 0 ] || run_as="user root root;"
+  local auth="auth_basic camera; auth_basic_user_file $work/htpasswd; autoindex on;"
+  cat >"$dir/nginx.conf" <<EOF
+daemon off;
+master_process off;
+worker_processes 1;
+$run_as
+pid $dir/nginx.pid;
+error_log $dir/error.log;
+events { worker_connections 64; }
+http {
+  log_format camsd '\$request_method \$uri \$status';
+  access_log $dir/access.log camsd;
+  client_body_temp_path $dir/body;
+  proxy_temp_path $dir/proxy;
+  fastcgi_temp_path $dir/fastcgi;
+  uwsgi_temp_path $dir/uwsgi;
+  scgi_temp_path $dir/scgi;
+  default_type application/octet-stream;
+  server {
+    listen 127.0.0.1:$port;
+    root $www;
+    location /sd/ { $auth }
+    location /sd/$bigday/record000/ { $auth limit_rate ${rate_kib}k; }
+  }
+}
+EOF
+  nginx -p "$dir" -e "$dir/error.log" -c "$dir/nginx.conf" 2>>"$dir/error.log" &
+  server_pid=$!
+}
+limits_nginx() { true; }
+ranged_nginx() { grep -q "^GET /sd/$bigday/record000/$big_name 206$" "$1/access.log"; }
+
+start_lighttpd() {
+  local dir=$1 port=$2
+  cat >"$dir/lighttpd.conf" <<EOF
+server.document-root = "$www"
+server.bind = "127.0.0.1"
+server.port = $port
+server.errorlog = "$dir/error.log"
+server.modules = ("mod_auth", "mod_authn_file", "mod_accesslog", "mod_dirlisting")
+dir-listing.activate = "enable"
+accesslog.filename = "|/bin/cat >>$dir/access.log"
+accesslog.format = "%m %U %>s"
+auth.backend = "htpasswd"
+auth.backend.htpasswd.userfile = "$work/htpasswd"
+auth.require = ("/sd/" => ("method" => "basic", "realm" => "camera", "require" => "valid-user"))
+\$HTTP["url"] =~ "^/sd/$bigday/record000/" { connection.kbytes-per-second = $rate_kib }
+EOF
+  lighttpd -D -f "$dir/lighttpd.conf" 2>>"$dir/error.log" &
+  server_pid=$!
+}
+limits_lighttpd() { true; }
+ranged_lighttpd() { grep -q "^GET /sd/$bigday/record000/$big_name 206$" "$1/access.log"; }
+
+# busybox httpd lists no folder by itself: a CGI writes the listing, with single-quoted relative
+# links as small CGI listings write them. It cannot limit its rate, so the kill has no window.
+start_busybox() {
+  local dir=$1 port=$2
+  mkdir -p "$www/cgi-bin"
+  cat >"$www/cgi-bin/index.cgi" <<'EOF'
+#!/bin/sh
+printf 'Content-Type: text/html\r\n\r\n<html><body>\n'
+folder="..${REQUEST_URI%%\?*}"
+ls "$folder" | while read -r name; do
+  [ -d "$folder/$name" ] && slash=/ || slash=
+  printf "<a href='%s%s'>%s%s</a><br>\n" "$name" "$slash" "$name" "$slash"
+done
+printf '</body></html>\n'
+EOF
+  chmod +x "$www/cgi-bin/index.cgi"
+  printf '/sd:%s:%s\n' "$user" "$hash" >"$dir/httpd.conf"
+  # -vv logs "IP:PORT: url:PATH" for every request (without its method) and the response.
+  busybox httpd -f -vv -p "127.0.0.1:$port" -h "$www" -c "$dir/httpd.conf" -r camera 2>"$dir/access.log" &
+  server_pid=$!
+}
+limits_busybox() { false; }
+
+# mini_httpd asks for the login of a folder's own .htpasswd, answers no Range (always the whole
+# file with 200) and cannot limit its rate. Its listing links name folders without the slash.
+start_mini-httpd() {
+  local dir=$1 port=$2
+  find "$card" -type d -exec cp "$work/htpasswd" {}/.htpasswd \;
+  mini_httpd -D -h 127.0.0.1 -p "$port" -d "$www" -l "$dir/access.log" 2>>"$dir/error.log" &
+  server_pid=$!
+}
+limits_mini-httpd() { false; }
+
+# The binary of each server, and its Debian package.
+declare -A binary=([nginx]=nginx [lighttpd]=lighttpd [busybox]=busybox [mini-httpd]=mini_httpd)
+servers=(nginx lighttpd busybox mini-httpd)
+
+# --- The steps, each with its own verdict.
+failures=0
+ran=0
+report() { # SERVER STEP VERDICT [WHY]
+  printf '%-10s %-14s %s%s\n' "$1" "$2" "$3" "${4:+: $4}"
+  [ "$3" != FAIL ] || failures=$((failures + 1))
+}
+
+run_cli() { # OUT COMMAND [OPTIONS...]: camsd-cli on this server, its status in cli_status
+  local out=$1
+  shift
+  "$cli" --settings "$work/camsd.ini" --url "$url" --user "$user" --password-file "$work/password" "$@" \
+    >"$out.out" 2>"$out.err" </dev/null
+  cli_status=$?
+}
+# A request of its own, awaited in the log: what the server logged before it is in the log then.
+# (Outside /sd/, as mini_httpd logs no 401; the forking servers log each request as it starts,
+# the single-process ones in order.)
+log_barrier() { # DIR PORT
+  local mark="barrier-$RANDOM$RANDOM"
+  (exec 3<>"/dev/tcp/127.0.0.1/$2" && printf 'GET /%s HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n' "$mark" >&3 &&
+    cat <&3 >/dev/null) 2>/dev/null
+  wait_for 10 grep -qF "$mark" "$1/access.log"
+}
+recording_requests() { grep -c -E "(GET |url:)/sd/[0-9]{8}/record000/" "$1/access.log"; }
+
+# Every recording of the card saved byte for byte, and nothing partial left.
+card_saved_in() {
+  local into=$1 f rel why=""
+  while IFS= read -r f; do
+    rel=${f#"$card"/}
+    local day=${rel%%/*}
+    cmp -s "$f" "$into/$day/${f##*/}" || why+="${why:+, }$rel differs or is missing"
+  done < <(find "$card" -path '*/record000/*' -type f ! -name .htpasswd)
+  local left
+  left=$(find "$into" -name '*.part*' | head -3)
+  [ -z "$left" ] || why+="${why:+, }partial files left: $left"
+  printf '%s' "$why"
+}
+
+part_file="$bigday/.$big_name.part"
+part_grown() { [ "$(stat -c %s "$1/$part_file" 2>/dev/null || echo 0)" -ge $((256 << 10)) ]; }
+cli_alive() { kill -0 "$cli_pid" 2>/dev/null; }
+
+test_server() {
+  local name=$1 dir=$work/$name
+  mkdir -p "$dir"
+  local port
+  port=$(free_port)
+  url="http://127.0.0.1:$port"
+  "start_$name" "$dir" "$port"
+  if ! wait_for 10 listening "$port"; then
+    report "$name" start FAIL "not listening on $port after 10 s: $(tail -3 "$dir/error.log" 2>/dev/null)"
+    stop_server
+    return
+  fi
+  ran=$((ran + 1))
+
+  # days: the three day folders, whatever form the listing writes its links in.
+  run_cli "$dir/days" days
+  if [ "$cli_status" -eq 0 ] && [ "$(cat "$dir/days.out")" = "$expected_days" ]; then
+    report "$name" days PASS
+  else
+    report "$name" days FAIL "exit $cli_status, printed \"$(tr '\n' ' ' <"$dir/days.out")\" $(head -c 300 "$dir/days.err")"
+  fi
+
+  # The address as a browser shows it, with the trailing slash.
+  "$cli" --settings "$work/camsd.ini" --url "$url/" --user "$user" --password-file "$work/password" days \
+    >"$dir/slash.out" 2>"$dir/slash.err" </dev/null
+  cli_status=$?
+  if [ "$cli_status" -eq 0 ] && [ "$(cat "$dir/slash.out")" = "$expected_days" ]; then
+    report "$name" "address /" PASS
+  else
+    report "$name" "address /" FAIL "--url $url/: exit $cli_status, printed \"$(tr '\n' ' ' <"$dir/slash.out")\" $(head -c 300 "$dir/slash.err")"
+  fi
+
+  # Basic auth: a wrong password is refused with status 3 and says so; nothing is saved.
+  mkdir -p "$dir/refused"
+  "$cli" --settings "$work/camsd.ini" --url "$url" --user "$user" --password-file "$work/wrong-password" \
+    sync --dir "$dir/refused" >"$dir/auth.out" 2>"$dir/auth.err" </dev/null
+  cli_status=$?
+  if [ "$cli_status" -eq 3 ] && grep -q "refused the user name or password" "$dir/auth.err" &&
+    [ -z "$(find "$dir/refused" -mindepth 1 ! -name .camsd-lock)" ]; then
+    report "$name" "auth refused" PASS
+  else
+    report "$name" "auth refused" FAIL "exit $cli_status, $(head -c 300 "$dir/auth.err")"
+  fi
+
+  # Resume after kill -9: the run is killed once the big recording's partial has grown; the next
+  # sync asks for the rest with a range.
+  local saved=$dir/saved
+  mkdir -p "$saved"
+  local resumed=no
+  if "limits_$name"; then
+    "$cli" --settings "$work/camsd.ini" --url "$url" --user "$user" --password-file "$work/password" \
+      save "$bigday" --dir "$saved" >"$dir/killed.out" 2>"$dir/killed.err" </dev/null &
+    cli_pid=$!
+    if wait_for 20 part_grown "$saved" && cli_alive; then
+      kill -9 "$cli_pid"
+      wait "$cli_pid" 2>/dev/null
+      cli_pid=
+      resumed=yes
+    else
+      kill -9 "$cli_pid" 2>/dev/null
+      wait "$cli_pid" 2>/dev/null
+      cli_pid=
+      report "$name" "resume" FAIL "the partial $part_file never grew to 256 KiB: $(head -c 300 "$dir/killed.err")"
+    fi
+  else
+    report "$name" "resume" SKIP "the server cannot limit its rate, so no run can be killed halfway"
+  fi
+
+  # sync: the whole card byte-exact (after the kill, where there was one).
+  run_cli "$dir/sync1" sync --dir "$saved"
+  local why
+  why=$(card_saved_in "$saved")
+  if [ "$cli_status" -eq 0 ] && [ -z "$why" ]; then
+    report "$name" "sync" PASS
+  else
+    report "$name" "sync" FAIL "exit $cli_status, ${why:-all saved} $(head -c 300 "$dir/sync1.err")"
+  fi
+  if [ "$resumed" = yes ]; then
+    log_barrier "$dir" "$port"
+    if "ranged_$name" "$dir"; then
+      report "$name" "resume" PASS
+    else
+      report "$name" "resume" FAIL "no 206 for $big_name in the log after the kill: $(grep -F "$big_name" "$dir/access.log" | tr '\n' ';')"
+    fi
+  fi
+
+  # A second sync fetches no recording again.
+  local before after
+  local logged=yes
+  log_barrier "$dir" "$port" || logged=no
+  before=$(recording_requests "$dir")
+  run_cli "$dir/sync2" sync --dir "$saved"
+  log_barrier "$dir" "$port" || logged=no
+  after=$(recording_requests "$dir")
+  if [ "$cli_status" -eq 0 ] && [ "$logged" = yes ] && [ "$before" -eq "$after" ] &&
+    grep -q "^saved 0, failed 0" "$dir/sync2.out"; then
+    report "$name" "sync again" PASS
+  else
+    report "$name" "sync again" FAIL "exit $cli_status, $((after - before)) new request(s) of recordings (log caught up: $logged), printed \"$(tr '\n' ' ' <"$dir/sync2.out")\""
+  fi
+
+  stop_server
+  # What a server needed in the card's tree (busybox's listing, mini_httpd's logins) is no other's.
+  rm -rf "$www/cgi-bin"
+  find "$card" -name .htpasswd -delete
+}
+
+for name in "${servers[@]}"; do
+  if ! command -v "${binary[$name]}" >/dev/null; then
+    report "$name" "-" SKIP "${binary[$name]} is not installed (scripts/install adds the package $name)"
+    continue
+  fi
+  test_server "$name"
+done
+[ "$ran" -gt 0 ] || { echo "SKIP: no web server is installed"; exit 77; }
+[ "$failures" -eq 0 ]
