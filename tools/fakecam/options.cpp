@@ -16,6 +16,7 @@ const char* const Usage =
     "               [--endless-error PATH=CODE]... [--date \"YYYY-MM-DD HH:MM:SS\"]\n"
     "               [--retry-after S] [--no-range] [--cut-every BYTES] [--latency MS]\n"
     "               [--head-hang] [--head-trickle MS] [--max-connections N]\n"
+    "               [--hold-beyond N] [--head-status CODE] [--head-no-length]\n"
     "Serves the card DIR (DIR/<yyyymmdd>/record000/*.avi, images000/*.jpg) below /sd/ on 127.0.0.1.\n"
     "--demo DIR fills DIR with a demo card first (login admin/admin unless --user is given).\n"
     "Recordings and day indexes carry a strong ETag and Last-Modified and answer one Range\n"
@@ -47,6 +48,10 @@ const char* const Usage =
     "--head-hang        never answers HEAD (holds it until the client hangs up or fakecam stops)\n"
     "--head-trickle MS  answers HEAD a byte at a time, one every MS, then closes the connection\n"
     "--max-connections N  closes the connections beyond N open at once without an answer\n"
+    "--hold-beyond N    takes the connections beyond N open at once and answers each only when\n"
+    "                   one of the N ends, as a camera that serves one connection at a time\n"
+    "--head-status CODE answers every HEAD with CODE (GET is served as usual)\n"
+    "--head-no-length   answers HEAD without a Content-Length, then closes the connection\n"
     "The --log FILE gets a line \"METHOD TARGET STATUS CLIENTPORT\" as each request arrives (status 0:\n"
     "closed unanswered) and \"sent BYTES TARGET CLIENTPORT\" with the body bytes served when it ends.\n";
 
@@ -269,6 +274,16 @@ Options parseOptions(const std::vector<std::string>& args)
             o.headTrickleMs = positive(bounded(value(), a, 600000), a);
         } else if (a == "--max-connections") {
             o.maxConnections = positive(number(value(), a), a);
+        } else if (a == "--hold-beyond") {
+            o.holdBeyond = positive(number(value(), a), a);
+        } else if (a == "--head-status") {
+            const std::uint64_t code = number(value(), a);
+            if (code < 200 || code > 599) {
+                throw std::invalid_argument("--head-status: a status from 200 to 599");
+            }
+            o.headStatus = static_cast<int>(code);
+        } else if (a == "--head-no-length") {
+            o.headNoLength = true;
         } else {
             throw std::invalid_argument("unknown argument: " + a);
         }
@@ -285,8 +300,11 @@ Options parseOptions(const std::vector<std::string>& args)
             o.password = "admin";
         }
     }
-    if (o.headHang && o.headTrickleMs > 0) {
-        throw std::invalid_argument("give one of --head-hang and --head-trickle");
+    if (int(o.headHang) + int(o.headTrickleMs > 0) + int(o.headNoLength) > 1) {
+        throw std::invalid_argument("give one of --head-hang, --head-trickle and --head-no-length");
+    }
+    if (o.maxConnections > 0 && o.holdBeyond > 0) {
+        throw std::invalid_argument("give one of --max-connections and --hold-beyond");
     }
     if ((passwordGiven || o.digest) && !o.user) {
         throw std::invalid_argument("--password and --digest need --user");

@@ -53,6 +53,9 @@ struct Options
     bool headHang = false;            // HEAD requests are never answered
     std::uint64_t headTrickleMs = 0;  // HEAD answers come a byte at a time, one every this many ms
     std::uint64_t maxConnections = 0; // connections at once beyond this are closed unanswered; 0: any
+    std::uint64_t holdBeyond = 0;     // connections at once beyond this wait unanswered; 0: none wait
+    int headStatus = 0;               // every HEAD is answered with this status; 0: as GET would be
+    bool headNoLength = false;        // HEAD answers name no Content-Length
     bool help = false;
 };
 

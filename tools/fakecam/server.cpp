@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <deque>
 #include <thread>
 
 #include <dirent.h>
@@ -104,33 +105,66 @@ int connectionSocket(int localPort, int remotePort)
 // Set by the connection queue for a connection over --max-connections, for the handler to close.
 thread_local bool t_refused = false;
 
-// A pool whose connections beyond `most` open at once are marked refused.
+// A pool whose connections beyond `most` open at once are marked refused, or, holding, wait
+// accepted and unread until one of those served ends.
 class ConnectionQueue : public httplib::TaskQueue
 {
 public:
-    explicit ConnectionQueue(std::uint64_t most) : m_pool(32), m_most(most) {}
+    ConnectionQueue(std::uint64_t most, bool hold) : m_pool(32), m_most(most), m_hold(hold) {}
 
     // Called on the listening thread, once for each accepted connection.
     void enqueue(std::function<void()> fn) override
     {
-        const bool refused = m_most > 0 && m_open.load() >= m_most;
-        if (m_most > 0 && !refused) {
+        std::unique_lock lock(m_mutex);
+        const bool over = m_most > 0 && m_open >= m_most;
+        if (over && m_hold) {
+            m_held.push_back(std::move(fn));
+            return;
+        }
+        if (m_most > 0 && !over) {
             ++m_open;
         }
+        lock.unlock();
+        run(std::move(fn), over);
+    }
+    void shutdown() override
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopped = true;
+            m_held.clear(); // never answered; their sockets close with the process
+        }
+        m_pool.shutdown();
+    }
+
+private:
+    void run(std::function<void()> fn, bool refused)
+    {
         m_pool.enqueue([this, fn = std::move(fn), refused] {
             t_refused = refused;
             fn();
-            if (m_most > 0 && !refused) {
-                --m_open;
+            if (m_most == 0 || refused) {
+                return;
             }
+            std::unique_lock lock(m_mutex);
+            if (m_held.empty() || m_stopped) {
+                --m_open;
+                return;
+            }
+            std::function<void()> next = std::move(m_held.front()); // takes over this one's place
+            m_held.pop_front();
+            lock.unlock();
+            run(std::move(next), false);
         });
     }
-    void shutdown() override { m_pool.shutdown(); }
 
-private:
     httplib::ThreadPool m_pool;
     std::uint64_t m_most;
-    std::atomic<std::uint64_t> m_open{0};
+    bool m_hold;
+    std::mutex m_mutex;
+    std::uint64_t m_open = 0;
+    bool m_stopped = false;
+    std::deque<std::function<void()>> m_held;
 };
 
 // Closes the connection's socket now, without an abortive reset. Closing through dup2 leaves the
@@ -280,7 +314,9 @@ CamServer::CamServer(const std::filesystem::path& root, const Options& o)
             throw std::runtime_error("cannot open the log file " + o.log);
         }
     }
-    m_http.new_task_queue = [most = o.maxConnections] { return new ConnectionQueue(most); };
+    m_http.new_task_queue = [most = o.maxConnections, held = o.holdBeyond] {
+        return new ConnectionQueue(held > 0 ? held : most, held > 0);
+    };
     m_http.set_keep_alive_max_count(100000);
     m_http.set_keep_alive_timeout(5);
     m_http.set_read_timeout(10);
@@ -370,9 +406,10 @@ void CamServer::stampDate(httplib::Response& res) const
 
 void CamServer::handle(const httplib::Request& req, httplib::Response& res)
 {
-    const int socket = t_refused || m_options.headHang || m_options.headTrickleMs > 0
-                           ? connectionSocket(req.local_port, req.remote_port)
-                           : -1;
+    const int socket =
+        t_refused || m_options.headHang || m_options.headTrickleMs > 0 || m_options.headNoLength
+            ? connectionSocket(req.local_port, req.remote_port)
+            : -1;
     if (t_refused) {
         log(req, 0);
         if (socket >= 0) {
@@ -390,7 +427,9 @@ void CamServer::handle(const httplib::Request& req, httplib::Response& res)
         if (m_options.headHang) {
             holdHead(socket);
         } else if (m_options.headTrickleMs > 0) {
-            trickleHead(socket, res);
+            trickleHead(socket, res, true);
+        } else if (m_options.headNoLength) {
+            trickleHead(socket, res, false);
         }
         closeUnderTheLibrary(socket);
     }
@@ -409,14 +448,21 @@ void CamServer::holdHead(int socket)
     }
 }
 
-void CamServer::trickleHead(int socket, const httplib::Response& res)
+void CamServer::trickleHead(int socket, const httplib::Response& res, bool withLength)
 {
     std::string head = "HTTP/1.1 " + std::to_string(res.status) + ' ' + reason(res.status) + "\r\n";
     for (const auto& [name, value] : res.headers) {
         head += name + ": " + value + "\r\n";
     }
     const std::size_t length = res.body.empty() ? res.content_length_ : res.body.size();
-    head += "Content-Length: " + std::to_string(length) + "\r\nConnection: close\r\n\r\n";
+    if (withLength) {
+        head += "Content-Length: " + std::to_string(length) + "\r\n";
+    }
+    head += "Connection: close\r\n\r\n";
+    if (m_options.headTrickleMs == 0) {
+        [[maybe_unused]] const ssize_t n = ::send(socket, head.data(), head.size(), MSG_NOSIGNAL);
+        return;
+    }
     for (const char c : head) {
         if (::send(socket, &c, 1, MSG_NOSIGNAL) != 1 ||
             waitForStop(static_cast<int>(m_options.headTrickleMs))) {
@@ -450,6 +496,9 @@ int CamServer::respond(const httplib::Request& req, httplib::Response& res)
     if (m_auth && !m_auth->accepts(req.method, req.target, req.get_header_value("Authorization"))) {
         res.set_header("WWW-Authenticate", m_auth->challenge());
         return answer(401);
+    }
+    if (head && m_options.headStatus > 0) {
+        return answer(m_options.headStatus);
     }
     if (const Fault* f = findFault(req.path, {Fault::Kind::Status})) {
         if (m_options.retryAfter > 0) {

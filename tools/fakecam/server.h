@@ -47,7 +47,8 @@ private:
     bool provide(Stream& s, std::size_t offset, httplib::DataSink& sink); // offset: into the body
     bool endAtLimit(Stream& s);
     void holdHead(int socket);
-    void trickleHead(int socket, const httplib::Response& res);
+    // The HEAD answer on the socket, a byte each --head-trickle ms or at once, with or without its length.
+    void trickleHead(int socket, const httplib::Response& res, bool withLength);
     bool waitForStop(int timeoutMs) const; // true when stopping
     void log(const httplib::Request& req, int status);
     void logSent(const Stream& s);
