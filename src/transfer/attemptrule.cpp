@@ -197,6 +197,53 @@ bool SpeedWindow::tooSlow(std::chrono::milliseconds now, qint64 bytes, const Att
     return false;
 }
 
+bool heldBehindOthers(qint64 responseBytes, std::chrono::milliseconds waited, int othersMoving,
+                      const AttemptPolicy& policy)
+{
+    return responseBytes == 0 && othersMoving > 0 &&
+           waited >= std::min(policy.queueWait, policy.lowSpeedTime);
+}
+
+int connectionsLeft(int current, int othersServed)
+{
+    return std::clamp(othersServed, 1, std::max(current, 1));
+}
+
+SizeVerdict judgeSizeAnswer(const SizeAnswer& answer)
+{
+    SizeVerdict v;
+    const ResponseHead& head = answer.head;
+    // The length of an encoded body is not the file's.
+    const bool plain = head.contentEncoding.isEmpty() || head.contentEncoding == "identity";
+    if (!answer.byRange) {
+        if (answer.timedOut) {
+            v.next = SizeVerdict::Next::AskByRange;
+            v.headUnanswered = true;
+        } else if (!answer.answered) {
+            v.error = answer.transportError;
+        } else if (head.status >= 200 && head.status < 300 && head.contentLength >= 0 && plain) {
+            v.size = head.contentLength;
+        } else if ((head.status >= 200 && head.status < 300) || head.status == 405 || head.status == 501) {
+            v.next = SizeVerdict::Next::AskByRange;
+        } else {
+            v.error = httpStatusReason(head.status);
+        }
+        return v;
+    }
+    if (!answer.answered) {
+        v.error = answer.transportError;
+    } else if ((head.status == 206 || head.status == 416) && head.rangeTotal >= 0) {
+        v.size = head.rangeTotal; // a 416 to bytes 0-0 is an empty file ("bytes */0")
+    } else if (head.status == 200 && head.contentLength >= 0 && plain) {
+        v.size = head.contentLength;
+    } else if (head.status == 200 || head.status == 206) {
+        v.sizeUnknown = true;
+    } else {
+        v.error = httpStatusReason(head.status);
+    }
+    return v;
+}
+
 QString tooSlowReason(const AttemptPolicy& policy)
 {
     return u"too slow: under %1 bytes/s for %2 s"_s.arg(policy.lowSpeedBytesPerSecond)

@@ -18,6 +18,9 @@ struct AttemptPolicy
     std::chrono::milliseconds longestRetryAfter{60000};
     qint64 lowSpeedBytesPerSecond = 1024;
     std::chrono::milliseconds lowSpeedTime{60000};
+    // A request whose response has not begun after this long while others of the run move is
+    // held by the camera behind them; the connect limit serves.
+    std::chrono::milliseconds queueWait{20000};
 };
 
 // An attempt spares a retry only when it kept at least this much more of the file than any
@@ -135,6 +138,42 @@ private:
     std::chrono::milliseconds m_start{0};
     qint64 m_bytes = 0;
 };
+
+// A request that had no byte of its response for waited while othersMoving requests of the same
+// run were receiving theirs: a camera that takes a connection but serves one at a time holds it.
+// That wait is the camera's connection limit, not slowness.
+bool heldBehindOthers(qint64 responseBytes, std::chrono::milliseconds waited, int othersMoving,
+                      const AttemptPolicy& policy);
+
+// The connections a run goes on with once the camera turned one down (refused, closed, busy or
+// held): those of the others that it is serving, at least one, never more than before.
+int connectionsLeft(int current, int othersServed);
+
+// What a size check learns from one answer: a HEAD first, and a GET of bytes 0-0 where the HEAD
+// tells nothing (not implemented, no length, or no answer in time).
+struct SizeAnswer
+{
+    bool byRange = false;  // the GET of bytes 0-0
+    bool answered = false; // the response's headers arrived
+    bool timedOut = false; // no answer, or too little of one, in time
+    ResponseHead head;
+    QString transportError; // when not answered
+};
+
+struct SizeVerdict
+{
+    enum class Next {
+        Done,
+        AskByRange, // a GET of bytes 0-0 may tell the size
+    };
+    Next next = Next::Done;
+    qint64 size = -1;
+    bool sizeUnknown = false;    // Done: the camera answered but gives no size
+    bool headUnanswered = false; // ask this camera no HEAD again
+    QString error;               // Done: why there is no size, unless sizeUnknown
+};
+
+SizeVerdict judgeSizeAnswer(const SizeAnswer& answer);
 
 QString tooSlowReason(const AttemptPolicy& policy);
 QString tooLargeReason(qint64 maxBytes);

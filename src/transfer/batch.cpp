@@ -22,8 +22,15 @@ QString encodedPath(const QString& path)
     return QString::fromLatin1(QUrl::toPercentEncoding(path, "/!$&'()*+,;=:@~"));
 }
 
+// A hostile entry could climb out of the card with the login ("/sd/20261211/a/../../../cgi-bin/x").
+bool hasDotSegment(const QString& entry)
+{
+    const QStringList segments = entry.split(u'/');
+    return segments.contains(u"."_s) || segments.contains(u".."_s);
+}
+
 // Why an entry may not be fetched into folder; empty when it may.
-QString refusalOf(const QString& dayFolder, const QString& fileName, const QString& url,
+QString refusalOf(const QString& entry, const QString& dayFolder, const QString& fileName, const QString& url,
                   const QString& address, bool usableFolder, const QString& onlyDay)
 {
     if (!usableFolder) {
@@ -40,6 +47,9 @@ QString refusalOf(const QString& dayFolder, const QString& fileName, const QStri
     }
     if (!keepsCameraHost(address, url)) {
         return u"its address would leave the camera"_s;
+    }
+    if (hasDotSegment(entry)) {
+        return u"its path has a \".\" or \"..\" segment, which could lead out of /sd/"_s;
     }
     return {};
 }
@@ -64,7 +74,7 @@ Batch downloadBatch(const QString& address, const QString& folderText, const QSt
         b.dayFolder = text::copy(entry, 5, 8);
         const QString fileName = fileNameOf(entry);
         const QString url = downloadAddress(address, encodedPath(entry));
-        b.refusal = refusalOf(b.dayFolder, fileName, url, address, usableFolder, onlyDay);
+        b.refusal = refusalOf(entry, b.dayFolder, fileName, url, address, usableFolder, onlyDay);
         const QString target = b.dayFolder + u'/' + fileName;
         if (b.refusal.isEmpty() && targets.contains(target)) {
             b.refusal = u"an earlier entry of the batch has its file name \"%1\""_s.arg(fileName);
@@ -92,7 +102,7 @@ WebCopyItem previewItem(const QString& address, const QString& entry, const QStr
                         bool snapshotMode)
 {
     const QString url = downloadAddress(address, entry);
-    if (!keepsCameraHost(address, url)) {
+    if (!keepsCameraHost(address, url) || hasDotSegment(entry)) {
         return {};
     }
     return {url, workDir, snapshotMode ? PreviewPictureName : PreviewVideoName};

@@ -39,9 +39,9 @@ bool isUsableDownloadFolder(const QString& folderText);
 // rejected when its day part (characters 5 to 12) is not eight digits or, with onlyDay given, not
 // that day; when its file name is empty, begins with "." or holds a separator; when an earlier
 // entry of the batch has its file name in the same day folder (it would be overwritten); or when
-// its address leaves the camera's host. Every entry is rejected when the folder text is not
-// usable. The path goes into the address percent-encoded, so a name with blanks is fetched; the
-// local file keeps the name as the camera gives it.
+// its address leaves the camera's host; or when its path has a "." or ".." segment. Every entry is rejected
+// when the folder text is not usable. The path goes into the address percent-encoded, so a name with blanks
+// is fetched; the local file keeps the name as the camera gives it.
 Batch downloadBatch(const QString& address, const QString& folderText, const QStringList& entries,
                     const QString& onlyDay = {});
 
@@ -49,7 +49,7 @@ Batch downloadBatch(const QString& address, const QString& folderText, const QSt
 QString refusalMessage(const QString& entry, const QString& refusal);
 
 // The preview's item: into workDir as "Tarvonex.jpg" (snapshot mode) or "Tarvonex.avi"; rejected
-// when the entry's address leaves the camera's host.
+// when the entry's address leaves the camera's host or its path has a "." or ".." segment.
 WebCopyItem previewItem(const QString& address, const QString& entry, const QString& workDir,
                         bool snapshotMode);
 

@@ -13,14 +13,20 @@ namespace camsd {
 namespace {
 
 // libcurl refuses blanks, controls and raw non-ASCII bytes in a URL; everything else is passed
-// as it stands, so the server sees the path the caller built.
+// as it stands, so the server sees the path the caller built. A "+" in the path is escaped too:
+// camera servers that decode a path as a form would read it as a blank.
 QByteArray urlBytes(const QString& url)
 {
     static const char hex[] = "0123456789ABCDEF";
+    const QByteArray in = url.toUtf8();
+    const qsizetype authority = in.indexOf("://");
+    const qsizetype pathStart = in.indexOf('/', authority < 0 ? 0 : authority + 3);
     QByteArray out;
-    for (const char c : url.toUtf8()) {
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        const char c = in[i];
         const auto b = static_cast<unsigned char>(c);
-        if (b <= 0x20 || b >= 0x7f) {
+        const bool inPath = pathStart >= 0 && i > pathStart;
+        if (b <= 0x20 || b >= 0x7f || (c == '+' && inPath)) {
             out += '%';
             out += hex[b >> 4];
             out += hex[b & 0xf];
@@ -125,13 +131,15 @@ struct Easy
             const QByteArray contentRange = value.mid(6);
             const qsizetype dash = contentRange.indexOf('-');
             const qsizetype slash = contentRange.indexOf('/');
+            bool t = false;
+            const qint64 total = slash > 0 ? toNumber(contentRange.mid(slash + 1), &t) : -1;
             if (dash > 0 && slash > dash) {
                 bool a = false;
-                bool t = false;
                 const qint64 start = toNumber(contentRange.left(dash), &a);
-                const qint64 total = toNumber(contentRange.mid(slash + 1), &t);
                 response.rangeStart = a ? start : -1;
                 response.rangeTotal = t ? total : -1;
+            } else if (contentRange.startsWith("*/")) { // an unsatisfiable range names the size
+                response.rangeTotal = t && total >= 0 ? total : -1;
             }
         }
     }
@@ -226,6 +234,8 @@ int CurlPool::start(const Request& request, BodySink sink)
         // A URL built from camera text must not reach local files or other protocols.
         curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+        // The path goes out as checked: removing dot segments could move it out of the card.
+        curl_easy_setopt(c, CURLOPT_PATH_AS_IS, 1L);
         curl_easy_setopt(c, CURLOPT_BUFFERSIZE, 256L * 1024L);
         curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &Easy::onBody);
         curl_easy_setopt(c, CURLOPT_WRITEDATA, e.get());
@@ -268,7 +278,8 @@ int CurlPool::start(const Request& request, BodySink sink)
     e.headers = curl_slist_append(e.headers, "Cache-Control: no-cache");
     e.headers = curl_slist_append(e.headers, "Pragma: no-cache");
     if (request.rangeFrom >= 0) {
-        e.range = QByteArray::number(request.rangeFrom) + '-';
+        e.range = QByteArray::number(request.rangeFrom) + '-' +
+                  (request.rangeTo >= 0 ? QByteArray::number(request.rangeTo) : QByteArray());
         curl_easy_setopt(c, CURLOPT_RANGE, e.range.constData());
         if (!request.ifRange.isEmpty()) {
             e.headers = curl_slist_append(e.headers, QByteArray("If-Range: " + request.ifRange).constData());

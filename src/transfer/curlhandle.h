@@ -23,6 +23,7 @@ public:
         QByteArray password;
         bool headOnly = false;
         qint64 rangeFrom = -1; // >= 0: ask for the body from this byte on
+        qint64 rangeTo = -1;   // with rangeFrom, >= 0: to this byte only
         QByteArray ifRange;    // with rangeFrom: the validator the rest must match
         std::chrono::milliseconds connectTimeout{20000};
         std::chrono::milliseconds totalTimeout{0}; // 0: none

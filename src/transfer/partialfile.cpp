@@ -144,6 +144,14 @@ bool PartialFile::writeAll(const char* data, size_t size, QString& error)
     return true;
 }
 
+void PartialFile::describe(const QByteArray& validator, qint64 total)
+{
+    // Without a companion the partial is only not resumed: no reason to fail the transfer.
+    if (total > 0) {
+        replaceStateFile(QFile::decodeName(m_metaPath), QByteArray::number(total) + '\n' + validator + '\n');
+    }
+}
+
 void PartialFile::keep(const QByteArray& validator, qint64 total)
 {
     QString error;

@@ -34,6 +34,9 @@ public:
     // Of size, what the file system holds already: the rest waits in the buffer.
     qint64 written() const { return m_size - static_cast<qint64>(m_buffer.size()); }
 
+    // Writes the companion as soon as the response is accepted, so that a run killed on the way
+    // leaves a partial that a later run resumes. A total not known (<= 0) writes none.
+    void describe(const QByteArray& validator, qint64 total);
     // Keeps what arrived for a later attempt, with the response's validator and total.
     void keep(const QByteArray& validator, qint64 total);
     // Removes the partial and its companion.

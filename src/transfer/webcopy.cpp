@@ -11,10 +11,12 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QTimeZone>
+#include <QUrl>
 
 #include <algorithm>
 #include <limits>
 #include <list>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -94,7 +96,8 @@ std::chrono::milliseconds sinceStart(SteadyClock::time_point start)
 AttemptPolicy policyOf(const TransferRequest& rq)
 {
     const TransferLimits& l = rq.limits;
-    return {rq.retries, l.firstPause, l.longestRetryAfter, l.lowSpeedBytesPerSecond, l.lowSpeedTime};
+    return {rq.retries,     l.firstPause, l.longestRetryAfter, l.lowSpeedBytesPerSecond,
+            l.lowSpeedTime, l.connect};
 }
 
 ResponseHead headOf(const CurlPool::Response& r)
@@ -110,6 +113,13 @@ QDateTime httpDate(const QByteArray& text)
         QLocale::c().toDateTime(QString::fromLatin1(text.trimmed()), u"ddd, dd MMM yyyy hh:mm:ss 'GMT'"_s);
     date.setTimeZone(QTimeZone::utc());
     return date;
+}
+
+// The camera a URL asks: its host and port, as one camera's HEAD habits are kept.
+QString cameraOf(const QString& url)
+{
+    const QUrl u(url);
+    return u.host().toLower() + u':' + QString::number(u.port(u.scheme() == u"https"_s ? 443 : 80));
 }
 
 AttemptEnd::How howOf(CurlPool::Ending ending)
@@ -150,6 +160,10 @@ struct WebCopy::Item
     bool spared = false; // stopped for room before writing: what an earlier run kept stays
     SteadyClock::time_point notBefore;
     SteadyClock::time_point itemStarted;
+    SteadyClock::time_point attemptStarted;
+    // Time the camera kept the item waiting for a connection, which the speed rule leaves out.
+    SteadyClock::duration uncounted{0};
+    std::optional<SteadyClock::time_point> waitingSince; // put back for a connection
     SteadyClock::time_point lastReport;
 
     // The attempt in progress (slot >= 0) or just ended.
@@ -179,7 +193,7 @@ class WebCopy::Driver
 public:
     Driver(WebCopy& engine, const std::shared_ptr<Run>& run, CurlPool& pool)
         : m_engine(engine), m_run(run), m_rq(run->request), m_pool(pool), m_policy(policyOf(run->request)),
-          m_limit(run->request.connections)
+          m_limit(run->request.connections), m_said(m_limit)
     {
     }
     void carryOut();
@@ -191,6 +205,9 @@ private:
     bool onBody(Item& item, const CurlPool::Response& r, const char* data, size_t size);
     void finish(Item& item, const CurlPool::Finished& f);
     bool fewerConnections(Item& item, const CurlPool::Finished& f, int othersActive);
+    int othersServed(const Item& item) const;
+    void putBack(Item& item);
+    std::chrono::milliseconds countedTime(const Item& item, SteadyClock::time_point now) const;
     void settle(Item& item, const Verdict& verdict);
     void checkSpeeds();
     void giveUpSlowItem(Item& item);
@@ -210,7 +227,7 @@ private:
     CurlPool& m_pool;
     AttemptPolicy m_policy;
     int m_limit;
-    bool m_reduced = false;
+    int m_said;     // the connections the run's notices last gave
     int m_next = 0; // the first item not yet begun
     QString m_full; // once the disk would keep too little: why this item and all after it fail
     std::list<std::unique_ptr<Item>> m_live;
@@ -344,17 +361,49 @@ void WebCopy::work()
 
 void WebCopy::checkSize(Run& run, CurlPool& pool)
 {
-    const TransferLimits& limits = run.request.limits;
-    CurlPool::Request request = CurlPool::requestFor(run.sizeUrl, run.user, run.password);
-    request.userAgent = agent().toUtf8();
-    request.headOnly = true;
-    request.connectTimeout = limits.connect;
-    request.totalTimeout = limits.sizeCheckTotal;
     if (run.sizeUrl == u"-"_s) {
         run.size = {-1, 0, u"no address"_s};
         return;
     }
-    const int slot = pool.start(request, {});
+    const QString camera = cameraOf(run.sizeUrl);
+    bool byRange = m_headUnanswered.count(camera) > 0;
+    for (;;) {
+        const SizeAnswer answer = askSize(run, pool, byRange);
+        if (stopRequested(run)) {
+            run.size = {-1, 0, u"cancelled"_s};
+            return;
+        }
+        const SizeVerdict verdict = judgeSizeAnswer(answer);
+        if (verdict.headUnanswered) {
+            m_headUnanswered.insert(camera);
+        }
+        if (verdict.next == SizeVerdict::Next::AskByRange && !byRange) {
+            byRange = true;
+            continue;
+        }
+        run.size = {verdict.size, answer.head.status, verdict.error, verdict.sizeUnknown};
+        return;
+    }
+}
+
+// One request of a size check, under the check's limits; a stop leaves it unanswered.
+SizeAnswer WebCopy::askSize(Run& run, CurlPool& pool, bool byRange)
+{
+    const TransferLimits& limits = run.request.limits;
+    CurlPool::Request request = CurlPool::requestFor(run.sizeUrl, run.user, run.password);
+    request.userAgent = agent().toUtf8();
+    request.headOnly = !byRange;
+    request.connectTimeout = limits.connect;
+    request.totalTimeout = limits.sizeCheckTotal;
+    if (byRange) {
+        request.rangeFrom = 0;
+        request.rangeTo = 0;
+    }
+    SizeAnswer answer;
+    answer.byRange = byRange;
+    // Only the headers count: a camera that ignores the range would send the whole file.
+    const int slot =
+        pool.start(request, [](const CurlPool::Response&, const char*, size_t) { return false; });
     const AttemptPolicy policy = policyOf(run.request);
     const SteadyClock::time_point started = SteadyClock::now();
     SpeedWindow window;
@@ -362,24 +411,21 @@ void WebCopy::checkSize(Run& run, CurlPool& pool)
     for (;;) {
         if (stopRequested(run)) {
             pool.abort(slot);
-            run.size = {-1, 0, u"cancelled"_s};
-            return;
+            return answer;
         }
         for (const CurlPool::Finished& f : pool.drive(PollInterval)) {
-            run.size.httpStatus = static_cast<int>(f.response.status);
-            if (f.ending != CurlPool::Ending::Completed) {
-                run.size.error = f.error;
-            } else if (f.response.status < 200 || f.response.status >= 300) {
-                run.size.error = httpStatusReason(run.size.httpStatus);
-            } else {
-                run.size.size = f.response.contentLength;
-            }
-            return;
+            answer.head = headOf(f.response);
+            answer.answered = f.ending == CurlPool::Ending::Completed ||
+                              (f.ending == CurlPool::Ending::Stopped && f.response.status != 0);
+            answer.timedOut = f.ending == CurlPool::Ending::TimedOut;
+            answer.transportError = f.error;
+            return answer;
         }
         if (window.tooSlow(sinceStart(started), pool.bytesReceived(slot), policy)) {
             pool.abort(slot);
-            run.size.error = tooSlowReason(policy);
-            return;
+            answer.timedOut = true;
+            answer.transportError = tooSlowReason(policy);
+            return answer;
         }
     }
 }
@@ -440,6 +486,11 @@ void WebCopy::Driver::launch(Item& item)
     item.room = -1;
     item.errorBodyBytes = 0;
     item.window.start(sinceStart(m_run->started), 0);
+    item.attemptStarted = SteadyClock::now();
+    if (item.waitingSince) {
+        item.uncounted += item.attemptStarted - *item.waitingSince;
+        item.waitingSince.reset();
+    }
     item.slot =
         m_pool.start(request, [this, self = &item](const CurlPool::Response& r, const char* data,
                                                    size_t size) { return onBody(*self, r, data, size); });
@@ -459,6 +510,9 @@ bool WebCopy::Driver::onBody(Item& item, const CurlPool::Response& r, const char
         if (item.wrote() &&
             !item.partial->open(end.head.action == HeadVerdict::Action::Append, end.localError)) {
             return false;
+        }
+        if (item.wrote()) {
+            item.partial->describe(end.head.validator, end.head.total);
         }
     }
     switch (end.head.action) {
@@ -556,13 +610,38 @@ bool WebCopy::Driver::fewerConnections(Item& item, const CurlPool::Finished& f, 
     if (othersActive == 0 || !(noAnswer || busy)) {
         return false;
     }
-    m_limit = std::max(1, othersActive);
-    if (!m_reduced) {
-        m_reduced = true;
-        m_engine.post(m_run, [fewer = m_limit](TransferJob& job) { Q_EMIT job.connectionsReduced(fewer); });
-    }
-    item.notBefore = SteadyClock::now();
+    putBack(item);
     return true;
+}
+
+// Of the other transfers in progress, those whose response has begun: the camera serves them.
+int WebCopy::Driver::othersServed(const Item& item) const
+{
+    int served = 0;
+    for (const auto& [slot, other] : m_bySlot) {
+        if (other != &item && m_pool.bytesReceived(slot) > 0) {
+            ++served;
+        }
+    }
+    return served;
+}
+
+// The camera turned the item's connection down: it waits for one of those the camera serves.
+void WebCopy::Driver::putBack(Item& item)
+{
+    m_limit = connectionsLeft(m_limit, othersServed(item));
+    item.notBefore = SteadyClock::now();
+    item.waitingSince = item.attemptStarted;
+}
+
+// The item's time for the speed rule: less what it waited for a connection.
+std::chrono::milliseconds WebCopy::Driver::countedTime(const Item& item, SteadyClock::time_point now) const
+{
+    SteadyClock::duration waited = item.uncounted;
+    if (item.waitingSince) {
+        waited += now - *item.waitingSince;
+    }
+    return std::chrono::duration_cast<std::chrono::milliseconds>(now - item.itemStarted - waited);
 }
 
 void WebCopy::Driver::finish(Item& item, const CurlPool::Finished& f)
@@ -633,10 +712,22 @@ void WebCopy::Driver::settle(Item& item, const Verdict& verdict)
 // The speed rule over each request, and over each item's attempts and pauses together.
 void WebCopy::Driver::checkSpeeds()
 {
+    const SteadyClock::time_point clock = SteadyClock::now();
     const std::chrono::milliseconds now = sinceStart(m_run->started);
     for (auto it = m_live.begin(); it != m_live.end();) {
         Item& item = **it++; // settling may end the item
-        if (itemTooSlow(item.progress(), sinceStart(item.itemStarted), m_policy)) {
+        if (item.slot >= 0) {
+            const auto waited =
+                std::chrono::duration_cast<std::chrono::milliseconds>(clock - item.attemptStarted);
+            if (heldBehindOthers(m_pool.bytesReceived(item.slot), waited, othersServed(item), m_policy)) {
+                m_pool.abort(item.slot);
+                m_bySlot.erase(item.slot);
+                item.slot = -1;
+                putBack(item);
+                continue;
+            }
+        }
+        if (itemTooSlow(item.progress(), countedTime(item, clock), m_policy)) {
             giveUpSlowItem(item);
             continue;
         }
@@ -776,6 +867,12 @@ void WebCopy::Driver::carryOut()
             std::this_thread::sleep_for(wait);
         }
         checkSpeeds();
+        if (m_limit < m_said) {
+            // After the reductions of this round, so that the notice gives the number in use.
+            m_said = m_limit;
+            m_engine.post(m_run,
+                          [fewer = m_limit](TransferJob& job) { Q_EMIT job.connectionsReduced(fewer); });
+        }
     }
     m_manifest.flush();
 }

@@ -17,11 +17,13 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 
 namespace camsd {
 
 class CurlPool;
+struct SizeAnswer;
 struct TransferRun;
 
 struct WebCopyItem
@@ -86,12 +88,14 @@ struct WebCopyFileResult
     QDateTime serverDate; // the camera's clock, from the last response's Date; invalid when not given
 };
 
-// The size of a file on the server, from a HEAD request.
+// The size of a file on the server, from a HEAD request, or from a GET of its first byte where
+// the camera's HEAD tells nothing.
 struct SizeResult
 {
     qint64 size = -1; // -1: not known (failed, cancelled, or no length given)
     int httpStatus = 0;
     QString error;
+    bool sizeUnknown = false; // the camera answered but gives no size
 };
 
 // One run of the engine, a batch of items or a size check, as its starter sees it. Its signals
@@ -118,7 +122,8 @@ Q_SIGNALS:
     void started(int itemCount);
     void progress(const camsd::TransferProgress& p);
     void itemDone(int index, const camsd::WebCopyFileResult& result);
-    // The camera refused another connection: the run goes on with fewer. Once per run.
+    // The camera refused another connection, or took it and held it unanswered behind the others:
+    // the run goes on with this many at once. Again only when the number falls further.
     void connectionsReduced(int connections);
     void finished(bool cancelled);
 
@@ -168,6 +173,7 @@ private:
     TransferJob* enqueue(const TransferRequest& request, const QString& sizeUrl);
     void work();
     void checkSize(Run& run, CurlPool& pool);
+    SizeAnswer askSize(Run& run, CurlPool& pool, bool byRange);
     bool stopRequested(const Run& run) const;
     // Runs event on the owner thread, with the run's job when it is still there.
     void post(const std::shared_ptr<Run>& run, std::function<void(TransferJob&)> event);
@@ -184,6 +190,9 @@ private:
     std::deque<std::shared_ptr<Run>> m_queue;
     std::atomic<bool> m_stopping = false;
     std::thread m_worker;
+    // Worker only: the cameras (host:port) whose HEAD went unanswered; their size checks ask
+    // with a GET of the first byte, for the engine's life.
+    std::set<QString> m_headUnanswered;
 };
 
 } // namespace camsd

@@ -8,6 +8,7 @@
 #include <functional>
 #include <ostream>
 
+using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace camsd {
@@ -458,6 +459,120 @@ TEST(AttemptRule, SpeedWindowJudgesEachWindowAlone)
     EXPECT_FALSE(w.tooSlow(10s, 1000, policy)); // just enough: a new window
     EXPECT_FALSE(w.tooSlow(15s, 1000, policy));
     EXPECT_TRUE(w.tooSlow(20s, 1999, policy)); // the second window fell short
+}
+
+TEST(AttemptRule, AResponseNotBegunWhileOthersMoveIsHeldByTheCamera)
+{
+    AttemptPolicy policy;
+    policy.queueWait = 20s;
+    policy.lowSpeedTime = 60s;
+    struct Case
+    {
+        const char* name;
+        qint64 responseBytes;
+        std::chrono::milliseconds waited;
+        int othersMoving;
+        bool held;
+    };
+    const Case cases[] = {
+        {"no answer past the wait while another moves", 0, 20s, 1, true},
+        {"not yet waited long enough", 0, 19s, 3, false},
+        {"nothing else moves: the camera is slow, not full", 0, 120s, 0, false},
+        {"its answer began: the speed rule judges it", 1, 120s, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(heldBehindOthers(c.responseBytes, c.waited, c.othersMoving, policy), c.held);
+    }
+    // A speed window shorter than the wait: held, not too slow, when it ends.
+    policy.lowSpeedTime = 5s;
+    EXPECT_TRUE(heldBehindOthers(0, 5s, 1, policy));
+}
+
+TEST(AttemptRule, ConnectionsLeftAreThoseTheCameraServes)
+{
+    struct Case
+    {
+        const char* name;
+        int current;
+        int othersServed;
+        int left;
+    };
+    const Case cases[] = {
+        {"one served of four", 4, 1, 1},
+        {"two served of four", 4, 2, 2},
+        {"none answered yet: one", 4, 0, 1},
+        {"never more than before", 2, 3, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(connectionsLeft(c.current, c.othersServed), c.left);
+    }
+}
+
+TEST(AttemptRule, SizeAnswersFromHeadThenFromTheFirstByte)
+{
+    using Next = SizeVerdict::Next;
+    const auto answered = [](bool byRange, ResponseHead head) {
+        SizeAnswer a;
+        a.byRange = byRange;
+        a.answered = true;
+        a.head = std::move(head);
+        return a;
+    };
+    SizeAnswer headTimedOut;
+    headTimedOut.timedOut = true;
+    SizeAnswer headRefused;
+    headRefused.transportError = u"Connection refused"_s;
+    SizeAnswer rangeTimedOut;
+    rangeTimedOut.byRange = true;
+    rangeTimedOut.timedOut = true;
+    rangeTimedOut.transportError = u"timed out"_s;
+    struct Case
+    {
+        const char* name;
+        SizeAnswer answer;
+        Next next;
+        qint64 size;
+        bool sizeUnknown;
+        bool headUnanswered;
+        bool error;
+    };
+    const Case cases[] = {
+        {"HEAD with its length", answered(false, whole(1234)), Next::Done, 1234, false, false, false},
+        {"HEAD of an empty file", answered(false, whole(0)), Next::Done, 0, false, false, false},
+        {"HEAD without a length", answered(false, whole(-1)), Next::AskByRange, -1, false, false, false},
+        {"HEAD not implemented", answered(false, status(501)), Next::AskByRange, -1, false, false, false},
+        {"HEAD not allowed", answered(false, status(405)), Next::AskByRange, -1, false, false, false},
+        {"HEAD of an encoded body",
+         answered(false, with(whole(80), [](ResponseHead& h) { h.contentEncoding = "gzip"; })),
+         Next::AskByRange, -1, false, false, false},
+        {"HEAD of a missing file", answered(false, status(404)), Next::Done, -1, false, false, true},
+        {"HEAD with no answer in time", headTimedOut, Next::AskByRange, -1, false, true, false},
+        {"no connection for HEAD", headRefused, Next::Done, -1, false, false, true},
+        {"the first byte with its total", answered(true, part(0, 5000)), Next::Done, 5000, false, false,
+         false},
+        {"the range ignored, the length given", answered(true, whole(5000)), Next::Done, 5000, false, false,
+         false},
+        {"an empty file cannot give its first byte",
+         answered(true, with(status(416), [](ResponseHead& h) { h.rangeTotal = 0; })), Next::Done, 0, false,
+         false, false},
+        {"a part without a total",
+         answered(true, with(part(0, 5000), [](ResponseHead& h) { h.rangeTotal = -1; })), Next::Done, -1,
+         true, false, false},
+        {"the range ignored, no length", answered(true, whole(-1)), Next::Done, -1, true, false, false},
+        {"the first byte of a missing file", answered(true, status(404)), Next::Done, -1, false, false, true},
+        {"no answer to the first byte either", rangeTimedOut, Next::Done, -1, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SizeVerdict v = judgeSizeAnswer(c.answer);
+        EXPECT_EQ(v.next, c.next);
+        EXPECT_EQ(v.size, c.size);
+        EXPECT_EQ(v.sizeUnknown, c.sizeUnknown);
+        EXPECT_EQ(v.headUnanswered, c.headUnanswered);
+        EXPECT_EQ(!v.error.isEmpty(), c.error) << v.error.toStdString();
+    }
 }
 
 } // namespace

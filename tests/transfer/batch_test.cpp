@@ -143,6 +143,11 @@ TEST(DownloadBatch, EntriesThatBreakARuleAreRejectedNamingTheRule)
         {"user information moves the host", u"@ev/20261211/a.avi"_s, {}, leaves},
         {"network-path reference", u"//e/20261211/a.avi"_s, {}, leaves},
         {"another port", u":81/20261211/a.avi"_s, {}, leaves},
+        {"dot segments climbing out of the card",
+         u"/sd/20261211/record000/../../../cgi-bin/x.cgi"_s,
+         {},
+         u"\"..\" segment"_s},
+        {"a dot segment", u"/sd/20261211/./a.avi"_s, {}, u"\"..\" segment"_s},
     };
     for (const Rejection& c : cases) {
         SCOPED_TRACE(c.name);
@@ -321,6 +326,11 @@ TEST(PreviewItem, FixedFileInTheWorkFolderChosenByTheMode)
          true,
          {u"http://cam/sd/20261211/images000/p.jpg"_s, u"/work/"_s, u"Tarvonex.jpg"_s}},
         {"address leaving the camera", u"cam"_s, u"@evil.example/sd/x.jpg"_s, true, {}},
+        {"dot segments leaving the card",
+         u"cam"_s,
+         u"/sd/20261211/images000/../../../cgi-bin/x.jpg"_s,
+         true,
+         {}},
     };
     for (const PreviewCase& c : cases) {
         SCOPED_TRACE(c.name);

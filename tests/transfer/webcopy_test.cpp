@@ -705,15 +705,14 @@ TEST_F(WebCopyTest, SizeChecksAnswerEndUnderTheirLimitAndAtOnceOnCancel)
         EXPECT_EQ(missing.httpStatus, 404);
     }
     {
-        // Headers a byte at a time: the check's overall limit ends it.
+        // Headers a byte at a time: the check's overall limit ends the HEAD, the first byte tells.
         auto cam = startCam({u"--head-trickle"_s, u"100"_s});
         WebCopy engine;
         TransferLimits limits;
         limits.sizeCheckTotal = 500ms;
         const QDeadlineTimer bound(5000);
         const SizeResult slow = remoteSize(engine, cam->baseUrl() + path, {}, {}, limits);
-        EXPECT_EQ(slow.size, -1);
-        EXPECT_FALSE(slow.error.isEmpty());
+        EXPECT_EQ(slow.size, 12345);
         EXPECT_FALSE(bound.hasExpired());
     }
     {
@@ -751,8 +750,144 @@ TEST_F(WebCopyTest, ACameraThatTakesOneConnectionGetsFewerAndEveryItemArrives)
         EXPECT_TRUE(results[i].ok) << i << ": " << results[i].error.toStdString();
         EXPECT_EQ(readFile(dir + u"/m%1.avi"_s.arg(i)), bodies[i]) << i;
     }
-    EXPECT_EQ(reduced.size(), 1); // said once
+    EXPECT_EQ(reduced, QList<int>{1}); // said once, with the number in use
     EXPECT_EQ(entriesBelow(dir).size(), 6);
+}
+
+TEST_F(WebCopyTest, ACameraThatHoldsFurtherConnectionsGetsFewerAndNothingIsTooSlow)
+{
+    // Held connections are seen after the connect limit while others move; the speed rule, whose
+    // window is shorter than two files' time, would otherwise fail the files that wait.
+    for (const int served : {1, 2}) {
+        SCOPED_TRACE(served);
+        QList<QByteArray> bodies;
+        const QStringList paths = recordSeveral(4, 100 * 1024, 'a', u"h%1_"_s.arg(served), bodies);
+        auto cam = startCam({u"--hold-beyond"_s, QString::number(served), u"--slow"_s, u"/sd/*=150000"_s});
+        const QString dir = downloads() + QString::number(served);
+        WebCopy engine;
+        QList<int> reduced;
+        forEveryJob(engine, &engine, [&](TransferJob& job) {
+            QObject::connect(&job, &TransferJob::connectionsReduced, &job, [&](int n) { reduced << n; });
+        });
+        TransferRequest request = requestFrom(*cam, paths, dir, 4);
+        request.retries = 0; // a held connection uses up no retry
+        request.limits.connect = 300ms;
+        request.limits.lowSpeedTime = 1500ms;
+        const QList<WebCopyFileResult> results = runAndWait(engine, request);
+        ASSERT_EQ(results.size(), 4);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_TRUE(results[i].ok) << i << ": " << results[i].error.toStdString();
+            EXPECT_EQ(readFile(dir + u"/h%1_%2.avi"_s.arg(served).arg(i)), bodies[i]) << i;
+        }
+        EXPECT_EQ(reduced, QList<int>{served});
+    }
+}
+
+TEST_F(WebCopyTest, AKilledRunsPartialIsResumedFromTheStateLeftAtTheHeaders)
+{
+    QByteArray body(1024 * 1024, '\0');
+    for (qsizetype i = 0; i < body.size(); ++i) {
+        body[i] = static_cast<char>(i * 13 % 251);
+    }
+    const QString path = record(u"killed.avi"_s, body);
+    const QString dir = downloads();
+    const QString part = dir + u"/.killed.avi.part"_s;
+    const QString meta = dir + u"/.killed.avi.part.meta"_s;
+    QByteArray partBytes;
+    QByteArray metaBytes;
+    {
+        // The camera stops sending: what is on disk then is what a kill would leave.
+        auto stalling = startCam({u"--stall"_s, path + u"=600000"_s});
+        WebCopy engine;
+        Recorder rec(engine);
+        TransferJob* job = engine.start(requestFor({{stalling->baseUrl() + path, dir, {}}}));
+        ASSERT_TRUE(waitUntil([&] { return QFileInfo(part).size() > 0 && QFileInfo::exists(meta); }));
+        partBytes = readFile(part);
+        metaBytes = readFile(meta);
+        job->cancel();
+        ASSERT_TRUE(waitUntil([&] { return rec.finished == 1; }));
+    }
+    ASSERT_GT(partBytes.size(), 0);
+    EXPECT_EQ(partBytes, body.left(partBytes.size()));
+    writeFile(part, partBytes);
+    writeFile(meta, metaBytes);
+
+    auto cam = startCam();
+    WebCopy engine;
+    const QList<WebCopyFileResult> results =
+        runAndWait(engine, requestFor({{cam->baseUrl() + path, dir, {}}}));
+    ASSERT_EQ(outcomes(results), QStringList{u"ok 206"_s});
+    EXPECT_EQ(readFile(dir + u"/killed.avi"_s), body);
+    EXPECT_EQ(cam->bytesServed(path), body.size() - partBytes.size());
+    EXPECT_EQ(entriesBelow(dir), QStringList{u"killed.avi"_s});
+}
+
+TEST_F(WebCopyTest, SizeChecksAskTheFirstByteWhereHeadTellsNothing)
+{
+    const QString path = record(u"s.avi"_s, QByteArray(12345, 's'));
+    struct Case
+    {
+        const char* name;
+        QStringList camera;
+        qint64 size;
+        bool sizeUnknown;
+    };
+    const Case cases[] = {
+        {"HEAD not implemented", {u"--head-status"_s, u"501"_s}, 12345, false},
+        {"HEAD without a length", {u"--head-no-length"_s}, 12345, false},
+        {"no ranges either, but a length", {u"--head-status"_s, u"501"_s, u"--no-range"_s}, 12345, false},
+        {"no size anywhere",
+         {u"--head-status"_s, u"501"_s, u"--chunked-reset"_s, path + u"=99999"_s},
+         -1,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto cam = startCam(c.camera);
+        WebCopy engine;
+        const SizeResult r = remoteSize(engine, cam->baseUrl() + path, {}, {});
+        EXPECT_EQ(r.size, c.size);
+        EXPECT_EQ(r.sizeUnknown, c.sizeUnknown);
+        EXPECT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+    }
+}
+
+TEST_F(WebCopyTest, ACameraWhoseHeadNeverAnswersIsAskedNoHeadAgain)
+{
+    const QString path = record(u"s.avi"_s, QByteArray(12345, 's'));
+    auto cam = startCam({u"--head-hang"_s});
+    WebCopy engine;
+    TransferLimits limits;
+    limits.sizeCheckTotal = 500ms;
+    for (int check = 0; check < 3; ++check) {
+        EXPECT_EQ(remoteSize(engine, cam->baseUrl() + path, {}, {}, limits).size, 12345) << check;
+    }
+    const QList<LoggedRequest> requests = cam->loggedRequests();
+    const auto heads = std::count_if(requests.begin(), requests.end(),
+                                     [](const LoggedRequest& r) { return r.method == u"HEAD"_s; });
+    EXPECT_EQ(heads, 1);
+    EXPECT_EQ(requests.size(), 4);
+}
+
+TEST_F(WebCopyTest, ThePathGoesOutAsBuiltWithItsPlusEscaped)
+{
+    const QString path = record(u"P261211+080000.avi"_s, "plus");
+    auto cam = startCam();
+    WebCopy engine;
+    // Dot segments would be refused before an item is made; the transport must not remove them
+    // either, so that no check can be undone on the way.
+    const QString dotted = u"/sd/20261211/record000/../record000/x.avi"_s;
+    const QList<WebCopyFileResult> results = runAndWait(
+        engine,
+        requestFor({{cam->baseUrl() + path, downloads(), {}}, {cam->baseUrl() + dotted, downloads(), {}}}));
+    ASSERT_EQ(results.size(), 2);
+    EXPECT_TRUE(results[0].ok) << results[0].error.toStdString();
+    EXPECT_EQ(readFile(downloads() + u"/P261211+080000.avi"_s), "plus");
+    QStringList targets;
+    for (const LoggedRequest& r : cam->loggedRequests()) {
+        targets << r.path;
+    }
+    EXPECT_EQ(targets, (QStringList{u"/sd/20261211/record000/P261211%2B080000.avi"_s, dotted}));
 }
 
 TEST_F(WebCopyTest, ProgressNamesTheRetry)
