@@ -1,7 +1,7 @@
 // The transfer handlers of the window: download, preview and the engine's events.
 #include "app/mainwindow.h"
 
-#include "automation/daysave.h"
+#include "catalogue/growth.h"
 #include "common/cardnames.h"
 #include "common/paths.h"
 #include "platform/busycursor.h"
@@ -21,6 +21,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <stdexcept>
 #include <utility>
 
@@ -102,11 +103,19 @@ void MainWindow::startDownload(const Batch& batch, const QStringList& entries)
     run.request = cameraRequest();
     // So that a later sync from the command line trusts these files without asking the camera.
     run.request.recordSaved = true;
-    const QDate today = m_clock->now().date();
-    for (const BatchItem& b : batch.items) {
+    // The list shows the day's whole index: what it names after a recording tells that it ended.
+    QStringList listed;
+    for (int row = 0; row < m_selection->rowCount(); ++row) {
+        listed.append(m_selection->text(row));
+    }
+    std::map<QString, GrowthRule> growth; // by day folder
+    for (qsizetype i = 0; i < batch.items.size(); ++i) {
+        const BatchItem& b = batch.items[i];
         run.request.items.append(b.item);
-        // A recording of today may still grow: a later sync asks about it again.
-        run.request.items.last().provisional = mayStillBeRecorded(b.dayFolder, today, {});
+        // A recording that may still grow is asked about again by a later sync.
+        const GrowthRule& rule =
+            growth.try_emplace(b.dayFolder, b.dayFolder, QString(), listed, QDateTime()).first->second;
+        run.request.items.last().provisional = rule.mayStillGrow(entries.value(i));
         run.refusals.append(b.refusal);
         // One level; should it fail, the engine makes the whole path when it writes the file.
         if (!isRejected(b.item) && !QFileInfo(b.item.TargetDir).isDir() && QDir().mkdir(b.item.TargetDir)) {
