@@ -6,6 +6,7 @@
 #   realservers_test.sh CAMSD_CLI
 # Every step of every server is run even after a failure, so that one report shows them all.
 # Exit 0 when every step that could run passed, 1 when one failed, 77 when no server is installed.
+# KEEP=1 keeps the temporary folder (configurations, logs, what camsd-cli printed) and names it.
 set -uo pipefail
 cli=$1
 PATH=$PATH:/usr/sbin:/sbin
@@ -30,6 +31,7 @@ cleanup() {
   [ -n "${KEEP:-}" ] && echo "kept $work" || rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 1' INT TERM
 
 # Bounded waits: COMMAND... is polled until it succeeds or the deadline passes.
 wait_for() {
@@ -126,6 +128,7 @@ EOF
 limits_nginx() { true; }
 ranged_nginx() { grep -q "^GET /sd/$bigday/record000/$big_name 206$" "$1/access.log"; }
 
+# lighttpd holds a log file's lines back (until exit, here); a piped log gets each line at once.
 start_lighttpd() {
   local dir=$1 port=$2
   cat >"$dir/lighttpd.conf" <<EOF
@@ -181,7 +184,7 @@ start_mini-httpd() {
 }
 limits_mini-httpd() { false; }
 
-# The binary of each server, and its Debian package.
+# The binary of each server.
 declare -A binary=([nginx]=nginx [lighttpd]=lighttpd [busybox]=busybox [mini-httpd]=mini_httpd)
 servers=(nginx lighttpd busybox mini-httpd)
 
@@ -338,10 +341,10 @@ test_server() {
 
 for name in "${servers[@]}"; do
   if ! command -v "${binary[$name]}" >/dev/null; then
-    report "$name" "-" SKIP "${binary[$name]} is not installed (scripts/install adds the package $name)"
+    report "$name" "-" SKIP "${binary[$name]} is not installed (scripts/install adds it)"
     continue
   fi
   test_server "$name"
 done
+[ "$failures" -eq 0 ] || exit 1
 [ "$ran" -gt 0 ] || { echo "SKIP: no web server is installed"; exit 77; }
-[ "$failures" -eq 0 ]
