@@ -93,7 +93,8 @@ void MainWindow::download()
     for (const int row : m_selection->checkedRows()) {
         entries.append(m_selection->text(row));
     }
-    startDownload(downloadBatch(m_addressField->text(), directory, entries), entries);
+    const Batch batch = downloadBatch(m_addressField->text(), directory, entries);
+    startDownload(batch, batch.entries);
 }
 
 void MainWindow::startDownload(const Batch& batch, const QStringList& entries)

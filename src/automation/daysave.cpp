@@ -159,6 +159,7 @@ void DaySaveJob::Steps::onIndex(const FetchResult& fetched)
     }
     m_report.stillRecorded = mayStillBeRecorded(m_rq.day, m_rq.today, m_report.index.fetch.serverDate);
     m_batch = downloadBatch(m_rq.address, m_folder, entries, m_rq.day);
+    m_entries = m_batch.entries; // an index may name a recording twice: one item, one entry
     planNext();
 }
 

@@ -70,6 +70,9 @@ Batch downloadBatch(const QString& address, const QString& folderText, const QSt
     const bool usableFolder = isUsableDownloadFolder(batch.folder);
     QStringList targets; // day folder + "/" + file name of the accepted entries
     for (const QString& entry : entries) {
+        if (batch.entries.contains(entry)) {
+            continue; // failing it would fail the day on every run, for a file saved once already
+        }
         BatchItem b;
         b.dayFolder = text::copy(entry, 5, 8);
         const QString fileName = fileNameOf(entry);
@@ -89,6 +92,7 @@ Batch downloadBatch(const QString& address, const QString& folderText, const QSt
             }
         }
         batch.items.append(b);
+        batch.entries.append(entry);
     }
     return batch;
 }

@@ -21,7 +21,8 @@ struct BatchItem
 struct Batch
 {
     QString folder;         // the download folder text completed with '/'
-    QList<BatchItem> items; // one per ticked entry, in row order
+    QList<BatchItem> items; // one per distinct ticked entry, in row order
+    QStringList entries;    // the entry of each item: callers name items by these, not by the rows
     QStringList dayFolders; // full paths of the day folders to create, each once, in first use order
 };
 
@@ -38,10 +39,12 @@ bool isUsableDownloadFolder(const QString& folderText);
 // The Download operation's items for the ticked entries (row texts in row order). An entry is
 // rejected when its day part (characters 5 to 12) is not eight digits or, with onlyDay given, not
 // that day; when its file name is empty, begins with "." or holds a separator; when an earlier
-// entry of the batch has its file name in the same day folder (it would be overwritten); or when
+// entry of the batch has its file name in the same day folder but another path (it would be
+// overwritten); or when
 // its address leaves the camera's host; or when its path has a "." or ".." segment. Every entry is rejected
 // when the folder text is not usable. The path goes into the address percent-encoded, so a name with blanks
-// is fetched; the local file keeps the name as the camera gives it.
+// is fetched; the local file keeps the name as the camera gives it. An entry equal to an earlier one
+// (an index that names a recording twice) is the same file: it gets no item of its own.
 Batch downloadBatch(const QString& address, const QString& folderText, const QStringList& entries,
                     const QString& onlyDay = {});
 

@@ -168,18 +168,45 @@ TEST(DownloadBatch, EntriesThatBreakARuleAreRejectedNamingTheRule)
     }
 }
 
-TEST(DownloadBatch, ASecondEntryWithTheSameFileNameFailsInsteadOfOverwriting)
+// An index that names one recording twice names one file: a day that failed on it failed on every
+// run. Another path with the same file name is another file, which would overwrite the first.
+TEST(DownloadBatch, ARepeatedEntryIsOneItemAndAnotherPathOfTheSameNameIsRefused)
 {
-    const Batch batch = downloadBatch(u"cam"_s, u"/dl/"_s,
-                                      {u"/sd/20261211/record000/a.avi"_s, u"/sd/20261211/record001/a.avi"_s,
-                                       u"/sd/20261212/record000/a.avi"_s});
-    ASSERT_EQ(batch.items.size(), 3);
-    EXPECT_FALSE(isRejected(batch.items[0].item));
-    EXPECT_TRUE(isRejected(batch.items[1].item));
-    EXPECT_TRUE(
-        batch.items[1].refusal.contains(u"an earlier entry of the batch has its file name \"a.avi\""_s));
-    // Another day's folder holds it apart: nothing is overwritten.
-    EXPECT_FALSE(isRejected(batch.items[2].item));
+    const QString a0 = u"/sd/20261211/record000/a.avi"_s;
+    const QString a1 = u"/sd/20261211/record001/a.avi"_s;
+    const QString b0 = u"/sd/20261211/record000/b.avi"_s;
+    const QString nextDay = u"/sd/20261212/record000/a.avi"_s;
+    struct Case
+    {
+        const char* name;
+        QStringList entries;
+        QStringList items;   // the entries that get an item, in order
+        QList<bool> refused; // of each item
+    };
+    const Case cases[] = {
+        {"the same path twice", {a0, a0}, {a0}, {false}},
+        {"the same path three times around another", {a0, b0, a0, a0}, {a0, b0}, {false, false}},
+        {"the same path twice, refused once",
+         {u"/sd/2026121x/a.avi"_s, u"/sd/2026121x/a.avi"_s},
+         {u"/sd/2026121x/a.avi"_s},
+         {true}},
+        {"another folder of the day, same file name", {a0, a1}, {a0, a1}, {false, true}},
+        {"a repeat after a refused namesake", {a0, a1, a1, a0}, {a0, a1}, {false, true}},
+        {"another day's folder holds it apart", {a0, nextDay}, {a0, nextDay}, {false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Batch batch = downloadBatch(u"cam"_s, u"/dl/"_s, c.entries);
+        EXPECT_EQ(batch.entries, c.items);
+        ASSERT_EQ(batch.items.size(), c.refused.size());
+        for (qsizetype i = 0; i < c.refused.size(); ++i) {
+            EXPECT_EQ(isRejected(batch.items[i].item), c.refused[i]) << i;
+            if (c.refused[i] && batch.items[i].dayFolder == u"20261211"_s) {
+                EXPECT_TRUE(batch.items[i].refusal.contains(
+                    u"an earlier entry of the batch has its file name \"a.avi\""_s));
+            }
+        }
+    }
 }
 
 TEST(DownloadBatch, ANameWithBlanksIsFetchedPercentEncodedAndSavedAsNamed)
@@ -279,12 +306,13 @@ TEST(DownloadBatch, ARelativeFolderPutsNothingInTheCurrentFolder)
 {
     TestCard card;
     const QString entry = card.addRecording(u"20261211"_s, u"080000"_s, u"081000"_s, 3000);
+    const QString other = card.addRecording(u"20261211"_s, u"081000"_s, u"082000"_s, 3000);
     FakeCam cam(card.root());
     QTemporaryDir current;
     ASSERT_TRUE(current.isValid());
     const CurrentFolder inside(current.path());
 
-    const Batch batch = downloadBatch(cam.address(), u"dl"_s, {entry, entry});
+    const Batch batch = downloadBatch(cam.address(), u"dl"_s, {entry, other});
     EXPECT_TRUE(batch.dayFolders.isEmpty());
     WebCopy engine;
     TransferRequest request;
