@@ -62,7 +62,7 @@ inline bool allPrintableAscii(const QString& text)
 }
 
 // The input as 144-byte blocks (the last one short), each through dayIndexEntry, and as a file
-// through readDayIndex, which must give the non-empty entries of the same blocks.
+// through readDayIndex, which must give the non-empty entries of the same blocks it does not refuse.
 inline QStringList checkDayIndex(QByteArrayView input, const QString& workDir)
 {
     constexpr qsizetype BlockSize = 144;
@@ -84,8 +84,9 @@ inline QStringList checkDayIndex(QByteArrayView input, const QString& workDir)
     checkEntry(input);
     QStringList expected;
     for (qsizetype at = 0; at < input.size(); at += BlockSize) {
-        const QString entry = checkEntry(input.sliced(at, std::min(BlockSize, input.size() - at)));
-        if (!entry.isEmpty()) {
+        const QByteArrayView block = input.sliced(at, std::min(BlockSize, input.size() - at));
+        const QString entry = checkEntry(block);
+        if (!entry.isEmpty() && dayIndexRefusal(block).isEmpty()) {
             expected.append(entry);
         }
     }

@@ -815,6 +815,10 @@ void MainWindow::runAutoClear()
     for (const AutoClearFailure& f : report.failed) {
         lines << tr("Auto clear could not clear %1: %2").arg(f.folder, f.reason);
     }
+    if (!report.recordFailure.isEmpty()) {
+        lines << tr("Auto clear could not note the days cleared, so a sync would fetch them again: %1")
+                     .arg(report.recordFailure);
+    }
     if (!lines.isEmpty()) {
         setListNote(lines.join(u'\n'));
     }

@@ -2,6 +2,7 @@
 
 #include "common/daykey.h"
 #include "common/paths.h"
+#include "common/statefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -132,7 +134,31 @@ Cleared clearDayFolder(int parentFd, const std::string& name, bool dryRun, QStri
     return Cleared::Removed;
 }
 
+// Keeps the newer of the day noted and day: a clear keeping more days than an earlier one does not
+// bring back what that one removed (save DAY fetches a day on purpose). A single day rather than a
+// list, since clear removes every day up to it: the record stays one line however long it runs.
+QString noteCleared(const QString& folder, const QString& day)
+{
+    if (clearedThrough(folder) >= day) {
+        return {};
+    }
+    if (!replaceStateFile(folder + ClearedRecordName, day.toLatin1() + '\n')) {
+        return u"cannot write %1%2: %3"_s.arg(folder, ClearedRecordName, reason(errno));
+    }
+    return {};
+}
+
 } // namespace
+
+QString clearedThrough(const QString& directoryText)
+{
+    // A day and a line end; more is no record of ours.
+    constexpr qint64 MaxBytes = 64;
+    const std::optional<QByteArray> bytes =
+        readStateFile(withTrailingSeparator(directoryText) + ClearedRecordName, MaxBytes);
+    const QString day = bytes ? QString::fromLatin1(bytes->trimmed()) : QString();
+    return isDayKey(day) ? day : QString();
+}
 
 QString lastClearedDay(int days, const QDate& today)
 {
@@ -200,6 +226,9 @@ AutoClearReport autoClear(const QString& directoryText, int days, const QDate& t
             report.failed.append({dayPath, failure});
             break;
         }
+    }
+    if (!dryRun) {
+        report.recordFailure = noteCleared(base, lastClearedDay(days, today));
     }
     return report;
 }

@@ -22,7 +22,14 @@ struct AutoClearReport
     QStringList removed;            // day folders removed (full paths)
     QStringList kept;               // old day folders the rules keep (".keep", or holding a subfolder)
     QList<AutoClearFailure> failed; // old day folders that could not be cleared
+    // Why the record of the days cleared could not be written (empty: it was): a sync would then
+    // fetch those days again.
+    QString recordFailure;
 };
+
+// The record in the download folder of the newest day a clear went through, so that a later sync
+// leaves out what clear removed without being told the days again.
+inline const QString ClearedRecordName = QStringLiteral(".camsd-cleared");
 
 class AutoClearError : public std::runtime_error
 {
@@ -34,10 +41,15 @@ public:
 // directories directly below the folder whose whole name is eight digits; everything else is left
 // alone. Inside an old day folder, files and links go and subfolders stay; the folder goes when it
 // is then empty. A day folder holding ".keep" is never cleared. Throws AutoClearError with a clear
-// text when the folder cannot be used. dryRun lists without touching anything.
+// text when the folder cannot be used. dryRun lists without touching anything; otherwise the
+// newest day cleared is noted in the folder's record (see clearedThrough).
 // The newest day that a clear keeping days days removes on today: every day up to it goes.
 QString lastClearedDay(int days, const QDate& today);
 
 AutoClearReport autoClear(const QString& directoryText, int days, const QDate& today, bool dryRun = false);
+
+// The newest day an earlier clear of the folder went through (yyyymmdd), every older day with it;
+// empty when no clear noted one, or when its record holds no day.
+QString clearedThrough(const QString& directoryText);
 
 } // namespace camsd

@@ -47,7 +47,8 @@ DayIndexFetch readFetchedDayIndex(const FetchResult& fetch, const QString& workD
     if (!out.fetch.ok) {
         return out;
     }
-    const std::optional<QStringList> entries = readDayIndex(withTrailingSeparator(workDir) + DayIndexName);
+    const std::optional<QStringList> entries =
+        readDayIndex(withTrailingSeparator(workDir) + DayIndexName, &out.refused);
     if (!entries) {
         out.fetch = {false, out.fetch.httpStatus, u"the fetched index is gone"_s, {}};
         return out;

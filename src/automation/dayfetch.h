@@ -23,6 +23,7 @@ struct DayIndexFetch
 {
     FetchResult fetch;
     QStringList entries; // the index's entries in file order; empty unless fetch.ok
+    QStringList refused; // "record N: REASON" of each record the index reader refused
 };
 
 // Deletes workDir + "recdata.db" and starts the fetch of the day's index into it, so that an

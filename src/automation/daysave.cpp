@@ -196,7 +196,7 @@ void DaySaveJob::Steps::planNext()
 
 bool DaySaveJob::Steps::knownWhole(const WebCopyItem& item, SavedState& state)
 {
-    state = m_records.try_emplace(item.TargetDir, item.TargetDir).first->second.state(item.TargetFilename);
+    state = m_records.try_emplace(item.TargetDir, item.TargetDir, item.URL).first->second.state(item.TargetFilename);
     // A finished day's record vouches without a request; anything else is asked about.
     if (state == SavedState::Complete && !m_rq.verify && !m_report.stillRecorded) {
         ++m_report.skipped;
@@ -213,7 +213,7 @@ void DaySaveJob::Steps::onSize(qint64 size, SavedState state)
     if (!local.isSymLink() && local.isFile() && size >= 0 && size == local.size()) {
         ++m_report.skipped;
         if (!m_report.stillRecorded && state != SavedState::Complete) {
-            m_plan.vouched.add(item.TargetDir, item.TargetFilename, local.size(),
+            m_plan.vouched.add(item.URL, item.TargetDir, item.TargetFilename, local.size(),
                                local.lastModified().toMSecsSinceEpoch());
         }
     } else {

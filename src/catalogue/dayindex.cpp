@@ -16,6 +16,14 @@ constexpr qsizetype BlockSize = 144;
 // Large reads keep a 50 MB index from costing hundreds of thousands of system calls; the blocks
 // are cut from them exactly as single 144-byte reads would give them from a file.
 constexpr qsizetype ChunkSize = BlockSize * 7282;
+constexpr qsizetype LastExamined = 71;
+constexpr qsizetype EntryFirst = 19;
+constexpr qsizetype EntryLength = 50;
+
+bool isKept(unsigned char byte)
+{
+    return byte >= 32 && byte <= 127;
+}
 
 [[noreturn]] void fail(const QString& path, const QString& reason)
 {
@@ -27,9 +35,6 @@ constexpr qsizetype ChunkSize = BlockSize * 7282;
 
 QString dayIndexEntry(QByteArrayView block)
 {
-    constexpr qsizetype LastExamined = 71;
-    constexpr qsizetype EntryFirst = 19;
-    constexpr qsizetype EntryLength = 50;
     // The last byte of a block is never examined.
     const qsizetype examined = qMin(block.size() - 1, LastExamined);
     QChar entry[EntryLength];
@@ -37,7 +42,7 @@ QString dayIndexEntry(QByteArrayView block)
     qsizetype character = 0; // position of the kept character in the record text
     for (qsizetype i = 0; i < examined; ++i) {
         const auto byte = static_cast<unsigned char>(block[i]);
-        if (byte < 32 || byte > 127) {
+        if (!isKept(byte)) {
             continue;
         }
         ++character;
@@ -48,7 +53,30 @@ QString dayIndexEntry(QByteArrayView block)
     return QString(entry, length);
 }
 
-std::optional<QStringList> readDayIndex(const QString& path)
+QString dayIndexRefusal(QByteArrayView block)
+{
+    const qsizetype examined = qMin(block.size() - 1, LastExamined);
+    qsizetype character = 0;
+    qsizetype nulAt = -1; // a NUL after the entry began
+    for (qsizetype i = 0; i < examined; ++i) {
+        const auto byte = static_cast<unsigned char>(block[i]);
+        if (byte == 0 && character >= EntryFirst) {
+            nulAt = nulAt < 0 ? i : nulAt;
+        }
+        if (!isKept(byte)) {
+            continue;
+        }
+        ++character;
+        if (nulAt >= 0 && character < EntryFirst + EntryLength) {
+            return u"a NUL byte at position %1 ends its name \"%2\", and what follows it is no part of "
+                   u"the name"_s.arg(nulAt + 1)
+                       .arg(dayIndexEntry(block.first(nulAt + 1)));
+        }
+    }
+    return {};
+}
+
+std::optional<QStringList> readDayIndex(const QString& path, QStringList* refused)
 {
     if (!QFileInfo::exists(path)) {
         return std::nullopt;
@@ -66,6 +94,7 @@ std::optional<QStringList> readDayIndex(const QString& path)
     qint64 total = 0;
     QByteArray buffer(ChunkSize, Qt::Uninitialized);
     qsizetype filled = 0;
+    qint64 record = 0;
     for (;;) {
         const qint64 got = file.read(buffer.data() + filled, buffer.size() - filled);
         if (got < 0) {
@@ -82,8 +111,13 @@ std::optional<QStringList> readDayIndex(const QString& path)
         // At the end, what is left is the short last block.
         while (filled - used >= BlockSize || (atEnd && used < filled)) {
             const qsizetype n = qMin(BlockSize, filled - used);
-            QString entry = dayIndexEntry(QByteArrayView(buffer.constData() + used, n));
-            if (!entry.isEmpty()) {
+            const QByteArrayView block(buffer.constData() + used, n);
+            ++record;
+            if (const QString why = dayIndexRefusal(block); !why.isEmpty()) {
+                if (refused != nullptr) {
+                    refused->append(u"record %1: %2"_s.arg(record).arg(why));
+                }
+            } else if (QString entry = dayIndexEntry(block); !entry.isEmpty()) {
                 entries.append(std::move(entry));
             }
             used += n;

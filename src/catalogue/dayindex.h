@@ -24,10 +24,16 @@ public:
 // characters 19..68 of that text (empty when it is shorter than 19).
 QString dayIndexEntry(QByteArrayView block);
 
+// Why the block is no record to trust (empty: it is one): a NUL byte between characters of its
+// entry ends the camera's name there, and reading on would join two halves into a name that is
+// none.
+QString dayIndexRefusal(QByteArrayView block);
+
 // The non-empty entries of the file's blocks, in file order; a short last block is read like the
-// others. nullopt when the file does not exist. Opens the file read-only. Throws DayIndexError,
-// naming the file and the system's reason, when it cannot be opened or read, and when it holds
-// more than 16 MiB (no more than that is ever read).
-std::optional<QStringList> readDayIndex(const QString& path);
+// others. A refused block (dayIndexRefusal) gives no entry: "record N: REASON" goes to refused
+// when it is given, and the other records are read on. nullopt when the file does not exist. Opens the file
+// read-only. Throws DayIndexError, naming the file and the system's reason, when it cannot be opened or read,
+// and when it holds more than 16 MiB (no more than that is ever read).
+std::optional<QStringList> readDayIndex(const QString& path, QStringList* refused = nullptr);
 
 } // namespace camsd

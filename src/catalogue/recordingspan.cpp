@@ -1,10 +1,28 @@
 #include "catalogue/recordingspan.h"
 
 #include <QRegularExpression>
+#include <QTimeZone>
 
 using namespace Qt::StringLiterals;
 
 namespace camsd {
+
+namespace {
+
+// The first two digits of the path's day folder; "20" without one.
+QString century(const QString& path)
+{
+    static const QRegularExpression dayFolder(u"(?:^|/)(\\d{2})\\d{6}/"_s);
+    const QRegularExpressionMatch m = dayFolder.match(path);
+    return m.hasMatch() ? m.captured(1) : u"20"_s;
+}
+
+} // namespace
+
+QDateTime cameraTime(const QDate& date, const QTime& time)
+{
+    return QDateTime(date, time, QTimeZone::utc());
+}
 
 std::optional<RecordingSpan> recordingSpan(const QString& name)
 {
@@ -14,16 +32,16 @@ std::optional<RecordingSpan> recordingSpan(const QString& name)
     if (!m.hasMatch()) {
         return std::nullopt;
     }
-    // Two-digit years are this century's: the card has no older recordings.
-    const QDate day = QDate::fromString(u"20"_s + m.captured(1), u"yyyyMMdd"_s);
+    // A camera whose clock was never set records into 1999 or 2000: its folder says which.
+    const QDate day = QDate::fromString(century(name) + m.captured(1), u"yyyyMMdd"_s);
     const QTime from = QTime::fromString(m.captured(2), u"HHmmss"_s);
     const QTime to = QTime::fromString(m.captured(3), u"HHmmss"_s);
     if (!day.isValid() || !from.isValid() || !to.isValid()) {
         return std::nullopt;
     }
-    RecordingSpan span{QDateTime(day, from), QDateTime(day, to)};
+    RecordingSpan span{cameraTime(day, from), cameraTime(day, to)};
     if (to < from) {
-        span.end = QDateTime(day.addDays(1), to);
+        span.end = cameraTime(day.addDays(1), to);
     }
     return span;
 }

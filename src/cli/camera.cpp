@@ -8,19 +8,59 @@
 #include "common/cardnames.h"
 #include "transfer/httpstatus.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
 namespace camsd::cli {
 
+namespace {
+
+const QString WorkPattern = u"camsd-cli-*"_s;
+
+// The work folders that killed runs left behind. A live run holds the lock in its folder, so a
+// folder whose lock is free is no one's; one without a lock file yet belongs to a run just starting
+// and is left alone, and so is what is not ours or no real folder.
+void removeAbandonedWorkFolders()
+{
+    const QFileInfoList folders = QDir(QDir::tempPath())
+                                      .entryInfoList({WorkPattern}, QDir::Dirs | QDir::NoSymLinks |
+                                                                        QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo& folder : folders) {
+        struct stat st = {};
+        const QByteArray lockFile =
+            QFile::encodeName(folder.filePath() + u"/"_s + QLatin1StringView(FolderLock::FileName));
+        if (folder.ownerId() != ::getuid() || ::lstat(lockFile.constData(), &st) != 0 ||
+            !S_ISREG(st.st_mode)) {
+            continue;
+        }
+        FolderLock lock(folder.filePath());
+        if (lock.tryLock() == LockState::Held) {
+            QDir(folder.filePath()).removeRecursively();
+        }
+    }
+}
+
+} // namespace
+
 Camera::Camera(const Context& c)
-    : m_config(c.config), m_console(c.console), m_retries(c.call.retries), m_limits(c.limits)
+    : m_config(c.config), m_console(c.console),
+      m_work(QDir::tempPath() + u'/' + WorkPattern.chopped(1) + u"XXXXXX"_s), m_workLock(m_work.path()),
+      m_retries(c.call.retries), m_limits(c.limits)
 {
     c.interruption.watch(&m_engine);
     if (!m_work.isValid()) {
         throw Failure(ExitFailed, u"cannot make a temporary folder: %1"_s.arg(m_work.errorString()));
     }
+    if (m_workLock.tryLock() != LockState::Held) {
+        throw Failure(ExitFailed, u"cannot lock the temporary folder: %1"_s.arg(m_workLock.errorString()));
+    }
+    removeAbandonedWorkFolders();
 }
 
 TransferRequest Camera::request() const
@@ -91,7 +131,8 @@ QStringList Camera::days()
             m_console.error(u"the card holds no recordings"_s);
         }
     }
-    return listing.days;
+    m_days = listing.days;
+    return m_days;
 }
 
 } // namespace camsd::cli

@@ -2,6 +2,7 @@
 // The camera as the commands see it: its day folders, a day's index, the size of a file. Owns the
 // download engine, with the login set.
 #include "automation/dayfetch.h"
+#include "automation/folderlock.h"
 #include "cli/commands.h"
 #include "transfer/webcopy.h"
 
@@ -31,6 +32,8 @@ public:
     // listing cannot be fetched or names no day folder though it is no empty folder listing; says
     // once that the card holds no recordings when it is one.
     QStringList days();
+    // The newest day of the listing days() last fetched; empty before.
+    QString newestDay() const { return m_days.isEmpty() ? QString() : m_days.last(); }
 
     // Throws Failure(ExitUnreachable) when fetch got no answer or its login was refused.
     void throwIfUnreachable(const FetchResult& fetch, const QString& what) const;
@@ -39,8 +42,10 @@ private:
     const Config& m_config;
     Console& m_console;
     bool m_saidEmpty = false;
+    QStringList m_days; // of the last listing
     WebCopy m_engine;
-    QTemporaryDir m_work; // the fetched index and listing; gone at the end
+    QTemporaryDir m_work;  // the fetched index and listing; gone at the end
+    FolderLock m_workLock; // held while the run lives: a start after a killed run removes its folder
     int m_retries;
     TransferLimits m_limits;
 };

@@ -28,6 +28,7 @@ struct Tally
     qint64 bytes = 0;         // of the files saved
     bool indexFailed = false; // a day's index could not be fetched
     int connections = 1;      // fewer once the camera refused one
+    bool saidNoSizes = false; // that the camera gives no sizes, said once a run
 
     int exitStatus() const { return failed > 0 || indexFailed ? ExitFailed : ExitOk; }
 };
@@ -47,7 +48,7 @@ public:
     void progress(const TransferProgress& p) override { m_c.console.progress(m_day + u": "_s, p); }
     void connectionsReduced(int fewer) override
     {
-        if (fewer < m_tally.connections) { // once for each number, so the last one said is in use
+        if (m_tally.connections == m_c.call.connections) { // said once
             m_c.console.error(
                 u"the camera refused another connection: going on with at most %1 at once"_s.arg(fewer));
         }
@@ -66,6 +67,11 @@ private:
     QString m_day;
     Tally& m_tally;
 };
+
+QString refusedRecord(const QString& day, const QString& why)
+{
+    return u"the index of %1: refused %2"_s.arg(day, why);
+}
 
 // Save: the day asked for. Window: a day of a time window, which the card listed. Sync: a day of the
 // catch-up.
@@ -112,7 +118,7 @@ void saveDay(const Context& c, Camera& camera, const QString& day, DayOf kind, T
     request.transfer.keepFree = c.call.keepFree;
     request.skipSaved = kind == DayOf::Sync || c.call.skipExisting;
     request.verify = c.call.verify;
-    request.today = c.today;
+    request.newestDay = camera.newestDay();
     if (c.call.window) {
         request.accepts = [&](const QString& entry) {
             return inWindow(*c.call.window, entry, tally.withoutSpan);
@@ -121,10 +127,19 @@ void saveDay(const Context& c, Camera& camera, const QString& day, DayOf kind, T
     CliDayHooks hooks(c, day, tally);
     const DaySaveReport report = saveDayAndWait(camera.engine(), request, hooks);
     c.console.endProgress();
+    // A record the index reader refused names no recording to save: the day's failure all the same.
+    for (const QString& why : report.index.refused) {
+        c.console.error(refusedRecord(day, why));
+    }
+    tally.failed += int(report.index.refused.size());
     tally.saved += report.saved;
     tally.failed += report.failed;
     tally.skipped += report.skipped;
     tally.bytes += report.bytesSaved;
+    if (report.sizesUnknown && !tally.saidNoSizes) {
+        tally.saidNoSizes = true;
+        c.console.error(u"the camera gives no file sizes, so files already here were fetched again"_s);
+    }
     Interruption::stopIfRequested();
     if (report.end == DaySaveReport::End::NoIndex) {
         const FetchResult& fetch = report.index.fetch;
@@ -204,6 +219,10 @@ int listWindow(const Context& c, Camera& camera)
             }
             continue;
         }
+        for (const QString& why : index.refused) {
+            c.console.error(refusedRecord(day, why));
+            failed = true;
+        }
         for (const QString& entry : index.entries) {
             if (inWindow(*c.call.window, entry, withoutSpan)) {
                 c.console.out(entry);
@@ -231,7 +250,10 @@ int listCommand(const Context& c)
     for (const QString& entry : index.entries) {
         c.console.out(entry);
     }
-    return ExitOk;
+    for (const QString& why : index.refused) {
+        c.console.error(refusedRecord(day, why));
+    }
+    return index.refused.isEmpty() ? ExitOk : ExitFailed;
 }
 
 int saveCommand(const Context& c)
@@ -266,11 +288,14 @@ int syncCommand(const Context& c)
     requireDirectory(c.config);
     const FolderLock lock = holdDownloadFolder(c);
     Camera camera(c);
-    // The days that clear removes are not fetched again, or every sync would undo the clear.
+    // The days that clear removes, or an earlier clear removed, are not fetched again, or every
+    // sync would undo the clear.
     const std::optional<int> keep = c.call.days          ? c.call.days
                                     : c.config.autoClear ? std::optional(clearDays(c.config))
                                                          : std::nullopt;
-    const QString lastCleared = keep ? lastClearedDay(*keep, c.today) : QString();
+    const QString byKeep = keep ? lastClearedDay(*keep, c.today) : QString();
+    const QString byRecord = clearedThrough(c.config.directory);
+    const QString lastCleared = std::max(byKeep, byRecord);
     return tallied(c, [&](Tally& tally) {
         int leftOut = 0;
         for (const QString& day : camera.days()) {
@@ -283,10 +308,15 @@ int syncCommand(const Context& c)
             }
             saveDay(c, camera, day, DayOf::Sync, tally);
         }
-        if (leftOut > 0) {
-            c.console.error(u"left out %1 day(s) up to %2, which clear removes after %3 days"_s.arg(leftOut)
-                                .arg(lastCleared)
-                                .arg(*keep));
+        // On stdout: a run that did what it was set up to do must not mail cron every hour.
+        if (leftOut > 0 && byKeep >= byRecord) {
+            c.console.out(u"left out %1 day(s) up to %2, which clear removes after %3 days"_s.arg(leftOut)
+                              .arg(lastCleared)
+                              .arg(*keep));
+        } else if (leftOut > 0) {
+            c.console.out(u"left out %1 day(s) up to %2, which an earlier clear removed (save DAY fetches "
+                          u"one again)"_s.arg(leftOut)
+                              .arg(lastCleared));
         }
     });
 }
@@ -310,7 +340,11 @@ int clearCommand(const Context& c)
     for (const AutoClearFailure& f : report.failed) {
         c.console.error(u"cannot clear the day folder %1: %2"_s.arg(f.folder, f.reason));
     }
-    return report.failed.isEmpty() ? ExitOk : ExitFailed;
+    if (!report.recordFailure.isEmpty()) {
+        c.console.error(u"cannot note the days cleared, so a sync would fetch them again: %1"_s.arg(
+            report.recordFailure));
+    }
+    return report.failed.isEmpty() && report.recordFailure.isEmpty() ? ExitOk : ExitFailed;
 }
 
 } // namespace
@@ -339,9 +373,9 @@ const QList<CommandEntry>& commandTable()
           u"every file whose local copy is complete: saved whole earlier (as"_s,
           u"noted in the day folder's hidden \".camsd-saved\"), or else of the"_s,
           u"same size as on the camera, asked with a HEAD request. Files saved"_s,
-          u"while their day was still being recorded (today by this computer's"_s,
-          u"or the camera's clock) are asked about again until their day is"_s,
-          u"over. Ends with the line \"saved N, failed M, skipped K\"."_s,
+          u"while they may still grow (the last of the card's newest day, until"_s,
+          u"a later recording, a newer day or the camera's clock shows it over)"_s,
+          u"are asked about again. Ends with \"saved N, failed M, skipped K\"."_s,
           u"With --from and --to (TIME: \"YYYY-MM-DD HH:MM\", with :SS or a T"_s,
           u"between date and time as well, in the camera's time) it saves every"_s,
           u"recording whose time span overlaps the window, from --from up to"_s,
@@ -368,8 +402,11 @@ const QList<CommandEntry>& commandTable()
           u"index file holds no recordings and is passed over; a day whose"_s,
           u"index cannot be fetched is that day's failure, and the other days"_s,
           u"go on. With --days N, or with \"Auto_Clear\" on in the settings (N is"_s,
-          u"then \"Clear\"), the days that clear removes are left out, so a sync"_s,
-          u"never brings back what clear removed. Ends with the line"_s,
+          u"then \"Clear\"), the days that clear removes are left out; so are"_s,
+          u"the days an earlier clear removed (noted in FOLDER/.camsd-cleared),"_s,
+          u"so a sync never brings back what clear removed (save DAY fetches"_s,
+          u"such a day on purpose). The days left out are told in a line"_s,
+          u"\"left out N day(s) up to DAY, ...\". Ends with the line"_s,
           u"\"saved N, failed M, skipped K\"."_s},
          &syncCommand},
         {Command::Clear,
@@ -380,7 +417,9 @@ const QList<CommandEntry>& commandTable()
          {u"Empties and removes the day folders of FOLDER older than today and"_s,
           u"the N days before it (N from 1 to 365; the settings' \"Clear\" when"_s,
           u"omitted). A day folder that holds a file \".keep\" stays. Prints each"_s,
-          u"folder it removes; --dry-run prints them and removes nothing."_s},
+          u"folder it removes; --dry-run prints them and removes nothing. The"_s,
+          u"newest day cleared is noted in FOLDER/.camsd-cleared, and sync"_s,
+          u"leaves out that day and every older one from then on."_s},
          &clearCommand},
     };
     return table;

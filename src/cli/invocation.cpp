@@ -1,5 +1,6 @@
 #include "cli/invocation.h"
 
+#include "catalogue/recordingspan.h"
 #include "cli/commands.h"
 #include "common/daykey.h"
 
@@ -193,7 +194,7 @@ QDateTime timeArgument(const QCommandLineParser& parser, const QString& option)
     if (!date.isValid() || !time.isValid()) {
         usage(u"--%1 \"%2\" is not a time (YYYY-MM-DD HH:MM[:SS])"_s.arg(option, text));
     }
-    return QDateTime(date, time);
+    return cameraTime(date, time);
 }
 
 void readWindow(const QCommandLineParser& parser, Invocation& call)

@@ -36,7 +36,7 @@ private:
 
 enum class Command { Help, Version, List, Save, Days, Sync, Clear };
 
-// list, save: the recordings whose time span overlaps [from, to), in the camera's local time.
+// list, save: the recordings whose time span overlaps [from, to), camera times (cameraTime).
 struct TimeWindow
 {
     QDateTime from, to;

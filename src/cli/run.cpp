@@ -13,6 +13,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <map>
 
 using namespace Qt::StringLiterals;
 
@@ -89,13 +90,48 @@ QStringList cameraFiles(const QString& folder)
     return names;
 }
 
+// Two cameras that save into one folder would take each other's recordings for their own (the
+// record of saved files, the day folders): refused before either runs. A settings file that cannot
+// be read is that camera's failure when its turn comes.
+void refuseSharedFolders(const Invocation& call, const QStringList& files)
+{
+    if (call.command != Command::Save && call.command != Command::Sync && call.command != Command::Clear) {
+        return;
+    }
+    const QDir dir(call.camerasFolder);
+    std::map<QString, QString> fileOf; // the folder, with links resolved, and the first file naming it
+    for (const QString& file : files) {
+        Invocation one = call;
+        one.settingsFile = dir.filePath(file);
+        Config config;
+        try {
+            config = loadConfig(one);
+        } catch (const Failure&) {
+            continue;
+        }
+        if (config.directory.isEmpty()) {
+            continue;
+        }
+        const QString canonical = QFileInfo(config.directory).canonicalFilePath();
+        const QString folder = canonical.isEmpty() ? QDir::cleanPath(config.directory) : canonical;
+        const auto [it, first] = fileOf.try_emplace(folder, one.settingsFile);
+        if (!first) {
+            throw Failure(ExitUsage,
+                          u"the settings files %1 and %2 name the same download folder %3: each "
+                          u"camera needs a folder of its own"_s.arg(it->second, one.settingsFile, folder));
+        }
+    }
+}
+
 // One camera after the other, each line of output under its name; one camera's failure is its own,
 // and the run ends with the worst status.
 int runCameras(const Invocation& call, const Shared& s)
 {
     const QDir dir(call.camerasFolder);
+    const QStringList files = cameraFiles(call.camerasFolder);
+    refuseSharedFolders(call, files);
     int worst = ExitOk;
-    for (const QString& file : cameraFiles(call.camerasFolder)) {
+    for (const QString& file : files) {
         const QString name = file.chopped(4);
         s.console.setPrefix(name + u": "_s);
         Invocation one = call;

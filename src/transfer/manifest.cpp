@@ -1,9 +1,11 @@
 #include "transfer/manifest.h"
 
+#include "common/cardnames.h"
 #include "common/statefile.h"
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QUrl>
 
 #include <optional>
 
@@ -11,11 +13,13 @@ namespace camsd {
 
 namespace {
 
-// One line per file: "SIZE MTIME_MS NAME", or "p SIZE MTIME_MS NAME" for a provisional record (a
-// reader that does not know the mark skips the line, so it asks again: the safe side). A day
-// holds about 1,500 files: 1 MiB is plenty.
+// A first line "camera CAMERA", then one line per file: "SIZE MTIME_MS NAME", or "p SIZE MTIME_MS
+// NAME" for a provisional record (a reader that does not know a line skips it, so it asks again:
+// the safe side; the camera line has too few fields for an older reader). A day holds about 1,500
+// files: 1 MiB is plenty.
 constexpr qint64 ReadLimit = 1024 * 1024;
 const QByteArray ProvisionalMark = "p ";
+const QByteArray CameraMark = "camera ";
 
 struct Line
 {
@@ -24,14 +28,27 @@ struct Line
     bool provisional = false;
 };
 
-std::map<QString, Line> readManifest(const QString& dir)
+struct Manifest
 {
+    // Empty for a manifest of an earlier version, which named none: its files are asked about once
+    // more, as a folder of another camera's, since nothing shows which camera it was.
+    QString camera;
     std::map<QString, Line> entries;
+};
+
+Manifest readManifest(const QString& dir)
+{
+    Manifest manifest;
+    std::map<QString, Line>& entries = manifest.entries;
     const std::optional<QByteArray> bytes = readStateFile(dir + u'/' + ManifestName, ReadLimit);
     if (!bytes) {
-        return entries;
+        return manifest;
     }
     for (QByteArray raw : bytes->split('\n')) {
+        if (raw.startsWith(CameraMark)) {
+            manifest.camera = QString::fromUtf8(raw.mid(CameraMark.size()));
+            continue;
+        }
         const bool provisional = raw.startsWith(ProvisionalMark);
         if (provisional) {
             raw.remove(0, ProvisionalMark.size());
@@ -49,7 +66,7 @@ std::map<QString, Line> readManifest(const QString& dir)
             entries[QString::fromUtf8(raw.mid(b + 1))] = line;
         }
     }
-    return entries;
+    return manifest;
 }
 
 // The file as it is on disk matches its record. A link is never taken for a saved file.
@@ -61,20 +78,37 @@ bool matches(const QFileInfo& info, qint64 size, qint64 mtimeMs)
 
 } // namespace
 
-void ManifestWriter::add(const QString& dir, const QString& name, qint64 size, qint64 mtimeMs,
-                         bool provisional)
+QString manifestCamera(const QString& url)
 {
-    m_pending[dir][name] = {size, mtimeMs, provisional};
+    const QUrl parsed(url);
+    QString path = parsed.path();
+    const qsizetype card = path.lastIndexOf(CardRoot);
+    path = card < 0 ? QString() : path.left(card);
+    return parsed.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
+               .toString() +
+           path;
 }
 
-void ManifestWriter::flush()
+void ManifestWriter::add(const QString& url, const QString& dir, const QString& name, qint64 size,
+                         qint64 mtimeMs, bool provisional)
+{
+    Folder& folder = m_pending[dir];
+    folder.camera = manifestCamera(url);
+    folder.entries[name] = {size, mtimeMs, provisional};
+}
+
+void ManifestWriter::flush(FileOps& ops)
 {
     for (const auto& [dir, added] : m_pending) {
-        std::map<QString, Line> entries = readManifest(dir);
-        for (const auto& [name, e] : added) {
+        Manifest manifest = readManifest(dir);
+        std::map<QString, Line> entries;
+        if (manifest.camera == added.camera) {
+            entries = std::move(manifest.entries);
+        }
+        for (const auto& [name, e] : added.entries) {
             entries[name] = {e.size, e.mtimeMs, e.provisional};
         }
-        QByteArray text;
+        QByteArray text = CameraMark + added.camera.toUtf8() + '\n';
         for (const auto& [name, e] : entries) {
             // A file replaced or removed since is left out, so the manifest stays small.
             if (!matches(QFileInfo(dir + u'/' + name), e.size, e.mtimeMs)) {
@@ -83,15 +117,19 @@ void ManifestWriter::flush()
             text += (e.provisional ? ProvisionalMark : QByteArray()) + QByteArray::number(e.size) + ' ' +
                     QByteArray::number(e.mtimeMs) + ' ' + name.toUtf8() + '\n';
         }
-        // Losing the manifest only costs size checks: no sync of its own.
-        replaceStateFile(dir + u'/' + ManifestName, text);
+        // Once per folder and run, so its sync is cheap; a record lost costs only size checks.
+        replaceDurably(ops, dir + u'/' + ManifestName, text);
     }
     m_pending.clear();
 }
 
-SavedFiles::SavedFiles(const QString& dir) : m_dir(dir)
+SavedFiles::SavedFiles(const QString& dir, const QString& cameraUrl) : m_dir(dir)
 {
-    for (const auto& [name, line] : readManifest(dir)) {
+    const Manifest manifest = readManifest(dir);
+    if (!cameraUrl.isEmpty() && manifest.camera != manifestCamera(cameraUrl)) {
+        return;
+    }
+    for (const auto& [name, line] : manifest.entries) {
         m_entries[name] = {line.size, line.mtimeMs, line.provisional};
     }
 }

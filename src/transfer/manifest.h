@@ -3,7 +3,11 @@
 // their size and modification time, kept in a small hidden file of that folder. It lets a re-sync
 // skip files without asking the camera; anything it cannot vouch for is "unknown". A file saved
 // while its day may still be recorded is recorded as provisional: it may have grown on the camera
-// since, so a later run asks about it before trusting it.
+// since, so a later run asks about it before trusting it. The record names the camera its files
+// came from: a folder moved to another camera, or shared by two, holds names that are not the
+// other camera's recordings, so another camera's record vouches for nothing.
+#include "transfer/fileops.h"
+
 #include <QString>
 
 #include <map>
@@ -12,14 +16,22 @@ namespace camsd {
 
 inline const QString ManifestName = QStringLiteral(".camsd-saved");
 
+// The camera that url (an address of a file on its card) belongs to: scheme, host, port and any
+// path in front of the card folder.
+QString manifestCamera(const QString& url);
+
 // The entries of folders written since the last flush, written out in one atomic replace per
 // folder: not one sync per file.
 class ManifestWriter
 {
 public:
-    void add(const QString& dir, const QString& name, qint64 size, qint64 mtimeMs, bool provisional = false);
-    // Merges the pending entries into each folder's manifest (temporary file, then rename).
-    void flush();
+    // url: the address the file was fetched from, which names its camera.
+    void add(const QString& url, const QString& dir, const QString& name, qint64 size, qint64 mtimeMs,
+             bool provisional = false);
+    // Merges the pending entries into each folder's manifest (temporary file, sync, rename, folder
+    // sync); the entries of a manifest of another camera are dropped, not merged. Call it once the
+    // files it names are on disk, renames included: the record vouches for them.
+    void flush(FileOps& ops = FileOps::system());
 
 private:
     struct Entry
@@ -28,7 +40,12 @@ private:
         qint64 mtimeMs = 0;
         bool provisional = false;
     };
-    std::map<QString, std::map<QString, Entry>> m_pending;
+    struct Folder
+    {
+        QString camera;
+        std::map<QString, Entry> entries;
+    };
+    std::map<QString, Folder> m_pending;
 };
 
 enum class SavedState {
@@ -38,11 +55,13 @@ enum class SavedState {
 };
 
 // A folder's manifest as read once. A file is recorded only when the manifest names it with the
-// size and modification time it has on disk now.
+// size and modification time it has on disk now, and the manifest names the camera of cameraUrl
+// (an address of a file on its card). An empty cameraUrl reads the manifest whichever camera
+// wrote it.
 class SavedFiles
 {
 public:
-    explicit SavedFiles(const QString& dir);
+    explicit SavedFiles(const QString& dir, const QString& cameraUrl = {});
     SavedState state(const QString& name) const;
 
 private:

@@ -687,8 +687,8 @@ void WebCopy::Driver::settle(Item& item, const Verdict& verdict)
         }
         if (m_rq.recordSaved) {
             const QFileInfo saved(item.target);
-            m_manifest.add(item.dir, item.name, saved.size(), saved.lastModified().toMSecsSinceEpoch(),
-                           m_rq.items[item.index].provisional);
+            m_manifest.add(m_rq.items[item.index].URL, item.dir, item.name, saved.size(),
+                           saved.lastModified().toMSecsSinceEpoch(), m_rq.items[item.index].provisional);
         }
         report(item, true);
         done(item, true, verdict.status, {});

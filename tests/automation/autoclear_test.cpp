@@ -113,6 +113,8 @@ TEST_F(AutoClearTest, ExactlyTheOldRealDayFoldersAreEmptiedAndRemoved)
     expected.removeIf([&](const QString& entry) {
         return std::any_of(gone.begin(), gone.end(), [&](const QString& g) { return entry.startsWith(g); });
     });
+    expected.append(u"downloads/.camsd-cleared"_s); // the record of what clear removed
+    expected.sort();
     EXPECT_EQ(tree(), expected);
     EXPECT_EQ(QDir::currentPath(), cwd);
 }
@@ -217,4 +219,77 @@ TEST_F(AutoClearTest, TheFolderTextIsCompletedOnce)
         EXPECT_EQ(autoClear(text, 10, Today).directory, root() + u'/');
         EXPECT_EQ(withTrailingSeparator(text), root() + u'/');
     }
+}
+
+TEST_F(AutoClearTest, TheRecordKeepsTheNewestDayClearedAndADryRunWritesNone)
+{
+    EXPECT_EQ(clearedThrough(root()), QString());
+    autoClear(root(), 10, Today, true);
+    EXPECT_FALSE(QFileInfo::exists(at(ClearedRecordName)));
+
+    struct Step
+    {
+        int days;
+        QString through; // the record after the clear
+    };
+    // Keeping more days later does not bring back what a clear removed before.
+    const Step steps[] = {{10, u"20260304"_s}, {5, u"20260309"_s}, {30, u"20260309"_s}, {0, u"20260314"_s}};
+    for (const Step& step : steps) {
+        const AutoClearReport report = autoClear(root(), step.days, Today);
+        EXPECT_TRUE(report.recordFailure.isEmpty()) << report.recordFailure.toStdString();
+        EXPECT_EQ(clearedThrough(root()), step.through) << step.days;
+        EXPECT_EQ(clearedThrough(root() + u'/'), step.through) << step.days;
+    }
+}
+
+TEST_F(AutoClearTest, ARecordThatHoldsNoDayIsNone)
+{
+    struct Case
+    {
+        const char* name;
+        QByteArray bytes;
+        QString through;
+    };
+    const Case cases[] = {
+        {"a day", "20260301\n", u"20260301"_s},
+        {"no line end", "20260301", u"20260301"_s},
+        {"empty", "", {}},
+        {"not a day", "yesterday\n", {}},
+        {"two days", "20260301\n20260302\n", {}},
+        {"a day in a long text", QByteArray(100, ' ') + "20260301\n", {}},
+    };
+    for (const Case& c : cases) {
+        QFile f(at(ClearedRecordName));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.bytes);
+        f.close();
+        EXPECT_EQ(clearedThrough(root()), c.through) << c.name;
+    }
+    // A link is never followed, also when it points at a record that holds a day.
+    ASSERT_TRUE(QFile::remove(at(ClearedRecordName)));
+    file(outside() + u"/record"_s);
+    QFile target(outside() + u"/record"_s);
+    ASSERT_TRUE(target.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    target.write("20260301\n");
+    target.close();
+    link(ClearedRecordName, outside() + u"/record"_s);
+    EXPECT_EQ(clearedThrough(root()), QString());
+    // A clear replaces the link with a record of its own and leaves its target as it was.
+    autoClear(root(), 10, Today);
+    EXPECT_FALSE(QFileInfo(at(ClearedRecordName)).isSymLink());
+    EXPECT_EQ(clearedThrough(root()), u"20260304"_s);
+    ASSERT_TRUE(target.open(QIODevice::ReadOnly));
+    EXPECT_EQ(target.readAll(), QByteArray("20260301\n"));
+}
+
+TEST_F(AutoClearTest, ARecordThatCannotBeWrittenIsSaid)
+{
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root writes into a read-only folder";
+    }
+    file(u"20260101/a.avi"_s);
+    ASSERT_TRUE(QFile::setPermissions(root(), QFile::ReadOwner | QFile::ExeOwner));
+    const AutoClearReport report = autoClear(root(), 10, Today);
+    QFile::setPermissions(root(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_TRUE(report.recordFailure.contains(ClearedRecordName)) << report.recordFailure.toStdString();
 }

@@ -131,6 +131,55 @@ TEST_F(DayIndexFile, BlocksOf144BytesUpToAShortLastOne)
     }
 }
 
+namespace {
+
+// A record as the camera writes it: 18 characters, the name, NUL bytes up to 144.
+QByteArray record(const QByteArray& name)
+{
+    const QByteArray bytes = "202506100800000600" + name;
+    return bytes + QByteArray(144 - bytes.size(), '\0');
+}
+
+} // namespace
+
+TEST_F(DayIndexFile, ANulInsideANameRefusesThatRecordAndTheOthersAreRead)
+{
+    const QByteArray a = "/sd/20250610/record000/P250610_080000_081000.avi";
+    const QByteArray b = "/sd/20250610/record000/P250610_081000_082000.avi";
+    struct Case
+    {
+        const char* name;
+        QByteArray block;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"a name ended by NUL bytes", record(a), false},
+        {"NUL bytes before the name", QByteArray(3, '\0') + record(a).left(141), false},
+        {"a NUL among the first 18 characters", "2025\0" + record(a).left(143), false},
+        {"other bytes inside a name are left out as before",
+         record("/sd/2025\x01"
+                "0610/x.avi"),
+         false},
+        {"a NUL inside the name",
+         record(QByteArray("/sd/20250610/rec") + '\0' + "ord000/P250610_080000_081000.avi"), true},
+        {"a NUL before the name's last character", record(QByteArray("/sd/20250610/x.av") + '\0' + "i"),
+         true},
+        {"what follows a NUL past character 68 joins nothing",
+         record(a + "xx").left(68) + "\0zzz" + QByteArray(72, '\0'), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(!dayIndexRefusal(c.block).isEmpty(), c.refused) << c.name;
+    }
+
+    QStringList refused;
+    const auto entries = readDayIndex(write(record(a) + cases[4].block + record(b)), &refused);
+    ASSERT_TRUE(entries.has_value());
+    EXPECT_EQ(*entries, (QStringList{latin1(a), latin1(b)}));
+    ASSERT_EQ(refused.size(), 1);
+    EXPECT_TRUE(refused[0].startsWith(u"record 2: a NUL byte"_s)) << refused[0].toStdString();
+    EXPECT_TRUE(refused[0].contains(u"\"/sd/20250610/rec\""_s)) << refused[0].toStdString();
+}
+
 TEST_F(DayIndexFile, LargeFilesAreCutIntoTheSameBlocks)
 {
     // Enough records to span several reads, with a short block at the end.

@@ -749,14 +749,160 @@ TEST_F(CliTest, SyncDoesNotBringBackWhatClearRemoved)
         const qsizetype before = recordingGets(cam).size();
         const CliRun r = run(args);
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-        EXPECT_EQ(r.out, u"saved 0, failed 0, skipped 2\n"_s);
-        EXPECT_TRUE(r.err.contains(u"left out 2 day"_s)) << r.err.toStdString();
+        // Said on stdout: a run that did what it is set up to do mails cron nothing.
+        EXPECT_EQ(r.out, u"left out 2 day(s) up to 20250609, which clear removes after 2 days\n"
+                         u"saved 0, failed 0, skipped 2\n"_s);
+        EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
         EXPECT_EQ(days(), QStringList{u"20250610"_s});
         EXPECT_EQ(recordingGets(cam).size(), before);
     }
     for (const QString& path : kept) {
         EXPECT_EQ(readFile(local(path)), card.contents(path));
     }
+}
+
+TEST_F(CliTest, WhatClearRemovedStaysRemovedForEverySyncUntilSavedOnPurpose)
+{
+    TestCard card;
+    // Today 20250612: clear --days 2 removes 20250609 and older.
+    const QStringList old = card.addDay(u"20250608"_s, {100}) + card.addDay(u"20250609"_s, {100});
+    card.addDay(u"20250610"_s, {100});
+    card.addDay(u"20250611"_s, {100});
+    FakeCam cam(card.root());
+    const QString ini = settings(cam.address());
+    const auto days = [&] { return QDir(downloads()).entryList(QDir::Dirs | QDir::NoDotAndDotDot); };
+    const QStringList recent = {u"20250610"_s, u"20250611"_s};
+
+    // The recipe: clear from one timer, sync from another, neither told the other's days.
+    EXPECT_EQ(run({u"--settings"_s, ini, u"sync"_s}).exitCode, 0);
+    const CliRun clear = run({u"--settings"_s, ini, u"clear"_s, u"--days"_s, u"2"_s});
+    EXPECT_EQ(clear.exitCode, 0) << clear.err.toStdString();
+    EXPECT_EQ(days(), recent);
+    const QString leftOut =
+        u"left out 2 day(s) up to 20250609, which an earlier clear removed (save DAY fetches one again)\n"_s;
+    for (int i = 0; i < 2; ++i) {
+        const qsizetype before = recordingGets(cam).size();
+        const CliRun sync = run({u"--settings"_s, ini, u"sync"_s});
+        EXPECT_EQ(sync.exitCode, 0) << sync.err.toStdString();
+        EXPECT_EQ(sync.out, leftOut + u"saved 0, failed 0, skipped 2\n"_s);
+        EXPECT_TRUE(sync.err.isEmpty()) << sync.err.toStdString();
+        EXPECT_EQ(days(), recent);
+        EXPECT_EQ(recordingGets(cam).size(), before);
+    }
+
+    // A cleared day fetched on purpose is kept; sync neither removes it nor brings back the others.
+    const CliRun save = run({u"--settings"_s, ini, u"save"_s, u"20250608"_s});
+    EXPECT_EQ(save.exitCode, 0) << save.err.toStdString();
+    EXPECT_EQ(readFile(local(old[0])), card.contents(old[0]));
+    const CliRun sync = run({u"--settings"_s, ini, u"sync"_s});
+    EXPECT_EQ(sync.out, leftOut + u"saved 0, failed 0, skipped 2\n"_s);
+    EXPECT_EQ(days(), (QStringList{u"20250608"_s} + recent));
+
+    // A dry run removes nothing and so notes nothing.
+    QFile::remove(downloads() + u"/.camsd-cleared"_s);
+    EXPECT_EQ(run({u"--settings"_s, ini, u"clear"_s, u"--days"_s, u"1"_s, u"--dry-run"_s}).exitCode, 0);
+    EXPECT_EQ(run({u"--settings"_s, ini, u"sync"_s}).out, u"saved 1, failed 0, skipped 3\n"_s);
+}
+
+TEST_F(CliTest, ARecordOfAnotherCameraVouchesForNothingAndAnOldOneIsAskedAboutOnce)
+{
+    const auto heads = [](const FakeCam& cam) {
+        const QList<LoggedRequest> requests = cam.loggedRequests();
+        return std::count_if(requests.begin(), requests.end(),
+                             [](const LoggedRequest& r) { return r.method == u"HEAD"; });
+    };
+    // Today's recordings on both cards: yesterday's are over for certain.
+    TestCard first;
+    first.addDay(Yesterday, {100, 200});
+    first.addDay(Today, {100});
+    // The same names, other recordings.
+    TestCard second;
+    const QStringList paths = second.addDay(Yesterday, {300, 400});
+    second.addDay(Today, {100});
+    FakeCam firstCam(first.root());
+    FakeCam secondCam(second.root());
+
+    const QStringList save = {u"save"_s, u"--skip-existing"_s};
+    EXPECT_EQ(run(firstCam, save).out, u"saved 2, failed 0, skipped 0\n"_s);
+    // The folder moved to the second camera: its files are asked about, and fetched, not skipped.
+    const CliRun moved = run(secondCam, save);
+    EXPECT_EQ(moved.exitCode, 0) << moved.err.toStdString();
+    EXPECT_EQ(moved.out, u"saved 2, failed 0, skipped 0\n"_s);
+    for (const QString& path : paths) {
+        EXPECT_EQ(readFile(local(path)), second.contents(path));
+    }
+
+    // A record an earlier version wrote names no camera: asked about once, then trusted.
+    const QString record = downloads() + u'/' + Yesterday + u"/.camsd-saved"_s;
+    QByteArray text = readFile(record);
+    ASSERT_TRUE(text.startsWith("camera ")) << text.toStdString();
+    writeFile(record, text.mid(text.indexOf('\n') + 1));
+    const qsizetype before = heads(secondCam);
+    EXPECT_EQ(run(secondCam, save).out, u"saved 0, failed 0, skipped 2\n"_s);
+    EXPECT_EQ(heads(secondCam), before + 2);
+    EXPECT_EQ(run(secondCam, save).out, u"saved 0, failed 0, skipped 2\n"_s);
+    EXPECT_EQ(heads(secondCam), before + 2);
+}
+
+TEST_F(CliTest, AnIndexRecordWithANulInsideItsNameIsRefusedAndTheDayStillSaved)
+{
+    TestCard card;
+    const QString a = card.addRecording(Yesterday, u"080000"_s, u"081000"_s, 100);
+    const QString b = card.addRecording(Yesterday, u"081000"_s, u"082000"_s, 200);
+    const auto record = [](const QByteArray& name) -> QByteArray {
+        const QByteArray bytes = "202506110800000600" + name;
+        return bytes + QByteArray(144 - bytes.size(), '\0');
+    };
+    // Read on past its NUL, this one would be the first recording's name once more.
+    const QByteArray joined = record(a.left(16).toLatin1() + '\0' + a.mid(16).toLatin1());
+    card.writeDayIndex(Yesterday, {record(a.toLatin1()), joined, record(b.toLatin1())});
+    FakeCam cam(card.root());
+
+    const CliRun r = run(cam, {u"save"_s});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, u"saved 2, failed 1, skipped 0\n"_s);
+    expectOneErrorLine(
+        r, u"the index of %1: refused record 2: a NUL byte at position 35 ends its name \"%2\""_s.arg(
+               Yesterday, a.left(16)));
+    EXPECT_EQ(readFile(local(a)), card.contents(a));
+    EXPECT_EQ(readFile(local(b)), card.contents(b));
+
+    const CliRun list = run(cam, {u"list"_s});
+    EXPECT_EQ(list.exitCode, 1);
+    EXPECT_EQ(list.out, a + u'\n' + b + u'\n');
+    expectOneErrorLine(list, u"refused record 2"_s);
+}
+
+TEST_F(CliTest, AWorkFolderThatAKilledRunLeftIsRemovedAtTheNextStart)
+{
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QByteArray tmpBefore = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    const auto folder = [&](const QString& name, bool withLockFile) {
+        EXPECT_TRUE(QDir().mkpath(temp.filePath(name)));
+        writeFile(temp.filePath(name + u"/listing.html"_s), "x");
+        if (withLockFile) {
+            writeFile(temp.filePath(name + u'/' + QLatin1StringView(FolderLock::FileName)), {});
+        }
+    };
+    folder(u"camsd-cli-killed"_s, true);
+    folder(u"camsd-cli-starting"_s, false); // a run that has not locked its folder yet
+    folder(u"camsd-cli-running"_s, true);
+    FolderLock running(temp.filePath(u"camsd-cli-running"_s));
+    ASSERT_EQ(running.tryLock(), LockState::Held);
+    folder(u"other-program"_s, true);
+
+    TestCard card;
+    card.addDay(Yesterday, {100});
+    FakeCam cam(card.root());
+    const CliRun r = run(cam, {u"days"_s});
+    qputenv("TMPDIR", tmpBefore);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    // The run's own folder is gone as well.
+    EXPECT_EQ(QDir(temp.path())
+                  .entryList({u"camsd-cli-*"_s, u"other-*"_s}, QDir::AllEntries | QDir::NoDotAndDotDot),
+              (QStringList{u"camsd-cli-running"_s, u"camsd-cli-starting"_s, u"other-program"_s}));
 }
 
 TEST_F(CliTest, SyncAgainstTheDemoCardSavesEveryRecordingOnce)
@@ -1548,6 +1694,34 @@ TEST_F(CamerasTest, EveryCameraRunsUnderItsNameAndOneDownStopsNoOther)
     // that an alert sees a camera that is never saved.
     EXPECT_TRUE(text.contains(u"camsd_last_run_timestamp_seconds{camera=\"fifo\"} "_s)) << text.toStdString();
     EXPECT_FALSE(text.contains(u"camsd_last_success_timestamp_seconds{camera=\"fifo\"}"_s));
+}
+
+TEST_F(CamerasTest, TwoCamerasThatSaveIntoOneFolderAreRefusedBeforeEitherRuns)
+{
+    TestCard card;
+    card.addDay(Yesterday, {100});
+    FakeCam cam(card.root());
+    addCamera(u"front"_s, cam.address(), "\n", true);
+    addCamera(u"yard"_s, cam.address(), "\n", true);
+    // The same folder by another name: a link to the first camera's.
+    ASSERT_TRUE(QFile::link(folderOf(u"front"_s), work.filePath(u"link"_s)));
+    writeFile(cameras() + u"/yard.ini"_s, u"[IP_Cam]\nURL=%1\nUserName=admin\nVersion=admin\nDirectory=%2\n"_s
+                                              .arg(cam.address(), work.filePath(u"link"_s))
+                                              .toUtf8());
+
+    for (const QString& command : {u"sync"_s, u"save"_s, u"clear"_s}) {
+        SCOPED_TRACE(command.toStdString());
+        const CliRun r = run({u"--cameras"_s, cameras(), command});
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+        expectOneErrorLine(
+            r, u"the settings files %1/front.ini and %1/yard.ini name the same download folder"_s.arg(
+                   cameras()));
+    }
+    EXPECT_TRUE(cam.loggedRequests().isEmpty());
+    EXPECT_TRUE(QDir(folderOf(u"front"_s)).isEmpty());
+    // Looking at the cards writes nothing: allowed.
+    EXPECT_EQ(run({u"--cameras"_s, cameras(), u"days"_s}).exitCode, 0);
 }
 
 TEST_F(CamerasTest, AFolderWithoutSettingsFilesIsAUsageError)

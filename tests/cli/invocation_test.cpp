@@ -1,8 +1,11 @@
 // The command line as camsd-cli parses it, in-process: what each call sets, and why a call is refused.
 #include "cli/invocation.h"
 
+#include "catalogue/recordingspan.h"
+
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -125,15 +128,15 @@ TEST(InvocationTest, ArgumentsGiveTheirFieldsOrTheReasonTheyAreRefused)
         {{u"save"_s, u"--from"_s, u"2025-06-10 07:30"_s, u"--to"_s, u"2025-06-11T07:30:15"_s},
          with(command(Command::Save),
               [](Expected& e) {
-                  e.window = TimeWindow{QDateTime(QDate(2025, 6, 10), QTime(7, 30)),
-                                        QDateTime(QDate(2025, 6, 11), QTime(7, 30, 15))};
+                  e.window = TimeWindow{cameraTime(QDate(2025, 6, 10), QTime(7, 30)),
+                                        cameraTime(QDate(2025, 6, 11), QTime(7, 30, 15))};
               }),
          {}},
         {{u"list"_s, u"--from"_s, u"2024-02-29T23:59:59"_s, u"--to"_s, u"2024-03-01 00:00"_s},
          with(command(Command::List),
               [](Expected& e) {
-                  e.window = TimeWindow{QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59)),
-                                        QDateTime(QDate(2024, 3, 1), QTime(0, 0))};
+                  e.window = TimeWindow{cameraTime(QDate(2024, 2, 29), QTime(23, 59, 59)),
+                                        cameraTime(QDate(2024, 3, 1), QTime(0, 0))};
               }),
          {}},
         {{u"save"_s, u"--from"_s, u"2025-06-10 07:30"_s}, std::nullopt, u"--from wants --to as well"_s},
@@ -191,7 +194,7 @@ TEST(InvocationTest, ArgumentsGiveTheirFieldsOrTheReasonTheyAreRefused)
             }
             continue;
         }
-        const Invocation call = parseArguments(arguments);
+        const cli::Invocation call = cli::parseArguments(arguments);
         const Expected& e = *c.parsed;
         EXPECT_EQ(call.command, e.command);
         EXPECT_EQ(call.day, e.day);
@@ -214,6 +217,23 @@ TEST(InvocationTest, ArgumentsGiveTheirFieldsOrTheReasonTheyAreRefused)
         EXPECT_EQ(call.camerasFolder, e.camerasFolder);
         EXPECT_EQ(call.metricsFile, e.metricsFile);
     }
+}
+
+// The hour the clocks skip is a time like any other on the camera's clock: a window over it is
+// neither refused nor moved.
+TEST(InvocationTest, AWindowOverTheNightTheClocksGoForwardKeepsItsTimes)
+{
+    const QByteArray zoneBefore = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    ::tzset();
+    const Invocation call = parseArguments(
+        {u"camsd-cli"_s, u"save"_s, u"--from"_s, u"2025-03-30 02:59"_s, u"--to"_s, u"2025-03-30 03:01"_s});
+    qputenv("TZ", zoneBefore);
+    ::tzset();
+    ASSERT_TRUE(call.window.has_value());
+    EXPECT_EQ(call.window->from.time(), QTime(2, 59));
+    EXPECT_EQ(call.window->to.time(), QTime(3, 1));
+    EXPECT_EQ(call.window->from.secsTo(call.window->to), 120);
 }
 
 } // namespace
