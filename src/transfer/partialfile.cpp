@@ -30,8 +30,8 @@ QString systemError(int code)
 
 } // namespace
 
-PartialFile::PartialFile(const QString& dir, const QString& name)
-    : m_dir(dir), m_path(QFile::encodeName(dir + u'/' + partName(name))),
+PartialFile::PartialFile(const QString& dir, const QString& name, FileOps& ops)
+    : m_ops(ops), m_dir(dir), m_path(QFile::encodeName(dir + u'/' + partName(name))),
       m_metaPath(QFile::encodeName(dir + u'/' + metaName(name)))
 {
     // The companion: "total\nvalidator\n". Without it, or with a partial longer than the total,
@@ -130,7 +130,7 @@ bool PartialFile::flush(QString& error)
 bool PartialFile::writeAll(const char* data, size_t size, QString& error)
 {
     while (size > 0) {
-        const ssize_t n = ::write(m_fd, data, size);
+        const ssize_t n = m_ops.write(m_fd, data, size);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -194,11 +194,15 @@ bool PartialFile::commit(const QString& target, QString& error)
     }
     const int fd = m_fd;
     m_fd = -1;
-    if (::close(fd) != 0) {
-        error = u"cannot write the file: %1"_s.arg(systemError(errno));
+    // Renamed unsynced, a power cut could leave the name with its size and time but not its bytes,
+    // and the record of saved files would vouch for it.
+    const bool synced = m_ops.syncData(fd) == 0;
+    const int syncError = errno;
+    if (::close(fd) != 0 || !synced) {
+        error = u"cannot write the file: %1"_s.arg(systemError(synced ? errno : syncError));
         return false;
     }
-    if (::rename(m_path.constData(), QFile::encodeName(target).constData()) != 0) {
+    if (m_ops.rename(m_path, QFile::encodeName(target)) != 0) {
         error = u"cannot replace %1: %2"_s.arg(target, systemError(errno));
         return false;
     }

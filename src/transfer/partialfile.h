@@ -3,6 +3,8 @@
 // (".NAME.part"), with a companion (".NAME.part.meta") that keeps the validator and total size
 // of the response it came from, so that a later attempt, in this run or a later one, can ask
 // only for the rest. It replaces the target only once whole; a partial is never a finished file.
+#include "transfer/fileops.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -13,7 +15,7 @@ namespace camsd {
 class PartialFile
 {
 public:
-    PartialFile(const QString& dir, const QString& name);
+    PartialFile(const QString& dir, const QString& name, FileOps& ops = FileOps::system());
     ~PartialFile(); // closes, keeping the files on disk
     PartialFile(const PartialFile&) = delete;
     PartialFile& operator=(const PartialFile&) = delete;
@@ -41,7 +43,8 @@ public:
     void keep(const QByteArray& validator, qint64 total);
     // Removes the partial and its companion.
     void discard();
-    // Writes out, closes and renames the partial over the target.
+    // Writes out, syncs, closes and renames the partial over the target: once renamed, its bytes are
+    // on disk whatever happens next. The rename itself lasts once the folder is synced.
     bool commit(const QString& target, QString& error);
 
 private:
@@ -49,6 +52,7 @@ private:
     bool writeAll(const char* data, size_t size, QString& error);
     void close();
 
+    FileOps& m_ops;
     QString m_dir;
     QByteArray m_path;
     QByteArray m_metaPath;

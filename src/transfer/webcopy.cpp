@@ -192,8 +192,9 @@ class WebCopy::Driver
 {
 public:
     Driver(WebCopy& engine, const std::shared_ptr<Run>& run, CurlPool& pool)
-        : m_engine(engine), m_run(run), m_rq(run->request), m_pool(pool), m_policy(policyOf(run->request)),
-          m_limit(run->request.connections), m_said(m_limit)
+        : m_engine(engine), m_run(run), m_rq(run->request), m_pool(pool),
+          m_ops(run->request.fileOps ? *run->request.fileOps : FileOps::system()),
+          m_policy(policyOf(run->request)), m_limit(run->request.connections), m_said(m_limit)
     {
     }
     void carryOut();
@@ -214,6 +215,7 @@ private:
     void done(Item& item, bool ok, int status, const QString& error);
     void report(Item& item, bool always);
     void stopAll();
+    void makeLasting();
     qint64 freeSpace(const QString& dir) const;
     qint64 headroom(const Item& item, qint64& freeBytes) const;
     bool tooFull(const Item& item, qint64 more);
@@ -225,6 +227,7 @@ private:
     std::shared_ptr<Run> m_run;
     const TransferRequest& m_rq;
     CurlPool& m_pool;
+    FileOps& m_ops;
     AttemptPolicy m_policy;
     int m_limit;
     int m_said;     // the connections the run's notices last gave
@@ -233,6 +236,7 @@ private:
     std::list<std::unique_ptr<Item>> m_live;
     std::map<int, Item*> m_bySlot;
     ManifestWriter m_manifest;
+    std::set<QString> m_renamedIn; // folders whose renames are not yet synced
 };
 
 WebCopy::WebCopy(QObject* parent) : QObject(parent) {}
@@ -590,7 +594,7 @@ WebCopy::Item* WebCopy::Driver::itemFor(int index)
         return nullptr;
     }
     it.maxBytes = source.maxBytes;
-    it.partial = std::make_unique<PartialFile>(it.dir, it.name);
+    it.partial = std::make_unique<PartialFile>(it.dir, it.name, m_ops);
     it.keptAtStart = it.partial->resumableSize();
     it.history.mostKept = it.keptAtStart;
     if (tooFull(it, 0)) {
@@ -685,6 +689,7 @@ void WebCopy::Driver::settle(Item& item, const Verdict& verdict)
             done(item, false, verdict.status, error);
             return;
         }
+        m_renamedIn.insert(item.dir);
         if (m_rq.recordSaved) {
             const QFileInfo saved(item.target);
             m_manifest.add(m_rq.items[item.index].URL, item.dir, item.name, saved.size(),
@@ -771,7 +776,19 @@ void WebCopy::Driver::stopAll()
         }
         item->partial->discard();
     }
-    m_manifest.flush();
+    makeLasting();
+}
+
+// The folders are synced once a run, not after each rename: a rename lost to a power cut leaves the
+// synced bytes under the partial's name, which a later run fetches again, and the record, written
+// after the folder syncs, never names a file whose rename could still be lost.
+void WebCopy::Driver::makeLasting()
+{
+    for (const QString& dir : m_renamedIn) {
+        m_ops.syncFolder(dir);
+    }
+    m_renamedIn.clear();
+    m_manifest.flush(m_ops);
 }
 
 qint64 WebCopy::Driver::freeSpace(const QString& dir) const
@@ -874,7 +891,7 @@ void WebCopy::Driver::carryOut()
                           [fewer = m_limit](TransferJob& job) { Q_EMIT job.connectionsReduced(fewer); });
         }
     }
-    m_manifest.flush();
+    makeLasting();
 }
 
 } // namespace camsd

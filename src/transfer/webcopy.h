@@ -2,6 +2,7 @@
 // The download engine: the items of a request fetched over HTTP on one worker thread, up to a few
 // at once on reused connections, each resumed and retried on its own. Every run is a TransferJob
 // whose events reach the thread that owns the engine.
+#include "transfer/fileops.h"
 #include "transfer/freespace.h"
 
 #include <QDateTime>
@@ -62,7 +63,8 @@ struct TransferRequest
     // 0: no bound. A file that would leave less than this free on its folder's file system is not
     // written, and the run stops: it and every item after it fail with diskFullReason.
     qint64 keepFree = 0;
-    FreeSpaceProbe freeSpace; // empty: freeSpaceOf
+    FreeSpaceProbe freeSpace;         // empty: freeSpaceOf
+    std::shared_ptr<FileOps> fileOps; // empty: FileOps::system()
 };
 
 struct TransferProgress
