@@ -2,6 +2,9 @@
 
 #include "transfer/httpstatus.h"
 
+#include <QLocale>
+#include <QTimeZone>
+
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -43,7 +46,39 @@ QString continuationRefusal(const ResponseHead& head, const KeptPart& kept)
     return {};
 }
 
+// An HTTP-date in its usual form ("Sun, 06 Nov 1994 08:49:37 GMT"); invalid when it is none.
+QDateTime httpDate(const QByteArray& text)
+{
+    QDateTime date =
+        QLocale::c().toDateTime(QString::fromLatin1(text.trimmed()), u"ddd, dd MMM yyyy hh:mm:ss 'GMT'"_s);
+    date.setTimeZone(QTimeZone::utc());
+    return date;
+}
+
+// A day is longer than any pause a policy allows; the bound keeps the sum of pauses finite.
+constexpr qint64 LongestReadRetryAfter = 86400;
+
 } // namespace
+
+int retryAfterSeconds(const QByteArray& value, const QByteArray& date, const QDateTime& now)
+{
+    const QByteArray text = value.trimmed();
+    if (text.isEmpty()) {
+        return -1;
+    }
+    bool ok = false;
+    const qint64 seconds = text.toLongLong(&ok);
+    if (ok) {
+        return seconds < 0 ? -1 : static_cast<int>(std::min(seconds, LongestReadRetryAfter));
+    }
+    const QDateTime until = httpDate(text);
+    if (!until.isValid()) {
+        return -1;
+    }
+    const QDateTime sent = httpDate(date);
+    const qint64 wait = (sent.isValid() ? sent : now).secsTo(until);
+    return static_cast<int>(std::clamp<qint64>(wait, 0, LongestReadRetryAfter));
+}
 
 QString tooLargeReason(qint64 maxBytes)
 {
@@ -164,6 +199,7 @@ Verdict decideAttempt(const AttemptEnd& end, const KeptPart& kept, const ItemHis
     if (retryAfter >= 0) {
         v.pause =
             std::min<std::chrono::milliseconds>(std::chrono::seconds(retryAfter), policy.longestRetryAfter);
+        v.pauseAsked = true;
     }
     v.action = Verdict::Action::Again;
     return v;

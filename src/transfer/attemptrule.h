@@ -4,6 +4,7 @@
 // response's headers (write the body, append it to what is kept, read an error page, start over,
 // or give up) and the attempt's end (keep the file, try again after a pause, or fail).
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 #include <chrono>
@@ -111,10 +112,17 @@ struct Verdict
     Action action = Action::Fail;
     Partial partial = Partial::Discard; // Keep: the attempt's bytes, if any, are kept for a later attempt
     std::chrono::milliseconds pause{0};
+    // The pause is the one the camera asked for (Retry-After): its time is not the item's slowness.
+    bool pauseAsked = false;
     int status = 0;
     QString reason; // Fail, and Again (what went wrong with this attempt)
     ItemHistory history;
 };
+
+// Of a Retry-After value, the seconds to wait: delay-seconds as given, or an HTTP-date less the
+// response's Date (the camera's own clock), or less now where the response gives no Date. -1: none
+// or unreadable. A date already past is 0; the policy's longestRetryAfter bounds it later.
+int retryAfterSeconds(const QByteArray& value, const QByteArray& date, const QDateTime& now);
 
 // kept: what the attempt began with.
 Verdict decideAttempt(const AttemptEnd& end, const KeptPart& kept, const ItemHistory& history,

@@ -125,8 +125,7 @@ struct Easy
         } else if (name == "content-encoding") {
             response.contentEncoding = value.toLower();
         } else if (name == "retry-after") {
-            const qint64 n = toNumber(value, &ok);
-            response.retryAfterSeconds = ok && n >= 0 ? static_cast<int>(std::min<qint64>(n, 86400)) : -1;
+            response.retryAfter = value;
         } else if (name == "content-range" && value.startsWith("bytes ")) {
             const QByteArray contentRange = value.mid(6);
             const qsizetype dash = contentRange.indexOf('-');

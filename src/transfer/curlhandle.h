@@ -39,8 +39,8 @@ public:
         QByteArray etag;
         QByteArray lastModified;
         QByteArray contentEncoding;
-        QByteArray date;            // the server's clock
-        int retryAfterSeconds = -1; // -1: none, or not a number of seconds
+        QByteArray date;       // the server's clock
+        QByteArray retryAfter; // as sent: seconds or an HTTP-date
     };
 
     // A piece of the body; false stops the transfer.

@@ -161,7 +161,8 @@ struct WebCopy::Item
     SteadyClock::time_point notBefore;
     SteadyClock::time_point itemStarted;
     SteadyClock::time_point attemptStarted;
-    // Time the camera kept the item waiting for a connection, which the speed rule leaves out.
+    // Time the camera kept the item waiting for a connection or asked it to wait (Retry-After),
+    // which the speed rule leaves out.
     SteadyClock::duration uncounted{0};
     std::optional<SteadyClock::time_point> waitingSince; // put back for a connection
     SteadyClock::time_point lastReport;
@@ -662,7 +663,8 @@ void WebCopy::Driver::finish(Item& item, const CurlPool::Finished& f)
     AttemptEnd& end = item.end;
     end.how = howOf(f.ending);
     end.status = static_cast<int>(f.response.status);
-    end.retryAfterSeconds = f.response.retryAfterSeconds;
+    end.retryAfterSeconds =
+        retryAfterSeconds(f.response.retryAfter, f.response.date, QDateTime::currentDateTimeUtc());
     end.transportError = f.error;
     if (!f.response.date.isEmpty()) {
         item.date = f.response.date;
@@ -711,6 +713,9 @@ void WebCopy::Driver::settle(Item& item, const Verdict& verdict)
         return;
     }
     item.notBefore = SteadyClock::now() + verdict.pause;
+    if (verdict.pauseAsked) {
+        item.uncounted += verdict.pause;
+    }
     report(item, true);
 }
 

@@ -3,6 +3,8 @@
 // item ends by itself, with the whole file of one version or with nothing claimed.
 #include "transfer/attemptrule.h"
 
+#include <QTimeZone>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -394,6 +396,45 @@ TEST(AttemptRule, RetryAfterIsHonouredUpToItsBound)
         const Verdict v = decideAttempt(end, {}, {}, policy);
         EXPECT_EQ(v.action, Verdict::Action::Again);
         EXPECT_EQ(v.pause, paused);
+        EXPECT_TRUE(v.pauseAsked);
+    }
+    // A pause of the rule's own is the item's time: the speed rule counts it.
+    AttemptEnd busy;
+    busy.judged = true;
+    busy.head = judgeHead(status(503), {}, 0);
+    busy.status = 503;
+    busy.how = How::Completed;
+    EXPECT_FALSE(decideAttempt(busy, {}, {}, policy).pauseAsked);
+}
+
+TEST(AttemptRule, RetryAfterIsReadAsSecondsOrAsADateOnTheCamerasClock)
+{
+    const QDateTime now = QDateTime(QDate(2026, 12, 11), QTime(12, 0), QTimeZone::utc());
+    const QByteArray cameraDate = "Fri, 11 Dec 2026 08:00:00 GMT"; // a camera clock 4 hours behind
+    struct Case
+    {
+        const char* name;
+        QByteArray value;
+        QByteArray date;
+        int seconds;
+    };
+    const Case cases[] = {
+        {"seconds", "60", cameraDate, 60},
+        {"seconds with blanks", " 7 ", {}, 7},
+        {"zero", "0", {}, 0},
+        {"more than a day", "9999999999", {}, 86400},
+        {"negative", "-5", {}, -1},
+        {"none", "", cameraDate, -1},
+        {"garbage", "soon", cameraDate, -1},
+        {"a date against the camera's clock", "Fri, 11 Dec 2026 08:01:30 GMT", cameraDate, 90},
+        {"a date already past", "Fri, 11 Dec 2026 07:59:00 GMT", cameraDate, 0},
+        {"a date without the camera's clock", "Fri, 11 Dec 2026 12:00:45 GMT", {}, 45},
+        {"a date a year away", "Sat, 11 Dec 2027 08:00:00 GMT", cameraDate, 86400},
+        {"a date in another form", "Friday, 11-Dec-26 08:01:30 GMT", cameraDate, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(retryAfterSeconds(c.value, c.date, now), c.seconds);
     }
 }
 

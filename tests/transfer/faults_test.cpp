@@ -263,6 +263,13 @@ const Fault Faults[] = {
      .recovers = true,
      .atLeast = 1s,
      .served = u"503 200"_s},
+    // The pause the camera asked for is longer than the speed rule's window: waiting is not slowness.
+    {.name = "RetryAfterLongerThanTheSpeedWindow",
+     .camOptions = {u"--status"_s, u"%1=503@1"_s, u"--retry-after"_s, u"2"_s},
+     .lowSpeedTime = 1s,
+     .recovers = true,
+     .atLeast = 2s,
+     .served = u"503 200"_s},
     {.name = "TooSlow",
      .camOptions = {u"--slow"_s, u"%1=20000"_s},
      .lowSpeedTime = 1s,
