@@ -8,6 +8,8 @@
 #include <mutex>
 #include <new>
 
+using namespace Qt::StringLiterals;
+
 namespace camsd {
 
 namespace {
@@ -86,6 +88,7 @@ struct Easy
     QByteArray range;
     qint64 bytes = 0;
     bool stopped = false;
+    bool headersEnded = false; // the blank line after the final response's headers arrived
     bool inUse = false;
 
     void resetResponse()
@@ -93,6 +96,7 @@ struct Easy
         response = {};
         bytes = 0;
         stopped = false;
+        headersEnded = false;
         errorBuffer[0] = '\0';
     }
 
@@ -100,6 +104,7 @@ struct Easy
     void header(const QByteArray& raw)
     {
         const QByteArray line = raw.trimmed();
+        headersEnded = line.isEmpty();
         if (line.startsWith("HTTP/")) {
             response = {};
             const QList<QByteArray> parts = line.split(' ');
@@ -340,7 +345,10 @@ std::vector<CurlPool::Finished> CurlPool::drive(std::chrono::milliseconds wait)
         if (status != 0) {
             f.response.status = status;
         }
-        if (code != CURLE_OK) {
+        if (code == CURLE_OUT_OF_MEMORY && !e.headersEnded) {
+            // libcurl says "Out of memory" where a header line passes its bound.
+            f.error = u"the camera sent a header line longer than %1 bytes"_s.arg(CURL_MAX_HTTP_HEADER);
+        } else if (code != CURLE_OK) {
             f.error = QString::fromUtf8(e.errorBuffer[0] != '\0' ? e.errorBuffer : curl_easy_strerror(code));
         }
         curl_multi_remove_handle(m_impl->multi, e.curl);

@@ -25,8 +25,13 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <stdexcept>
+#include <thread>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -1139,6 +1144,81 @@ TEST_F(WebCopyTest, TheDiskGuardCountsWhatTransfersAtOnceHaveYetToWrite)
         used += QFileInfo(downloads() + u'/' + name).size();
     }
     EXPECT_LE(used, Capacity - Keep);
+}
+
+} // namespace
+} // namespace camsd
+
+namespace camsd {
+namespace {
+
+// A server on 127.0.0.1 that answers its first connection with a header line of lineBytes bytes.
+class LongHeaderServer
+{
+public:
+    explicit LongHeaderServer(qsizetype lineBytes)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof a;
+        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+            ::listen(m_fd, 1) != 0 || ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &length) != 0) {
+            throw std::runtime_error("cannot listen");
+        }
+        m_port = ntohs(a.sin_port);
+        m_thread = std::thread([this, lineBytes] {
+            const int client = ::accept(m_fd, nullptr, nullptr);
+            if (client < 0) {
+                return;
+            }
+            char request[4096];
+            [[maybe_unused]] const ssize_t ignored = ::read(client, request, sizeof request);
+            const QByteArray answer =
+                "HTTP/1.1 200 OK\r\nX-Note: " + QByteArray(lineBytes, 'a') + "\r\nContent-Length: 1\r\n\r\nx";
+            for (qsizetype done = 0; done < answer.size();) {
+                const ssize_t n = ::send(client, answer.constData() + done,
+                                         static_cast<size_t>(answer.size() - done), MSG_NOSIGNAL);
+                if (n <= 0) {
+                    break;
+                }
+                done += n;
+            }
+            ::close(client);
+        });
+    }
+    ~LongHeaderServer()
+    {
+        ::shutdown(m_fd, SHUT_RDWR);
+        m_thread.join();
+        ::close(m_fd);
+    }
+    LongHeaderServer(const LongHeaderServer&) = delete;
+    LongHeaderServer& operator=(const LongHeaderServer&) = delete;
+    QString url(const QString& path) const { return u"http://127.0.0.1:%1%2"_s.arg(m_port).arg(path); }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+    std::thread m_thread;
+};
+
+// libcurl's own words for it are "Out of memory", which sends a user looking in the wrong place.
+TEST(WebCopyHeaders, AHeaderLineOverTheBoundIsNamedAsSuch)
+{
+    LongHeaderServer server(200 * 1024);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    WebCopy engine;
+    TransferRequest request;
+    request.retries = 0;
+    request.items.append({server.url(u"/sd/20261211/record000/a.avi"_s), dir.path(), {}});
+    const QList<WebCopyFileResult> results = runAndWait(engine, request);
+    ASSERT_EQ(results.size(), 1);
+    EXPECT_FALSE(results[0].ok);
+    EXPECT_EQ(results[0].error, u"the camera sent a header line longer than 102400 bytes"_s);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(u"a.avi"_s)));
 }
 
 } // namespace
