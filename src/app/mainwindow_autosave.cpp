@@ -162,7 +162,6 @@ void MainWindow::runAutoSave()
     request.day = m_autoSaveDay;
     request.workDir = m_folders.cache;
     request.transfer = cameraRequest();
-    request.today = m_clock->now().date();
     // The default folder is the program's own and is made on first use; a folder the user named
     // must be there (a share that is not mounted is not replaced by a local folder).
     request.makeDownloadFolder = folder == defaultDownloadFolder(m_folders.config);

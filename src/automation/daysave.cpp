@@ -1,6 +1,7 @@
 #include "automation/daysave.h"
 
 #include "catalogue/dayindex.h"
+#include "catalogue/growth.h"
 #include "common/daykey.h"
 #include "common/paths.h"
 #include "transfer/manifest.h"
@@ -10,10 +11,10 @@
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
+#include <optional>
 #include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
@@ -60,20 +61,6 @@ QString makeDayFolder(const DaySaveRequest& rq, const QString& folder, const QSt
 
 } // namespace
 
-bool mayStillBeRecorded(const QString& day, const QDate& today, const QDateTime& cameraNow)
-{
-    if (day >= dayKey(today)) {
-        return true;
-    }
-    if (!cameraNow.isValid()) {
-        return false;
-    }
-    // A camera clock days away from this computer's is a clock never set (or lost), not a camera
-    // still recording: it says nothing about which day is over.
-    const QDate cameraToday = cameraNow.toLocalTime().date();
-    return std::abs(cameraToday.daysTo(today)) <= 1 && day >= dayKey(cameraToday);
-}
-
 class DaySaveJob::Steps
 {
 public:
@@ -110,6 +97,7 @@ private:
     qsizetype m_next = 0; // the batch item to plan next
     Plan m_plan;
     std::map<QString, SavedFiles> m_records;
+    std::optional<GrowthRule> m_growth;
     bool m_created = false;
     bool m_finished = false;
 };
@@ -157,7 +145,7 @@ void DaySaveJob::Steps::onIndex(const FetchResult& fetched)
                 m_report.dayFolder, m_rq.folderText));
         return;
     }
-    m_report.stillRecorded = mayStillBeRecorded(m_rq.day, m_rq.today, m_report.index.fetch.serverDate);
+    m_growth.emplace(m_rq.day, m_rq.newestDay, m_report.index.entries, m_report.index.fetch.serverDate);
     m_batch = downloadBatch(m_rq.address, m_folder, entries, m_rq.day);
     m_entries = m_batch.entries; // an index may name a recording twice: one item, one entry
     planNext();
@@ -168,7 +156,7 @@ void DaySaveJob::Steps::planNext()
     const QStringList& entries = m_entries;
     for (; m_next < m_batch.items.size(); ++m_next) {
         WebCopyItem item = m_batch.items[m_next].item;
-        item.provisional = m_report.stillRecorded;
+        item.provisional = m_growth->mayStillGrow(entries.value(m_next));
         if (isRejected(item)) {
             ++m_report.failed;
             m_hooks.itemRefused(refusalMessage(entries.value(m_next), m_batch.items[m_next].refusal));
@@ -187,7 +175,10 @@ void DaySaveJob::Steps::planNext()
             }
             const TransferRequest& t = m_rq.transfer;
             await(m_engine.checkSize(item.URL, t.user, t.password, t.limits),
-                  [this, state](const TransferJob& job) { onSize(job.sizeResult().size, state); });
+                  [this, state](const TransferJob& job) {
+                      m_report.sizesUnknown = m_report.sizesUnknown || job.sizeResult().sizeUnknown;
+                      onSize(job.sizeResult().size, state);
+                  });
             return;
         }
     }
@@ -196,9 +187,11 @@ void DaySaveJob::Steps::planNext()
 
 bool DaySaveJob::Steps::knownWhole(const WebCopyItem& item, SavedState& state)
 {
-    state = m_records.try_emplace(item.TargetDir, item.TargetDir, item.URL).first->second.state(item.TargetFilename);
-    // A finished day's record vouches without a request; anything else is asked about.
-    if (state == SavedState::Complete && !m_rq.verify && !m_report.stillRecorded) {
+    state = m_records.try_emplace(item.TargetDir, item.TargetDir, item.URL)
+                .first->second.state(item.TargetFilename);
+    // The record vouches without a request for a recording that has stopped growing; anything else
+    // is asked about.
+    if (state == SavedState::Complete && !m_rq.verify && !item.provisional) {
         ++m_report.skipped;
         return true;
     }
@@ -208,11 +201,11 @@ bool DaySaveJob::Steps::knownWhole(const WebCopyItem& item, SavedState& state)
 void DaySaveJob::Steps::onSize(qint64 size, SavedState state)
 {
     WebCopyItem item = m_batch.items[m_next].item;
-    item.provisional = m_report.stillRecorded;
+    item.provisional = m_growth->mayStillGrow(m_entries.value(m_next));
     const QFileInfo local(item.TargetDir + u'/' + item.TargetFilename);
     if (!local.isSymLink() && local.isFile() && size >= 0 && size == local.size()) {
         ++m_report.skipped;
-        if (!m_report.stillRecorded && state != SavedState::Complete) {
+        if (!item.provisional && state != SavedState::Complete) {
             m_plan.vouched.add(item.URL, item.TargetDir, item.TargetFilename, local.size(),
                                local.lastModified().toMSecsSinceEpoch());
         }

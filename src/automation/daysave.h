@@ -8,8 +8,6 @@
 #include "automation/dayfetch.h"
 #include "transfer/batch.h"
 
-#include <QDate>
-#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -30,7 +28,7 @@ struct DaySaveRequest
     // a request, else by the size the camera gives. false: fetch every file of the day again.
     bool skipSaved = true;
     bool verify = false; // ask the camera about every local file, whatever the record says
-    QDate today;         // by this computer's clock
+    QString newestDay;   // the card's newest day folder, which may still be recorded; empty: not known
     // The download folder is made when missing (the window's own default folder); otherwise a
     // folder that is not there is not replaced by a new one (a share that is not mounted).
     bool makeDownloadFolder = false;
@@ -52,10 +50,11 @@ struct DaySaveReport
     QString dayFolder; // the download folder (with '/') + the day
     QString why;       // NoIndex, NoFolder: the reason
     int saved = 0;
-    int failed = 0;             // refused entries included
-    int skipped = 0;            // known to be whole
-    qint64 bytesSaved = 0;      // the size of the files saved
-    bool stillRecorded = false; // the day may still be recorded: its files are recorded provisional
+    int failed = 0;        // refused entries included
+    int skipped = 0;       // known to be whole
+    qint64 bytesSaved = 0; // the size of the files saved
+    // The camera answered a size question without a size: its local files were fetched again.
+    bool sizesUnknown = false;
 };
 
 // What a front end adds to a run. Every hook has a default that suits an unattended run.
@@ -98,10 +97,5 @@ private:
     class Steps;
     std::unique_ptr<Steps> m_steps;
 };
-
-// Whether a day may still be recorded: it is today or later by this computer's clock, or by the
-// camera's (cameraNow invalid: not known; a camera clock more than a day away from this computer's
-// is taken for one that was never set).
-bool mayStillBeRecorded(const QString& day, const QDate& today, const QDateTime& cameraNow);
 
 } // namespace camsd

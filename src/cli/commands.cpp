@@ -48,7 +48,7 @@ public:
     void progress(const TransferProgress& p) override { m_c.console.progress(m_day + u": "_s, p); }
     void connectionsReduced(int fewer) override
     {
-        if (m_tally.connections == m_c.call.connections) { // said once
+        if (fewer < m_tally.connections) { // once for each number, so the last one said is in use
             m_c.console.error(
                 u"the camera refused another connection: going on with at most %1 at once"_s.arg(fewer));
         }

@@ -478,6 +478,57 @@ TEST_F(CliTest, SkipExistingFetchesOnlyWhatIsNotCompleteLocally)
     EXPECT_EQ(plain.out, u"saved 3, failed 0, skipped 0\n"_s);
 }
 
+TEST_F(CliTest, ACameraWhoseHeadTellsNoSizeIsAskedAnotherWayOrSaysSo)
+{
+    TestCard card;
+    const QStringList paths = card.addDay(Yesterday, {1000, 2000});
+    for (const QString& path : paths) {
+        writeFile(local(path), card.contents(path));
+    }
+    struct Case
+    {
+        const char* what;
+        QStringList fakecam;
+        QString out;
+        bool fetchedAgain; // every file, with a notice said once
+    };
+    const Case cases[] = {
+        {"HEAD not implemented: the first byte's range tells the size",
+         {u"--head-status"_s, u"501"_s},
+         u"saved 0, failed 0, skipped 2\n"_s,
+         false},
+        {"HEAD without a length: the same",
+         {u"--head-no-length"_s},
+         u"saved 0, failed 0, skipped 2\n"_s,
+         false},
+        {"no size in any answer",
+         {u"--head-status"_s, u"501"_s, u"--chunked-reset"_s, u"/sd/*=100000000"_s},
+         u"saved 2, failed 0, skipped 0\n"_s,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeCam cam(card.root(), c.fakecam);
+        const CliRun r = run(cam, {u"save"_s, u"--skip-existing"_s, u"--verify"_s});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out, c.out);
+        qsizetype wholeGets = 0;
+        for (const LoggedRequest& request : cam.loggedRequests()) {
+            wholeGets += request.method == u"GET" && request.path.endsWith(u".avi") && request.status == 200;
+        }
+        if (c.fetchedAgain) {
+            expectOneErrorLine(r, u"the camera gives no file sizes"_s);
+            EXPECT_EQ(wholeGets, 2 + 2); // the size questions, then the files
+        } else {
+            EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+            EXPECT_EQ(wholeGets, 0);
+        }
+        for (const QString& path : paths) {
+            EXPECT_EQ(readFile(local(path)), card.contents(path));
+        }
+    }
+}
+
 TEST_F(CliTest, WithoutTheDaysIndexNothingIsDownloadedAndNoFolderMade)
 {
     TestCard card;
@@ -540,6 +591,73 @@ TEST_F(CliTest, DaysListsTheCardsDayFoldersAscending)
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, u"20241231\n20250101\n20250610\n"_s);
     EXPECT_TRUE(r.err.isEmpty());
+}
+
+TEST_F(CliTest, TheCardIsReadInEveryListingFormAndFromEveryFormOfTheAddress)
+{
+    TestCard card;
+    const QStringList recordings =
+        card.addDay(u"20250609"_s, {1000, 1100}) + card.addDay(u"20250610"_s, {1200});
+    struct Case
+    {
+        QString listingStyle;
+        QString address; // %1: 127.0.0.1:PORT
+    };
+    const Case cases[] = {
+        {u"camera"_s, u"http://%1/"_s},     {u"relative"_s, u"%1"_s},           {u"single"_s, u"%1/"_s},
+        {u"unquoted"_s, u"http://%1/sd"_s}, {u"noslash"_s, u"HTTP://%1/sd/"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString(c.listingStyle + u' ' + c.address).toStdString());
+        QDir(downloads()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(downloads()));
+        FakeCam cam(card.root(), {u"--listing-style"_s, c.listingStyle});
+        const QString ini = settings(c.address.arg(cam.address()));
+
+        const CliRun days = run({u"--settings"_s, ini, u"days"_s});
+        EXPECT_EQ(days.exitCode, 0) << days.err.toStdString();
+        EXPECT_EQ(days.out, u"20250609\n20250610\n"_s);
+
+        const CliRun sync = run({u"--settings"_s, ini, u"sync"_s});
+        EXPECT_EQ(sync.exitCode, 0) << sync.err.toStdString();
+        EXPECT_EQ(sync.out, u"saved 3, failed 0, skipped 0\n"_s);
+        for (const QString& path : recordings) {
+            EXPECT_EQ(readFile(local(path)), card.contents(path)) << path.toStdString();
+        }
+        // No request ever doubled the slash of the address.
+        for (const LoggedRequest& r : cam.loggedRequests()) {
+            EXPECT_FALSE(r.path.startsWith(u"//"_s)) << r.path.toStdString();
+        }
+    }
+}
+
+TEST_F(CliTest, ACardListingWithoutDaysIsNeverAnEmptySuccessUnlessTheCardIsEmpty)
+{
+    // Folders that are no days: the listing has links, but none this program can save from.
+    TestCard other;
+    other.writeFile(u"misc/readme.txt"_s, "x");
+    FakeCam otherCam(other.root());
+    for (const QString& command : {u"days"_s, u"sync"_s}) {
+        SCOPED_TRACE(command.toStdString());
+        const CliRun r = run(otherCam, {command});
+        EXPECT_EQ(r.exitCode, 3);
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+        expectOneErrorLine(
+            r, u"the card listing at http://%1/sd/ names no day folder"_s.arg(otherCam.address()));
+    }
+
+    // A card that really holds no day folder: nothing to do, and said.
+    TestCard empty;
+    FakeCam emptyCam(empty.root());
+    const CliRun days = run(emptyCam, {u"days"_s});
+    EXPECT_EQ(days.exitCode, 0);
+    EXPECT_TRUE(days.out.isEmpty());
+    expectOneErrorLine(days, u"the card holds no recordings"_s);
+    const CliRun sync = run(emptyCam, {u"sync"_s});
+    EXPECT_EQ(sync.exitCode, 0);
+    EXPECT_EQ(sync.out, u"saved 0, failed 0, skipped 0\n"_s);
+    expectOneErrorLine(sync, u"the card holds no recordings"_s);
+    EXPECT_TRUE(QDir(downloads()).isEmpty());
 }
 
 TEST_F(CliTest, SyncCatchesUpOnWhatIsMissingOrIncompleteOldestFirst)
@@ -636,9 +754,7 @@ QStringList recordingRequests(const FakeCam& cam, const QString& day, qsizetype 
 struct StillRecordedCase
 {
     const char* name;
-    QString firstToday;        // this computer's day at the first sync
-    QStringList firstCamClock; // fakecam's clock at the first sync
-    QStringList laterCamClock; // at the later ones
+    QString firstToday; // this computer's day at the first sync
 };
 
 void PrintTo(const StillRecordedCase& c, std::ostream* os)
@@ -650,20 +766,22 @@ class StillRecordedTest : public CliTest, public ::testing::WithParamInterface<S
 {
 };
 
-// A recording saved while its day is still recorded (today by this computer's clock or by the
-// camera's) grows on the camera afterwards: the next day's sync asks about it and fetches it again,
-// and once its finished day has been checked, a further sync asks nothing about it.
-TEST_P(StillRecordedTest, AGrownRecordingIsFetchedAgainOnceItsDayIsOver)
+// The last recording of the card's newest day, saved minutes after its name ends, may still grow on
+// the camera, whatever this computer's clock says: the next sync asks about it alone and fetches it
+// again, and once the camera's clock is past it in every zone, a further sync asks nothing.
+TEST_P(StillRecordedTest, AGrownRecordingIsFetchedAgainOnceItIsOver)
 {
     const StillRecordedCase& c = GetParam();
     const QString day = u"20250612"_s;
     TestCard card;
-    const QStringList paths = card.addDay(day, {2000, 3000});
+    const QStringList paths = card.addDay(day, {2000, 3000}); // 08:00-08:10, 08:10-08:20
     const QString growing = paths[1];
 
     today = c.firstToday;
+    int port = 0; // the same camera later: its record names it by address
     {
-        FakeCam cam(card.root(), c.firstCamClock);
+        FakeCam cam(card.root(), {u"--date"_s, u"2025-06-12 08:25:00"_s});
+        port = cam.port();
         const CliRun first = run(cam, {u"sync"_s});
         ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
         EXPECT_EQ(first.out, u"saved 2, failed 0, skipped 0\n"_s);
@@ -675,14 +793,13 @@ TEST_P(StillRecordedTest, AGrownRecordingIsFetchedAgainOnceItsDayIsOver)
     grown.close();
 
     today = u"20250613"_s;
-    FakeCam cam(card.root(), c.laterCamClock);
+    FakeCam cam(card.root(), {u"--date"_s, u"2025-06-12 21:00:00"_s, u"--port"_s, QString::number(port)});
     const CliRun second = run(cam, {u"sync"_s});
     EXPECT_EQ(second.exitCode, 0) << second.err.toStdString();
     EXPECT_EQ(second.out, u"saved 1, failed 0, skipped 1\n"_s);
     EXPECT_EQ(readFile(local(growing)), card.contents(growing));
     EXPECT_EQ(recordingRequests(cam, day, 0),
-              (QStringList{u"HEAD "_s + fileName(paths[0]), u"HEAD "_s + fileName(growing),
-                           u"GET "_s + fileName(growing)}));
+              (QStringList{u"HEAD "_s + fileName(growing), u"GET "_s + fileName(growing)}));
 
     const qsizetype before = cam.loggedRequests().size();
     const CliRun third = run(cam, {u"sync"_s});
@@ -692,12 +809,10 @@ TEST_P(StillRecordedTest, AGrownRecordingIsFetchedAgainOnceItsDayIsOver)
 
 INSTANTIATE_TEST_SUITE_P(
     Clocks, StillRecordedTest,
-    ::testing::Values(StillRecordedCase{"TodayByThisComputer", u"20250612"_s, {}, {}},
-                      // This computer's day is over, the camera's is not: the camera is still recording.
-                      StillRecordedCase{"TodayByTheCamera",
-                                        u"20250613"_s,
-                                        {u"--date"_s, u"2025-06-12 23:50:00"_s},
-                                        {u"--date"_s, u"2025-06-13 00:20:00"_s}}),
+    ::testing::Values(StillRecordedCase{"ThisComputerOnTheSameDay", u"20250612"_s},
+                      // A computer whose day is over (another zone, a clock ahead) changes nothing.
+                      StillRecordedCase{"ThisComputersDayIsOver", u"20250613"_s},
+                      StillRecordedCase{"ThisComputerADayBehind", u"20250611"_s}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(CliTest, SyncGoesOnAfterADayWhoseIndexBreaksOff)

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <ctime>
 #include <stdexcept>
+#include <utility>
 
 namespace camsd::fakecam {
 
@@ -17,6 +18,7 @@ const char* const Usage =
     "               [--retry-after S] [--no-range] [--cut-every BYTES] [--latency MS]\n"
     "               [--head-hang] [--head-trickle MS] [--max-connections N]\n"
     "               [--hold-beyond N] [--head-status CODE] [--head-no-length]\n"
+    "               [--listing-style camera|relative|single|unquoted|noslash]\n"
     "Serves the card DIR (DIR/<yyyymmdd>/record000/*.avi, images000/*.jpg) below /sd/ on 127.0.0.1.\n"
     "--demo DIR fills DIR with a demo card first (login admin/admin unless --user is given).\n"
     "Recordings and day indexes carry a strong ETag and Last-Modified and answer one Range\n"
@@ -52,10 +54,26 @@ const char* const Usage =
     "                   one of the N ends, as a camera that serves one connection at a time\n"
     "--head-status CODE answers every HEAD with CODE (GET is served as usual)\n"
     "--head-no-length   answers HEAD without a Content-Length, then closes the connection\n"
+    "--listing-style S  how the card listing /sd/ links its days: camera href=\"/sd/D/\" (default),\n"
+    "                   relative href=\"D/\", single href='D/', unquoted href=D/, noslash href=\"D\"\n"
     "The --log FILE gets a line \"METHOD TARGET STATUS CLIENTPORT\" as each request arrives (status 0:\n"
     "closed unanswered) and \"sent BYTES TARGET CLIENTPORT\" with the body bytes served when it ends.\n";
 
 namespace {
+
+LinkStyle listingStyle(std::string_view text)
+{
+    static constexpr std::pair<std::string_view, LinkStyle> Styles[] = {
+        {"camera", LinkStyle::Camera},     {"relative", LinkStyle::Relative}, {"single", LinkStyle::Single},
+        {"unquoted", LinkStyle::Unquoted}, {"noslash", LinkStyle::NoSlash},
+    };
+    for (const auto& [name, style] : Styles) {
+        if (text == name) {
+            return style;
+        }
+    }
+    throw std::invalid_argument("--listing-style takes camera, relative, single, unquoted or noslash");
+}
 
 std::uint64_t number(std::string_view text, std::string_view option)
 {
@@ -284,6 +302,8 @@ Options parseOptions(const std::vector<std::string>& args)
             o.headStatus = static_cast<int>(code);
         } else if (a == "--head-no-length") {
             o.headNoLength = true;
+        } else if (a == "--listing-style") {
+            o.listingStyle = listingStyle(value());
         } else {
             throw std::invalid_argument("unknown argument: " + a);
         }

@@ -300,7 +300,7 @@ struct CamServer::Stream
 };
 
 CamServer::CamServer(const std::filesystem::path& root, const Options& o)
-    : m_card(root), m_faults(o.faults), m_options(o)
+    : m_card(root, o.listingStyle), m_faults(o.faults), m_options(o)
 {
     if (o.user) {
         m_auth.emplace(*o.user, o.password, o.digest);
