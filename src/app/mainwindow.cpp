@@ -11,11 +11,13 @@
 #include "common/cardnames.h"
 #include "common/paths.h"
 #include "platform/checklist.h"
+#include "platform/desktopfont.h"
 #include "platform/directoryedit.h"
 #include "platform/gradientlabel.h"
 #include "platform/palettecolours.h"
 #include "platform/pictureview.h"
 #include "platform/returnkey.h"
+#include "platform/tickbox.h"
 #include "settings/folders.h"
 #include "settings/inifile.h"
 #include "settings/settings.h"
@@ -147,7 +149,6 @@ void MainWindow::fieldLabel(QWidget* field, const QString& objectName, const QSt
 void MainWindow::buildControls()
 {
     setWindowTitle(tr("AVI/JPG download from Tarvonex IP-Cam's %1").arg(QStringLiteral(CAMSD_VERSION)));
-    setFont(QFont(u"Arial"_s, 8));
     setAutoFillBackground(true);
 
     // Creation order is stacking order: each group lies in front of the ones before it.
@@ -168,9 +169,17 @@ void MainWindow::buildControls()
     // The days field lies in the gap of the auto-clear box's caption.
     m_clearDaysField->raise();
     m_autoClearBox->setGapField(m_clearDaysField);
+    // The theme's unticked boxes all but vanish on the window and on the camera's white page.
+    for (QCheckBox* box : std::initializer_list<QCheckBox*>{m_autoSaveBox, m_autoClearBox, m_autoCloseBox,
+                                                            m_snapshotModeBox}) {
+        auto* style = new TickBoxStyle(box == m_snapshotModeBox ? QColor(Qt::white) : QColor());
+        style->setParent(box);
+        box->setStyle(style);
+    }
 
     showPointingHand();
     applyColours();
+    applyFonts();
     nameControls();
 
     m_engine = new WebCopy(this);
@@ -265,10 +274,6 @@ void MainWindow::buildOptions()
     m_creditLabel->setText(tr("created by camsd developers"));
     m_creditLabel->setAlignment(Qt::AlignCenter);
     m_creditLabel->setToolTip(m_creditAddress);
-    QFont credit(u"Tahoma"_s, 10);
-    credit.setItalic(true);
-    credit.setUnderline(true);
-    m_creditLabel->setFont(credit);
     m_creditFrame = filledFrame(this, u"Panel2"_s, m_creditLabel);
     m_creditFrame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     m_creditFrame->layout()->setContentsMargins(1, 1, 1, 1);
@@ -347,13 +352,9 @@ void MainWindow::showPointingHand()
 {
     for (QWidget* w : std::initializer_list<QWidget*>{
              m_recordingList, m_recordingList->viewport(), m_autoSaveBox, m_autoClearBox, m_clearDaysField,
-             m_autoCloseBox, m_creditLabel, m_folderField, m_addressField, m_userField, m_passwordField,
-             m_snapshotModeBox, m_downloadButton, m_previewButton, m_showCardButton, m_showCameraButton,
-             m_autoSaveButton, m_nextPictureButton}) {
+             m_autoCloseBox, m_creditLabel, m_snapshotModeBox, m_downloadButton, m_previewButton,
+             m_showCardButton, m_showCameraButton, m_autoSaveButton, m_nextPictureButton}) {
         w->setCursor(Qt::PointingHandCursor);
-    }
-    if (auto* spinText = m_clearDaysField->findChild<QLineEdit*>()) {
-        spinText->setCursor(Qt::PointingHandCursor);
     }
 }
 
@@ -385,6 +386,19 @@ void MainWindow::applyColours()
     }
 }
 
+void MainWindow::applyFonts()
+{
+    const QFont desktop = QApplication::font();
+    QFont text(u"Arial"_s);
+    text.setPointSizeF(scaledPointSize(8, desktop));
+    setFont(text);
+    QFont credit(u"Tahoma"_s);
+    credit.setPointSizeF(scaledPointSize(10, desktop));
+    credit.setItalic(true);
+    credit.setUnderline(true);
+    m_creditLabel->setFont(credit);
+}
+
 void MainWindow::nameControls()
 {
     for (auto* label : findChildren<QLabel*>()) {
@@ -405,6 +419,15 @@ void MainWindow::nameControls()
             button->setAccessibleName(QString(button->text()).remove(u'&').simplified());
         }
     }
+}
+
+bool MainWindow::event(QEvent* event)
+{
+    // A desktop font changed while the window is open; it reaches no changeEvent.
+    if (event->type() == QEvent::ApplicationFontChange && m_creditLabel != nullptr) {
+        applyFonts();
+    }
+    return QWidget::event(event);
 }
 
 void MainWindow::changeEvent(QEvent* event)

@@ -98,6 +98,7 @@ public:
     const ProgramFolders& folders() const { return m_folders; }
 
 protected:
+    bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -150,9 +151,12 @@ private:
     void buildOptions();
     void buildFields();
     void buildButtons();
+    // Over what a click acts on; text fields keep their text cursor.
     void showPointingHand();
     // The described colours, each where it keeps text readable on the desktop's palette.
     void applyColours();
+    // The described fonts, grown with a desktop font larger than usual.
+    void applyFonts();
     // Gives every control a name that screen readers announce: its caption, label or hint.
     void nameControls();
     void bindHandlers();

@@ -1,9 +1,13 @@
 #include "platform/checklist.h"
 
 #include "catalogue/selection.h"
+#include "platform/palettecolours.h"
+#include "platform/tickbox.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QFocusEvent>
+#include <QIdentityProxyModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -22,6 +26,29 @@ public:
 
 protected:
     QVariant loadResource(int, const QUrl&) override { return {}; }
+};
+
+// The model keeps the row's described text; the screen shows it in the window's language.
+QString shownMarkup(const QString& row)
+{
+    return row == SelectAllRow ? HtmlCheckList::tr("<b><u>Select all</u></b>") : row;
+}
+
+// Screen readers read a row's words, not its markup.
+class AccessibleRows final : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role != Qt::AccessibleTextRole) {
+            return QIdentityProxyModel::data(index, role);
+        }
+        InertDocument document;
+        document.setHtml(shownMarkup(QIdentityProxyModel::data(index, Qt::DisplayRole).toString()));
+        return document.toPlainText();
+    }
 };
 
 QRect tickBoxIn(const QWidget* widget, const QRect& row)
@@ -47,27 +74,24 @@ public:
         background.features &= ~QStyleOptionViewItem::HasCheckIndicator;
         style->drawControl(QStyle::CE_ItemViewItem, &background, painter, widget);
 
-        QStyleOptionButton box;
-        box.rect = tickBoxIn(widget, option.rect);
-        box.state =
-            QStyle::State_Enabled |
-            (index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStyle::State_On : QStyle::State_Off);
-        style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, widget);
+        // On a selected row the box lies on the highlight.
+        const bool selected = (option.state & QStyle::State_Selected) != 0;
+        const TickBoxColours colours = tickBoxColours(
+            option.palette, option.palette.color(selected ? QPalette::Highlight : QPalette::Base),
+            selected ? QPalette::HighlightedText : QPalette::Text);
+        const QRect box = tickBoxIn(widget, option.rect);
+        drawTickBox(*painter, box, index.data(Qt::CheckStateRole).toInt() == Qt::Checked, colours);
 
         InertDocument document;
         document.setDefaultFont(option.font);
         document.setDocumentMargin(0);
-        // The model keeps the row's described text; the screen shows it in the window's language.
-        const QString row = index.data(Qt::DisplayRole).toString();
-        document.setHtml(row == SelectAllRow ? HtmlCheckList::tr("<b><u>Select all</u></b>") : row);
-        const QRect text = option.rect.adjusted(box.rect.right() + 6 - option.rect.left(), 0, 0, 0);
+        document.setHtml(shownMarkup(index.data(Qt::DisplayRole).toString()));
+        const QRect text = option.rect.adjusted(box.right() + 6 - option.rect.left(), 0, 0, 0);
         painter->save();
         painter->translate(text.left(), text.top() + (text.height() - int(document.size().height())) / 2);
         QAbstractTextDocumentLayout::PaintContext context;
         context.palette = option.palette;
-        const bool selected = (option.state & QStyle::State_Selected) != 0;
-        context.palette.setColor(QPalette::Text,
-                                 option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        context.palette.setColor(QPalette::Text, colours.text);
         context.clip = QRectF(0, 0, text.width(), text.height());
         painter->setClipRect(context.clip);
         document.documentLayout()->draw(painter, context);
@@ -103,7 +127,11 @@ HtmlCheckList::HtmlCheckList(QWidget* parent) : QListView(parent)
 void HtmlCheckList::setRows(SelectionModel* rows)
 {
     m_rows = rows;
-    setModel(rows);
+    if (m_shownRows == nullptr) {
+        m_shownRows = new AccessibleRows(this);
+    }
+    m_shownRows->setSourceModel(rows);
+    setModel(m_shownRows);
 }
 
 int HtmlCheckList::itemIndex() const
@@ -117,7 +145,7 @@ QRect HtmlCheckList::tickBoxRect(int row) const
     if (m_rows == nullptr) {
         return {};
     }
-    return tickBoxIn(this, visualRect(m_rows->index(row)));
+    return tickBoxIn(this, visualRect(model()->index(row, 0)));
 }
 
 void HtmlCheckList::press(QMouseEvent* event)
@@ -161,6 +189,16 @@ void HtmlCheckList::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton) {
         QListView::mouseReleaseEvent(event);
     }
+}
+
+void HtmlCheckList::focusInEvent(QFocusEvent* event)
+{
+    // A keyboard user sees at once which row Space would tick; a press picks its own row.
+    if (event->reason() != Qt::MouseFocusReason && !currentIndex().isValid() && model() != nullptr &&
+        model()->rowCount() > 0) {
+        setCurrentIndex(model()->index(0, 0));
+    }
+    QListView::focusInEvent(event);
 }
 
 void HtmlCheckList::keyPressEvent(QKeyEvent* event)

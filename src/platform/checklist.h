@@ -3,6 +3,8 @@
 #include <QListView>
 #include <QRect>
 
+class QAbstractProxyModel;
+
 namespace camsd {
 
 class SelectionModel;
@@ -13,6 +15,7 @@ class HtmlCheckList : public QListView
 public:
     explicit HtmlCheckList(QWidget* parent = nullptr);
 
+    // Shows rows; the view's model() is a stand-in with the same row numbers.
     void setRows(SelectionModel* rows);
     SelectionModel* rows() const { return m_rows; }
     // The current row, -1 when there is none.
@@ -33,11 +36,14 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     void press(QMouseEvent* event);
 
     SelectionModel* m_rows = nullptr;
+    // The rows as the view shows them: the same rows, with the plain words for screen readers.
+    QAbstractProxyModel* m_shownRows = nullptr;
 };
 
 } // namespace camsd

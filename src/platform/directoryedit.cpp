@@ -20,6 +20,8 @@ DirectoryEdit::DirectoryEdit(QWidget* parent) : QLineEdit(parent)
     if (auto* button = findChild<QToolButton*>()) {
         button->setFocusPolicy(Qt::TabFocus);
         button->setToolTip(tr("Choose the folder"));
+        button->setAccessibleName(tr("Choose the folder"));
+        button->setCursor(Qt::PointingHandCursor);
         clickOnReturn(button);
     }
 }

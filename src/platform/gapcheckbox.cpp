@@ -28,9 +28,12 @@ void GapCheckBox::paintEvent(QPaintEvent* event)
     const int natural =
         label.left() + fontMetrics().horizontalAdvance(caption.left(caption.size() - tail.size()));
     const int clear = mapFromParent(m_field->geometry().topRight()).x() + 4;
-    const QRect tailRect(qMax(natural, clear), label.top(), width(), label.height());
-    painter.drawItemText(tailRect, Qt::AlignLeft | Qt::AlignVCenter, palette(), isEnabled(), tail,
-                         QPalette::WindowText);
+    // As a caption of its own, so that the style draws it in the caption's colour.
+    QStyleOptionButton tailOption = option;
+    tailOption.text = tail;
+    tailOption.icon = {};
+    tailOption.rect = QRect(qMax(natural, clear), label.top(), width(), label.height());
+    painter.drawControl(QStyle::CE_CheckBoxLabel, tailOption);
 }
 
 } // namespace camsd

@@ -1,12 +1,18 @@
 #include "platform/gradientlabel.h"
 
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyleOptionFocusRect>
 
 namespace camsd {
 
-GradientLabel::GradientLabel(QWidget* parent) : QLabel(parent) {}
+// A link that only a mouse could follow would shut keyboard users out.
+GradientLabel::GradientLabel(QWidget* parent) : QLabel(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+}
 
 void GradientLabel::setGradient(const QColor& left, const QColor& right)
 {
@@ -25,6 +31,30 @@ void GradientLabel::paintEvent(QPaintEvent* event)
         painter.fillRect(rect(), gradient);
     }
     QLabel::paintEvent(event);
+    if (hasFocus()) {
+        QPainter painter(this);
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.rect = rect().adjusted(1, 1, -1, -1);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+    }
+}
+
+void GradientLabel::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+            Q_EMIT clicked();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QLabel::keyPressEvent(event);
 }
 
 void GradientLabel::mouseReleaseEvent(QMouseEvent* event)

@@ -1,6 +1,6 @@
 #pragma once
-// A label on a horizontal gradient (white to grey unless told otherwise) that reports clicks (the
-// credit line).
+// A label on a horizontal gradient (white to grey unless told otherwise) that reports clicks, and
+// Space or Return while it has the focus (the credit line).
 #include <QColor>
 #include <QLabel>
 
@@ -22,6 +22,7 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QColor m_left = Qt::white;

@@ -28,13 +28,13 @@ double contrastRatio(const QColor& a, const QColor& b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-QColor readableOn(const QColor& background, std::initializer_list<QColor> candidates)
+QColor readableOn(const QColor& background, std::initializer_list<QColor> candidates, double minimum)
 {
     QColor best;
     double bestContrast = 0;
     for (const QColor& c : candidates) {
         const double contrast = contrastRatio(c, background);
-        if (contrast >= MinimumContrast) {
+        if (contrast >= minimum) {
             return c;
         }
         if (contrast > bestContrast) {
@@ -55,6 +55,24 @@ QColor midpoint(const QColor& a, const QColor& b)
     const QColor x = a.toRgb();
     const QColor y = b.toRgb();
     return QColor((x.red() + y.red()) / 2, (x.green() + y.green()) / 2, (x.blue() + y.blue()) / 2);
+}
+
+TickBoxColours tickBoxColours(const QPalette& palette, const QColor& surface, QPalette::ColorRole textRole)
+{
+    const QColor text = palette.color(textRole);
+    const QColor ink = palette.color(QPalette::Text);
+    const QColor fill = palette.color(QPalette::Base);
+    // A softer edge than the text where it still stands out, as themes draw it.
+    const QColor x = ink.toRgb();
+    const QColor s = surface.toRgb();
+    const auto blend = [](int a, int b) { return b + (a - b) * 11 / 20; };
+    const QColor softEdge(blend(x.red(), s.red()), blend(x.green(), s.green()), blend(x.blue(), s.blue()));
+    return {
+        .edge = readableOn(surface, {softEdge, ink, text, Qt::black, Qt::white}, MinimumEdgeContrast),
+        .fill = fill,
+        .mark = readableOn(fill, {ink, Qt::black, Qt::white}),
+        .text = readableOn(surface, {text, ink, Qt::black, Qt::white}),
+    };
 }
 
 } // namespace camsd

@@ -7,11 +7,17 @@
 #include "settings/folders.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyleOptionButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 using namespace camsd;
@@ -35,6 +41,17 @@ QPalette darkPalette()
     p.setColor(QPalette::Link, QColor(0x1c, 0x71, 0xd8));
     p.setColor(QPalette::Highlight, QColor(0x15, 0x53, 0x9e));
     p.setColor(QPalette::HighlightedText, Qt::white);
+    return p;
+}
+
+// The light theme's colours as a desktop hands them to Qt.
+QPalette lightPalette()
+{
+    QPalette p;
+    p.setColor(QPalette::Window, QColor(0xef, 0xef, 0xef));
+    p.setColor(QPalette::WindowText, Qt::black);
+    p.setColor(QPalette::Base, Qt::white);
+    p.setColor(QPalette::Text, Qt::black);
     return p;
 }
 
@@ -103,12 +120,7 @@ protected:
 
 TEST_F(ColoursTest, UnderALightPaletteTheDescribedColoursStay)
 {
-    QPalette light;
-    light.setColor(QPalette::Window, QColor(0xef, 0xef, 0xef));
-    light.setColor(QPalette::WindowText, Qt::black);
-    light.setColor(QPalette::Base, Qt::white);
-    light.setColor(QPalette::Text, Qt::black);
-    const PaletteScope scope(light);
+    const PaletteScope scope(lightPalette());
     auto w = open();
     EXPECT_EQ(w.addressField->palette().color(QPalette::Base), QColor(218, 218, 218));
     EXPECT_EQ(w.recordingList->palette().color(QPalette::Base), QColor(218, 218, 218));
@@ -136,6 +148,56 @@ TEST_F(ColoursTest, AThemeSwitchedWhileOpenIsFollowed)
     const PaletteScope scope(darkPalette());
     for (const TextOn& t : textsOf(w)) {
         EXPECT_GE(contrastRatio(t.text, t.background), MinimumContrast) << t.what;
+    }
+}
+
+// The lowest contrast of the middles of a box's four sides against the surface it lies on, as
+// drawn on the screen.
+double edgeContrast(const QImage& image, const QRect& box, const QColor& surface)
+{
+    const QPoint c = box.center();
+    double lowest = 21;
+    for (const QPoint side : {QPoint(box.left(), c.y()), QPoint(box.right(), c.y()), QPoint(c.x(), box.top()),
+                              QPoint(c.x(), box.bottom())}) {
+        lowest = std::min(lowest, contrastRatio(image.pixelColor(side), surface));
+    }
+    return lowest;
+}
+
+// The case: unticked boxes whose edge all but vanished (1.04:1 on the list in a dark
+// theme, 1.21:1 for the options, 1.9:1 on the list in a light one).
+TEST_F(ColoursTest, UntickedBoxesStandOutFromWhatTheyLieOnInLightAndDark)
+{
+    for (const auto& [theme, palette] :
+         {std::pair{"light", lightPalette()}, std::pair{"dark", darkPalette()}}) {
+        const PaletteScope scope(palette);
+        auto w = open();
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.form.get()));
+
+        QWidget* rows = w.recordingList->viewport();
+        const QImage list = rows->grab().toImage();
+        const QColor base = rows->palette().color(QPalette::Base);
+        EXPECT_GE(edgeContrast(list, w.recordingList->tickBoxRect(0), base), MinimumEdgeContrast)
+            << theme << ", the list";
+
+        const std::pair<QCheckBox*, QColor> boxes[] = {
+            {w.autoSaveBox, w->palette().color(QPalette::Window)},
+            {w.autoClearBox, w->palette().color(QPalette::Window)},
+            {w.autoCloseBox, w->palette().color(QPalette::Window)},
+            {w.snapshotModeBox, QColor(Qt::white)}, // over the camera's page
+        };
+        for (const auto& [box, surface] : boxes) {
+            ASSERT_FALSE(box->isChecked());
+            QImage image(box->size(), QImage::Format_RGB32);
+            image.fill(surface);
+            box->render(&image, {}, {}, QWidget::DrawChildren);
+            QStyleOptionButton option;
+            option.initFrom(box);
+            const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+            EXPECT_GE(edgeContrast(image, indicator, surface), MinimumEdgeContrast)
+                << theme << ", " << box->objectName().toStdString();
+        }
     }
 }
 

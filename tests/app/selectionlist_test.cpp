@@ -36,7 +36,7 @@ protected:
     QWidget* viewport() const { return w.recordingList->viewport(); }
     QPoint text(int row) const
     {
-        return w.recordingList->visualRect(w.selection->index(row)).center() + QPoint(60, 0);
+        return w.recordingList->visualRect(w.recordingList->model()->index(row, 0)).center() + QPoint(60, 0);
     }
     QPoint tick(int row) const { return w.recordingList->tickBoxRect(row).center(); }
     void press(QPoint at, Qt::KeyboardModifiers m = {})

@@ -1,8 +1,12 @@
 // The check list widget: a press makes the row current, reports the press, then toggles the tick
-// when the tick box was hit and reports the check; the space bar toggles the current row.
+// when the tick box was hit and reports the check; the space bar toggles the current row. Screen
+// readers get each row's words, and the keyboard's focus shows a current row.
 #include "catalogue/selection.h"
 #include "platform/checklist.h"
 
+#include <QAccessible>
+#include <QApplication>
+#include <QFocusEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -39,7 +43,10 @@ protected:
         });
     }
 
-    QPoint onText(int row) const { return list.visualRect(rows.index(row)).center() + QPoint(60, 0); }
+    QPoint onText(int row) const
+    {
+        return list.visualRect(list.model()->index(row, 0)).center() + QPoint(60, 0);
+    }
     QPoint onTick(int row) const { return list.tickBoxRect(row).center(); }
 };
 
@@ -89,6 +96,60 @@ TEST_F(CheckListTest, ARefilledListHasNoCurrentRow)
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, onText(2));
     rows.reset();
     EXPECT_EQ(list.itemIndex(), -1);
+}
+
+TEST_F(CheckListTest, ScreenReadersGetEachRowsWordsWithoutMarkup)
+{
+    rows.addRow(u"<i>from the camera</i> &amp; more"_s);
+    QAccessibleInterface* view = QAccessible::queryAccessibleInterface(&list);
+    ASSERT_NE(view, nullptr);
+    const QString expected[] = {u"Select all"_s, u"/sd/20261211/record000/1.avi"_s,
+                                u"/sd/20261211/record000/2.avi"_s, u"/sd/20261211/record000/3.avi"_s,
+                                u"from the camera & more"_s};
+    ASSERT_EQ(view->childCount(), std::size(expected));
+    for (int row = 0; row < view->childCount(); ++row) {
+        EXPECT_EQ(view->child(row)->text(QAccessible::Name), expected[row]) << row;
+    }
+    // The screen still shows the markup.
+    EXPECT_EQ(list.model()->index(0, 0).data().toString(), SelectAllRow);
+}
+
+TEST_F(CheckListTest, FocusFromTheKeyboardShowsACurrentRow)
+{
+    struct Case
+    {
+        const char* what;
+        Qt::FocusReason reason;
+        int currentBefore;
+        int currentAfter;
+    };
+    const Case cases[] = {
+        {"Tab", Qt::TabFocusReason, -1, 0},
+        {"Shift+Tab", Qt::BacktabFocusReason, -1, 0},
+        {"a shortcut", Qt::ShortcutFocusReason, -1, 0},
+        {"Tab, a row already current", Qt::TabFocusReason, 2, 2},
+        // A press makes its own row current.
+        {"a press", Qt::MouseFocusReason, -1, -1},
+    };
+    for (const Case& c : cases) {
+        rows.reset();
+        for (int i = 1; i <= 3; ++i) {
+            rows.addRow(u"/sd/20261211/record000/%1.avi"_s.arg(i));
+        }
+        if (c.currentBefore >= 0) {
+            list.setCurrentIndex(list.model()->index(c.currentBefore, 0));
+        }
+        QFocusEvent focus(QEvent::FocusIn, c.reason);
+        QApplication::sendEvent(&list, &focus);
+        EXPECT_EQ(list.itemIndex(), c.currentAfter) << c.what;
+    }
+    // Space then ticks the row the focus showed.
+    rows.reset();
+    rows.addRow(u"/sd/20261211/record000/1.avi"_s);
+    QFocusEvent focus(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(&list, &focus);
+    QTest::keyClick(&list, Qt::Key_Space);
+    EXPECT_EQ(events, QStringList{u"check 0 ticked=1"_s});
 }
 
 } // namespace
