@@ -10,17 +10,17 @@ using namespace Qt::StringLiterals;
 
 namespace camsd {
 
-QString creditPage(const QString& readmePath, const QString& folder)
+QString creditPage(const QString& markdownPath, const QString& folder)
 {
     const QString blank = u"about:blank"_s;
-    QFile readme(readmePath);
-    if (readmePath.isEmpty() || !readme.open(QIODevice::ReadOnly)) {
+    QFile markdown(markdownPath);
+    if (markdownPath.isEmpty() || !markdown.open(QIODevice::ReadOnly)) {
         return blank;
     }
     QTextDocument document;
-    document.setMarkdown(QString::fromUtf8(readme.readAll()));
+    document.setMarkdown(QString::fromUtf8(markdown.readAll()));
     QString html = document.toHtml();
-    const QString base = QUrl::fromLocalFile(QFileInfo(readmePath).absolutePath() + u'/').toString();
+    const QString base = QUrl::fromLocalFile(QFileInfo(markdownPath).absolutePath() + u'/').toString();
     html.replace(u"<head>"_s, u"<head><base href=\"%1\">"_s.arg(base.toHtmlEscaped()));
 
     const QString page = folder + u"readme.html"_s;

@@ -20,17 +20,17 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The credit label leads to the project's own README, looked for beside the program and in the
-// folders above it (a build tree), then where an installation keeps it, so that it never needs
-// the internet.
-QString readmePath()
+// The credit label leads to the user guide, looked for in the project's docs beside the program
+// and in the folders above it (a build tree), then where an installation keeps it, so that it
+// never needs the internet. The README, with its build steps, is for developers.
+QString userGuidePath()
 {
     QDir dir(QCoreApplication::applicationDirPath());
-    const QString installed = dir.filePath(u"../share/doc/camsd/README.md"_s);
+    const QString installed = dir.filePath(u"../share/doc/camsd/docs/user-guide.md"_s);
     for (int up = 0; up < 4; ++up) {
-        const QString readme = dir.filePath(u"README.md"_s);
-        if (QFileInfo::exists(readme)) {
-            return readme;
+        const QString guide = dir.filePath(u"docs/user-guide.md"_s);
+        if (QFileInfo::exists(guide)) {
+            return guide;
         }
         if (!dir.cdUp()) {
             break;
@@ -77,7 +77,7 @@ int main(int argc, char** argv)
     });
     services.folders = camsd::programFolders(parser.value(home));
     camsd::createProgramFolders(services.folders);
-    services.creditAddress = camsd::creditPage(readmePath(), services.folders.cache);
+    services.creditAddress = camsd::creditPage(userGuidePath(), services.folders.cache);
 
     camsd::MainWindow form(std::move(services));
     window = &form;

@@ -3,7 +3,7 @@
 # and that the desktop entry, the metainfo and the units pass their validators.
 #   install_test.sh BUILD_DIR
 set -euo pipefail
-build=$1
+build=$(cd "$1" && pwd)
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 DESTDIR="$root" cmake --install "$build" --prefix /usr >/dev/null
@@ -21,7 +21,8 @@ for f in bin/camsd bin/camsd-cli \
          lib/systemd/user/camsd-sync@.service lib/systemd/user/camsd-sync@.timer \
          lib/systemd/user/camsd-sync-all.service lib/systemd/user/camsd-sync-all.timer \
          lib/systemd/user/camsd-failed@.service \
-         share/doc/camsd/README.md share/doc/camsd/docs/unattended.md share/doc/camsd/docs/window.png; do
+         share/doc/camsd/README.md share/doc/camsd/docs/unattended.md share/doc/camsd/docs/window.png \
+         share/doc/camsd/copyright share/doc/camsd/docs/user-guide.md; do
   if [ ! -s "$usr/$f" ]; then
     echo "missing: /usr/$f"
     status=1
@@ -31,6 +32,26 @@ for f in bin/camsd bin/camsd-cli; do
   [ -x "$usr/$f" ] || { echo "not executable: /usr/$f"; status=1; }
 done
 
+# Every page and picture the installed documents link to is installed too.
+doc="$usr/share/doc/camsd"
+while IFS= read -r page; do
+  for link in $(grep -o '\]([^)#]*' "$page" | sed 's/^](//' | grep -v '^[a-z]*:'); do
+    [ -e "$(dirname "$page")/$link" ] || { echo "${page#"$usr"} links to $link, which is not installed"; status=1; }
+  done
+done < <(find "$doc" -name '*.md')
+# The copyright file is in Debian's machine-readable format: a header, then paragraphs that each
+# name files with their copyright and licence, and a text for every licence named.
+copyright="$doc/copyright"
+head -n1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  { echo "copyright: not in the machine-readable format"; status=1; }
+if ! awk -v RS= '
+    /(^|\n)Files:/ { if ($0 !~ /\nCopyright:/ || $0 !~ /\nLicense:/) bad = 1
+                      match($0, /\nLicense: *[^\n]*/); named[substr($0, RSTART + 10, RLENGTH - 10)] = 1; next }
+    /^License:/ { split($0, l, "\n"); sub(/^License: */, "", l[1]); if (l[2] == "") bad = 1; texts[l[1]] = 1 }
+    END { for (n in named) if (!(n in texts)) bad = 1; exit bad }' "$copyright"; then
+  echo "copyright: a Files paragraph lacks Copyright or License, or a licence has no text"
+  status=1
+fi
 desktop-file-validate "$usr/share/applications/org.example.camsd.desktop" || status=1
 appstreamcli validate --no-net "$usr/share/metainfo/org.example.camsd.metainfo.xml" || status=1
 # The man pages are well-formed roff.
@@ -83,8 +104,31 @@ done
 kill "$window" 2>/dev/null || true
 wait "$window" 2>/dev/null || true
 [ -s "$home/cache/camsd/readme.html" ] || { echo "the window wrote no credit page into \$XDG_CACHE_HOME/camsd/"; status=1; }
+# The credit line opens the user guide, not the developers' README with its build steps.
+grep -q 'camsd user guide' "$home/cache/camsd/readme.html" 2>/dev/null ||
+  { echo "the credit page is not the installed user guide"; status=1; }
 [ "$(ls -A "$usr/bin")" = "$bin_before" ] || { echo "new files beside the programs: $(ls -A "$usr/bin")"; status=1; }
 [ -e "$home/config/camsd" ] && [ ! -e "$home/.local/share/camsd" ] || { echo "files in the old per-user place"; status=1; }
+
+# The Debian package holds the same documents and recommends what the installed extras need.
+if command -v cpack >/dev/null && command -v dpkg-deb >/dev/null; then
+  (cd "$root" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$root/deb" >/dev/null) ||
+    { echo "cpack could not build the .deb"; status=1; }
+  deb=$(find "$root/deb" -maxdepth 1 -name 'camsd_*.deb' | head -n1)
+  if [ -n "$deb" ]; then
+    contents=$(dpkg-deb -c "$deb")
+    for f in copyright docs/user-guide.md README.md; do
+      grep -q " \./usr/share/doc/camsd/$f\$" <<<"$contents" || { echo "the .deb lacks /usr/share/doc/camsd/$f"; status=1; }
+    done
+    recommends=$(dpkg-deb -f "$deb" Recommends)
+    for p in bash-completion libnotify-bin; do
+      grep -qw "$p" <<<"$recommends" || { echo "the .deb does not recommend $p: $recommends"; status=1; }
+    done
+  else
+    echo "cpack made no .deb"
+    status=1
+  fi
+fi
 
 [ $status -eq 0 ] && echo "install: all files present and valid"
 exit $status
