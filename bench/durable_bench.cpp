@@ -4,11 +4,13 @@
 // and with the folder synced after every rename as well. Each fetch is a child process of its own
 // (this program's --fetch mode), so all pay the same start-up.
 //
-//   durable_bench [--runs N] [--clips N] [--clip-kib N] [--connections N]
+//   durable_bench [--runs N] [--clips N] [--clip-kib N] [--connections N] [--link-kib-per-s N]
+//
+// --link-kib-per-s serves each file at that rate, as a camera's link does (fakecam --slow).
 //
 // It writes a card below /tmp, serves it with fakecam, prints a Markdown table of the medians
 // and removes the card again.
-#include "transfer/fileops.h"
+#include "common/fileops.h"
 #include "transfer/webcopy.h"
 
 #include <QCoreApplication>
@@ -36,15 +38,6 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-// As before: the same calls in the same order, none of the syncs.
-class NoSync : public camsd::FileOps
-{
-public:
-    int syncData(int) override { return 0; }
-    int sync(int) override { return 0; }
-    int syncFolder(const QString&) override { return 0; }
-};
-
 // The folder synced after each rename, not once a run.
 class FolderEachFile : public camsd::FileOps
 {
@@ -61,7 +54,8 @@ const char* const Modes[] = {"none", "engine", "folder-each"};
 std::shared_ptr<camsd::FileOps> opsFor(const QString& mode)
 {
     if (mode == u"none") {
-        return std::make_shared<NoSync>();
+        // As before: the same calls in the same order, none of the syncs.
+        return std::shared_ptr<camsd::FileOps>(&camsd::FileOps::unsynced(), [](camsd::FileOps*) {});
     }
     if (mode == u"folder-each") {
         return std::make_shared<FolderEachFile>();
@@ -170,6 +164,7 @@ int main(int argc, char** argv)
     int clips = 1440;
     qint64 clipKiB = 1024;
     int connections = 1;
+    qint64 linkKiBPerSecond = 0; // 0: as fast as loopback goes
     for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == u"--runs") {
             runs = args[i + 1].toInt();
@@ -179,6 +174,8 @@ int main(int argc, char** argv)
             clipKiB = args[i + 1].toLongLong();
         } else if (args[i] == u"--connections") {
             connections = args[i + 1].toInt();
+        } else if (args[i] == u"--link-kib-per-s") {
+            linkKiBPerSecond = args[i + 1].toLongLong();
         }
     }
 
@@ -199,7 +196,11 @@ int main(int argc, char** argv)
     }
 
     QProcess fakecam;
-    fakecam.start(QStringLiteral(CAMSD_FAKECAM), {QStringLiteral("--root"), card});
+    QStringList fakecamArgs{QStringLiteral("--root"), card};
+    if (linkKiBPerSecond > 0) {
+        fakecamArgs << QStringLiteral("--slow") << QStringLiteral("/sd/*=%1").arg(linkKiBPerSecond * 1024);
+    }
+    fakecam.start(QStringLiteral(CAMSD_FAKECAM), fakecamArgs);
     if (!fakecam.waitForReadyRead(30000)) {
         std::fprintf(stderr, "fakecam did not start\n");
         return 1;

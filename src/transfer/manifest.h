@@ -6,7 +6,7 @@
 // since, so a later run asks about it before trusting it. The record names the camera its files
 // came from: a folder moved to another camera, or shared by two, holds names that are not the
 // other camera's recordings, so another camera's record vouches for nothing.
-#include "transfer/fileops.h"
+#include "common/fileops.h"
 
 #include <QString>
 

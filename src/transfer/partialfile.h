@@ -3,7 +3,7 @@
 // (".NAME.part"), with a companion (".NAME.part.meta") that keeps the validator and total size
 // of the response it came from, so that a later attempt, in this run or a later one, can ask
 // only for the rest. It replaces the target only once whole; a partial is never a finished file.
-#include "transfer/fileops.h"
+#include "common/fileops.h"
 
 #include <QByteArray>
 #include <QString>

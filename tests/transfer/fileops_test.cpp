@@ -1,7 +1,7 @@
 // What a power cut may leave of a save: the engine runs under a seam that records its writes, syncs
 // and renames, in order. Each file's bytes are synced before its rename, the folder after the
 // renames, and the record of saved files is written (and synced) only after all of that.
-#include "transfer/fileops.h"
+#include "common/fileops.h"
 
 #include "support/card.h"
 #include "support/fakecam.h"

@@ -1,4 +1,4 @@
-#include "transfer/fileops.h"
+#include "common/fileops.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -47,6 +47,19 @@ int FileOps::syncFolder(const QString& dir)
 FileOps& FileOps::system()
 {
     static FileOps ops;
+    return ops;
+}
+
+FileOps& FileOps::unsynced()
+{
+    class Unsynced : public FileOps
+    {
+    public:
+        int syncData(int) override { return 0; }
+        int sync(int) override { return 0; }
+        int syncFolder(const QString&) override { return 0; }
+    };
+    static Unsynced ops;
     return ops;
 }
 

@@ -21,6 +21,9 @@ public:
     virtual int syncFolder(const QString& dir);
 
     static FileOps& system();
+    // The same calls without the syncs: for files whose loss in a power cut costs nothing but a
+    // repeat (a partial's companion, a note of this run).
+    static FileOps& unsynced();
 };
 
 // Replaces path with bytes so that after a power cut it holds either the old bytes or all of the
