@@ -7,6 +7,7 @@
 #include "common/paths.h"
 #include "common/textrules.h"
 
+#include <QSet>
 #include <QUrl>
 
 using namespace Qt::StringLiterals;
@@ -51,6 +52,9 @@ QString refusalOf(const QString& entry, const QString& dayFolder, const QString&
     if (hasDotSegment(entry)) {
         return u"its path has a \".\" or \"..\" segment, which could lead out of /sd/"_s;
     }
+    if (!entry.startsWith(CardRoot)) {
+        return u"it does not lie in the card folder /sd/"_s;
+    }
     return {};
 }
 
@@ -68,11 +72,14 @@ Batch downloadBatch(const QString& address, const QString& folderText, const QSt
     Batch batch;
     batch.folder = withTrailingSeparator(folderText);
     const bool usableFolder = isUsableDownloadFolder(batch.folder);
-    QStringList targets; // day folder + "/" + file name of the accepted entries
+    // Sets, not lists: a day index may name a hundred thousand entries.
+    QSet<QString> seen;
+    QSet<QString> targets; // day folder + "/" + file name of the accepted entries
     for (const QString& entry : entries) {
-        if (batch.entries.contains(entry)) {
+        if (seen.contains(entry)) {
             continue; // failing it would fail the day on every run, for a file saved once already
         }
+        seen.insert(entry);
         BatchItem b;
         b.dayFolder = text::copy(entry, 5, 8);
         const QString fileName = fileNameOf(entry);
@@ -83,7 +90,7 @@ Batch downloadBatch(const QString& address, const QString& folderText, const QSt
             b.refusal = u"an earlier entry of the batch has its file name \"%1\""_s.arg(fileName);
         }
         if (b.refusal.isEmpty()) {
-            targets.append(target);
+            targets.insert(target);
             b.item.URL = url;
             b.item.TargetDir = batch.folder + b.dayFolder;
             b.item.TargetFilename = fileName;

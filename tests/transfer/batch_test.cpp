@@ -148,6 +148,8 @@ TEST(DownloadBatch, EntriesThatBreakARuleAreRejectedNamingTheRule)
          {},
          u"\"..\" segment"_s},
         {"a dot segment", u"/sd/20261211/./a.avi"_s, {}, u"\"..\" segment"_s},
+        {"another folder of the server", u"/cg/20261211/x.cgi"_s, {}, u"not lie in the card folder /sd/"_s},
+        {"the card folder's name in other letters", u"/SD/20261211/a.avi"_s, {}, u"card folder /sd/"_s},
     };
     for (const Rejection& c : cases) {
         SCOPED_TRACE(c.name);
