@@ -9,10 +9,11 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
-#include <QMessageBox>
 
 #include <csignal>
 
@@ -37,6 +38,18 @@ QString userGuidePath()
         }
     }
     return QFileInfo::exists(installed) ? installed : QString();
+}
+
+// A desktop notification through the notification service, sent without waiting for its reply: no
+// service, no notification, and the log still has the reason.
+void notifyDesktop(const QString& text)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(u"org.freedesktop.Notifications"_s,
+                                                       u"/org/freedesktop/Notifications"_s,
+                                                       u"org.freedesktop.Notifications"_s, u"Notify"_s);
+    call << QGuiApplication::applicationDisplayName() << 0U << u"org.example.camsd"_s
+         << QGuiApplication::applicationDisplayName() << text << QStringList() << QVariantMap() << -1;
+    QDBusConnection::sessionBus().call(call, QDBus::NoBlock);
 }
 
 } // namespace
@@ -72,12 +85,13 @@ int main(int argc, char** argv)
     camsd::MainWindow* window = nullptr;
     services.shell = std::make_unique<camsd::GioShell>([&window](const QString& text) {
         if (window != nullptr) {
-            QMessageBox::warning(camsd::frontWindow(window), QGuiApplication::applicationDisplayName(), text);
+            window->messages().error(window, text);
         }
     });
     services.folders = camsd::programFolders(parser.value(home));
     camsd::createProgramFolders(services.folders);
     services.creditAddress = camsd::creditPage(userGuidePath(), services.folders.cache);
+    services.notify = notifyDesktop;
 
     camsd::MainWindow form(std::move(services));
     window = &form;

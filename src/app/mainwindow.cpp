@@ -34,6 +34,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -42,6 +43,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <chrono>
 #include <exception>
 #include <utility>
 
@@ -115,8 +117,11 @@ template <class Control> Control* newControl(QWidget* parent, Placement& placeme
 MainWindow::MainWindow(WindowServices services, QWidget* parent)
     : QWidget(parent), m_messages(std::move(services.messages)), m_clock(std::move(services.clock)),
       m_shell(std::move(services.shell)), m_folders(std::move(services.folders)),
-      m_creditAddress(services.creditAddress), m_limits(services.limits)
+      m_creditAddress(services.creditAddress), m_limits(services.limits), m_notify(std::move(services.notify))
 {
+    if (!m_notify) {
+        m_notify = [](const QString&) {};
+    }
     setObjectName(u"Form1"_s);
     m_listingPane = services.listing.release();
     m_livePane = services.live.release();
@@ -182,7 +187,8 @@ void MainWindow::buildControls()
     applyFonts();
     nameControls();
 
-    m_engine = new WebCopy(this);
+    m_session = new CameraSession({}, this);
+    m_engine = &m_session->engine();
     m_engine->setObjectName(u"WebCopy1"_s);
     m_autoSaveTimer = new QTimer(this);
     m_autoSaveTimer->setObjectName(u"auto_Timer"_s);
@@ -337,15 +343,12 @@ void MainWindow::buildButtons()
          {u"Show_AdvGlowButton"_s, tr("Show SD"), tr("show files from SD-Card"), {799, 678, 80, 26}}},
         {&MainWindow::m_showCameraButton,
          {u"AdvGlowButton1"_s, tr("Show Cam"), tr("show Cam"), {896, 678, 80, 26}}},
-        {&MainWindow::m_autoSaveButton,
-         {u"AdvGlowButton2"_s, u"Auto Download"_s, u"test"_s, {620, 483, 91, 26}}},
     };
     for (const auto& [member, control] : buttons) {
         this->*member = newControl<QPushButton>(this, m_placement, control);
     }
     m_downloadButton->setEnabled(false);
     m_previewButton->setEnabled(false);
-    m_autoSaveButton->hide();
 }
 
 void MainWindow::showPointingHand()
@@ -353,7 +356,7 @@ void MainWindow::showPointingHand()
     for (QWidget* w : std::initializer_list<QWidget*>{
              m_recordingList, m_recordingList->viewport(), m_autoSaveBox, m_autoClearBox, m_clearDaysField,
              m_autoCloseBox, m_creditLabel, m_snapshotModeBox, m_downloadButton, m_previewButton,
-             m_showCardButton, m_showCameraButton, m_autoSaveButton, m_nextPictureButton}) {
+             m_showCardButton, m_showCameraButton, m_nextPictureButton}) {
         w->setCursor(Qt::PointingHandCursor);
     }
 }
@@ -460,8 +463,16 @@ void MainWindow::bindHandlers()
     for (BrowserPane* pane : {m_listingPane, m_livePane}) {
         connect(pane, &BrowserPane::loginEntered, this, &MainWindow::useTypedLogin);
     }
+    // The session's profile follows the fields as they change, not as a run reads them.
+    for (QLineEdit* field :
+         {m_addressField, m_userField, m_passwordField, static_cast<QLineEdit*>(m_folderField)}) {
+        connect(field, &QLineEdit::textChanged, this, &MainWindow::refreshProfile);
+    }
     for (QLineEdit* field : {m_userField, m_passwordField}) {
-        connect(field, &QLineEdit::textEdited, this, [this] { m_typedLogin.reset(); });
+        connect(field, &QLineEdit::textEdited, this, [this] {
+            m_typedLogin.reset();
+            refreshProfile();
+        });
         // Handed to the panes as the field is left, so that a link followed in a pane uses it too;
         // the index and the downloads read the fields when they start.
         connect(field, &QLineEdit::editingFinished, this, [this] {
@@ -484,18 +495,31 @@ Login MainWindow::cameraLogin() const
 
 TransferRequest MainWindow::cameraRequest() const
 {
-    TransferRequest request;
+    return transferRequest(m_profile);
+}
+
+void MainWindow::refreshProfile()
+{
+    CameraProfile p;
+    p.address = m_addressField->text();
     const Login login = cameraLogin();
-    request.user = login.user;
-    request.password = login.password;
-    request.limits = m_limits;
-    request.keepFree = DefaultKeepFree;
-    return request;
+    p.user = login.user;
+    p.password = login.password;
+    p.folder = withTrailingSeparator(m_folderField->text());
+    // The default folder is the program's own and is made on first use; a folder the user named
+    // must be there (a share that is not mounted is not replaced by a local folder).
+    p.makeDownloadFolder = p.folder == defaultDownloadFolder(m_folders.config);
+    p.workDir = m_folders.cache;
+    p.limits = m_limits;
+    p.keepFree = DefaultKeepFree;
+    m_profile = p;
+    m_session->setProfile(std::move(p));
 }
 
 void MainWindow::useTypedLogin(const Login& login)
 {
     m_typedLogin = login;
+    refreshProfile();
     m_listingPane->setLogin(login);
     m_livePane->setLogin(login);
 }
@@ -549,8 +573,50 @@ void MainWindow::layOut()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    if (!m_quitting && (m_engine->isBusy() || m_autoSave)) {
+        // A run left going behind a hidden window would keep the process, and what was clicked
+        // meanwhile, alive long after the user meant to quit.
+        event->ignore();
+        if (m_autoCloseBox->isChecked()) {
+            stopAndQuit();
+        } else if (!std::exchange(m_askingToQuit, true)) {
+            m_messages->question(this, tr("Stop the download and quit?"), std::chrono::seconds(0),
+                                 [window = QPointer<MainWindow>(this)](MessageBoxes::Answer answer) {
+                                     if (MainWindow* w = window.data()) {
+                                         w->m_askingToQuit = false;
+                                         if (answer != MessageBoxes::Answer::No) {
+                                             w->stopAndQuit();
+                                         }
+                                     }
+                                 });
+        }
+        return;
+    }
+    if (m_engine->isBusy()) {
+        event->ignore(); // the cancelled run has not ended yet: releaseFolderWhenIdle closes
+        return;
+    }
     guarded([this] { storeSettings(); });
+    // The dialog and any box are windows of their own: one left shown would keep the program.
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top != this && top->isVisible() && isAncestorOf(top)) {
+            top->close();
+        }
+    }
     QWidget::closeEvent(event);
+}
+
+void MainWindow::stopAndQuit()
+{
+    m_quitting = true;
+    m_playing.reset();
+    if (m_folderWait) {
+        m_folderWait->cancel();
+    }
+    cancelAutoSave();
+    // Every run and size check of the engine, the window's downloads, previews and index alike.
+    m_engine->Cancel();
+    releaseFolderWhenIdle();
 }
 
 // --- start-up and close ---
@@ -560,7 +626,7 @@ void MainWindow::initialise()
     m_selection->reset();
     loadSettings();
     m_yesterdayKey = yesterdayKey(*m_clock);
-    m_autoRunActive = false;
+    refreshProfile();
     runAutoClear();
     armAutoSave();
 }
@@ -694,9 +760,9 @@ void MainWindow::fetchIndexLinks(const ListingPlan& plan, quint64 run, qsizetype
         return;
     }
     const QString& link = plan.indexLinks[next];
-    const QString url = downloadAddress(m_addressField->text(), link);
+    const QString url = downloadAddress(m_profile.address, link);
     // Page text must not send the camera's login, or the index file, elsewhere.
-    if (!keepsCameraHost(m_addressField->text(), url)) {
+    if (!keepsCameraHost(m_profile.address, url)) {
         fetchIndexLinks(plan, run, next + 1, {false, 0, tr("its link %1 leaves the camera").arg(link), {}});
         return;
     }
@@ -724,7 +790,8 @@ void MainWindow::applyListing(const ListingPlan& plan, const FetchResult& fetche
         // The rows of the page before are not this day's: without its index the list stays empty.
         if (!fetched.ok) {
             showEntries({});
-            setListNote(tr("The day index could not be fetched: %1").arg(fetched.error));
+            logAutoSave(u"the day index could not be fetched: "_s + fetched.error);
+            setListNote(tr("The day index could not be fetched: %1").arg(failureText(fetched)));
             return;
         }
         loadDayIndex();

@@ -1,6 +1,7 @@
 #pragma once
 // The main window: every control, the values its handlers share, start-up and close.
 #include "app/placement.h"
+#include "automation/camerasession.h"
 #include "automation/dayfetch.h"
 #include "automation/folderlock.h"
 #include "catalogue/listing.h"
@@ -54,6 +55,8 @@ struct WindowServices
     ProgramFolders folders;       // settings; index copy and preview files; camsd.log
     QString creditAddress;        // the credit label's hint and the page its click loads
     TransferLimits limits;        // of every transfer: pauses, time-outs, the speed rule
+    // Says a failure on the desktop, where it is seen with the window gone; unset: nowhere.
+    std::function<void(const QString&)> notify;
 };
 
 class MainWindow : public QWidget
@@ -85,11 +88,10 @@ public:
     QString listNote() const;
     // The day the next auto-save run saves: yesterday, as of start or the last arming tick.
     const QString& autoSaveDay() const { return m_yesterdayKey; }
-    // True while an unattended run is under way, from its index on.
-    bool autoRunActive() const { return m_autoRunActive; }
     // From the auto-save's start until its end, the question and the batch included.
     bool autoSaveInProgress() const { return m_autoSave != nullptr; }
-    void setAutoRunActive(bool active) { m_autoRunActive = active; }
+    // The profile of the camera and the folder, as the settings and the fields give it.
+    const CameraProfile& profile() const { return m_profile; }
 
     WebCopy& engine() const { return *m_engine; }
     // A listing page's index is being fetched.
@@ -167,11 +169,17 @@ private:
     void layOut();
     void useTypedLogin(const Login& login);
     void setListNote(const QString& text);
-    // Takes the lock of the download folder into slot, unless slot holds it already or the folder
-    // is not there (nothing can write there yet). While another run holds it, says so under the
-    // list and calls retry again in a moment: false then.
-    bool holdDownloadFolder(std::optional<FolderLock>& slot, const QString& folder,
-                            const std::function<void()>& retry);
+    // Takes the lock of the download folder for the session, then then(hold); while another run
+    // holds it, the note under the list says so and it is tried again in a moment.
+    void withDownloadFolder(const std::function<void(const FolderHold&)>& then);
+    // Whether a click may use the camera now: not while a run owns it, which the note then says.
+    bool cameraFree();
+    void retryHeld(const QList<int>& items);
+    void releaseFolderWhenIdle();
+    // Cancels whatever runs; the window closes once the engine is idle.
+    void stopAndQuit();
+    // The profile again from the fields, after an edit.
+    void refreshProfile();
     // Hands the batch to the engine as one run with the dialog; entries are its row texts.
     void startDownload(const Batch& batch, const QStringList& entries);
     struct DownloadRun
@@ -190,6 +198,7 @@ private:
     // Appends a line, with the time, to camsd.log in the state folder.
     void logAutoSave(const QString& line);
     void endAutoSave(const QString& why);
+    void cancelAutoSave();
     void onAutoSaveFinished(const DaySaveReport& report);
     // Fetches the preview of entry as a job of its own, after removing the older preview files;
     // a failed fetch is reported naming the entry and the reason. then follows the job's end.
@@ -228,15 +237,15 @@ private:
     QPushButton* m_previewButton = nullptr;
     QPushButton* m_showCardButton = nullptr;
     QPushButton* m_showCameraButton = nullptr;
-    QPushButton* m_autoSaveButton = nullptr; // never shown: the auto-save run
-    QStringList m_pageLines;                 // page lines of the listing page in work
+    QStringList m_pageLines; // page lines of the listing page in work
 
-    WebCopy* m_engine = nullptr;
+    CameraSession* m_session = nullptr;
+    CameraProfile m_profile;     // the session's, kept here for the window's own fetches
+    WebCopy* m_engine = nullptr; // the session's
     QTimer* m_autoSaveTimer = nullptr;
 
     QString m_yesterdayKey;
     QString m_autoSaveDay; // of the auto-save run in progress or last started
-    bool m_autoRunActive = false;
 
     std::unique_ptr<MessageBoxes> m_messages;
     std::unique_ptr<Clock> m_clock;
@@ -256,9 +265,12 @@ private:
     QLabel* m_listNote = nullptr;
     ProgressDialog* m_progress = nullptr;
     int m_exitStatus = 0;
-    // Held by the window's downloads from their start until the engine is idle again.
-    std::optional<FolderLock> m_downloadLock;
+    QPointer<FolderLockJob> m_folderWait;
     bool m_waitingForLock = false; // the list's note says so
+    std::optional<int> m_playing;  // the row whose video the player shows
+    bool m_quitting = false;       // the window closes once what runs has stopped
+    bool m_askingToQuit = false;
+    std::function<void(const QString&)> m_notify;
     // The download run that ended last, for Retry failed.
     std::optional<DownloadRun> m_lastDownload;
     QString m_savedFolder; // where the last complete download saved its files

@@ -2,6 +2,7 @@
 // are listed and saved into their day folder by the day-save run the command line shares.
 #include "app/mainwindow.h"
 
+#include "automation/camerasession.h"
 #include "automation/daysave.h"
 #include "automation/runlog.h"
 #include "common/paths.h"
@@ -13,13 +14,12 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
 #include <chrono>
 #include <memory>
-#include <optional>
-#include <stdexcept>
 
 using namespace Qt::StringLiterals;
 
@@ -28,7 +28,6 @@ namespace camsd {
 void MainWindow::setUpAutoSave()
 {
     bindHandler(m_autoSaveTimer, &QTimer::timeout, &MainWindow::onAutoSaveTimer);
-    bindHandler(m_autoSaveButton, &QPushButton::clicked, &MainWindow::runAutoSave);
 }
 
 void MainWindow::onAutoSaveTimer()
@@ -52,9 +51,11 @@ void MainWindow::logAutoSave(const QString& line)
 }
 
 // The tally of an auto-save run and the exit status that tells a scheduler whether the day was
-// saved.
+// saved. Every end comes here: with Auto close the program then ends, whatever the end was, and a
+// failure is said on the desktop, as no one may be watching the window.
 void MainWindow::endAutoSave(const QString& why)
 {
+    m_autoSave.reset();
     if (!why.isEmpty()) {
         logAutoSave(why);
     }
@@ -63,6 +64,13 @@ void MainWindow::endAutoSave(const QString& why)
                     .arg(m_autoFailed));
     if (m_autoFailed > 0 || !why.isEmpty()) {
         m_exitStatus = 1;
+        m_notify(tr("Auto save of %1 failed: %2")
+                     .arg(m_autoSaveDay,
+                          why.isEmpty() ? tr("%n file(s) could not be saved", nullptr, m_autoFailed) : why));
+    }
+    releaseFolderWhenIdle();
+    if (m_autoCloseBox->isChecked() && !m_quitting) {
+        close();
     }
 }
 
@@ -72,32 +80,35 @@ class MainWindow::AutoSaveHooks final : public DaySaveHooks
 public:
     AutoSaveHooks(MainWindow& w, BusyCursor& cursor) : m_w(w), m_cursor(cursor) {}
 
-    void indexFetched(const QStringList& entries) override
-    {
-        m_w.showEntries(entries);
-        m_w.m_autoRunActive = true;
-    }
-    bool confirmOverwrite(const QString& dayFolder, int count) override
+    void indexFetched(const QStringList& entries) override { m_w.showEntries(entries); }
+    void confirmOverwrite(const QString& dayFolder, int count,
+                          const std::function<void(bool)>& answer) override
     {
         m_cursor.restore();
         const QString question =
             tr("The folder %1 exists already; start the download all the same?").arg(dayFolder);
         // Unattended, nobody may be there to answer: the default answers itself.
         const bool unattended = m_w.m_autoCloseBox->isChecked();
-        const MessageBoxes::Answer answer =
-            m_w.m_messages->question(&m_w, question, unattended ? AutoAnswerAfter : std::chrono::seconds(0));
-        if (answer == MessageBoxes::Answer::TimedOut) {
-            m_w.logAutoSave(u"the day folder %1 holds %2 recording(s) that will be replaced; nobody answered "
-                            u"within %3 s, so the default (Yes) was taken"_s.arg(dayFolder)
-                                .arg(count)
-                                .arg(AutoAnswerAfter.count()));
-        }
-        if (answer == MessageBoxes::Answer::No) {
-            m_w.logAutoSave(
-                u"the day folder %1 holds recordings; not saving into it, as answered"_s.arg(dayFolder));
-            return false;
-        }
-        return true;
+        m_w.m_messages->question(
+            &m_w, question, unattended ? AutoAnswerAfter : std::chrono::seconds(0),
+            [window = QPointer<MainWindow>(&m_w), dayFolder, count, answer](MessageBoxes::Answer a) {
+                MainWindow* w = window.data();
+                if (w == nullptr) {
+                    return;
+                }
+                if (a == MessageBoxes::Answer::TimedOut) {
+                    w->logAutoSave(u"the day folder %1 holds %2 recording(s) that will be replaced; nobody "
+                                   u"answered within %3 s, so the default (Yes) was taken"_s.arg(dayFolder)
+                                       .arg(count)
+                                       .arg(AutoAnswerAfter.count()));
+                }
+                if (a == MessageBoxes::Answer::No) {
+                    w->logAutoSave(
+                        u"the day folder %1 holds recordings; not saving into it, as answered"_s.arg(
+                            dayFolder));
+                }
+                answer(a != MessageBoxes::Answer::No);
+            });
     }
     void itemRefused(const QString& message) override
     {
@@ -134,54 +145,52 @@ private:
 // An auto-save on its way: what it holds until its end.
 struct MainWindow::AutoSaveRun
 {
-    QString folder; // the download folder text, with its separator
-    std::optional<FolderLock> lock;
     BusyCursor cursor;
     std::unique_ptr<AutoSaveHooks> hooks;
-    DaySaveJob* job = nullptr;
+    QPointer<DaySaveJob> job;
 };
 
 void MainWindow::runAutoSave()
 {
-    if (m_autoSave) {
+    if (m_autoSave || m_quitting) {
         return; // one at a time
     }
-    const QString folder = withTrailingSeparator(m_folderField->text());
     auto run = std::make_shared<AutoSaveRun>();
-    if (!holdDownloadFolder(run->lock, folder, [this] { runAutoSave(); })) {
-        return;
-    }
-    m_autoSaveDay = m_yesterdayKey;
-    m_autoSaved = 0;
-    m_autoFailed = 0;
-    logAutoSave(u"auto-save started for the day %1 from %2"_s.arg(m_autoSaveDay, m_addressField->text()));
+    m_autoSave = run;
+    withDownloadFolder([this, run](const FolderHold& hold) {
+        if (m_autoSave != run) {
+            return; // stopped while it waited for the folder
+        }
+        m_autoSaveDay = m_yesterdayKey;
+        m_autoSaved = 0;
+        m_autoFailed = 0;
+        logAutoSave(u"auto-save started for the day %1 from %2"_s.arg(m_autoSaveDay, m_profile.address));
+        if (hold.state != LockState::Held) {
+            endAutoSave(hold.state == LockState::Busy ? u"the auto-save was cancelled"_s : hold.error);
+            return;
+        }
+        DaySaveRequest request;
+        request.day = m_autoSaveDay;
+        run->hooks = std::make_unique<AutoSaveHooks>(*this, run->cursor);
+        run->job = m_session->saveDay(request, *run->hooks);
+        connect(run->job, &DaySaveJob::finished, this,
+                [this, run](const DaySaveReport& report) { onAutoSaveFinished(report); });
+    });
+}
 
-    DaySaveRequest request;
-    request.address = m_addressField->text();
-    request.folderText = folder;
-    request.day = m_autoSaveDay;
-    request.workDir = m_folders.cache;
-    request.transfer = cameraRequest();
-    // The default folder is the program's own and is made on first use; a folder the user named
-    // must be there (a share that is not mounted is not replaced by a local folder).
-    request.makeDownloadFolder = folder == defaultDownloadFolder(m_folders.config);
-    run->hooks = std::make_unique<AutoSaveHooks>(*this, run->cursor);
-    run->job = new DaySaveJob(*m_engine, request, *run->hooks, this);
-    connect(run->job, &DaySaveJob::finished, this,
-            [this](const DaySaveReport& report) { guarded([&] { onAutoSaveFinished(report); }); });
-    run->folder = folder;
-    m_autoSave = std::move(run);
-    m_autoSave->job->start();
+void MainWindow::cancelAutoSave()
+{
+    if (m_autoSave && m_autoSave->job) {
+        m_autoSave->job->cancel();
+    }
 }
 
 void MainWindow::onAutoSaveFinished(const DaySaveReport& report)
 {
-    // Let go of at the end of this handler; the job itself is still on its way out of its signal.
-    const std::shared_ptr<AutoSaveRun> run = std::move(m_autoSave);
-    run->job->deleteLater();
-    m_autoRunActive = false;
+    // Held until the end of this handler; the job itself is still on its way out of its signal.
+    const std::shared_ptr<AutoSaveRun> run = m_autoSave;
     if (report.end != DaySaveReport::End::NoIndex) {
-        m_folderField->setText(run->folder);
+        m_folderField->setText(m_profile.folder);
     }
     switch (report.end) {
     case DaySaveReport::End::NoIndex:
@@ -191,20 +200,19 @@ void MainWindow::onAutoSaveFinished(const DaySaveReport& report)
         endAutoSave(report.why);
         return;
     case DaySaveReport::End::NoFolder:
+        // Said in a box only to someone who is there: unattended, the log and the desktop say it.
+        if (!m_autoCloseBox->isChecked()) {
+            m_messages->error(this, tr("Cannot create \"%1\" !").arg(report.dayFolder));
+        }
         endAutoSave(report.why);
-        throw std::runtime_error(QString(u"Cannot create \""_s + report.dayFolder + u"\" !"_s).toStdString());
+        return;
     case DaySaveReport::End::Cancelled:
         endAutoSave(u"the auto-save was cancelled"_s);
         return;
     case DaySaveReport::End::Declined:
-        endAutoSave({});
-        return;
     case DaySaveReport::End::Done:
         endAutoSave({});
-        break;
-    }
-    if (m_autoCloseBox->isChecked()) {
-        close();
+        return;
     }
 }
 

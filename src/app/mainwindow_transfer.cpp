@@ -1,10 +1,12 @@
 // The transfer handlers of the window: download, preview and the engine's events.
 #include "app/mainwindow.h"
 
+#include "automation/camerasession.h"
 #include "catalogue/growth.h"
 #include "common/cardnames.h"
 #include "common/paths.h"
 #include "platform/busycursor.h"
+#include "platform/causetext.h"
 #include "platform/progressdialog.h"
 #include "transfer/batch.h"
 #include "transfer/webcopy.h"
@@ -22,7 +24,6 @@
 #include <chrono>
 #include <functional>
 #include <map>
-#include <stdexcept>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -44,57 +45,65 @@ void MainWindow::setUpTransfers()
     bindHandler(m_nextPictureButton, &QPushButton::clicked, &MainWindow::showNextPicture);
     bindHandler(m_progress, &ProgressDialog::copyCancel, &MainWindow::onCancelled);
     bindHandler(m_openFolderButton, &QPushButton::clicked, &MainWindow::showSavedFolder);
-    connect(m_engine, &WebCopy::runFinished, this, [this] {
-        if (!m_engine->isBusy()) {
-            m_downloadLock.reset();
+    connect(m_engine, &WebCopy::runFinished, this, &MainWindow::releaseFolderWhenIdle);
+    connect(m_shell.get(), &Shell::playerEnded, this, [this] {
+        if (const std::optional<int> row = std::exchange(m_playing, std::nullopt)) {
+            previewFrom(*row + 1);
         }
     });
     connect(m_progress, &ProgressDialog::retryFailed, this,
             [this](const QList<int>& items) { guarded([&] { retryFailed(items); }); });
 }
 
-bool MainWindow::holdDownloadFolder(std::optional<FolderLock>& slot, const QString& folder,
-                                    const std::function<void()>& retry)
+void MainWindow::withDownloadFolder(const std::function<void(const FolderHold&)>& then)
 {
-    if (slot || !QFileInfo(folder).isAbsolute() || !QFileInfo(folder).isDir()) {
-        return true;
-    }
-    FolderLock lock(folder);
-    switch (lock.tryLock()) {
-    case LockState::Held:
-        slot.emplace(std::move(lock));
-        if (m_waitingForLock) {
-            m_waitingForLock = false;
+    m_folderWait = m_session->holdFolder(LockPolicy::Retry);
+    // Another run (camsd-cli from a timer, say) writes there: two writers would spoil each other's
+    // partial files.
+    connect(m_folderWait, &FolderLockJob::waiting, this, [this] {
+        m_waitingForLock = true;
+        setListNote(tr("Waiting for another run to finish saving into %1 ...")
+                        .arg(QDir::toNativeSeparators(m_profile.folder)));
+    });
+    connect(m_folderWait, &FolderLockJob::finished, this, [this, then](const FolderHold& hold) {
+        if (std::exchange(m_waitingForLock, false)) {
             setListNote({});
         }
-        return true;
-    case LockState::Busy:
-        // Another run (camsd-cli from a timer, say) writes there: two writers would spoil each
-        // other's partial files.
-        m_waitingForLock = true;
-        setListNote(
-            tr("Waiting for another run to finish saving into %1 ...").arg(QDir::toNativeSeparators(folder)));
-        QTimer::singleShot(std::chrono::milliseconds(500), this, [this, retry] { guarded(retry); });
+        then(hold);
+    });
+}
+
+bool MainWindow::cameraFree()
+{
+    if (m_quitting) {
         return false;
-    case LockState::Failed:
-        break;
     }
-    throw std::runtime_error(lock.errorString().toStdString());
+    if (m_engine->isBusy() || m_autoSave || m_folderWait) {
+        // A click is not kept for later: the run it waited for could end long after it meant anything.
+        setListNote(tr("Busy: a download is running. Wait for its end, or cancel it."));
+        return false;
+    }
+    return true;
 }
 
 void MainWindow::download()
 {
-    const QString directory = withTrailingSeparator(m_folderField->text());
-    m_folderField->setText(directory);
-    if (!holdDownloadFolder(m_downloadLock, directory, [this] { download(); })) {
+    if (!cameraFree()) {
         return;
     }
-    QStringList entries;
-    for (const int row : m_selection->checkedRows()) {
-        entries.append(m_selection->text(row));
-    }
-    const Batch batch = downloadBatch(m_addressField->text(), directory, entries);
-    startDownload(batch, batch.entries);
+    m_folderField->setText(m_profile.folder);
+    withDownloadFolder([this](const FolderHold& hold) {
+        if (hold.state == LockState::Failed) {
+            m_messages->error(this, hold.error);
+        } else if (hold.state == LockState::Held && !m_quitting) {
+            QStringList entries;
+            for (const int row : m_selection->checkedRows()) {
+                entries.append(m_selection->text(row));
+            }
+            const Batch batch = downloadBatch(m_profile.address, m_profile.folder, entries);
+            startDownload(batch, batch.entries);
+        }
+    });
 }
 
 void MainWindow::startDownload(const Batch& batch, const QStringList& entries)
@@ -136,8 +145,13 @@ void MainWindow::launchDownload(DownloadRun run)
     TransferJob* job = m_engine->start(run.request);
     m_progress->follow(job, {run.entries, run.refusals, false});
     auto download = std::make_shared<DownloadRun>(std::move(run));
-    connect(job, &TransferJob::itemDone, this,
-            [download](int, const WebCopyFileResult& r) { ++(r.ok ? download->saved : download->failed); });
+    connect(job, &TransferJob::itemDone, this, [this, download](int index, const WebCopyFileResult& r) {
+        ++(r.ok ? download->saved : download->failed);
+        if (!r.ok) {
+            // The dialog words the cause; the transport's own words are kept for a closer look.
+            logAutoSave(u"failed %1: %2"_s.arg(download->entries.value(index), r.error));
+        }
+    });
     connect(job, &TransferJob::finished, this, [this, download](bool cancelled) {
         guarded([&] { onDownloadFinished(std::move(*download), cancelled); });
     });
@@ -145,13 +159,20 @@ void MainWindow::launchDownload(DownloadRun run)
 
 void MainWindow::retryFailed(const QList<int>& items)
 {
-    if (!m_lastDownload) {
+    if (!m_lastDownload || !cameraFree()) {
         return;
     }
-    if (!holdDownloadFolder(m_downloadLock, withTrailingSeparator(m_folderField->text()),
-                            [this, items] { retryFailed(items); })) {
-        return;
-    }
+    withDownloadFolder([this, items](const FolderHold& hold) {
+        if (hold.state == LockState::Failed) {
+            m_messages->error(this, hold.error);
+        } else if (hold.state == LockState::Held && !m_quitting) {
+            retryHeld(items);
+        }
+    });
+}
+
+void MainWindow::retryHeld(const QList<int>& items)
+{
     DownloadRun run;
     run.request = cameraRequest();
     run.request.recordSaved = true;
@@ -174,7 +195,7 @@ void MainWindow::onDownloadFinished(DownloadRun run, bool cancelled)
     const bool complete = !cancelled && run.failed == 0 && run.saved > 0;
     QString folder;
     for (const WebCopyItem& item : run.request.items) {
-        folder = folder.isEmpty() || folder == item.TargetDir ? item.TargetDir : m_folderField->text();
+        folder = folder.isEmpty() || folder == item.TargetDir ? item.TargetDir : m_profile.folder;
     }
     m_lastDownload = std::move(run);
     if (complete) {
@@ -182,6 +203,20 @@ void MainWindow::onDownloadFinished(DownloadRun run, bool cancelled)
         setListNote(tr("%1 saved in %2").arg(m_lastDownload->saved).arg(QDir::toNativeSeparators(folder)));
         m_openFolderButton->show();
         layOut();
+    } else if (cancelled) {
+        // The dialog has closed: what the run left is said here.
+        setListNote(tr("Cancelled: %n saved in %1", nullptr, m_lastDownload->saved)
+                        .arg(QDir::toNativeSeparators(folder)));
+    }
+}
+
+void MainWindow::releaseFolderWhenIdle()
+{
+    if (!m_engine->isBusy() && !m_autoSave) {
+        m_session->releaseFolder();
+    }
+    if (m_quitting && !m_engine->isBusy()) {
+        close();
     }
 }
 
@@ -192,7 +227,7 @@ void MainWindow::showSavedFolder()
 
 void MainWindow::onCancelled()
 {
-    m_autoRunActive = false;
+    cancelAutoSave();
     // The hourglass of a preview or auto-save in progress turns to the arrow; its owner still
     // takes it back.
     if (QGuiApplication::overrideCursor() != nullptr) {
@@ -202,7 +237,9 @@ void MainWindow::onCancelled()
 
 void MainWindow::preview()
 {
-    previewFrom(1);
+    if (cameraFree() && !m_playing) {
+        previewFrom(1);
+    }
 }
 
 void MainWindow::previewFrom(int row)
@@ -213,13 +250,13 @@ void MainWindow::previewFrom(int row)
             break;
         }
     }
-    if (row >= m_selection->rowCount()) {
+    if (row >= m_selection->rowCount() || m_quitting) {
         return;
     }
     auto cursor = std::make_shared<BusyCursor>();
     const QString entry = m_selection->text(row);
     const WebCopyItem item =
-        previewItem(m_addressField->text(), entry, m_folders.cache, m_snapshotModeBox->isChecked());
+        previewItem(m_profile.address, entry, m_folders.cache, m_snapshotModeBox->isChecked());
     fetchPreview(item, entry, [this, row, entry, cursor](const PreviewRun& run) {
         // A cancelled transfer leaves an earlier preview in place, which is not what was asked for.
         if (run.cancelled || !run.ok) {
@@ -234,11 +271,16 @@ void MainWindow::previewFrom(int row)
             return;
         }
         const QString video = m_folders.cache + PreviewVideoName;
-        // One message for a Play without a player, not one for every ticked row.
-        if (QFileInfo::exists(video) && !m_shell->openAndWait(video, QFileInfo(entry).fileName())) {
+        if (!QFileInfo::exists(video)) {
+            previewFrom(row + 1);
             return;
         }
-        previewFrom(row + 1);
+        // The next row follows the player's end; one message for a Play without a player, not one
+        // for every ticked row.
+        m_playing = row;
+        if (!m_shell->open(video, QFileInfo(entry).fileName())) {
+            m_playing.reset();
+        }
     });
 }
 
@@ -251,9 +293,15 @@ void MainWindow::fetchPreview(const WebCopyItem& item, const QString& entry,
     TransferJob* job = startFetch(*m_engine, cameraRequest(), item);
     m_progress->follow(job);
     connect(job, &TransferJob::finished, this, [this, job, item, entry, then](bool cancelled) {
+        if (m_quitting) {
+            return;
+        }
         guarded([&] {
             const FetchResult fetched = fetchResultOf(*job);
-            const PreviewRun run{cancelled, fetched.ok, fetched.error};
+            const PreviewRun run{cancelled, fetched.ok, failureText(fetched)};
+            if (!cancelled && !fetched.ok) {
+                logAutoSave(u"the preview of %1 failed: %2"_s.arg(entry, fetched.error));
+            }
             if (!run.ok) {
                 // The file is gone, so this empties the view: it must not show the older picture either.
                 m_pictureView->loadFromFileJpeg(m_folders.cache + PreviewPictureName);
@@ -302,10 +350,10 @@ void MainWindow::showNextPicture()
         row = following(row);
     }
     m_selection->setClickIndex(row);
-    if (!found) {
+    if (!found || !cameraFree()) {
         return;
     }
-    const WebCopyItem item = previewItem(m_addressField->text(), m_selection->text(row), m_folders.cache,
+    const WebCopyItem item = previewItem(m_profile.address, m_selection->text(row), m_folders.cache,
                                          m_snapshotModeBox->isChecked());
     fetchPreview(item, m_selection->text(row), [this, row, busy](const PreviewRun& run) {
         if (!run.cancelled && run.ok) {

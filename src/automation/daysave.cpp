@@ -1,5 +1,6 @@
 #include "automation/daysave.h"
 
+#include "automation/camerasession.h"
 #include "catalogue/dayindex.h"
 #include "catalogue/growth.h"
 #include "common/daykey.h"
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 
 #include <cerrno>
 #include <cstring>
@@ -42,14 +44,14 @@ bool isThere(const QString& path)
 }
 
 // Makes the day folder unless it is there; created tells whether this run made it.
-QString makeDayFolder(const DaySaveRequest& rq, const QString& folder, const QString& dayFolder,
+QString makeDayFolder(const CameraProfile& profile, const QString& folder, const QString& dayFolder,
                       bool& created)
 {
     created = false;
     if (QFileInfo(dayFolder).isDir()) {
         return {};
     }
-    if (rq.makeDownloadFolder && !QDir().mkpath(folder)) {
+    if (profile.makeDownloadFolder && !QDir().mkpath(folder)) {
         return u"cannot create the folder %1"_s.arg(folder);
     }
     if (::mkdir(QFile::encodeName(dayFolder).constData(), 0777) != 0) {
@@ -64,13 +66,14 @@ QString makeDayFolder(const DaySaveRequest& rq, const QString& folder, const QSt
 class DaySaveJob::Steps
 {
 public:
-    Steps(DaySaveJob& job, WebCopy& engine, const DaySaveRequest& rq, DaySaveHooks& hooks)
-        : m_job(job), m_engine(engine), m_rq(rq), m_hooks(hooks)
+    Steps(DaySaveJob& job, CameraSession& session, const DaySaveRequest& rq, DaySaveHooks& hooks)
+        : m_job(job), m_session(session), m_engine(session.engine()), m_profile(session.profile()), m_rq(rq),
+          m_hooks(hooks)
     {
     }
 
     void start();
-    bool finished() const { return m_finished; }
+    void cancel();
     const DaySaveReport& report() const { return m_report; }
 
 private:
@@ -81,13 +84,18 @@ private:
     void onSize(qint64 size, SavedState state);
     void plan(const WebCopyItem& item, const QString& entry, bool overwrite);
     void afterPlan();
+    void onAnswer(bool overwrite);
+    bool stopped() { return m_cancelled || m_hooks.stopRequested(); }
+    TransferRequest transfer() const;
     void onBatch(const TransferJob& batch);
     void end(End how, const QString& why = {});
     // Carries on with then(job) once job has finished.
     void await(TransferJob* job, std::function<void(const TransferJob&)> then);
 
     DaySaveJob& m_job;
+    CameraSession& m_session;
     WebCopy& m_engine;
+    const CameraProfile m_profile; // as the run started
     const DaySaveRequest m_rq;
     DaySaveHooks& m_hooks;
     DaySaveReport m_report;
@@ -99,32 +107,57 @@ private:
     std::map<QString, SavedFiles> m_records;
     std::optional<GrowthRule> m_growth;
     bool m_created = false;
-    bool m_finished = false;
+    bool m_cancelled = false;
+    bool m_asking = false;       // an overwrite question is open
+    QPointer<QObject> m_current; // the job the run waits for
 };
 
 void DaySaveJob::Steps::await(TransferJob* job, std::function<void(const TransferJob&)> then)
 {
+    m_current = job;
     QObject::connect(job, &TransferJob::finished, &m_job, [job, then = std::move(then)] { then(*job); });
+}
+
+TransferRequest DaySaveJob::Steps::transfer() const
+{
+    TransferRequest request = transferRequest(m_profile);
+    if (m_rq.connections > 0) {
+        request.connections = m_rq.connections;
+    }
+    return request;
 }
 
 void DaySaveJob::Steps::start()
 {
-    m_folder = withTrailingSeparator(m_rq.folderText);
+    m_folder = withTrailingSeparator(m_profile.folder);
     m_report.dayFolder = m_folder + m_rq.day;
-    // The guard is for the recordings: a few KiB of index into the work folder are not held back
-    // (a failed index reads as a camera out of reach).
-    TransferRequest login = m_rq.transfer;
-    login.keepFree = 0;
-    await(startDayIndexFetch(m_engine, login, m_rq.address, m_rq.day, m_rq.workDir),
-          [this](const TransferJob& job) { onIndex(fetchResultOf(job)); });
+    DayListJob* index = m_session.listDay(m_rq.day);
+    m_current = index;
+    QObject::connect(index, &DayListJob::finished, &m_job, [this](const DayIndexFetch& fetched) {
+        m_report.index = fetched;
+        onIndex(fetched.fetch);
+    });
+}
+
+void DaySaveJob::Steps::cancel()
+{
+    m_cancelled = true;
+    if (m_asking) {
+        return; // the answer's arrival ends the run
+    }
+    if (auto* transfer = qobject_cast<TransferJob*>(m_current.data())) {
+        transfer->cancel();
+    } else if (auto* index = qobject_cast<DayListJob*>(m_current.data())) {
+        index->cancel();
+    }
 }
 
 void DaySaveJob::Steps::onIndex(const FetchResult& fetched)
 {
-    try {
-        m_report.index = readFetchedDayIndex(fetched, m_rq.workDir);
-    } catch (const DayIndexError& e) {
-        m_report.index.fetch = {false, 200, QString::fromStdString(e.what()), {}};
+    m_current.clear();
+    if (m_cancelled && !fetched.ok) {
+        end(End::Cancelled);
+        return;
     }
     if (!m_report.index.fetch.ok) {
         end(End::NoIndex, u"cannot fetch the index of %1: %2"_s.arg(m_rq.day, m_report.index.fetch.error));
@@ -142,11 +175,11 @@ void DaySaveJob::Steps::onIndex(const FetchResult& fetched)
         m_report.failed = int(entries.size());
         end(End::NoFolder,
             u"cannot create the folder %1: the download folder \"%2\" is not an absolute path"_s.arg(
-                m_report.dayFolder, m_rq.folderText));
+                m_report.dayFolder, m_profile.folder));
         return;
     }
     m_growth.emplace(m_rq.day, m_rq.newestDay, m_report.index.entries, m_report.index.fetch.serverDate);
-    m_batch = downloadBatch(m_rq.address, m_folder, entries, m_rq.day);
+    m_batch = downloadBatch(m_profile.address, m_folder, entries, m_rq.day);
     m_entries = m_batch.entries; // an index may name a recording twice: one item, one entry
     planNext();
 }
@@ -169,11 +202,11 @@ void DaySaveJob::Steps::planNext()
         } else if (!m_rq.skipSaved) {
             plan(item, entries.value(m_next), true);
         } else if (!knownWhole(item, state)) {
-            if (m_hooks.stopRequested()) {
+            if (stopped()) {
                 end(End::Cancelled);
                 return;
             }
-            const TransferRequest& t = m_rq.transfer;
+            const TransferRequest t = transfer();
             await(m_engine.checkSize(item.URL, t.user, t.password, t.limits),
                   [this, state](const TransferJob& job) {
                       m_report.sizesUnknown = m_report.sizesUnknown || job.sizeResult().sizeUnknown;
@@ -232,20 +265,38 @@ void DaySaveJob::Steps::afterPlan()
         end(End::Done);
         return;
     }
-    if (const QString why = makeDayFolder(m_rq, m_folder, m_report.dayFolder, m_created); !why.isEmpty()) {
+    if (const QString why = makeDayFolder(m_profile, m_folder, m_report.dayFolder, m_created);
+        !why.isEmpty()) {
         m_report.failed += int(m_plan.items.size());
         end(End::NoFolder, u"cannot create the folder %1: %2"_s.arg(m_report.dayFolder, why));
         return;
     }
-    if (m_plan.overwrites > 0 && !m_hooks.confirmOverwrite(m_report.dayFolder, m_plan.overwrites)) {
+    if (m_plan.overwrites == 0) {
+        onAnswer(true);
+        return;
+    }
+    m_asking = true;
+    // The job is gone when the session is: an answer that comes after that is no one's.
+    m_hooks.confirmOverwrite(m_report.dayFolder, m_plan.overwrites,
+                             [this, job = QPointer<DaySaveJob>(&m_job)](bool overwrite) {
+                                 if (job && m_asking) {
+                                     m_asking = false;
+                                     onAnswer(overwrite);
+                                 }
+                             });
+}
+
+void DaySaveJob::Steps::onAnswer(bool overwrite)
+{
+    if (!overwrite) {
         end(End::Declined);
         return;
     }
-    if (m_hooks.stopRequested()) {
+    if (stopped()) {
         end(End::Cancelled);
         return;
     }
-    TransferRequest request = m_rq.transfer;
+    TransferRequest request = transfer();
     request.items = m_plan.items;
     request.recordSaved = true;
     TransferJob* batch = m_engine.start(request);
@@ -280,12 +331,12 @@ void DaySaveJob::Steps::end(End how, const QString& why)
     if (m_created && m_report.saved == 0) {
         QDir().rmdir(m_report.dayFolder);
     }
-    m_finished = true;
-    Q_EMIT m_job.finished(m_report);
+    m_current.clear();
+    m_job.finish([this] { Q_EMIT m_job.finished(m_report); });
 }
 
-DaySaveJob::DaySaveJob(WebCopy& engine, const DaySaveRequest& request, DaySaveHooks& hooks, QObject* parent)
-    : QObject(parent), m_steps(std::make_unique<Steps>(*this, engine, request, hooks))
+DaySaveJob::DaySaveJob(CameraSession& session, const DaySaveRequest& request, DaySaveHooks& hooks)
+    : SessionJob(&session), m_steps(std::make_unique<Steps>(*this, session, request, hooks))
 {
 }
 
@@ -296,12 +347,14 @@ void DaySaveJob::start()
     m_steps->start();
 }
 
-bool DaySaveJob::isFinished() const
+void DaySaveJob::cancel()
 {
-    return m_steps->finished();
+    if (!isFinished()) {
+        m_steps->cancel();
+    }
 }
 
-const DaySaveReport& DaySaveJob::report() const
+const DaySaveReport& DaySaveJob::result() const
 {
     return m_steps->report();
 }

@@ -6,6 +6,7 @@
 // list, their output) through DaySaveHooks. The run is a job: each step starts an engine job and
 // the next step follows from its end, so no caller waits in a loop of its own.
 #include "automation/dayfetch.h"
+#include "automation/job.h"
 #include "transfer/batch.h"
 
 #include <QObject>
@@ -17,21 +18,18 @@
 
 namespace camsd {
 
+class CameraSession;
+
+// What a day's save is about beyond the session's profile.
 struct DaySaveRequest
 {
-    QString address;          // the camera address text
-    QString folderText;       // the download folder text
-    QString day;              // yyyymmdd
-    QString workDir;          // where the index copy goes
-    TransferRequest transfer; // login, limits, retries, connections; its items are the run's
+    QString day; // yyyymmdd
     // Leave out the local files that are known to be whole: by the record of a finished day without
     // a request, else by the size the camera gives. false: fetch every file of the day again.
     bool skipSaved = true;
     bool verify = false; // ask the camera about every local file, whatever the record says
     QString newestDay;   // the card's newest day folder, which may still be recorded; empty: not known
-    // The download folder is made when missing (the window's own default folder); otherwise a
-    // folder that is not there is not replaced by a new one (a share that is not mounted).
-    bool makeDownloadFolder = false;
+    int connections = 0; // 0: the profile's
     // The entries of the index that the run is about (a time window); unset: every one.
     std::function<bool(const QString& entry)> accepts;
 };
@@ -63,8 +61,13 @@ class DaySaveHooks
 public:
     virtual ~DaySaveHooks() = default;
     virtual void indexFetched(const QStringList& /*entries*/) {}
-    // The day folder holds count recordings that this run would overwrite. false ends the run.
-    virtual bool confirmOverwrite(const QString& /*dayFolder*/, int /*count*/) { return true; }
+    // The day folder holds count recordings that this run would overwrite. The run waits for
+    // answer, which may come later (a question on the screen); false ends it as declined.
+    virtual void confirmOverwrite(const QString& /*dayFolder*/, int /*count*/,
+                                  const std::function<void(bool)>& answer)
+    {
+        answer(true);
+    }
     // An entry that the batch rule refused: it is counted as failed and not fetched.
     virtual void itemRefused(const QString& /*message*/) {}
     // The batch's job has been started; its first event is still to come.
@@ -77,23 +80,24 @@ public:
     virtual bool stopRequested() { return false; }
 };
 
-// One day's save on its way. The hooks and the engine must outlive it.
-class DaySaveJob : public QObject
+// One day's save on its way: the day's index, its entries, then the save of those entries. The
+// hooks must outlive it; the session makes it (see automation/job.h).
+class DaySaveJob final : public SessionJob
 {
     Q_OBJECT
 public:
-    DaySaveJob(WebCopy& engine, const DaySaveRequest& request, DaySaveHooks& hooks,
-               QObject* parent = nullptr);
-    ~DaySaveJob() override;
-
-    void start();
-    bool isFinished() const;
-    const DaySaveReport& report() const;
+    void cancel() override;
+    const DaySaveReport& result() const;
 
 Q_SIGNALS:
     void finished(const camsd::DaySaveReport& report);
 
 private:
+    friend class CameraSession;
+    DaySaveJob(CameraSession& session, const DaySaveRequest& request, DaySaveHooks& hooks);
+    ~DaySaveJob() override;
+    void start();
+
     class Steps;
     std::unique_ptr<Steps> m_steps;
 };

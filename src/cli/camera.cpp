@@ -5,7 +5,6 @@
 #include "catalogue/listing.h"
 #include "cli/interruption.h"
 #include "cli/jobwait.h"
-#include "common/cardnames.h"
 #include "transfer/httpstatus.h"
 
 #include <QDir>
@@ -46,14 +45,30 @@ void removeAbandonedWorkFolders()
     }
 }
 
+// The call's settings, once, as the session's profile.
+CameraProfile profileOf(const Context& c, const QString& workDir)
+{
+    CameraProfile p;
+    p.address = c.config.address;
+    p.user = c.config.user;
+    p.password = c.config.password;
+    p.folder = c.config.directory;
+    p.workDir = workDir;
+    p.limits = c.limits;
+    p.retries = c.call.retries;
+    p.connections = c.call.connections;
+    p.keepFree = c.call.keepFree;
+    return p;
+}
+
 } // namespace
 
 Camera::Camera(const Context& c)
     : m_config(c.config), m_console(c.console),
       m_work(QDir::tempPath() + u'/' + WorkPattern.chopped(1) + u"XXXXXX"_s), m_workLock(m_work.path()),
-      m_retries(c.call.retries), m_limits(c.limits)
+      m_session(profileOf(c, m_work.path()))
 {
-    c.interruption.watch(&m_engine);
+    c.interruption.watch(&m_session.engine());
     if (!m_work.isValid()) {
         throw Failure(ExitFailed, u"cannot make a temporary folder: %1"_s.arg(m_work.errorString()));
     }
@@ -61,16 +76,6 @@ Camera::Camera(const Context& c)
         throw Failure(ExitFailed, u"cannot lock the temporary folder: %1"_s.arg(m_workLock.errorString()));
     }
     removeAbandonedWorkFolders();
-}
-
-TransferRequest Camera::request() const
-{
-    TransferRequest request;
-    request.user = m_config.user;
-    request.password = m_config.password;
-    request.retries = m_retries;
-    request.limits = m_limits;
-    return request;
 }
 
 void Camera::throwIfUnreachable(const FetchResult& fetch, const QString& what) const
@@ -89,12 +94,7 @@ void Camera::throwIfUnreachable(const FetchResult& fetch, const QString& what) c
 
 DayIndexFetch Camera::dayIndex(const QString& day)
 {
-    DayIndexFetch index;
-    try {
-        index = dayIndexAndWait(m_engine, request(), m_config.address, day, m_work.path());
-    } catch (const DayIndexError& e) {
-        index.fetch = {false, 200, QString::fromStdString(e.what()), {}};
-    }
+    const DayIndexFetch index = waitFor(m_session.listDay(day));
     if (!index.fetch.ok) {
         throwIfUnreachable(index.fetch, u"the index of %1"_s.arg(day));
     }
@@ -103,28 +103,21 @@ DayIndexFetch Camera::dayIndex(const QString& day)
 
 QStringList Camera::days()
 {
-    const QString url = downloadAddress(m_config.address, CardRoot);
-    const QString name = u"listing.html"_s;
-    const QString local = m_work.filePath(name);
-    QFile::remove(local);
-    // Years of day folders make a few tens of KiB; what is far beyond is no card listing.
-    constexpr qint64 ListingMaxBytes = qint64(4) << 20;
-    const FetchResult fetch = fetchAndWait(m_engine, request(), {url, m_work.path(), name, ListingMaxBytes});
-    if (!fetch.ok) {
-        throwIfUnreachable(fetch, u"the card listing"_s);
+    const CardDays card = waitFor(m_session.listDays());
+    if (!card.fetch.ok) {
+        throwIfUnreachable(card.fetch, u"the card listing"_s);
         // Without the listing there is nothing to go on: the address is not the camera's.
-        throw Failure(ExitUnreachable, u"cannot fetch the card listing %1: %2"_s.arg(url, fetch.error));
+        throw Failure(ExitUnreachable, card.error);
     }
-    QFile file(local);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw Failure(ExitFailed, u"cannot read the card listing: %1"_s.arg(file.errorString()));
+    if (!card.error.isEmpty()) {
+        throw Failure(ExitFailed, card.error);
     }
-    const CardListing listing = readCardListing(QString::fromUtf8(file.readAll()), url, m_config.address);
+    const CardListing& listing = card.listing;
     if (listing.days.isEmpty()) {
         // A page with links but no day folder is one this program cannot read (another listing
         // form, a login page, the wrong address): saving nothing from it is no success.
         if (listing.linksBelow || !listing.saysIndex) {
-            throw Failure(ExitUnreachable, u"the card listing at %1 names no day folder"_s.arg(url));
+            throw Failure(ExitUnreachable, u"the card listing at %1 names no day folder"_s.arg(card.url));
         }
         if (!m_saidEmpty) {
             m_saidEmpty = true;

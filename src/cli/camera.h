@@ -1,10 +1,9 @@
 #pragma once
-// The camera as the commands see it: its day folders, a day's index, the size of a file. Owns the
-// download engine, with the login set.
-#include "automation/dayfetch.h"
+// The camera as the commands see it: its day folders and a day's index, each a job of the session
+// waited for. Owns the session, whose profile the call's settings make once.
+#include "automation/camerasession.h"
 #include "automation/folderlock.h"
 #include "cli/commands.h"
-#include "transfer/webcopy.h"
 
 #include <QStringList>
 #include <QTemporaryDir>
@@ -17,16 +16,11 @@ public:
     // With the call's retries; an interruption cancels the engine's run.
     explicit Camera(const Context& c);
 
-    WebCopy& engine() { return m_engine; }
-    // A request with the login and the transfer options, and no items yet.
-    TransferRequest request() const;
+    CameraSession& session() { return m_session; }
 
     // The day's index. Throws Failure(ExitUnreachable) when the camera cannot be reached or refuses
     // the login; any other failure comes back in the result.
     DayIndexFetch dayIndex(const QString& day);
-
-    // Where fetched indexes and listings go; gone at the end.
-    QString workDir() const { return m_work.path(); }
 
     // The day folders of the card listing, ascending. Throws Failure(ExitUnreachable) when the
     // listing cannot be fetched or names no day folder though it is no empty folder listing; says
@@ -42,12 +36,10 @@ private:
     const Config& m_config;
     Console& m_console;
     bool m_saidEmpty = false;
-    QStringList m_days; // of the last listing
-    WebCopy m_engine;
+    QStringList m_days;    // of the last listing
     QTemporaryDir m_work;  // the fetched index and listing; gone at the end
     FolderLock m_workLock; // held while the run lives: a start after a killed run removes its folder
-    int m_retries;
-    TransferLimits m_limits;
+    CameraSession m_session;
 };
 
 } // namespace camsd::cli

@@ -109,13 +109,8 @@ void saveDay(const Context& c, Camera& camera, const QString& day, DayOf kind, T
 {
     Interruption::stopIfRequested();
     DaySaveRequest request;
-    request.address = c.config.address;
-    request.folderText = c.config.directory;
     request.day = day;
-    request.workDir = camera.workDir();
-    request.transfer = camera.request();
-    request.transfer.connections = tally.connections;
-    request.transfer.keepFree = c.call.keepFree;
+    request.connections = tally.connections;
     request.skipSaved = kind == DayOf::Sync || c.call.skipExisting;
     request.verify = c.call.verify;
     request.newestDay = camera.newestDay();
@@ -125,7 +120,7 @@ void saveDay(const Context& c, Camera& camera, const QString& day, DayOf kind, T
         };
     }
     CliDayHooks hooks(c, day, tally);
-    const DaySaveReport report = saveDayAndWait(camera.engine(), request, hooks);
+    const DaySaveReport report = waitFor(camera.session().saveDay(request, hooks));
     c.console.endProgress();
     // A record the index reader refused names no recording to save: the day's failure all the same.
     for (const QString& why : report.index.refused) {

@@ -1,16 +1,26 @@
 #pragma once
-// camsd-cli has nothing to do while a job runs: these wait for one in an event loop of their own.
-#include "automation/daysave.h"
+// camsd-cli has nothing to do while a job runs: it waits for any job of the session one way, in an
+// event loop of its own.
+#include "automation/job.h"
+
+#include <QEventLoop>
+#include <QPointer>
 
 namespace camsd::cli {
 
-// Fetches item alone under request's login and limits.
-FetchResult fetchAndWait(WebCopy& engine, const TransferRequest& request, const WebCopyItem& item);
-
-// Fetches the day's index into workDir and reads it; throws DayIndexError as readFetchedDayIndex.
-DayIndexFetch dayIndexAndWait(WebCopy& engine, const TransferRequest& login, const QString& address,
-                              const QString& day, const QString& workDir);
-
-DaySaveReport saveDayAndWait(WebCopy& engine, const DaySaveRequest& request, DaySaveHooks& hooks);
+// Runs the event loop until job has finished; what its finished carried.
+template <Job J> JobResult<J> waitFor(J* job)
+{
+    JobResult<J> result{};
+    QEventLoop loop;
+    QObject::connect(job, &J::finished, &loop, [&](const JobResult<J>& r) {
+        result = r;
+        loop.quit();
+    });
+    // The session gone (the program ends) takes its jobs with it.
+    QObject::connect(job, &QObject::destroyed, &loop, &QEventLoop::quit);
+    loop.exec();
+    return result;
+}
 
 } // namespace camsd::cli

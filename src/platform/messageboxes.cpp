@@ -5,18 +5,21 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <memory>
+
 namespace camsd {
 
 namespace {
 
-QMessageBox::StandardButton ask(QWidget* parent, QMessageBox::Icon icon, const QString& text,
-                                QMessageBox::StandardButtons buttons,
-                                QMessageBox::StandardButton defaultButton)
+QMessageBox* box(QWidget* parent, QMessageBox::Icon icon, const QString& text,
+                 QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
 {
-    QMessageBox box(icon, QGuiApplication::applicationDisplayName(), text, buttons, frontWindow(parent));
-    box.setDefaultButton(defaultButton);
-    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
-    return static_cast<QMessageBox::StandardButton>(box.exec());
+    auto* b =
+        new QMessageBox(icon, QGuiApplication::applicationDisplayName(), text, buttons, frontWindow(parent));
+    b->setAttribute(Qt::WA_DeleteOnClose);
+    b->setDefaultButton(defaultButton);
+    b->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return b;
 }
 
 } // namespace
@@ -44,46 +47,47 @@ QWidget* frontWindow(QWidget* parent)
 
 void DialogMessageBoxes::error(QWidget* parent, const QString& text)
 {
-    ask(parent, QMessageBox::Critical, text, QMessageBox::Ok, QMessageBox::Ok);
+    box(parent, QMessageBox::Critical, text, QMessageBox::Ok, QMessageBox::Ok)->open();
 }
 
 void DialogMessageBoxes::info(QWidget* parent, const QString& text)
 {
-    ask(parent, QMessageBox::Information, text, QMessageBox::Ok, QMessageBox::Ok);
+    box(parent, QMessageBox::Information, text, QMessageBox::Ok, QMessageBox::Ok)->open();
 }
 
-MessageBoxes::Answer DialogMessageBoxes::question(QWidget* parent, const QString& text,
-                                                  std::chrono::seconds answerYesAfter)
+void DialogMessageBoxes::question(QWidget* parent, const QString& text, std::chrono::seconds answerYesAfter,
+                                  std::function<void(Answer)> answer)
 {
-    QMessageBox box(QMessageBox::Question, QGuiApplication::applicationDisplayName(), text,
-                    QMessageBox::Yes | QMessageBox::No, frontWindow(parent));
-    box.setDefaultButton(QMessageBox::Yes);
-    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QTimer countdown;
-    auto left = answerYesAfter;
-    bool timedOut = false;
-    const auto showLeft = [&] {
-        box.setInformativeText(
-            QMessageBox::tr("Yes in %n second(s) unless answered.", nullptr, int(left.count())));
-    };
+    QMessageBox* q =
+        box(parent, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    auto timedOut = std::make_shared<bool>(false);
     if (answerYesAfter.count() > 0) {
+        auto left = std::make_shared<std::chrono::seconds>(answerYesAfter);
+        const auto showLeft = [q, left] {
+            q->setInformativeText(
+                QMessageBox::tr("Yes in %n second(s) unless answered.", nullptr, int(left->count())));
+        };
         showLeft();
-        QObject::connect(&countdown, &QTimer::timeout, &box, [&] {
-            --left;
-            if (left.count() > 0) {
+        auto* countdown = new QTimer(q);
+        QObject::connect(countdown, &QTimer::timeout, q, [q, left, timedOut, showLeft] {
+            --*left;
+            if (left->count() > 0) {
                 showLeft();
                 return;
             }
-            timedOut = true;
-            box.done(QMessageBox::Yes);
+            *timedOut = true;
+            q->done(QMessageBox::Yes);
         });
-        countdown.start(std::chrono::seconds(1));
+        countdown->start(std::chrono::seconds(1));
     }
-    const int answer = box.exec();
-    if (timedOut) {
-        return Answer::TimedOut;
-    }
-    return answer == QMessageBox::Yes ? Answer::Yes : Answer::No;
+    QObject::connect(q, &QMessageBox::finished, q, [timedOut, answer = std::move(answer)](int result) {
+        if (*timedOut) {
+            answer(Answer::TimedOut);
+        } else {
+            answer(result == QMessageBox::Yes ? Answer::Yes : Answer::No);
+        }
+    });
+    q->open();
 }
 
 } // namespace camsd

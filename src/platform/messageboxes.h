@@ -1,8 +1,11 @@
 #pragma once
-// The window's message boxes, behind an interface so that tests can read and answer them.
+// The window's message boxes, behind an interface so that tests can read and answer them. None
+// waits: a box is shown and the program goes on; a question's answer comes later, through its
+// continuation.
 #include <QString>
 
 #include <chrono>
+#include <functional>
 
 class QWidget;
 
@@ -17,10 +20,11 @@ public:
     // A plain message.
     virtual void info(QWidget* parent, const QString& text) = 0;
     enum class Answer { Yes, No, TimedOut };
-    // A question with Yes and No, Yes the default. With answerYesAfter above zero the question
-    // shows the time left and takes its default by itself when it runs out (TimedOut).
-    virtual Answer question(QWidget* parent, const QString& text,
-                            std::chrono::seconds answerYesAfter = std::chrono::seconds(0)) = 0;
+    // A question with Yes and No, Yes the default; answer gets the reply once it is given. With
+    // answerYesAfter above zero the question shows the time left and takes its default by itself
+    // when it runs out (TimedOut).
+    virtual void question(QWidget* parent, const QString& text, std::chrono::seconds answerYesAfter,
+                          std::function<void(Answer)> answer) = 0;
 };
 
 // Where a box for parent goes: in front of the topmost of parent's own windows that are shown (the
@@ -33,7 +37,8 @@ class DialogMessageBoxes final : public MessageBoxes
 public:
     void error(QWidget* parent, const QString& text) override;
     void info(QWidget* parent, const QString& text) override;
-    Answer question(QWidget* parent, const QString& text, std::chrono::seconds answerYesAfter) override;
+    void question(QWidget* parent, const QString& text, std::chrono::seconds answerYesAfter,
+                  std::function<void(Answer)> answer) override;
 };
 
 } // namespace camsd

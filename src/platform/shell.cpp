@@ -1,6 +1,5 @@
 #include "platform/shell.h"
 
-#include <QEventLoop>
 #include <QTimer>
 
 #include <gio/gdesktopappinfo.h>
@@ -38,25 +37,6 @@ void rememberPid(GDesktopAppInfo*, GPid pid, gpointer pids)
     static_cast<QList<GPid>*>(pids)->append(pid);
 }
 
-// Polled rather than watched, so it works whichever event dispatcher Qt uses; the local loop
-// sleeps between polls.
-void waitForExit(GPid pid)
-{
-    QEventLoop loop;
-    QTimer poll;
-    poll.setInterval(50);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        int status = 0;
-        const pid_t done = ::waitpid(pid, &status, WNOHANG);
-        if (done == pid || (done < 0 && errno != EINTR)) {
-            loop.quit();
-        }
-    });
-    poll.start();
-    loop.exec();
-    g_spawn_close_pid(pid);
-}
-
 } // namespace
 
 QString noPlayerMessage(const QString& shownName, const QString& typeDescription)
@@ -67,9 +47,32 @@ QString noPlayerMessage(const QString& shownName, const QString& typeDescription
            u"(right-click an .avi file, then Open With)."_s.arg(shownName, type);
 }
 
-GioShell::GioShell(std::function<void(const QString&)> showMessage) : m_showMessage(std::move(showMessage)) {}
+GioShell::GioShell(std::function<void(const QString&)> showMessage)
+    : m_showMessage(std::move(showMessage)), m_poll(new QTimer(this))
+{
+    // Polled rather than watched, so it works whichever event dispatcher Qt uses.
+    m_poll->setInterval(50);
+    connect(m_poll, &QTimer::timeout, this, &GioShell::poll);
+}
 
-bool GioShell::openAndWait(const QString& filePath, const QString& shownName)
+void GioShell::poll()
+{
+    m_running.removeIf([](qint64 pid) {
+        int status = 0;
+        const pid_t done = ::waitpid(pid_t(pid), &status, WNOHANG);
+        if (done == pid_t(pid) || (done < 0 && errno != EINTR)) {
+            g_spawn_close_pid(GPid(pid));
+            return true;
+        }
+        return false;
+    });
+    if (m_running.isEmpty()) {
+        m_poll->stop();
+        Q_EMIT playerEnded();
+    }
+}
+
+bool GioShell::open(const QString& filePath, const QString& shownName)
 {
     const QByteArray path = filePath.toLocal8Bit();
     const GPtr<GFile> file(g_file_new_for_path(path.constData()));
@@ -108,8 +111,9 @@ bool GioShell::openAndWait(const QString& filePath, const QString& shownName)
         return false;
     }
     for (const GPid pid : pids) {
-        waitForExit(pid);
+        m_running.append(pid);
     }
+    m_poll->start();
     return true;
 }
 

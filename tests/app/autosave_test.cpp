@@ -199,7 +199,6 @@ TEST_F(AutoSaveTest, AtStartYesterdayIsSavedIntoANewDayFolderAndTheWindowClosesA
     EXPECT_EQ(answered(u".avi"_s).size(), 3);
     // The index under the hourglass without a dialog, then the batch under its dialog.
     EXPECT_EQ(runs, QList<RunSeen>({{1, false, true}, {3, true, false}}));
-    EXPECT_FALSE(w->autoRunActive());
     EXPECT_FALSE(w.autoSaveTimer->isActive());
     EXPECT_EQ(w.folderField->text(), downloads.path() + u'/');
     // Closed through its normal path: the settings were written, with the completed folder text.
@@ -314,7 +313,6 @@ TEST_F(AutoSaveTest, WithoutAutoCloseTheWindowStaysOpenAndTheRunFlagClearsAtTheE
     expectSavedFromCard(recordings);
     EXPECT_EQ(answered(u"recdata.db"_s), QStringList{u"/sd/%1/recdata.db 200"_s.arg(Yesterday)});
     EXPECT_TRUE(QFileInfo::exists(programFolder() + u"recdata.db"_s)); // the index copy's place
-    EXPECT_FALSE(w->autoRunActive());
     EXPECT_TRUE(w->isVisible());
     EXPECT_TRUE(w.messages->errors.isEmpty());
 }
@@ -343,7 +341,6 @@ TEST_F(AutoSaveTest, AnExistingDayFolderIsAskedAboutNoKeepsItAndYesOverwrites)
     EXPECT_EQ(rows(), withSelectAll(recordings));
     EXPECT_EQ(ticks(), QList<bool>({false, false, false, false}));
     EXPECT_FALSE(w.downloadButton->isEnabled());
-    EXPECT_FALSE(w->autoRunActive());
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     expectNothingSaved();
 
@@ -354,7 +351,6 @@ TEST_F(AutoSaveTest, AnExistingDayFolderIsAskedAboutNoKeepsItAndYesOverwrites)
     EXPECT_EQ(hourglassWhileAsked, QList<bool>({false, false}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return batchDone(); }, Bound));
     expectSavedFromCard(recordings);
-    EXPECT_FALSE(w->autoRunActive());
     EXPECT_TRUE(w.messages->errors.isEmpty());
 }
 
@@ -397,7 +393,6 @@ TEST_P(AutoSaveMissingIndexTest, NothingIsSavedAndTheListedDayStays)
     }
     w.selection->setChecked(2, true);
     w->onRowChecked(2);
-    w->setAutoRunActive(true); // left set by an earlier run: an early end clears it
     if (c.cameraGone) {
         cam->stop();
     }
@@ -408,7 +403,6 @@ TEST_P(AutoSaveMissingIndexTest, NothingIsSavedAndTheListedDayStays)
     EXPECT_TRUE(w.downloadButton->isEnabled());
     EXPECT_FALSE(QFileInfo::exists(dayFolder()));
     EXPECT_FALSE(QFileInfo::exists(programFolder() + u"recdata.db"_s));
-    EXPECT_FALSE(w->autoRunActive());
     EXPECT_FALSE(w.autoSaveTimer->isActive());
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(w.messages->questions.isEmpty());
@@ -451,7 +445,6 @@ TEST_F(AutoSaveTest, ADayFolderThatCannotBeMadeEndsTheRunWithItsError)
         EXPECT_EQ(w.folderField->text(), c.directory.isEmpty() ? QString() : c.directory + u'/');
         EXPECT_EQ(rows(), withSelectAll(recordings));
         EXPECT_EQ(ticks(), QList<bool>({false, false, false, false}));
-        EXPECT_FALSE(w->autoRunActive());
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
         EXPECT_TRUE(w.messages->questions.isEmpty());
         expectNothingSaved();
@@ -503,7 +496,6 @@ TEST_F(AutoSaveTest, ADayWithoutRecordingsMakesNoFolderAndEndsTheRun)
     tick();
     EXPECT_EQ(rows(), QStringList{SelectAllRow});
     EXPECT_FALSE(QFileInfo::exists(dayFolder()));
-    EXPECT_FALSE(w->autoRunActive());
     ASSERT_TRUE(QTest::qWaitFor([&] { return batchDone(); }, Bound));
     EXPECT_TRUE(answered(u".avi"_s).isEmpty());
     EXPECT_FALSE(w->isVisible()); // nothing to save: the unattended program ends

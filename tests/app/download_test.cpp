@@ -196,7 +196,6 @@ TEST_F(DownloadTest, CancelKeepsFinishedFilesLeavesNoPartialOneAndFetchesNoMore)
     open({u"--stall"_s, day[1] + u"=50000"_s});
     list(day.mid(0, 3), {0});
     // An unattended run that would close the window at its end.
-    w->setAutoRunActive(true);
     w.autoCloseBox->setChecked(true);
     CloseCounter closes;
     w->installEventFilter(&closes);
@@ -217,7 +216,6 @@ TEST_F(DownloadTest, CancelKeepsFinishedFilesLeavesNoPartialOneAndFetchesNoMore)
     EXPECT_EQ(readFile(downloads.filePath(Day + u'/' + fileName(day[0]))), card.contents(day[0]));
     EXPECT_EQ(fetched(), (QStringList{day[0], day[1]}));
     EXPECT_FALSE(w->engine().isBusy());
-    EXPECT_FALSE(w->autoRunActive());
     EXPECT_EQ(closes.closes, 0);
 }
 
@@ -252,7 +250,6 @@ TEST_F(DownloadTest, ADownloadNeverClosesTheWindowByItself)
         for (const int row : {1, 2, 3}) {
             window.selection->setChecked(row, true);
         }
-        window->setAutoRunActive(c.autoRun);
         window.autoCloseBox->setChecked(true);
         CloseCounter closes;
         window->installEventFilter(&closes);

@@ -93,22 +93,23 @@ public:
     void info(QWidget*, const QString& text) override { infos.append(text); }
     std::vector<std::chrono::seconds> timeouts; // of each question: 0 when it waits for an answer
     bool nobodyAnswers = false;                 // a question with a time-out takes its default by itself
-    Answer question(QWidget*, const QString& text, std::chrono::seconds answerYesAfter) override
+    // Answered on the next turn of the event loop, as a person's click comes after the box shows.
+    void question(QWidget*, const QString& text, std::chrono::seconds answerYesAfter,
+                  std::function<void(Answer)> answer) override
     {
         questions.append(text);
         timeouts.push_back(answerYesAfter);
         if (whileAsking) {
             whileAsking();
         }
+        Answer reply = Answer::Yes;
         if (nobodyAnswers && answerYesAfter.count() > 0) {
-            return Answer::TimedOut;
+            reply = Answer::TimedOut;
+        } else if (!answers.empty()) {
+            reply = answers.front() ? Answer::Yes : Answer::No;
+            answers.pop_front();
         }
-        if (answers.empty()) {
-            return Answer::Yes;
-        }
-        const bool answer = answers.front();
-        answers.pop_front();
-        return answer ? Answer::Yes : Answer::No;
+        QTimer::singleShot(0, [answer = std::move(answer), reply] { answer(reply); });
     }
 };
 
@@ -133,11 +134,15 @@ public:
         return true;
     }
 
-    bool openAndWait(const QString& file, const QString& shownName) override
+    // The player's end comes on the next turn of the event loop.
+    bool open(const QString& file, const QString& shownName) override
     {
         calls.append({file, shownName});
         if (started && whilePlaying) {
             whilePlaying(file);
+        }
+        if (started) {
+            QTimer::singleShot(0, this, [this] { Q_EMIT playerEnded(); });
         }
         return started;
     }
@@ -174,7 +179,6 @@ struct Window
     QPushButton* previewButton = nullptr;
     QPushButton* showCardButton = nullptr;
     QPushButton* showCameraButton = nullptr;
-    QPushButton* autoSaveButton = nullptr; // hidden: the auto-save run
     QTimer* autoSaveTimer = nullptr;
 
     MainWindow* operator->() const { return form.get(); }
@@ -203,7 +207,6 @@ struct Window
         previewButton = &control<QPushButton>(f, "Play_AdvGlowButton");
         showCardButton = &control<QPushButton>(f, "Show_AdvGlowButton");
         showCameraButton = &control<QPushButton>(f, "AdvGlowButton1");
-        autoSaveButton = &control<QPushButton>(f, "AdvGlowButton2");
         autoSaveTimer = &control<QTimer>(f, "auto_Timer");
     }
 };

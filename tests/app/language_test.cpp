@@ -118,7 +118,7 @@ TEST_F(LanguageTest, EachScreenIsInOneLanguage)
     const QMap<QString, QString> translated = textsOf(*w.form);
     ASSERT_EQ(translated.keys(), english.keys());
     // The same word in both languages.
-    const QStringList same{u"Download_AdvGlowButton"_s, u"AdvGlowButton2"_s, u"AdvGlowButton2 hint"_s};
+    const QStringList same{u"Download_AdvGlowButton"_s};
     for (const QString& name : english.keys()) {
         if (!same.contains(name)) {
             EXPECT_NE(translated.value(name), english.value(name)) << name.toStdString() << " stays English";

@@ -54,14 +54,12 @@ TEST_F(WindowTest, StartsWithSelectAllOnlyButtonsDisabledAndOnlyTheListingPaneSh
     EXPECT_TRUE(w.listingFrame->isVisibleTo(w.form.get()));
     EXPECT_FALSE(w.liveFrame->isVisibleTo(w.form.get()));
     EXPECT_FALSE(w.pictureView->isVisibleTo(w.form.get()));
-    EXPECT_FALSE(w.autoSaveButton->isVisibleTo(w.form.get()));
     EXPECT_FALSE(w.autoSaveTimer->isActive());
     EXPECT_EQ(w.autoSaveTimer->interval(), 1000);
     EXPECT_EQ(w->windowTitle(),
               u"AVI/JPG download from Tarvonex IP-Cam's "_s + QStringLiteral(CAMSD_VERSION));
     EXPECT_EQ(w->folders(), ProgramFolders::inOne(folder()));
     EXPECT_EQ(w->autoSaveDay(), u"20261211"_s);
-    EXPECT_FALSE(w->autoRunActive());
     EXPECT_EQ(WebCopy::agent(), u"WebCopy"_s);
     EXPECT_TRUE(w.messages->errors.isEmpty());
 }
@@ -134,7 +132,6 @@ TEST_F(WindowTest, EveryControlHasItsPlaceTextAndHint)
         {u"Play_AdvGlowButton", {689, 678, 80, 26}, u"Play AVI", u"Play all selected files"},
         {u"Show_AdvGlowButton", {799, 678, 80, 26}, u"Show SD", u"show files from SD-Card"},
         {u"AdvGlowButton1", {896, 678, 80, 26}, u"Show Cam", u"show Cam"},
-        {u"AdvGlowButton2", {620, 483, 91, 26}, u"Auto Download", u"test"},
     };
     for (const Case& c : cases) {
         const QString name = QString::fromUtf16(c.name);

@@ -1,5 +1,7 @@
 #include "platform/shell.h"
+
 #include "support/desktop.h"
+#include "support/eventloop.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,7 +38,7 @@ Desktop& desktop()
 }
 const bool desktopReady = (desktop(), true);
 
-TEST(GioShell, OpensWithTheDefaultPlayerAndWaitsWhileTheLoopRuns)
+TEST(GioShell, OpensWithTheDefaultPlayerAndSignalsItsEnd)
 {
     ASSERT_TRUE(desktopReady);
     QTemporaryDir dir;
@@ -46,22 +48,17 @@ TEST(GioShell, OpensWithTheDefaultPlayerAndWaitsWhileTheLoopRuns)
 
     QStringList messages;
     GioShell shell([&](const QString& m) { messages.append(m); });
-    // The player can only end after this timer fired, which needs the loop to run during the wait.
-    int ticks = 0;
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        if (ticks++ == 0) {
-            writeText(desktop().release, {});
-        }
-    });
-    timer.start(10);
-    EXPECT_TRUE(shell.openAndWait(video, u"my clip.avi"_s));
-    timer.stop();
+    bool ended = false;
+    QObject::connect(&shell, &Shell::playerEnded, [&] { ended = true; });
+    EXPECT_TRUE(shell.open(video, u"my clip.avi"_s));
+    // The player ends only once it is released, after open has returned.
+    EXPECT_FALSE(ended);
+    writeText(desktop().release, {});
+    ASSERT_TRUE(waitUntil([&] { return ended; })) << "no end of the player came";
 
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
-    EXPECT_GE(ticks, 1);
     QFile record(desktop().record);
-    ASSERT_TRUE(record.open(QIODevice::ReadOnly)) << "openAndWait returned before the player ended";
+    ASSERT_TRUE(record.open(QIODevice::ReadOnly)) << "the end came before the player ended";
     EXPECT_EQ(QString::fromUtf8(record.readAll()), video);
 }
 
@@ -91,7 +88,7 @@ TEST(GioShell, WhatCannotBeOpenedReachesTheMessageCallback)
         SCOPED_TRACE(c.name);
         QStringList messages;
         GioShell shell([&](const QString& m) { messages.append(m); });
-        EXPECT_FALSE(shell.openAndWait(c.path, u"the recording.avi"_s));
+        EXPECT_FALSE(shell.open(c.path, u"the recording.avi"_s));
         ASSERT_EQ(messages.size(), 1);
         EXPECT_TRUE(messages.front().contains(c.inMessage)) << messages.front().toStdString();
     }

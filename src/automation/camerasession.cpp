@@ -1,0 +1,190 @@
+#include "automation/camerasession.h"
+
+#include "camera/address.h"
+#include "catalogue/dayindex.h"
+#include "common/cardnames.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <chrono>
+
+using namespace Qt::StringLiterals;
+
+namespace camsd {
+
+namespace {
+
+// Years of day folders make a few tens of KiB; what is far beyond is no card listing.
+constexpr qint64 ListingMaxBytes = qint64(4) << 20;
+const QString ListingName = u"listing.html"_s;
+// Between tries of a lock another run holds.
+constexpr std::chrono::milliseconds LockRetry{500};
+
+} // namespace
+
+TransferRequest transferRequest(const CameraProfile& profile)
+{
+    TransferRequest request;
+    request.user = profile.user;
+    request.password = profile.password;
+    request.limits = profile.limits;
+    request.retries = profile.retries;
+    request.connections = profile.connections;
+    request.keepFree = profile.keepFree;
+    return request;
+}
+
+CameraSession::CameraSession(CameraProfile profile, QObject* parent)
+    : QObject(parent), m_profile(std::move(profile)), m_engine(new WebCopy(this))
+{
+}
+
+CameraSession::~CameraSession() = default;
+
+template <typename J> J* CameraSession::launch(J* job)
+{
+    // Later, so that the caller has connected to everything the job may say.
+    QTimer::singleShot(0, job, [job] { job->start(); });
+    return job;
+}
+
+FolderLockJob* CameraSession::holdFolder(LockPolicy policy)
+{
+    return launch(new FolderLockJob(*this, policy));
+}
+
+DaySaveJob* CameraSession::saveDay(const DaySaveRequest& request, DaySaveHooks& hooks)
+{
+    return launch(new DaySaveJob(*this, request, hooks));
+}
+
+DayListJob* CameraSession::listDay(const QString& day)
+{
+    return launch(new DayListJob(*this, day));
+}
+
+DaysJob* CameraSession::listDays()
+{
+    return launch(new DaysJob(*this));
+}
+
+// --- the folder lock ---
+
+FolderLockJob::FolderLockJob(CameraSession& session, LockPolicy policy)
+    : SessionJob(&session), m_policy(policy)
+{
+}
+
+void FolderLockJob::start()
+{
+    attempt();
+}
+
+void FolderLockJob::attempt()
+{
+    auto& session = static_cast<CameraSession&>(*parent());
+    const QString folder = session.profile().folder;
+    if (session.m_lock || !QFileInfo(folder).isAbsolute() || !QFileInfo(folder).isDir()) {
+        m_result = {LockState::Held, {}};
+        finish([this] { Q_EMIT finished(m_result); });
+        return;
+    }
+    FolderLock lock(folder);
+    m_result.state = lock.tryLock();
+    if (m_result.state == LockState::Busy && m_policy == LockPolicy::Retry) {
+        if (m_retry == nullptr) {
+            m_retry = new QTimer(this);
+            m_retry->setSingleShot(true);
+            connect(m_retry, &QTimer::timeout, this, &FolderLockJob::attempt);
+            Q_EMIT waiting();
+        }
+        m_retry->start(LockRetry);
+        return;
+    }
+    if (m_result.state == LockState::Held) {
+        session.m_lock.emplace(std::move(lock));
+    } else if (m_result.state == LockState::Failed) {
+        m_result.error = lock.errorString();
+    }
+    finish([this] { Q_EMIT finished(m_result); });
+}
+
+void FolderLockJob::cancel()
+{
+    if (isFinished() || m_retry == nullptr || !m_retry->isActive()) {
+        return;
+    }
+    m_retry->stop();
+    m_result = {LockState::Busy, {}};
+    finish([this] { Q_EMIT finished(m_result); });
+}
+
+// --- a day's index ---
+
+DayListJob::DayListJob(CameraSession& session, const QString& day)
+    : SessionJob(&session), m_profile(session.profile()), m_day(day)
+{
+}
+
+void DayListJob::start()
+{
+    auto& session = static_cast<CameraSession&>(*parent());
+    const CameraProfile& p = m_profile;
+    TransferRequest login = transferRequest(p);
+    login.keepFree = 0; // a few KiB of index into the work folder are not held back
+    m_fetch = startDayIndexFetch(session.engine(), login, p.address, m_day, p.workDir);
+    connect(m_fetch, &TransferJob::finished, this, [this, job = m_fetch.data(), workDir = p.workDir] {
+        try {
+            m_result = readFetchedDayIndex(fetchResultOf(*job), workDir);
+        } catch (const DayIndexError& e) {
+            m_result.fetch = {false, 200, QString::fromStdString(e.what()), {}};
+        }
+        finish([this] { Q_EMIT finished(m_result); });
+    });
+}
+
+void DayListJob::cancel()
+{
+    if (m_fetch) {
+        m_fetch->cancel();
+    }
+}
+
+// --- the card's days ---
+
+DaysJob::DaysJob(CameraSession& session) : SessionJob(&session), m_profile(session.profile()) {}
+
+void DaysJob::start()
+{
+    auto& session = static_cast<CameraSession&>(*parent());
+    const CameraProfile& p = m_profile;
+    m_result.url = downloadAddress(p.address, CardRoot);
+    const QString local = p.workDir + u'/' + ListingName;
+    QFile::remove(local);
+    TransferRequest request = transferRequest(p);
+    request.keepFree = 0;
+    m_fetch = startFetch(session.engine(), request, {m_result.url, p.workDir, ListingName, ListingMaxBytes});
+    connect(m_fetch, &TransferJob::finished, this, [this, job = m_fetch.data(), local, address = p.address] {
+        m_result.fetch = fetchResultOf(*job);
+        if (!m_result.fetch.ok) {
+            m_result.error =
+                u"cannot fetch the card listing %1: %2"_s.arg(m_result.url, m_result.fetch.error);
+        } else if (QFile file(local); !file.open(QIODevice::ReadOnly)) {
+            m_result.error = u"cannot read the card listing: %1"_s.arg(file.errorString());
+        } else {
+            m_result.listing = readCardListing(QString::fromUtf8(file.readAll()), m_result.url, address);
+        }
+        finish([this] { Q_EMIT finished(m_result); });
+    });
+}
+
+void DaysJob::cancel()
+{
+    if (m_fetch) {
+        m_fetch->cancel();
+    }
+}
+
+} // namespace camsd

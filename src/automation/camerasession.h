@@ -1,0 +1,166 @@
+#pragma once
+// The camera as both front ends use it: one profile, built once from the front end's settings, and
+// the use cases as jobs of one contract (automation/job.h). The session owns the engine and the
+// policy of the download folder's lock; a front end keeps only what is its own (a question, a
+// list, its output) as hooks.
+#include "automation/dayfetch.h"
+#include "automation/daysave.h"
+#include "automation/folderlock.h"
+#include "automation/job.h"
+#include "catalogue/listing.h"
+#include "transfer/webcopy.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class QTimer;
+
+namespace camsd {
+
+// Everything a session needs to know about the camera and the download folder.
+struct CameraProfile
+{
+    QString address; // the camera address text
+    QString user, password;
+    QString folder; // the download folder text, completed with '/'
+    // The download folder is made when missing (the window's own default folder); otherwise a
+    // folder that is not there is not replaced by a new one (a share that is not mounted).
+    bool makeDownloadFolder = false;
+    QString workDir; // where fetched indexes and listings go
+    TransferLimits limits;
+    int retries = 3;
+    int connections = 1;
+    qint64 keepFree = 0; // see TransferRequest::keepFree
+};
+
+// A request with the profile's login, limits, retries, connections and free-space bound.
+TransferRequest transferRequest(const CameraProfile& profile);
+
+// How a run waits for another writer of the download folder.
+enum class LockPolicy {
+    Try,   // once: Busy ends the run
+    Retry, // again on a timer, until held or cancelled
+};
+
+// A day's index, as listDay fetched and read it.
+class DayListJob final : public SessionJob
+{
+    Q_OBJECT
+public:
+    void cancel() override;
+    const DayIndexFetch& result() const { return m_result; }
+
+Q_SIGNALS:
+    void finished(const camsd::DayIndexFetch& index);
+
+private:
+    friend class CameraSession;
+    DayListJob(CameraSession& session, const QString& day);
+    ~DayListJob() override = default;
+    void start();
+
+    CameraProfile m_profile; // as the job was made
+    QString m_day;
+    QPointer<TransferJob> m_fetch;
+    DayIndexFetch m_result;
+};
+
+struct CardDays
+{
+    FetchResult fetch;   // of the card listing
+    QString url;         // the listing's address
+    CardListing listing; // empty unless fetch.ok
+    QString error;       // why no listing was read; empty when it was
+};
+
+// The day folders of the card listing.
+class DaysJob final : public SessionJob
+{
+    Q_OBJECT
+public:
+    void cancel() override;
+    const CardDays& result() const { return m_result; }
+
+Q_SIGNALS:
+    void finished(const camsd::CardDays& days);
+
+private:
+    friend class CameraSession;
+    explicit DaysJob(CameraSession& session);
+    ~DaysJob() override = default;
+    void start();
+
+    CameraProfile m_profile;
+    QPointer<TransferJob> m_fetch;
+    CardDays m_result;
+};
+
+// The lock of the download folder, taken by the policy: held, busy (another run writes there), or
+// failed with its reason.
+struct FolderHold
+{
+    LockState state = LockState::Failed;
+    QString error;
+};
+
+class FolderLockJob final : public SessionJob
+{
+    Q_OBJECT
+public:
+    void cancel() override;
+    const FolderHold& result() const { return m_result; }
+
+Q_SIGNALS:
+    // Retry only: the first try found the folder busy; the job tries again on a timer.
+    void waiting();
+    void finished(const camsd::FolderHold& hold);
+
+private:
+    friend class CameraSession;
+    FolderLockJob(CameraSession& session, LockPolicy policy);
+    ~FolderLockJob() override = default;
+    void start();
+    void attempt();
+
+    LockPolicy m_policy;
+    QTimer* m_retry = nullptr;
+    FolderHold m_result;
+};
+
+class CameraSession : public QObject
+{
+    Q_OBJECT
+public:
+    explicit CameraSession(CameraProfile profile, QObject* parent = nullptr);
+    ~CameraSession() override;
+
+    const CameraProfile& profile() const { return m_profile; }
+    // A job already started keeps the profile it started with.
+    void setProfile(CameraProfile profile) { m_profile = std::move(profile); }
+    WebCopy& engine() { return *m_engine; }
+
+    // Takes the download folder's lock for this session, by the policy; a folder that is not there
+    // (nothing can write there yet) or is held already counts as held.
+    FolderLockJob* holdFolder(LockPolicy policy);
+    void releaseFolder() { m_lock.reset(); }
+    bool holdsFolder() const { return m_lock.has_value(); }
+
+    DaySaveJob* saveDay(const DaySaveRequest& request, DaySaveHooks& hooks);
+    DayListJob* listDay(const QString& day);
+    DaysJob* listDays();
+
+private:
+    friend class FolderLockJob;
+    template <typename J> J* launch(J* job);
+
+    CameraProfile m_profile;
+    WebCopy* m_engine = nullptr;
+    std::optional<FolderLock> m_lock;
+};
+
+} // namespace camsd
