@@ -2,6 +2,16 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>QMessageBox</name>
+    <message numerus="yes">
+        <source>Yes in %n second(s) unless answered.</source>
+        <translation>
+            <numerusform>Ja in %n Sekunde, wenn niemand antwortet.</numerusform>
+            <numerusform>Ja in %n Sekunden, wenn niemand antwortet.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>Login</source>
@@ -26,6 +36,88 @@
     <message>
         <source>Password</source>
         <translation>Passwort</translation>
+    </message>
+</context>
+<context>
+    <name>camsd::CauseText</name>
+    <message>
+        <source>%1 bytes</source>
+        <translation>%1 Bytes</translation>
+    </message>
+    <message>
+        <source>%1 KB</source>
+        <translation>%1 KB</translation>
+    </message>
+    <message>
+        <source>%1 MB</source>
+        <translation>%1 MB</translation>
+    </message>
+    <message>
+        <source>%1 GB</source>
+        <translation>%1 GB</translation>
+    </message>
+    <message>
+        <source>the camera did not answer</source>
+        <translation>die Kamera hat nicht geantwortet</translation>
+    </message>
+    <message>
+        <source>the camera did not answer in time</source>
+        <translation>die Kamera hat nicht rechtzeitig geantwortet</translation>
+    </message>
+    <message>
+        <source>the connection broke before the file began</source>
+        <translation>die Verbindung brach ab, bevor die Datei begann</translation>
+    </message>
+    <message>
+        <source>the connection broke after %1</source>
+        <translation>die Verbindung brach nach %1 ab</translation>
+    </message>
+    <message>
+        <source>the connection broke after %1 of %2</source>
+        <translation>die Verbindung brach nach %1 von %2 ab</translation>
+    </message>
+    <message numerus="yes">
+        <source>too slow: under %1/s for %n s</source>
+        <translation>
+            <numerusform>zu langsam: %n s lang unter %1/s</numerusform>
+            <numerusform>zu langsam: %n s lang unter %1/s</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>too slow: under %1/s on average</source>
+        <translation>zu langsam: im Mittel unter %1/s</translation>
+    </message>
+    <message>
+        <source>the file changed on the camera while it was saved</source>
+        <translation>die Datei hat sich auf der Kamera beim Speichern geändert</translation>
+    </message>
+    <message>
+        <source>the camera sent something other than the file asked for</source>
+        <translation>die Kamera hat etwas anderes als die verlangte Datei gesendet</translation>
+    </message>
+    <message>
+        <source>the file is larger than %1, the most taken for it</source>
+        <translation>die Datei ist größer als %1, das Höchstmaß für sie</translation>
+    </message>
+    <message>
+        <source>the disk is nearly full (%1 free)</source>
+        <translation>der Datenträger ist fast voll (%1 frei)</translation>
+    </message>
+    <message>
+        <source>no folder to save it in</source>
+        <translation>kein Verzeichnis zum Speichern</translation>
+    </message>
+    <message>
+        <source>%1 cannot be written</source>
+        <translation>%1 kann nicht geschrieben werden</translation>
+    </message>
+    <message>
+        <source>the camera&apos;s name for it cannot be a file name here</source>
+        <translation>ihr Name von der Kamera taugt hier nicht als Dateiname</translation>
+    </message>
+    <message>
+        <source>the transfer failed (camsd.log tells why)</source>
+        <translation>die Übertragung ist fehlgeschlagen (camsd.log nennt den Grund)</translation>
     </message>
 </context>
 <context>
@@ -83,6 +175,21 @@
     <message>
         <source>%1 (HTTP status %2)</source>
         <translation>%1 (HTTP-Status %2)</translation>
+    </message>
+</context>
+<context>
+    <name>camsd::Main</name>
+    <message>
+        <source>Saves the recordings of a network camera&apos;s SD card.</source>
+        <translation>Speichert die Aufnahmen der SD-Karte einer Netzwerkkamera.</translation>
+    </message>
+    <message>
+        <source>Keep the settings, the index and preview files and the log in DIR.</source>
+        <translation>Einstellungen, Index- und Vorschaudateien und das Protokoll in VERZ ablegen.</translation>
+    </message>
+    <message>
+        <source>DIR</source>
+        <translation>VERZ</translation>
     </message>
 </context>
 <context>
@@ -277,7 +384,7 @@
     </message>
     <message>
         <source>&quot;%1&quot; is ticked: the list shows the pictures this page links to, and it links none. Open the day&apos;s images000 folder, or untick &quot;%1&quot; for the videos.</source>
-        <translation>&quot;%1&quot; ist angehakt: die Liste zeigt die Bilder, auf die diese Seite verweist, und sie verweist auf keines. Öffnen Sie den Ordner images000 des Tages, oder nehmen Sie den Haken bei &quot;%1&quot; für die Videos heraus.</translation>
+        <translation>&quot;%1&quot; ist angehakt: die Liste zeigt die Bilder dieser Seite, und sie hat keine. Öffnen Sie den Ordner images000 des Tages, oder wählen Sie &quot;%1&quot; für Videos ab.</translation>
     </message>
     <message>
         <source>Auto clear removed %1 from %2</source>
@@ -286,6 +393,48 @@
     <message>
         <source>%1 (%2 of %3)</source>
         <translation>%1 (%2 von %3)</translation>
+    </message>
+    <message>
+        <source>Stop the download and quit?</source>
+        <translation>Download abbrechen und beenden?</translation>
+    </message>
+    <message>
+        <source>Auto clear skipped: another run is saving into %1.</source>
+        <translation>Automatisches Löschen übersprungen: ein anderer Lauf speichert gerade in %1.</translation>
+    </message>
+    <message>
+        <source>Auto clear could not note the days cleared, so a sync would fetch them again: %1</source>
+        <translation>Das automatische Löschen konnte die gelöschten Tage nicht vermerken, ein Abgleich würde sie erneut holen: %1</translation>
+    </message>
+    <message>
+        <source>Auto save of %1 failed: %2</source>
+        <translation>Automatisches Speichern von %1 fehlgeschlagen: %2</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) could not be saved</source>
+        <translation>
+            <numerusform>%n Datei konnte nicht gespeichert werden</numerusform>
+            <numerusform>%n Dateien konnten nicht gespeichert werden</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Cannot create &quot;%1&quot; !</source>
+        <translation>&quot;%1&quot; kann nicht angelegt werden !</translation>
+    </message>
+    <message>
+        <source>Waiting for another run to finish saving into %1 ...</source>
+        <translation>Warte, bis ein anderer Lauf das Speichern in %1 beendet ...</translation>
+    </message>
+    <message>
+        <source>Busy: a download is running. Wait for its end, or cancel it.</source>
+        <translation>Beschäftigt: ein Download läuft. Warten Sie sein Ende ab oder brechen Sie ihn ab.</translation>
+    </message>
+    <message numerus="yes">
+        <source>Cancelled: %n saved in %1</source>
+        <translation>
+            <numerusform>Abgebrochen: %n gespeichert in %1</numerusform>
+            <numerusform>Abgebrochen: %n gespeichert in %1</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -311,22 +460,6 @@
         <translation>Vergangene Zeit :</translation>
     </message>
     <message>
-        <source>%1 bytes</source>
-        <translation>%1 Bytes</translation>
-    </message>
-    <message>
-        <source>%1 KB</source>
-        <translation>%1 KB</translation>
-    </message>
-    <message>
-        <source>%1 MB</source>
-        <translation>%1 MB</translation>
-    </message>
-    <message>
-        <source>%1 GB</source>
-        <translation>%1 GB</translation>
-    </message>
-    <message>
         <source>%1 sec</source>
         <translation>%1 s</translation>
     </message>
@@ -336,7 +469,7 @@
     </message>
     <message>
         <source>Retry failed</source>
-        <translation>Fehlgeschlagene erneut</translation>
+        <translation>Fehlgeschlagene wiederholen</translation>
     </message>
     <message>
         <source>Cancel</source>
@@ -377,6 +510,38 @@
     <message>
         <source>Close</source>
         <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>Cancelled: %1 of %2 saved</source>
+        <translation>Abgebrochen: %1 von %2 gespeichert</translation>
+    </message>
+    <message numerus="yes">
+        <source>no data for %1 s, trying again in %n s</source>
+        <translation>
+            <numerusform>seit %1 s keine Daten, neuer Versuch in %n s</numerusform>
+            <numerusform>seit %1 s keine Daten, neuer Versuch in %n s</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>waiting, retry %1 of %2 in %n s</source>
+        <translation>
+            <numerusform>warte, Versuch %1 von %2 in %n s</numerusform>
+            <numerusform>warte, Versuch %1 von %2 in %n s</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>waiting, trying again in %n s</source>
+        <translation>
+            <numerusform>warte, neuer Versuch in %n s</numerusform>
+            <numerusform>warte, neuer Versuch in %n s</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>no data for %n s</source>
+        <translation>
+            <numerusform>seit %n s keine Daten</numerusform>
+            <numerusform>seit %n s keine Daten</numerusform>
+        </translation>
     </message>
 </context>
 <context>

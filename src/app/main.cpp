@@ -68,11 +68,16 @@ int main(int argc, char** argv)
     QApplication::setWindowIcon(QIcon::fromTheme(u"org.example.camsd"_s, QIcon(u":/camsd/camsd-256.png"_s)));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(u"Saves the recordings of a network camera's SD card."_s);
+    // In the window's language: installLanguage came first.
+    parser.setApplicationDescription(
+        QCoreApplication::translate("camsd::Main", "Saves the recordings of a network camera's SD card."));
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption home(
-        u"home"_s, u"Keep the settings, the index and preview files and the log in DIR."_s, u"DIR"_s);
+        u"home"_s,
+        QCoreApplication::translate("camsd::Main",
+                                    "Keep the settings, the index and preview files and the log in DIR."),
+        QCoreApplication::translate("camsd::Main", "DIR"));
     parser.addOption(home);
     parser.process(app);
 

@@ -10,6 +10,7 @@
 #include "catalogue/selection.h"
 #include "common/cardnames.h"
 #include "common/paths.h"
+#include "platform/causetext.h"
 #include "platform/checklist.h"
 #include "platform/desktopfont.h"
 #include "platform/directoryedit.h"

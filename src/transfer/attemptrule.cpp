@@ -87,6 +87,13 @@ QString tooLargeReason(qint64 maxBytes)
     return u"the file is larger than %1, the most taken for it"_s.arg(bound);
 }
 
+FailureCause tooLargeCause(qint64 maxBytes)
+{
+    FailureCause c{FailureCause::Kind::TooLarge};
+    c.bytes = maxBytes;
+    return c;
+}
+
 HeadVerdict judgeHead(const ResponseHead& head, const KeptPart& kept, qint64 maxBytes)
 {
     HeadVerdict v;
@@ -97,16 +104,21 @@ HeadVerdict judgeHead(const ResponseHead& head, const KeptPart& kept, qint64 max
     if (!head.contentEncoding.isEmpty() && head.contentEncoding != "identity") {
         v.reason = u"the camera sent the file encoded (%1), which was not asked for"_s.arg(
             QString::fromLatin1(head.contentEncoding));
+        v.cause.kind = FailureCause::Kind::BadAnswer;
         return v;
     }
     const bool rangeAsked = kept.bytes > 0;
     if (head.status == 206 && !rangeAsked) {
         v.reason = u"the camera sent part of the file, which was not asked for"_s;
+        v.cause.kind = FailureCause::Kind::BadAnswer;
         return v;
     }
     if (head.status == 206) {
         v.reason = continuationRefusal(head, kept);
         if (!v.reason.isEmpty()) {
+            // Only another version explains a validator that changed; a wrong range is the camera's error.
+            const bool sameRange = head.rangeStart == kept.bytes && head.rangeTotal == kept.total;
+            v.cause.kind = sameRange ? FailureCause::Kind::Changed : FailureCause::Kind::BadAnswer;
             v.action = Action::Restart;
             return v;
         }
@@ -122,6 +134,7 @@ HeadVerdict judgeHead(const ResponseHead& head, const KeptPart& kept, qint64 max
     if (maxBytes > 0 && v.total > maxBytes) {
         v.action = Action::Fail;
         v.reason = tooLargeReason(maxBytes);
+        v.cause = tooLargeCause(maxBytes);
     }
     return v;
 }
@@ -132,18 +145,19 @@ Verdict decideAttempt(const AttemptEnd& end, const KeptPart& kept, const ItemHis
     Verdict v;
     v.history = history;
     v.status = end.status;
-    const auto fail = [&](const QString& reason) {
+    const auto fail = [&](const QString& reason, const FailureCause& cause) {
         v.action = Verdict::Action::Fail;
         v.partial = Verdict::Partial::Discard;
         v.reason = reason;
+        v.cause = cause;
         return v;
     };
     if (!end.localError.isEmpty()) {
-        return fail(end.localError);
+        return fail(end.localError, end.localCause);
     }
     const Action head = end.judged ? end.head.action : Action::Fail;
     if (end.judged && head == Action::Fail) {
-        return fail(end.head.reason);
+        return fail(end.head.reason, end.head.cause);
     }
     const bool errorPage = end.judged && head == Action::ReadErrorBody;
     const bool restart =
@@ -158,22 +172,45 @@ Verdict decideAttempt(const AttemptEnd& end, const KeptPart& kept, const ItemHis
         }
     }
     QString reason;
+    FailureCause cause;
+    FailureCause statusCause{FailureCause::Kind::HttpStatus};
+    statusCause.httpStatus = end.status;
+    FailureCause broken{FailureCause::Kind::Broken};
+    broken.received = wrote ? end.bytesAfter : kept.bytes > 0 ? kept.bytes : -1;
+    broken.total = total;
     int retryAfter = -1;
     if (restart) {
         reason = errorPage ? httpStatusReason(end.status) : end.head.reason;
+        cause = errorPage ? statusCause : end.head.cause;
     } else if (errorPage) {
         reason = httpStatusReason(end.status);
+        cause = statusCause;
         if (!isTransientStatus(end.status)) {
-            return fail(reason);
+            return fail(reason, cause);
         }
         retryAfter = end.retryAfterSeconds;
     } else if (end.how == AttemptEnd::How::Completed && wrote) {
         reason = u"body cut short: %1 of %2 bytes"_s.arg(end.bytesAfter).arg(total);
+        cause = broken;
     } else if (end.how == AttemptEnd::How::NoConnection || end.how == AttemptEnd::How::TimedOut ||
                end.how == AttemptEnd::How::Broken || end.how == AttemptEnd::How::TooSlow) {
         reason = end.transportError;
+        switch (end.how) {
+        case AttemptEnd::How::NoConnection:
+            cause.kind = FailureCause::Kind::NoConnection;
+            break;
+        case AttemptEnd::How::TimedOut:
+            cause.kind = FailureCause::Kind::TimedOut;
+            break;
+        case AttemptEnd::How::TooSlow:
+            cause = tooSlowCause(policy);
+            break;
+        default:
+            cause = broken;
+        }
     } else {
-        return fail(end.transportError.isEmpty() ? u"the transfer failed"_s : end.transportError);
+        return fail(end.transportError.isEmpty() ? u"the transfer failed"_s : end.transportError,
+                    {FailureCause::Kind::Other});
     }
 
     // Only bytes that a later attempt can continue count: a body of unknown length cannot be resumed.
@@ -185,6 +222,7 @@ Verdict decideAttempt(const AttemptEnd& end, const KeptPart& kept, const ItemHis
     const bool progressed = policy.retries > 0 && gained >= needed;
     v.history.mostKept = std::max(history.mostKept, keptNow);
     v.reason = reason;
+    v.cause = cause;
     v.partial = restart ? Verdict::Partial::Discard : Verdict::Partial::Keep;
     if (progressed) {
         v.pause = gained >= ResumeAtOnceBytes ? std::chrono::milliseconds(0) : policy.firstPause;
@@ -278,6 +316,15 @@ SizeVerdict judgeSizeAnswer(const SizeAnswer& answer)
         v.error = httpStatusReason(head.status);
     }
     return v;
+}
+
+FailureCause tooSlowCause(const AttemptPolicy& policy)
+{
+    FailureCause c{FailureCause::Kind::TooSlow};
+    c.bytes = policy.lowSpeedBytesPerSecond;
+    c.seconds =
+        static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(policy.lowSpeedTime).count());
+    return c;
 }
 
 QString tooSlowReason(const AttemptPolicy& policy)

@@ -3,6 +3,8 @@
 // no socket, no file. The engine's run loop carries the verdicts out. Two moments are judged: the
 // response's headers (write the body, append it to what is kept, read an error page, start over,
 // or give up) and the attempt's end (keep the file, try again after a pause, or fail).
+#include "transfer/failurecause.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -64,9 +66,10 @@ struct HeadVerdict
         Fail,          // not worth another attempt
     };
     Action action = Action::Fail;
-    qint64 total = -1;    // Write, Append: the whole file's size; -1: unknown
-    QByteArray validator; // Write, Append: to keep with the partial
-    QString reason;       // Restart, Fail
+    qint64 total = -1;       // Write, Append: the whole file's size; -1: unknown
+    QByteArray validator;    // Write, Append: to keep with the partial
+    QString reason;          // Restart, Fail
+    FailureCause cause = {}; // Restart, Fail: the reason as a value
 };
 
 // maxBytes: 0 for no bound on the file's size.
@@ -88,9 +91,10 @@ struct AttemptEnd
     bool judged = false; // the headers arrived and judgeHead was asked
     HeadVerdict head;    // when judged
     int status = 0;
-    QString transportError; // the transport's words, when it did not complete
-    QString localError;     // writing failed, or the body passed its bound: permanent
-    qint64 bytesAfter = 0;  // in the partial now, when the attempt wrote (Write or Append)
+    QString transportError;       // the transport's words, when it did not complete
+    QString localError;           // writing failed, or the body passed its bound: permanent
+    FailureCause localCause = {}; // with localError
+    qint64 bytesAfter = 0;        // in the partial now, when the attempt wrote (Write or Append)
     int retryAfterSeconds = -1;
 };
 
@@ -115,7 +119,8 @@ struct Verdict
     // The pause is the one the camera asked for (Retry-After): its time is not the item's slowness.
     bool pauseAsked = false;
     int status = 0;
-    QString reason; // Fail, and Again (what went wrong with this attempt)
+    QString reason;          // Fail, and Again (what went wrong with this attempt)
+    FailureCause cause = {}; // the reason as a value
     ItemHistory history;
 };
 
@@ -185,5 +190,7 @@ SizeVerdict judgeSizeAnswer(const SizeAnswer& answer);
 
 QString tooSlowReason(const AttemptPolicy& policy);
 QString tooLargeReason(qint64 maxBytes);
+FailureCause tooSlowCause(const AttemptPolicy& policy);
+FailureCause tooLargeCause(qint64 maxBytes);
 
 } // namespace camsd

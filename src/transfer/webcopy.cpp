@@ -166,6 +166,8 @@ struct WebCopy::Item
     SteadyClock::duration uncounted{0};
     std::optional<SteadyClock::time_point> waitingSince; // put back for a connection
     SteadyClock::time_point lastReport;
+    SteadyClock::time_point lastByte; // of the attempt in progress, or its start
+    double silentBefore = 0;          // of the attempt the speed rule ended, until the next one
 
     // The attempt in progress (slot >= 0) or just ended.
     int slot = -1;
@@ -213,13 +215,15 @@ private:
     void settle(Item& item, const Verdict& verdict);
     void checkSpeeds();
     void giveUpSlowItem(Item& item);
-    void done(Item& item, bool ok, int status, const QString& error);
+    void done(Item& item, bool ok, int status, const QString& error, const FailureCause& cause = {});
     void report(Item& item, bool always);
     void stopAll();
     void makeLasting();
     qint64 freeSpace(const QString& dir) const;
     qint64 headroom(const Item& item, qint64& freeBytes) const;
     bool tooFull(const Item& item, qint64 more);
+    // The run stops for want of room: this item and all after it fail for it.
+    void noteFull(qint64 freeBytes);
     bool fits(Item& item);
     std::chrono::milliseconds nextWait(SteadyClock::time_point now) const;
     int active() const { return static_cast<int>(m_bySlot.size()); }
@@ -234,6 +238,8 @@ private:
     int m_said;     // the connections the run's notices last gave
     int m_next = 0; // the first item not yet begun
     QString m_full; // once the disk would keep too little: why this item and all after it fail
+    FailureCause m_fullCause;
+    qint64 m_arrived = 0; // body bytes written in this run
     std::list<std::unique_ptr<Item>> m_live;
     std::map<int, Item*> m_bySlot;
     ManifestWriter m_manifest;
@@ -460,18 +466,25 @@ void WebCopy::Driver::report(Item& item, bool always)
     p.elapsedSeconds = secondsOf(now - m_run->started);
     p.retry = item.history.retriesUsed;
     p.maxRetries = m_rq.retries;
+    p.arrived = m_arrived;
+    if (item.slot >= 0) {
+        p.silentSeconds = secondsOf(now - item.lastByte);
+    } else if (item.notBefore > now) {
+        p.retryInSeconds = secondsOf(item.notBefore - now);
+        p.silentSeconds = item.silentBefore;
+    }
     m_engine.post(m_run, [p](TransferJob& job) { Q_EMIT job.progress(p); });
 }
 
-void WebCopy::Driver::done(Item& item, bool ok, int status, const QString& error)
+void WebCopy::Driver::done(Item& item, bool ok, int status, const QString& error, const FailureCause& cause)
 {
     const int index = item.index;
     const QDateTime date = httpDate(item.date);
-    m_engine.post(
-        m_run, [run = m_run, index, result = WebCopyFileResult{ok, status, error, date}](TransferJob& job) {
-            run->delivered[index] = result;
-            Q_EMIT job.itemDone(index, result);
-        });
+    m_engine.post(m_run, [run = m_run, index,
+                          result = WebCopyFileResult{ok, status, error, date, cause}](TransferJob& job) {
+        run->delivered[index] = result;
+        Q_EMIT job.itemDone(index, result);
+    });
     m_live.remove_if([&](const std::unique_ptr<Item>& p) { return p.get() == &item; });
 }
 
@@ -492,6 +505,8 @@ void WebCopy::Driver::launch(Item& item)
     item.errorBodyBytes = 0;
     item.window.start(sinceStart(m_run->started), 0);
     item.attemptStarted = SteadyClock::now();
+    item.lastByte = item.attemptStarted;
+    item.silentBefore = 0;
     if (item.waitingSince) {
         item.uncounted += item.attemptStarted - *item.waitingSince;
         item.waitingSince.reset();
@@ -514,6 +529,8 @@ bool WebCopy::Driver::onBody(Item& item, const CurlPool::Response& r, const char
         }
         if (item.wrote() &&
             !item.partial->open(end.head.action == HeadVerdict::Action::Append, end.localError)) {
+            end.localCause = {FailureCause::Kind::CannotWrite};
+            end.localCause.path = item.dir;
             return false;
         }
         if (item.wrote()) {
@@ -534,14 +551,25 @@ bool WebCopy::Driver::onBody(Item& item, const CurlPool::Response& r, const char
     }
     if (item.maxBytes > 0 && item.partial->size() + static_cast<qint64>(size) > item.maxBytes) {
         end.localError = tooLargeReason(item.maxBytes);
+        end.localCause = tooLargeCause(item.maxBytes);
         return false;
     }
     if (item.room >= 0 && item.partial->size() + static_cast<qint64>(size) > item.room) {
-        m_full = diskFullReason(freeSpace(item.dir));
+        noteFull(freeSpace(item.dir));
         end.localError = m_full;
+        end.localCause = m_fullCause;
         return false;
     }
-    return item.partial->write(data, size, end.localError);
+    if (!item.partial->write(data, size, end.localError)) {
+        end.localCause = {FailureCause::Kind::CannotWrite};
+        end.localCause.path = item.target;
+        return false;
+    }
+    if (size > 0) {
+        m_arrived += static_cast<qint64>(size);
+        item.lastByte = SteadyClock::now();
+    }
+    return true;
 }
 
 // The items not yet begun, in order, as far as connections allow.
@@ -552,7 +580,7 @@ void WebCopy::Driver::admit()
     for (auto it = m_live.begin(); it != m_live.end();) {
         Item& item = **it++; // failing ends the item
         if (item.slot < 0 && !m_full.isEmpty()) {
-            done(item, false, item.end.status, m_full);
+            done(item, false, item.end.status, m_full, m_fullCause);
         } else if (item.slot < 0 && item.notBefore <= now && active() < m_limit) {
             launch(item);
         } else if (item.slot < 0) {
@@ -577,21 +605,24 @@ WebCopy::Item* WebCopy::Driver::itemFor(int index)
     made->itemStarted = SteadyClock::now();
     Item& it = *m_live.emplace_back(std::move(made));
     if (!m_full.isEmpty()) {
-        done(it, false, 0, m_full);
+        done(it, false, 0, m_full, m_fullCause);
         return nullptr;
     }
     if (const QString refusal = fileNameRefusal(it.name); !refusal.isEmpty()) {
-        done(it, false, 0, u"unsafe local file name \"%1\": %2"_s.arg(it.name, refusal));
+        done(it, false, 0, u"unsafe local file name \"%1\": %2"_s.arg(it.name, refusal),
+             {FailureCause::Kind::UnusableName});
         return nullptr;
     }
     if (source.TargetDir.isEmpty()) {
-        done(it, false, 0, u"no target folder"_s);
+        FailureCause noFolder{FailureCause::Kind::CannotWrite};
+        done(it, false, 0, u"no target folder"_s, noFolder);
         return nullptr;
     }
     it.dir = QDir::cleanPath(QDir(source.TargetDir).absolutePath());
     it.target = QDir::cleanPath(it.dir + u'/' + it.name);
     if (QFileInfo(it.target).absolutePath() != it.dir) {
-        done(it, false, 0, u"\"%1\" lies outside the target folder"_s.arg(it.name));
+        done(it, false, 0, u"\"%1\" lies outside the target folder"_s.arg(it.name),
+             {FailureCause::Kind::UnusableName});
         return nullptr;
     }
     it.maxBytes = source.maxBytes;
@@ -599,7 +630,7 @@ WebCopy::Item* WebCopy::Driver::itemFor(int index)
     it.keptAtStart = it.partial->resumableSize();
     it.history.mostKept = it.keptAtStart;
     if (tooFull(it, 0)) {
-        done(it, false, 0, m_full);
+        done(it, false, 0, m_full, m_fullCause);
         return nullptr;
     }
     return &it;
@@ -688,7 +719,9 @@ void WebCopy::Driver::settle(Item& item, const Verdict& verdict)
         QString error;
         if (!item.partial->commit(item.target, error)) {
             item.partial->discard();
-            done(item, false, verdict.status, error);
+            FailureCause cause{FailureCause::Kind::CannotWrite};
+            cause.path = item.target;
+            done(item, false, verdict.status, error, cause);
             return;
         }
         m_renamedIn.insert(item.dir);
@@ -709,7 +742,7 @@ void WebCopy::Driver::settle(Item& item, const Verdict& verdict)
         item.partial->keep(item.end.head.validator, item.end.head.total);
     }
     if (verdict.action == Verdict::Action::Fail) {
-        done(item, false, verdict.status, verdict.reason);
+        done(item, false, verdict.status, verdict.reason, verdict.cause);
         return;
     }
     item.notBefore = SteadyClock::now() + verdict.pause;
@@ -742,6 +775,10 @@ void WebCopy::Driver::checkSpeeds()
             continue;
         }
         if (item.slot < 0) {
+            // A pause before a retry counts down where the item's report shows.
+            if (item.notBefore > clock) {
+                report(item, false);
+            }
             continue;
         }
         if (item.window.tooSlow(now, m_pool.bytesReceived(item.slot), m_policy)) {
@@ -751,6 +788,7 @@ void WebCopy::Driver::checkSpeeds()
             item.end.how = AttemptEnd::How::TooSlow;
             item.end.transportError = tooSlowReason(m_policy);
             item.end.bytesAfter = item.wrote() ? item.partial->size() : 0;
+            item.silentBefore = secondsOf(clock - item.lastByte);
             settle(item, decideAttempt(item.end, item.kept, item.history, m_policy));
             continue;
         }
@@ -769,8 +807,11 @@ void WebCopy::Driver::giveUpSlowItem(Item& item)
     if (item.wrote()) {
         item.partial->keep(item.end.head.validator, item.end.head.total);
     }
+    FailureCause cause{FailureCause::Kind::TooSlow};
+    cause.bytes = m_policy.lowSpeedBytesPerSecond;
     done(item, false, item.end.status,
-         u"too slow: under %1 bytes/s on average over its attempts"_s.arg(m_policy.lowSpeedBytesPerSecond));
+         u"too slow: under %1 bytes/s on average over its attempts"_s.arg(m_policy.lowSpeedBytesPerSecond),
+         cause);
 }
 
 void WebCopy::Driver::stopAll()
@@ -818,6 +859,13 @@ qint64 WebCopy::Driver::headroom(const Item& item, qint64& freeBytes) const
     return freeBytes - promised - m_rq.keepFree;
 }
 
+void WebCopy::Driver::noteFull(qint64 freeBytes)
+{
+    m_full = diskFullReason(freeBytes);
+    m_fullCause = {FailureCause::Kind::DiskFull};
+    m_fullCause.bytes = std::max<qint64>(freeBytes, 0);
+}
+
 // Stops the run when item cannot add more bytes to its disk.
 bool WebCopy::Driver::tooFull(const Item& item, qint64 more)
 {
@@ -825,7 +873,7 @@ bool WebCopy::Driver::tooFull(const Item& item, qint64 more)
     if (headroom(item, freeBytes) >= more) {
         return false;
     }
-    m_full = diskFullReason(freeBytes);
+    noteFull(freeBytes);
     return true;
 }
 
@@ -846,6 +894,7 @@ bool WebCopy::Driver::fits(Item& item)
         return true;
     }
     item.end.localError = m_full;
+    item.end.localCause = m_fullCause;
     item.spared = true;
     return false;
 }

@@ -3,6 +3,7 @@
 // at once on reused connections, each resumed and retried on its own. Every run is a TransferJob
 // whose events reach the thread that owns the engine.
 #include "common/fileops.h"
+#include "transfer/failurecause.h"
 #include "transfer/freespace.h"
 
 #include <QDateTime>
@@ -79,15 +80,23 @@ struct TransferProgress
     double elapsedSeconds = 0; // since the run started
     int retry = 0;             // of this item: retries used so far (an attempt that moved it on uses none)
     int maxRetries = 0;        // of this run
+    // Body bytes that came over the network in this run, all items together: what a rate is made
+    // of. A part resumed from an earlier attempt or run is not in it, nor counted again.
+    qint64 arrived = 0;
+    double retryInSeconds = -1; // between two attempts of the item: the time to the next; -1: none due
+    // No byte for this long: of the attempt in progress, or, before a retry, of the attempt the
+    // speed rule ended (0 when another failure ended it).
+    double silentSeconds = 0;
 };
 
 // How one item of a run ended: what its fileDone said.
 struct WebCopyFileResult
 {
     bool ok = false;
-    int httpStatus = 0;   // 0: no response (no connection, time-out, refused locally)
-    QString error;        // why it failed; empty when ok
-    QDateTime serverDate; // the camera's clock, from the last response's Date; invalid when not given
+    int httpStatus = 0;      // 0: no response (no connection, time-out, refused locally)
+    QString error;           // why it failed; empty when ok
+    QDateTime serverDate;    // the camera's clock, from the last response's Date; invalid when not given
+    FailureCause cause = {}; // why it failed, as a value; the error's words are the transport's
 };
 
 // The size of a file on the server, from a HEAD request, or from a GET of its first byte where

@@ -3,10 +3,12 @@
 #include "app/fakes.h"
 
 #include "app/language.h"
+#include "platform/causetext.h"
 #include "platform/progressdialog.h"
 #include "transfer/httpstatus.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -141,6 +143,107 @@ TEST_F(LanguageTest, EnglishNeedsNoCatalogue)
         EXPECT_FALSE(english.installed) << name;
         EXPECT_EQ(refusedLogin(), u"the camera refused the user name or password"_s);
     }
+}
+
+// The engine says why an item failed as a value; the window words it in one language, with the
+// figures in that language's form, and never shows the transport's English.
+TEST(CauseText, EachCauseHasASentenceInEnglishAndInGerman)
+{
+    using Kind = FailureCause::Kind;
+    constexpr qint64 MiB = 1024 * 1024;
+    const auto cause = [](Kind kind, auto change) {
+        FailureCause c{kind};
+        change(c);
+        return c;
+    };
+    const auto plain = [](FailureCause&) {};
+    struct Case
+    {
+        FailureCause cause;
+        QString english, german;
+    };
+    const Case cases[] = {
+        {{Kind::NoConnection}, u"the camera did not answer"_s, u"die Kamera hat nicht geantwortet"_s},
+        {{Kind::TimedOut},
+         u"the camera did not answer in time"_s,
+         u"die Kamera hat nicht rechtzeitig geantwortet"_s},
+        {cause(Kind::Broken,
+               [](FailureCause& c) {
+                   c.received = 12 * MiB / 10;
+                   c.total = 34 * MiB / 10;
+               }),
+         u"the connection broke after 1.2 MB of 3.4 MB"_s,
+         u"die Verbindung brach nach 1,2 MB von 3,4 MB ab"_s},
+        {cause(Kind::Broken, [](FailureCause& c) { c.received = 43146; }),
+         u"the connection broke after 42 KB"_s, u"die Verbindung brach nach 42 KB ab"_s},
+        {cause(Kind::Broken, plain), u"the connection broke before the file began"_s,
+         u"die Verbindung brach ab, bevor die Datei begann"_s},
+        {cause(Kind::TooSlow,
+               [](FailureCause& c) {
+                   c.bytes = 1024;
+                   c.seconds = 60;
+               }),
+         u"too slow: under 1 KB/s for 60 s"_s, u"zu langsam: 60 s lang unter 1 KB/s"_s},
+        {cause(Kind::TooSlow, [](FailureCause& c) { c.bytes = 1024; }),
+         u"too slow: under 1 KB/s on average"_s, u"zu langsam: im Mittel unter 1 KB/s"_s},
+        {cause(Kind::HttpStatus, [](FailureCause& c) { c.httpStatus = 404; }),
+         u"not on the camera (HTTP status 404)"_s, u"nicht auf der Kamera (HTTP-Status 404)"_s},
+        {cause(Kind::HttpStatus, [](FailureCause& c) { c.httpStatus = 401; }),
+         u"the camera refused the user name or password"_s,
+         u"die Kamera hat Benutzername oder Passwort abgelehnt"_s},
+        {{Kind::Changed},
+         u"the file changed on the camera while it was saved"_s,
+         u"die Datei hat sich auf der Kamera beim Speichern geändert"_s},
+        {{Kind::BadAnswer},
+         u"the camera sent something other than the file asked for"_s,
+         u"die Kamera hat etwas anderes als die verlangte Datei gesendet"_s},
+        {cause(Kind::TooLarge, [](FailureCause& c) { c.bytes = 64 * MiB; }),
+         u"the file is larger than 64.0 MB, the most taken for it"_s,
+         u"die Datei ist größer als 64,0 MB, das Höchstmaß für sie"_s},
+        {cause(Kind::DiskFull, [](FailureCause& c) { c.bytes = 512; }),
+         u"the disk is nearly full (512 bytes free)"_s, u"der Datenträger ist fast voll (512 Bytes frei)"_s},
+        {cause(Kind::CannotWrite, [](FailureCause& c) { c.path = u"/v/20261211"_s; }),
+         u"/v/20261211 cannot be written"_s, u"/v/20261211 kann nicht geschrieben werden"_s},
+        {{Kind::CannotWrite}, u"no folder to save it in"_s, u"kein Verzeichnis zum Speichern"_s},
+        {{Kind::UnusableName},
+         u"the camera's name for it cannot be a file name here"_s,
+         u"ihr Name von der Kamera taugt hier nicht als Dateiname"_s},
+        {{Kind::Other},
+         u"the transfer failed (camsd.log tells why)"_s,
+         u"die Übertragung ist fehlgeschlagen (camsd.log nennt den Grund)"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.english.toStdString());
+        EXPECT_EQ(causeText(c.cause), c.english);
+    }
+    const LanguageScope german(QLocale(u"de_DE"_s));
+    ASSERT_TRUE(german.installed);
+    const QLocale before;
+    QLocale::setDefault(QLocale(u"de_DE"_s)); // the window's numbers follow the user's locale
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.english.toStdString());
+        EXPECT_EQ(causeText(c.cause), c.german);
+    }
+    QLocale::setDefault(before);
+    EXPECT_EQ(QCoreApplication::translate("camsd::ProgressDialog", "Retry failed"),
+              u"Fehlgeschlagene wiederholen"_s);
+
+    // The transport's words are the log's: the window shows them only for a result it made itself.
+    WebCopyFileResult engine{
+        false, 0, u"Failed to connect to 127.0.0.1 port 8099 after 0 ms"_s, {}, {Kind::NoConnection}};
+    EXPECT_EQ(failureText(engine), u"die Kamera hat nicht geantwortet"_s);
+    const WebCopyFileResult own{false, 0, u"sein Link /x führt von der Kamera weg"_s, {}};
+    EXPECT_EQ(failureText(own), own.error);
+}
+
+// Whatever the sources say, the German catalogue translates it: lupdate leaves nothing unfinished.
+TEST(GermanCatalogue, HoldsNoUnfinishedEntry)
+{
+    QFile ts(QStringLiteral(CAMSD_TEST_DATA "/../../translations/camsd_de.ts"));
+    ASSERT_TRUE(ts.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(ts.readAll());
+    EXPECT_FALSE(text.contains(u"type=\"unfinished\""_s));
+    EXPECT_FALSE(text.contains(u"type=\"vanished\""_s) || text.contains(u"type=\"obsolete\""_s));
 }
 
 } // namespace

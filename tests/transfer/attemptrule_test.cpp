@@ -473,6 +473,69 @@ TEST(AttemptRule, LocalErrorsAndUnknownFailuresAreNotRetried)
     EXPECT_EQ(decideAttempt(other, {}, {}, {}).action, Verdict::Action::Fail);
 }
 
+// Each failure carries its cause as a value, with the figures a front end words it by.
+TEST(AttemptRule, FailuresGiveTheirCauseWithItsFigures)
+{
+    using Kind = FailureCause::Kind;
+    const auto ended = [](How how, ResponseHead head, const KeptPart& kept, qint64 bytesAfter) {
+        AttemptEnd end;
+        end.how = how;
+        end.judged = head.status != 0;
+        if (end.judged) {
+            end.head = judgeHead(head, kept, 64 * KiB);
+        }
+        end.status = head.status;
+        end.bytesAfter = bytesAfter;
+        end.transportError = QStringLiteral("the transport's words");
+        return end;
+    };
+    struct Case
+    {
+        const char* name;
+        AttemptEnd end;
+        KeptPart kept;
+        FailureCause cause;
+    };
+    const auto broken = [](qint64 received, qint64 total) {
+        FailureCause c{Kind::Broken};
+        c.received = received;
+        c.total = total;
+        return c;
+    };
+    const auto statusCause = [](int code) {
+        FailureCause c{Kind::HttpStatus};
+        c.httpStatus = code;
+        return c;
+    };
+    FailureCause slow{Kind::TooSlow};
+    slow.bytes = 1024;
+    slow.seconds = 60;
+    FailureCause large{Kind::TooLarge};
+    large.bytes = 64 * KiB;
+    const Case cases[] = {
+        {"refused", ended(How::NoConnection, {}, {}, 0), {}, {Kind::NoConnection}},
+        {"no answer in time", ended(How::TimedOut, {}, {}, 0), {}, {Kind::TimedOut}},
+        {"cut in the body", ended(How::Broken, whole(1000), {}, 300), {}, broken(300, 1000)},
+        {"cut before the headers, resuming", ended(How::Broken, {}, Half, 0), Half, broken(500, 1000)},
+        {"cut before anything", ended(How::Broken, {}, {}, 0), {}, broken(-1, -1)},
+        {"shorter than announced", ended(How::Completed, whole(1000), {}, 400), {}, broken(400, 1000)},
+        {"too slow", ended(How::TooSlow, whole(1000), {}, 10), {}, slow},
+        {"an error page", ended(How::Completed, status(404), {}, 0), {}, statusCause(404)},
+        {"another version", ended(How::Stopped, part(500, 1000, "\"v2\""), Half, 0), Half, {Kind::Changed}},
+        {"a part not asked for", ended(How::Stopped, part(0, 1000), {}, 0), {}, {Kind::BadAnswer}},
+        {"too large", ended(How::Stopped, whole(MiB), {}, 0), {}, large},
+        {"something else", ended(How::Other, {}, {}, 0), {}, {Kind::Other}},
+    };
+    AttemptPolicy once;
+    once.retries = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Verdict v = decideAttempt(c.end, c.kept, {}, once);
+        EXPECT_EQ(v.action, Verdict::Action::Fail);
+        EXPECT_TRUE(v.cause == c.cause) << static_cast<int>(v.cause.kind);
+    }
+}
+
 TEST(AttemptRule, WholeItemSpeedRule)
 {
     const AttemptPolicy policy; // 1 KiB/s over 60 s

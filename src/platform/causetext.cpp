@@ -1,0 +1,97 @@
+#include "platform/causetext.h"
+
+#include "transfer/httpstatus.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLocale>
+
+using namespace Qt::StringLiterals;
+
+namespace camsd {
+
+QString sizeText(qint64 bytes)
+{
+    if (bytes < 1024) {
+        return QCoreApplication::translate("camsd::CauseText", "%1 bytes").arg(bytes);
+    }
+    if (bytes < 1024 * 1024) {
+        return QCoreApplication::translate("camsd::CauseText", "%1 KB").arg(bytes / 1024);
+    }
+    constexpr double Kilo = 1024.0;
+    const auto b = static_cast<double>(bytes);
+    if (b < Kilo * Kilo * Kilo) {
+        return QCoreApplication::translate("camsd::CauseText", "%1 MB")
+            .arg(QLocale().toString(b / (Kilo * Kilo), 'f', 1));
+    }
+    return QCoreApplication::translate("camsd::CauseText", "%1 GB")
+        .arg(QLocale().toString(b / (Kilo * Kilo * Kilo), 'f', 1));
+}
+
+QString causeText(const FailureCause& cause)
+{
+    using Kind = FailureCause::Kind;
+    switch (cause.kind) {
+    case Kind::NoConnection:
+        return QCoreApplication::translate("camsd::CauseText", "the camera did not answer");
+    case Kind::TimedOut:
+        return QCoreApplication::translate("camsd::CauseText", "the camera did not answer in time");
+    case Kind::Broken:
+        if (cause.received < 0) {
+            return QCoreApplication::translate("camsd::CauseText",
+                                               "the connection broke before the file began");
+        }
+        if (cause.total < 0) {
+            return QCoreApplication::translate("camsd::CauseText", "the connection broke after %1")
+                .arg(sizeText(cause.received));
+        }
+        return QCoreApplication::translate("camsd::CauseText", "the connection broke after %1 of %2")
+            .arg(sizeText(cause.received), sizeText(cause.total));
+    case Kind::TooSlow:
+        if (cause.seconds > 0) {
+            return QCoreApplication::translate("camsd::CauseText", "too slow: under %1/s for %n s", nullptr,
+                                               cause.seconds)
+                .arg(sizeText(cause.bytes));
+        }
+        return QCoreApplication::translate("camsd::CauseText", "too slow: under %1/s on average")
+            .arg(sizeText(cause.bytes));
+    case Kind::HttpStatus:
+        return httpStatusReason(cause.httpStatus);
+    case Kind::Changed:
+        return QCoreApplication::translate("camsd::CauseText",
+                                           "the file changed on the camera while it was saved");
+    case Kind::BadAnswer:
+        return QCoreApplication::translate("camsd::CauseText",
+                                           "the camera sent something other than the file asked for");
+    case Kind::TooLarge:
+        return QCoreApplication::translate("camsd::CauseText",
+                                           "the file is larger than %1, the most taken for it")
+            .arg(sizeText(cause.bytes));
+    case Kind::DiskFull:
+        return QCoreApplication::translate("camsd::CauseText", "the disk is nearly full (%1 free)")
+            .arg(sizeText(cause.bytes));
+    case Kind::CannotWrite:
+        if (cause.path.isEmpty()) {
+            return QCoreApplication::translate("camsd::CauseText", "no folder to save it in");
+        }
+        return QCoreApplication::translate("camsd::CauseText", "%1 cannot be written")
+            .arg(QDir::toNativeSeparators(cause.path));
+    case Kind::UnusableName:
+        return QCoreApplication::translate("camsd::CauseText",
+                                           "the camera's name for it cannot be a file name here");
+    case Kind::Other:
+    case Kind::Unstated:
+        break;
+    }
+    return QCoreApplication::translate("camsd::CauseText", "the transfer failed (camsd.log tells why)");
+}
+
+QString failureText(const WebCopyFileResult& result)
+{
+    if (result.cause.kind == FailureCause::Kind::Unstated && !result.error.isEmpty()) {
+        return result.error;
+    }
+    return causeText(result.cause);
+}
+
+} // namespace camsd

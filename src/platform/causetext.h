@@ -1,0 +1,19 @@
+#pragma once
+// The window's own sentences for why a download failed, worded from the cause the engine gives as
+// a value, in the window's language; the engine's English words are for the log.
+#include "transfer/webcopy.h"
+
+#include <QString>
+
+namespace camsd {
+
+// A size as the window writes it: "512 bytes", "12 KB", "1.2 MB", "3.4 GB".
+QString sizeText(qint64 bytes);
+
+QString causeText(const FailureCause& cause);
+
+// Of a failed result: its cause worded, or its own text where it states no cause (a result the
+// window made itself, already in its language).
+QString failureText(const WebCopyFileResult& result);
+
+} // namespace camsd
