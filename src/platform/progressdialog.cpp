@@ -1,12 +1,12 @@
 #include "platform/progressdialog.h"
 
+#include "platform/causetext.h"
 #include "transfer/webcopy.h"
 
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -32,6 +32,13 @@ constexpr double RateWindow = 5.0;
 // A rate over less time than this says too little to show, and far too little for a time left.
 constexpr double RateSpan = 1.0;
 constexpr double TimeLeftSpan = 3.0;
+// An attempt without a byte for this long shows as stalled instead of with a rate.
+constexpr double StallShown = 5.0;
+
+int wholeSeconds(double seconds)
+{
+    return static_cast<int>(std::ceil(std::max(seconds, 0.0)));
+}
 
 // A turning arc: shows that the run is alive while no byte arrives.
 class Spinner : public QWidget
@@ -87,22 +94,6 @@ QString elapsedLabel()
 QString line(const QString& label, const QString& value)
 {
     return value.isEmpty() ? label : label + u' ' + value;
-}
-
-QString amountText(qint64 bytes)
-{
-    if (bytes < 1024) {
-        return ProgressDialog::tr("%1 bytes").arg(bytes);
-    }
-    if (bytes < 1024 * 1024) {
-        return ProgressDialog::tr("%1 KB").arg(bytes / 1024);
-    }
-    constexpr double Kilo = 1024.0;
-    const auto b = static_cast<double>(bytes);
-    if (b < Kilo * Kilo * Kilo) {
-        return ProgressDialog::tr("%1 MB").arg(QLocale().toString(b / (Kilo * Kilo), 'f', 1));
-    }
-    return ProgressDialog::tr("%1 GB").arg(QLocale().toString(b / (Kilo * Kilo * Kilo), 'f', 1));
 }
 
 QString durationText(double seconds)
@@ -191,8 +182,7 @@ void ProgressDialog::follow(TransferJob* job, const Shown& shown)
         onRunStarted(itemCount, shown);
     });
     connect(job, &TransferJob::progress, this, &ProgressDialog::onProgress);
-    connect(job, &TransferJob::itemDone, this,
-            [this](int index, const WebCopyFileResult& r) { onFileDone(index, r.ok, r.error); });
+    connect(job, &TransferJob::itemDone, this, &ProgressDialog::onFileDone);
     connect(job, &TransferJob::finished, this, [this, job](bool cancelled) {
         if (m_job == job) {
             onRunFinished(cancelled);
@@ -206,6 +196,9 @@ void ProgressDialog::cancelRun()
         return;
     }
     m_cancelSent = true;
+    // What the run leaves behind, until it has wound down and the dialog closes.
+    m_file->setText(tr("Cancelled: %1 of %2 saved").arg(m_saved).arg(m_itemCount));
+    m_button->setEnabled(false);
     Q_EMIT copyCancel();
     if (m_job) {
         m_job->cancel();
@@ -246,12 +239,12 @@ void ProgressDialog::onRunStarted(int itemCount, const Shown& shown)
     m_failures.clear();
     m_retryable.clear();
     m_arrivals.clear();
-    m_arrived = 0;
-    m_arrivalItem = 0;
+    m_items.clear();
     m_entries = shown.entries;
     m_refusals = shown.refusals;
     setWindowTitle(tr("Downloading ..."));
     m_button->setText(tr("Cancel"));
+    m_button->setEnabled(true);
     m_retryButton->hide();
     m_failureList->clear();
     m_failureList->setToolTip({});
@@ -292,15 +285,10 @@ void ProgressDialog::onProgress(const TransferProgress& p)
 
 void ProgressDialog::noteArrival(const TransferProgress& p)
 {
-    // What an item's partial held at its first report was there before; a restart that drops
-    // bytes brings none.
-    if (p.itemNumber != m_arrivalItem) {
-        m_arrivalItem = p.itemNumber;
-    } else if (p.received > m_itemReceived) {
-        m_arrived += p.received - m_itemReceived;
-    }
-    m_itemReceived = p.received;
-    m_arrivals.push_back({p.elapsedSeconds, m_arrived});
+    ItemState& item = m_items[p.itemNumber];
+    item.received = p.received;
+    item.size = p.size;
+    m_arrivals.push_back({p.elapsedSeconds, p.arrived});
     // The oldest kept sample is the last one at least RateWindow old.
     while (m_arrivals.size() > 2 && m_arrivals[1].at <= p.elapsedSeconds - RateWindow) {
         m_arrivals.pop_front();
@@ -326,8 +314,11 @@ void ProgressDialog::showProgress(const TransferProgress& p)
     const QString head = fileLabel() + u' ' +
                          (p.itemCount > 1 ? tr("%1 of %2: ").arg(p.itemNumber).arg(p.itemCount) : QString());
     const QFontMetrics metrics = m_file->fontMetrics();
-    m_file->setText(head + metrics.elidedText(p.fileName, Qt::ElideMiddle,
-                                              m_file->width() - metrics.horizontalAdvance(head)));
+    // After a cancel the line says what the run leaves behind.
+    if (!m_cancelSent) {
+        m_file->setText(head + metrics.elidedText(p.fileName, Qt::ElideMiddle,
+                                                  m_file->width() - metrics.horizontalAdvance(head)));
+    }
     if (p.size > 0) {
         m_bar->setRange(0, 1000);
         m_bar->setValue(static_cast<int>(std::min<qint64>(p.received, p.size) * 1000 / p.size));
@@ -338,36 +329,91 @@ void ProgressDialog::showProgress(const TransferProgress& p)
         m_bar->setRange(0, 0);
     }
     QString amount =
-        p.size >= 0 ? tr("%1 of %2").arg(amountText(p.received), amountText(p.size)) : amountText(p.received);
+        p.size >= 0 ? tr("%1 of %2").arg(sizeText(p.received), sizeText(p.size)) : sizeText(p.received);
     if (p.retry > 0) {
         amount += tr(" (retry %1 of %2)").arg(p.retry).arg(p.maxRetries);
     }
     m_amount->setText(line(progressLabel(), amount));
-    const double rate = recentRate(RateSpan);
-    m_rate->setText(
-        line(rateLabel(), rate >= 0 ? tr("%1/s").arg(amountText(std::llround(rate))) : QString()));
-    // Only while it means something: a known size, bytes still to come and arriving, over a few
-    // seconds (a camera that cuts and resumes would otherwise swing it by hours).
+    const bool waiting = p.retryInSeconds >= 0;
+    const bool stalled = !waiting && p.silentSeconds >= StallShown;
+    m_rate->setText(line(rateLabel(), waiting ? waitText(p) : stalled ? stallText(p) : rateText()));
+    // Only while bytes flow, over a few seconds (a camera that cuts and resumes would otherwise
+    // swing it by hours).
     const double steady = recentRate(TimeLeftSpan);
-    const bool meaningful = p.size > p.received && steady > 0;
+    const qint64 left = bytesLeft();
+    const bool meaningful = !waiting && !stalled && left > 0 && steady > 0;
     m_timeLeft->setText(
-        line(timeLabel(),
-             meaningful ? durationText(static_cast<double>(p.size - p.received) / steady) : QString()));
+        line(timeLabel(), meaningful ? durationText(static_cast<double>(left) / steady) : QString()));
     m_elapsed->setText(line(elapsedLabel(), durationText(p.elapsedSeconds)));
 }
 
-void ProgressDialog::onFileDone(int index, bool ok, const QString& error)
+QString ProgressDialog::rateText() const
+{
+    const double rate = recentRate(RateSpan);
+    return rate > 0 ? tr("%1/s").arg(sizeText(std::llround(rate))) : QString();
+}
+
+QString ProgressDialog::waitText(const TransferProgress& p)
+{
+    const int in = wholeSeconds(p.retryInSeconds);
+    if (p.silentSeconds > 0) {
+        return tr("no data for %1 s, trying again in %n s", nullptr, in).arg(std::llround(p.silentSeconds));
+    }
+    if (p.retry > 0) {
+        return tr("waiting, retry %1 of %2 in %n s", nullptr, in).arg(p.retry).arg(p.maxRetries);
+    }
+    return tr("waiting, trying again in %n s", nullptr, in);
+}
+
+QString ProgressDialog::stallText(const TransferProgress& p)
+{
+    return tr("no data for %n s", nullptr, static_cast<int>(std::llround(p.silentSeconds)));
+}
+
+qint64 ProgressDialog::bytesLeft() const
+{
+    qint64 left = 0;
+    qint64 known = 0;
+    int sized = 0;
+    int open = 0;
+    for (const auto& [number, item] : m_items) {
+        if (item.size >= 0) {
+            known += item.size;
+            ++sized;
+        }
+        if (item.done) {
+            continue;
+        }
+        if (item.size < 0) {
+            return -1; // an item in progress of unknown size: no telling
+        }
+        ++open;
+        left += std::max<qint64>(item.size - item.received, 0);
+    }
+    const auto notBegun = static_cast<qint64>(m_itemCount) - static_cast<qint64>(m_items.size());
+    if (notBegun > 0) {
+        // The items to come are taken to be as large as those seen so far.
+        if (sized == 0) {
+            return -1;
+        }
+        left += notBegun * known / sized;
+    }
+    return open > 0 || notBegun > 0 ? left : 0;
+}
+
+void ProgressDialog::onFileDone(int index, const WebCopyFileResult& result)
 {
     if (!m_running) {
         return;
     }
-    if (ok) {
+    m_items[index + 1].done = true;
+    if (result.ok) {
         ++m_saved;
         return;
     }
     const QString name = m_entries.value(index, tr("item %1").arg(index + 1));
     const QString refusal = m_refusals.value(index);
-    m_failures.append(u"%1: %2"_s.arg(name, refusal.isEmpty() ? error : refusal));
+    m_failures.append(u"%1: %2"_s.arg(name, refusal.isEmpty() ? failureText(result) : refusal));
     if (refusal.isEmpty()) {
         m_retryable.append(index);
     }
@@ -388,6 +434,7 @@ void ProgressDialog::onRunFinished(bool cancelled)
     m_timeLeft->setText(timeLabel());
     m_bar->setRange(0, 1);
     m_bar->setValue(1);
+    m_button->setEnabled(true);
     // A cancel is the user's own doing; failures of a run that ended by itself would otherwise
     // go unseen.
     if (!m_failures.isEmpty() && !cancelled && !m_closeAtEnd) {
@@ -402,6 +449,12 @@ void ProgressDialog::showFailures()
     m_showsFailures = true;
     setWindowTitle(tr("Download finished with failures"));
     m_file->setText(tr("%1 of %2 saved, %3 failed").arg(m_saved).arg(m_itemCount).arg(m_failures.size()));
+    // The last item's figures and its retries are not the run's: the tally above says it, and the
+    // bar shows the share saved.
+    m_amount->setText(progressLabel());
+    m_rate->setText(rateLabel());
+    m_bar->setRange(0, std::max(m_itemCount, 1));
+    m_bar->setValue(m_saved);
     m_failureList->setPlainText(m_failures.join(u'\n'));
     m_failureList->setToolTip(m_failures.join(u'\n'));
     m_failureList->show();

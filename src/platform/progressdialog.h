@@ -1,9 +1,11 @@
 #pragma once
 // The download engine's progress dialog: shown for the jobs it is told to follow, kept above the window,
 // closed by the end of the run only; its button (or Escape) cancels the run. The rate is that of
-// the bytes that arrived over the last seconds. A run that ends with failed items keeps it open
-// with the tally and each failed name with its reason; Close then closes it, and "Retry failed"
-// asks for a run of the failed items only.
+// the bytes that arrived over the last seconds, shown only while they flow: a pause before a retry
+// counts down, and an attempt without data says how long; the time left is the whole batch's. A run
+// that ends with failed items keeps it open with the tally and each failed name with its reason
+// in the window's words; Close then closes it, and "Retry failed" asks for a run of the failed
+// items only.
 #include "transfer/webcopy.h"
 
 #include <QDialog>
@@ -13,6 +15,7 @@
 #include <QTimer>
 
 #include <deque>
+#include <map>
 
 class QLabel;
 class QPlainTextEdit;
@@ -58,19 +61,30 @@ private:
     void onRunStarted(int itemCount, const Shown& shown);
     void cancelRun();
     void onProgress(const TransferProgress& p);
-    void onFileDone(int index, bool ok, const QString& error);
+    void onFileDone(int index, const WebCopyFileResult& result);
     void onRunFinished(bool cancelled);
     void showFailures();
     void showProgress(const TransferProgress& p);
-    // Counts the bytes that arrived since the report before and keeps the last seconds of them.
+    // Keeps the item's figures and the last seconds of the run's arrivals.
     void noteArrival(const TransferProgress& p);
     // Bytes per second over the kept seconds; -1 while they span too short a time to tell.
     double recentRate(double minimumSpan) const;
+    QString rateText() const;
+    static QString waitText(const TransferProgress& p);
+    static QString stallText(const TransferProgress& p);
+    // Of the whole batch, the items not yet begun taken as large as those seen; -1: unknown.
+    qint64 bytesLeft() const;
 
     struct Arrival
     {
         double at;      // the run's elapsed seconds
         qint64 arrived; // bytes arrived in the run until then
+    };
+    struct ItemState
+    {
+        qint64 received = 0;
+        qint64 size = -1;
+        bool done = false;
     };
 
     QPointer<TransferJob> m_job;
@@ -84,10 +98,8 @@ private:
     QStringList m_failures; // "name: reason", in item order
     QList<int> m_retryable; // failed items that were requested (not refused beforehand)
     std::deque<Arrival> m_arrivals;
-    qint64 m_arrived = 0;
-    int m_arrivalItem = 0;
-    qint64 m_itemReceived = 0;
-    int m_shownItem = 0; // the item whose progress the lines show; 0: none yet in this run
+    std::map<int, ItemState> m_items; // by item number, those reported or done
+    int m_shownItem = 0;              // the item whose progress the lines show; 0: none yet in this run
     TransferProgress m_latest;
     bool m_pending = false; // m_latest is not shown yet
     QTimer m_refresh;

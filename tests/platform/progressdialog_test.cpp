@@ -121,10 +121,11 @@ TEST(ProgressDialog, LinesFollowTheEngineProgress)
     EXPECT_FALSE(dialog.isVisible());
 }
 
-// The rate is that of the bytes that arrived over the last seconds, whatever the engine's own
-// figures (here those of a camera that cuts every 128 KiB: 4 KB/s and 126 minutes); the time
-// left shows only once the rate has held for a few seconds and bytes arrive.
-TEST(ProgressDialog, RateAndTimeLeftFollowTheBytesThatArrived)
+// The rate is that of the bytes that came over the network in the run over the last seconds, shown
+// only while they flow (here against the engine's own figures of a camera that cuts every 128 KiB:
+// 4 KB/s and 126 minutes). The time left is the batch's, the items to come taken as large as
+// those seen; a wait for a retry counts down and a stall says how long no data came.
+TEST(ProgressDialog, RateAndTimeLeftFollowTheBytesThatFlow)
 {
     constexpr qint64 Size = 10 * 1024 * 1024;
     constexpr double EngineRate = 4096;
@@ -133,20 +134,29 @@ TEST(ProgressDialog, RateAndTimeLeftFollowTheBytesThatArrived)
     {
         const char* name;
         int item;
-        qint64 received, size;
+        qint64 received, size, arrived;
         double at;
         int retry;
+        double retryIn, silent;
         QString rate, timeLeft;
     };
     const Case cases[] = {
-        {"the start", 1, 0, Size, 0, 0, u""_s, u""_s},
-        {"half a second says nothing yet", 1, 65536, Size, 0.5, 0, u""_s, u""_s},
-        {"two seconds: a rate", 1, 256000, Size, 2, 0, u"125 KB/s"_s, u""_s},
-        {"four seconds: a time left", 1, 512000, Size, 4, 0, u"125 KB/s"_s, u"1 minutes 18 sec"_s},
-        {"a restart from nothing brings no bytes", 1, 0, Size, 5, 1, u"100 KB/s"_s, u"1 minutes 42 sec"_s},
-        {"the partial an item resumes from is no arrival", 2, 4194304, 5242880, 6, 0, u"79 KB/s"_s,
-         u"13 sec"_s},
-        {"nothing for six seconds", 2, 4194304, 5242880, 12, 0, u"0 bytes/s"_s, u""_s},
+        {"the start", 1, 0, Size, 0, 0, 0, -1, 0, u""_s, u""_s},
+        {"half a second says nothing yet", 1, 65536, Size, 65536, 0.5, 0, -1, 0, u""_s, u""_s},
+        {"two seconds: a rate", 1, 256000, Size, 256000, 2, 0, -1, 0, u"125 KB/s"_s, u""_s},
+        {"four seconds: the time left of both items", 1, 512000, Size, 512000, 4, 0, -1, 0, u"125 KB/s"_s,
+         u"2 minutes 40 sec"_s},
+        // Its first 4 MB were saved by an earlier run: they are no arrival, the rate does not jump.
+        {"a resumed item", 2, 4194304 + 128000, 5 * 1024 * 1024, 640000, 5, 0, -1, 0, u"125 KB/s"_s,
+         u"7 sec"_s},
+        {"waiting for a retry", 2, 4194304 + 128000, 5 * 1024 * 1024, 640000, 6, 1, 3.2, 0,
+         u"waiting, retry 1 of 3 in 4 s"_s, u""_s},
+        {"an attempt without data", 2, 4194304 + 128000, 5 * 1024 * 1024, 640000, 12, 1, -1, 6,
+         u"no data for 6 s"_s, u""_s},
+        {"the speed rule ended it", 2, 4194304 + 128000, 5 * 1024 * 1024, 640000, 62, 1, 2, 60,
+         u"no data for 60 s, trying again in 2 s"_s, u""_s},
+        {"flowing again", 2, 4194304 + 256000, 5 * 1024 * 1024, 768000, 70, 1, -1, 0, u"15 KB/s"_s,
+         u"50 sec"_s},
     };
     TransferJob job;
     ProgressDialog dialog;
@@ -154,16 +164,68 @@ TEST(ProgressDialog, RateAndTimeLeftFollowTheBytesThatArrived)
     Q_EMIT job.started(2);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Q_EMIT job.progress(
-            {c.item, 2, u"a.avi"_s, c.received, c.size, EngineRate, EngineLeft, c.at, c.retry, 3});
+        if (c.item == 2 && lineOf(dialog, u"File :"_s).startsWith(u"File : 1"_s)) {
+            Q_EMIT job.itemDone(0, {true, 200, {}, {}});
+        }
+        Q_EMIT job.progress({c.item, 2, u"a.avi"_s, c.received, c.size, EngineRate, EngineLeft, c.at, c.retry,
+                             3, c.arrived, c.retryIn, c.silent});
         // Reports within an item show with the next refresh; the elapsed time tells which.
-        const QString elapsed = u"Elapsed time : %1 sec"_s.arg(std::llround(c.at));
+        const qint64 at = std::llround(c.at);
+        const QString elapsed =
+            u"Elapsed time : "_s +
+            (at < 60 ? u"%1 sec"_s.arg(at) : u"%1 minutes %2 sec"_s.arg(at / 60).arg(at % 60));
         ASSERT_TRUE(QTest::qWaitFor([&] { return lineOf(dialog, u"Elapsed time :"_s) == elapsed; }, 60000));
         EXPECT_EQ(lineOf(dialog, u"Transfer rate :"_s), QString(u"Transfer rate : "_s + c.rate).trimmed());
         EXPECT_EQ(lineOf(dialog, u"Estimated time left :"_s),
                   QString(u"Estimated time left : "_s + c.timeLeft).trimmed());
     }
     Q_EMIT job.finished(false);
+}
+
+// The ends of a run: with failures the dialog says how many were saved and failed, in the window's
+// words, with the bar at the share saved and no figures of the last item; a cancel says what the
+// run leaves until it has wound down.
+TEST(ProgressDialog, EndStatesSayWhatWasSaved)
+{
+    constexpr qint64 MiB = 1024 * 1024;
+    TransferJob job;
+    ProgressDialog dialog;
+    dialog.follow(&job, {{u"a.avi"_s, u"b.avi"_s, u"c.avi"_s}, {}});
+    Q_EMIT job.started(3);
+    Q_EMIT job.itemDone(0, {true, 200, {}, {}});
+    FailureCause broke{FailureCause::Kind::Broken};
+    broke.received = 12 * MiB / 10;
+    broke.total = 34 * MiB / 10;
+    Q_EMIT job.itemDone(1, {false, 200, u"transfer closed with 43146 bytes remaining to read"_s, {}, broke});
+    Q_EMIT job.progress({3, 3, u"c.avi"_s, 0, -1, 0, -1, 9, 3, 3, 1000, 4, 0});
+    Q_EMIT job.itemDone(2,
+                        {false, 0, u"Couldn't connect to server"_s, {}, {FailureCause::Kind::NoConnection}});
+    Q_EMIT job.finished(false);
+
+    ASSERT_TRUE(dialog.showsFailures());
+    EXPECT_EQ(lineOf(dialog, u"1 of 3"_s), u"1 of 3 saved, 2 failed"_s);
+    EXPECT_EQ(lineOf(dialog, u"Progress :"_s), u"Progress :"_s)
+        << "not the last item's 0 bytes (retry 3 of 3)";
+    EXPECT_EQ(lineOf(dialog, u"Transfer rate :"_s), u"Transfer rate :"_s);
+    EXPECT_EQ(lineOf(dialog, u"Estimated time left :"_s), u"Estimated time left :"_s);
+    const auto* bar = dialog.findChild<QProgressBar*>();
+    EXPECT_EQ(bar->text(), u"33%"_s);
+    EXPECT_EQ(dialog.findChild<QPlainTextEdit*>(u"failures"_s)->toPlainText(),
+              u"b.avi: the connection broke after 1.2 MB of 3.4 MB\nc.avi: the camera did not answer"_s);
+    dialog.close();
+
+    Q_EMIT job.started(3);
+    Q_EMIT job.progress({1, 3, u"a.avi"_s, 10, 10, 0, -1, 1, 0, 3, 10, -1, 0});
+    Q_EMIT job.itemDone(0, {true, 200, {}, {}});
+    auto* cancel = dialog.findChild<QPushButton*>(u"close"_s);
+    cancel->click();
+    EXPECT_EQ(lineOf(dialog, u"Cancelled"_s), u"Cancelled: 1 of 3 saved"_s);
+    EXPECT_FALSE(cancel->isEnabled()) << "cancelled once";
+    Q_EMIT job.progress({2, 3, u"b.avi"_s, 5, 10, 0, -1, 2, 0, 3, 15, -1, 0});
+    EXPECT_EQ(lineOf(dialog, u"Cancelled"_s), u"Cancelled: 1 of 3 saved"_s) << "a late report keeps it";
+    Q_EMIT job.finished(true);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_TRUE(cancel->isEnabled());
 }
 
 // The engine may report many times a second; within one item the lines follow from a timer, and
@@ -382,6 +444,7 @@ TEST(ProgressDialog, ARunWithFailuresStaysOpenWithEachFailedNameAndACloseButton)
     // Nothing turns or counts down after the end.
     EXPECT_FALSE(isBusyBar(dialog));
     EXPECT_EQ(lineOf(dialog, u"Estimated time left :"_s), u"Estimated time left :"_s);
+    EXPECT_EQ(lineOf(dialog, u"File :"_s), QString()) << "the tally took its place";
     const auto* close = dialog.findChild<QPushButton*>(u"close"_s);
     auto* retry = dialog.findChild<QPushButton*>(u"retry"_s);
     EXPECT_EQ(close->text(), u"Close"_s);
