@@ -228,7 +228,7 @@ TEST_F(ListingTest, AFailedIndexFetchEmptiesTheListAndSaysWhy)
     const Case cases[] = {
         {"not on the card (404)", u"20261101"_s, u"se:cr@t"_s, false, u"404"_s},
         {"login refused (401)", Day, u"wrong"_s, false, u"the camera refused the user name or password"_s},
-        {"far larger than a day's index", oversized, u"se:cr@t"_s, false, u"larger than 16 MiB"_s},
+        {"far larger than a day's index", oversized, u"se:cr@t"_s, false, u"larger than 16.0 MB"_s},
         {"no connection", u"20261101"_s, u"se:cr@t"_s, true, u"The day index could not be fetched"_s},
     };
     for (const Case& c : cases) {
