@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <cerrno>
@@ -81,11 +82,27 @@ bool lstatAt(int dirFd, const std::string& name, struct stat& st)
     return fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-enum class Cleared { Removed, Kept, Failed };
+enum class Cleared { Removed, Trashed, Kept, Failed };
 
-// Empties one old day folder and removes it. Kept: the rules keep it (".keep", a subfolder);
-// Failed: the system refused, with the reason in failure.
-Cleared clearDayFolder(int parentFd, const std::string& name, bool dryRun, QString& failure)
+// Without the user's data folder, Qt's trash would put what it moves into "files" and "info"
+// folders of the working directory: there is no trash then.
+bool hasUserDataFolder()
+{
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return QDir::isAbsolutePath(data) && QFileInfo(data).isDir();
+}
+
+// Into the desktop's trash, where the volume has one; else gone, as without a trash.
+bool removeEntry(int dirFd, const std::string& name, const QString& path, ClearWay way)
+{
+    return (way == ClearWay::Trash && QFile::moveToTrash(path)) || unlinkat(dirFd, name.c_str(), 0) == 0;
+}
+
+// Empties one old day folder (dayPath) and removes it. Kept: the rules keep it (".keep", a
+// subfolder); Failed: the system refused, with the reason in failure. With a trash the folder goes
+// there whole when nothing in it stays, so that it comes back whole.
+Cleared clearDayFolder(int parentFd, const std::string& name, const QString& dayPath, bool dryRun,
+                       ClearWay way, QString& failure)
 {
     const auto failed = [&failure](const QString& what) {
         failure = u"%1: %2"_s.arg(what, reason(errno));
@@ -113,16 +130,21 @@ Cleared clearDayFolder(int parentFd, const std::string& name, bool dryRun, QStri
     if (!day.names(entries)) {
         return failed(u"cannot read it"_s);
     }
-    bool holdsFolder = false;
+    const bool holdsFolder = std::any_of(entries.begin(), entries.end(), [&](const std::string& entry) {
+        return lstatAt(day.fd(), entry, st) && S_ISDIR(st.st_mode);
+    });
+    if (way == ClearWay::Trash && !holdsFolder && !dryRun && QFile::moveToTrash(dayPath)) {
+        return Cleared::Trashed;
+    }
     for (const std::string& entry : entries) {
+        const QString entryName = QString::fromLocal8Bit(entry);
         if (!lstatAt(day.fd(), entry, st)) {
             if (errno != ENOENT) {
-                return failed(u"cannot examine %1"_s.arg(QString::fromLocal8Bit(entry)));
+                return failed(u"cannot examine %1"_s.arg(entryName));
             }
-        } else if (S_ISDIR(st.st_mode)) {
-            holdsFolder = true;
-        } else if (!dryRun && unlinkat(day.fd(), entry.c_str(), 0) != 0) {
-            return failed(u"cannot remove %1"_s.arg(QString::fromLocal8Bit(entry)));
+        } else if (!S_ISDIR(st.st_mode) && !dryRun &&
+                   !removeEntry(day.fd(), entry, dayPath + u'/' + entryName, way)) {
+            return failed(u"cannot remove %1"_s.arg(entryName));
         }
     }
     if (holdsFolder) {
@@ -165,8 +187,12 @@ QString lastClearedDay(int days, const QDate& today)
     return dayKey(today.addDays(-qint64{days} - 1));
 }
 
-AutoClearReport autoClear(const QString& directoryText, int days, const QDate& today, bool dryRun)
+AutoClearReport autoClear(const QString& directoryText, int days, const QDate& today, bool dryRun,
+                          ClearWay way)
 {
+    if (way == ClearWay::Trash && !hasUserDataFolder()) {
+        way = ClearWay::Delete;
+    }
     AutoClearReport report;
     report.directory = withTrailingSeparator(directoryText);
     // An empty field must never become the root folder.
@@ -215,9 +241,13 @@ AutoClearReport autoClear(const QString& directoryText, int days, const QDate& t
         }
         const QString dayPath = base + QString::fromLatin1(name);
         QString failure;
-        switch (clearDayFolder(dir.fd(), name, dryRun, failure)) {
+        switch (clearDayFolder(dir.fd(), name, dayPath, dryRun, way, failure)) {
         case Cleared::Removed:
             report.removed.append(dayPath);
+            break;
+        case Cleared::Trashed:
+            report.removed.append(dayPath);
+            report.trashed.append(dayPath);
             break;
         case Cleared::Kept:
             report.kept.append(dayPath);

@@ -20,6 +20,7 @@ struct AutoClearReport
 {
     QString directory;              // the folder text completed with '/'
     QStringList removed;            // day folders removed (full paths)
+    QStringList trashed;            // of removed, those moved whole to the desktop's trash
     QStringList kept;               // old day folders the rules keep (".keep", or holding a subfolder)
     QList<AutoClearFailure> failed; // old day folders that could not be cleared
     // Why the record of the days cleared could not be written (empty: it was): a sync would then
@@ -43,10 +44,15 @@ public:
 // is then empty. A day folder holding ".keep" is never cleared. Throws AutoClearError with a clear
 // text when the folder cannot be used. dryRun lists without touching anything; otherwise the
 // newest day cleared is noted in the folder's record (see clearedThrough).
+// How a clear removes: the command line deletes; the window moves to the desktop's trash where the
+// volume has one, so that a tick in the wrong place costs nothing.
+enum class ClearWay { Delete, Trash };
+
 // The newest day that a clear keeping days days removes on today: every day up to it goes.
 QString lastClearedDay(int days, const QDate& today);
 
-AutoClearReport autoClear(const QString& directoryText, int days, const QDate& today, bool dryRun = false);
+AutoClearReport autoClear(const QString& directoryText, int days, const QDate& today, bool dryRun = false,
+                          ClearWay way = ClearWay::Delete);
 
 // The newest day an earlier clear of the folder went through (yyyymmdd), every older day with it;
 // empty when no clear noted one, or when its record holds no day.

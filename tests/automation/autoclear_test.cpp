@@ -119,6 +119,54 @@ TEST_F(AutoClearTest, ExactlyTheOldRealDayFoldersAreEmptiedAndRemoved)
     EXPECT_EQ(QDir::currentPath(), cwd);
 }
 
+TEST_F(AutoClearTest, TheWindowsWayMovesOldDaysToTheTrashWholeAndFollowsNoLink)
+{
+    buildMixedTree();
+    // The desktop's trash of this user, on the same volume as the download folder.
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_tmp.path() + u"/data"_s));
+    ASSERT_TRUE(QDir().mkpath(m_tmp.path() + u"/data"_s));
+
+    const AutoClearReport report = autoClear(root(), 10, Today, false, ClearWay::Trash);
+
+    qputenv("XDG_DATA_HOME", dataHome);
+    EXPECT_EQ(report.removed, (QStringList{at(u"20251231"_s), at(u"20260107"_s), at(u"20260304"_s)}));
+    EXPECT_EQ(report.trashed, report.removed);
+    EXPECT_EQ(report.kept, (QStringList{at(u"20260103"_s), at(u"20260106"_s)}));
+    const QStringList now = tree();
+    const QString trash = u"data/Trash/files/"_s;
+    // Each day comes back whole, its links as links.
+    for (const QString& entry : {u"20251231/a.avi"_s, u"20251231/.camsd-saved"_s, u"20251231/clip.avi@"_s,
+                                 u"20251231/dangling.avi@"_s, u"20260107/"_s, u"20260304/record000.avi"_s}) {
+        EXPECT_TRUE(now.contains(trash + entry)) << entry.toStdString();
+    }
+    // A day the rules keep for its subfolder loses its files to the trash one by one.
+    EXPECT_TRUE(now.contains(trash + u"index.db"_s));
+    EXPECT_TRUE(now.contains(u"downloads/20260103/record000/a.avi"_s));
+    EXPECT_FALSE(now.contains(u"downloads/20260103/index.db"_s));
+    // What links point to stays where it is.
+    EXPECT_TRUE(now.contains(u"outside/clip.avi"_s));
+    EXPECT_TRUE(now.contains(u"outside/day/precious.avi"_s));
+    EXPECT_TRUE(now.contains(u"downloads/20260106/a.avi"_s));
+}
+
+TEST_F(AutoClearTest, WithoutTheUsersDataFolderTheWindowsWayDeletesAndWritesNothingElsewhere)
+{
+    file(u"20251231/a.avi"_s);
+    const QString cwd = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(outside()));
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_tmp.path() + u"/missing"_s));
+
+    const AutoClearReport report = autoClear(root(), 10, Today, false, ClearWay::Trash);
+
+    qputenv("XDG_DATA_HOME", dataHome);
+    ASSERT_TRUE(QDir::setCurrent(cwd));
+    EXPECT_EQ(report.removed, QStringList{at(u"20251231"_s)});
+    EXPECT_TRUE(report.trashed.isEmpty());
+    EXPECT_EQ(tree(), (QStringList{u"downloads/"_s, u"downloads/.camsd-cleared"_s, u"outside/"_s}));
+}
+
 TEST_F(AutoClearTest, TheCutOffDayIsClearedAndTheNextDayKept)
 {
     struct Case
