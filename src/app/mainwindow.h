@@ -90,6 +90,9 @@ public:
     const QString& autoSaveDay() const { return m_yesterdayKey; }
     // From the auto-save's start until its end, the question and the batch included.
     bool autoSaveInProgress() const { return m_autoSave != nullptr; }
+    // Nothing of a click or an auto-save is left to come: no run, no wait for the folder, no
+    // player whose end starts the next preview.
+    bool idle() const;
     // The profile of the camera and the folder, as the settings and the fields give it.
     const CameraProfile& profile() const { return m_profile; }
 
@@ -172,6 +175,8 @@ private:
     // Takes the lock of the download folder for the session, then then(hold); while another run
     // holds it, the note under the list says so and it is tried again in a moment.
     void withDownloadFolder(const std::function<void(const FolderHold&)>& then);
+    // A run, the auto-save or the wait for the download folder has the camera.
+    bool cameraOwned() const;
     // Whether a click may use the camera now: not while a run owns it, which the note then says.
     bool cameraFree();
     void retryHeld(const QList<int>& items);

@@ -73,12 +73,27 @@ void MainWindow::withDownloadFolder(const std::function<void(const FolderHold&)>
     });
 }
 
+bool MainWindow::cameraOwned() const
+{
+    if (m_engine->isBusy() || m_autoSave) {
+        return true;
+    }
+    // Finished, it is only on its way out.
+    const FolderLockJob* wait = m_folderWait.data();
+    return wait != nullptr && !wait->isFinished();
+}
+
+bool MainWindow::idle() const
+{
+    return !cameraOwned() && !m_playing;
+}
+
 bool MainWindow::cameraFree()
 {
     if (m_quitting) {
         return false;
     }
-    if (m_engine->isBusy() || m_autoSave || m_folderWait) {
+    if (cameraOwned()) {
         // A click is not kept for later: the run it waited for could end long after it meant anything.
         setListNote(tr("Busy: a download is running. Wait for its end, or cancel it."));
         return false;

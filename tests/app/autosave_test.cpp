@@ -29,6 +29,7 @@
 
 #include <chrono>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -408,7 +409,7 @@ TEST_P(AutoSaveMissingIndexTest, NothingIsSavedAndTheListedDayStays)
     EXPECT_TRUE(w.messages->questions.isEmpty());
     EXPECT_TRUE(w.messages->errors.isEmpty());
     expectNothingSaved();
-    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(w->isVisible()) << "unattended, the program ends on every outcome";
     // No one may be there: the window says it without a box, the log and the exit status too.
     EXPECT_TRUE(w->listNote().contains(u"cannot fetch the index of "_s + Yesterday))
         << w->listNote().toStdString();
@@ -424,10 +425,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, AutoSaveMissingIndexTest,
                                            MissingIndexCase{"CameraUnreachable", {}, false, true}),
                          [](const auto& param) { return std::string(param.param.name); });
 
+// Someone is there (no Auto close): a box says it and the window stays.
 TEST_F(AutoSaveTest, ADayFolderThatCannotBeMadeEndsTheRunWithItsError)
 {
     startCamera();
-    storeSettings(downloads.path(), false, true);
+    storeSettings(downloads.path(), false, false);
     open();
     struct Case
     {
@@ -565,14 +567,14 @@ TEST_F(AutoSaveTest, ARunHoldingTheFolderIsWaitedForAndSaid)
     std::optional<FolderLock> other(std::in_place, downloads.path());
     ASSERT_EQ(other->tryLock(), LockState::Held);
     open();
-    tick();
-    EXPECT_TRUE(w->listNote().contains(u"Waiting for another run"_s)) << w->listNote().toStdString();
+    w->guarded([this] { w->onAutoSaveTimer(); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->listNote().contains(u"Waiting for another run"_s); }, Bound))
+        << w->listNote().toStdString();
     expectNothingSaved();
     EXPECT_FALSE(QFileInfo::exists(dayFolder()));
 
     other.reset();
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return QFileInfo::exists(saved(recordings[2])) && batchDone(); }, Bound));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(saved(recordings[2])) && w->idle(); }, Bound));
     expectSavedFromCard(recordings);
     EXPECT_TRUE(w->listNote().isEmpty()) << w->listNote().toStdString();
 }
@@ -595,5 +597,93 @@ TEST_F(AutoSaveTest, TickingTheBoxLaterStartsOneRunAboutASecondLater)
     EXPECT_TRUE(w.autoSaveTimer->isActive());
     w.autoSaveBox->click(); // disarmed again: no run while the test ends
 }
+
+// Every end of an auto-save, with and without Auto close: unattended, the program ends by itself
+// with the status a scheduler reads, the reason in camsd.log and a desktop notice on failure;
+// attended, the window stays.
+enum class Outcome { Done, CameraOff, NoIndex, NoFolder, Cancelled, Declined };
+
+struct OutcomeCase
+{
+    const char* name;
+    Outcome outcome;
+    int status;
+    QString logLine;
+};
+
+const OutcomeCase OutcomeCases[] = {
+    {"Done", Outcome::Done, 0, u"saved 3, failed 0"_s},
+    {"CameraOff", Outcome::CameraOff, 1, u"cannot fetch the index of "_s + Yesterday},
+    {"NoIndex", Outcome::NoIndex, 1, u"cannot fetch the index of "_s + Yesterday},
+    {"NoFolder", Outcome::NoFolder, 1, u"cannot create the folder "_s},
+    {"Cancelled", Outcome::Cancelled, 1, u"the auto-save was cancelled"_s},
+    {"Declined", Outcome::Declined, 0, u"not saving into it, as answered"_s},
+};
+
+void PrintTo(const OutcomeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class AutoSaveOutcomeTest : public AutoSaveTest,
+                            public ::testing::WithParamInterface<std::tuple<OutcomeCase, bool>>
+{
+};
+
+TEST_P(AutoSaveOutcomeTest, TheProgramEndsByItselfOnlyWithAutoClose)
+{
+    const auto& [c, autoClose] = GetParam();
+    QStringList faults;
+    if (c.outcome == Outcome::NoIndex) {
+        faults = {u"--status"_s, u"/sd/%1/recdata.db=404"_s.arg(Yesterday)};
+    } else if (c.outcome == Outcome::Cancelled) {
+        faults = {u"--stall"_s, recordings[1] + u"=500"_s}; // the run is still going at the Cancel
+    }
+    startCamera(faults);
+    storeSettings(c.outcome == Outcome::NoFolder ? downloads.path() + u"/gone"_s : downloads.path(), false,
+                  autoClose);
+    if (c.outcome == Outcome::Declined) {
+        ASSERT_TRUE(QDir().mkpath(dayFolder()));
+        QFile earlier(saved(recordings[0]));
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("an earlier file of the same name");
+    }
+    open();
+    w.messages->answers = {c.outcome != Outcome::Declined};
+    if (c.outcome == Outcome::CameraOff) {
+        cam->stop();
+    }
+    if (c.outcome == Outcome::Cancelled) {
+        // The dialog's Cancel as soon as the batch (not the index) has started.
+        forEveryJob(w->engine(), w.form.get(), [this](TransferJob& job) {
+            QObject::connect(&job, &TransferJob::started, w.form.get(), [this](int items) {
+                if (items == 3) {
+                    auto* dialog = w->findChild<ProgressDialog*>();
+                    QTimer::singleShot(0, dialog,
+                                       [dialog] { dialog->findChild<QPushButton*>(u"close"_s)->click(); });
+                }
+            });
+        });
+    }
+
+    tick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->idle() && w->isVisible() != autoClose; }, Bound))
+        << "visible: " << w->isVisible();
+
+    EXPECT_EQ(w->exitStatus(), c.status);
+    EXPECT_TRUE(log().contains(c.logLine)) << log().toStdString();
+    EXPECT_TRUE(log().contains(u"auto-save of %1 ended"_s.arg(Yesterday))) << log().toStdString();
+    EXPECT_EQ(w.notices->size(), c.status) << w.notices->join(u'\n').toStdString();
+    if (c.outcome != Outcome::Done && c.outcome != Outcome::Cancelled) {
+        EXPECT_FALSE(QFileInfo::exists(saved(recordings[2])));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AutoSaveOutcomeTest,
+                         ::testing::Combine(::testing::ValuesIn(OutcomeCases), ::testing::Bool()),
+                         [](const auto& param) {
+                             return std::string(std::get<0>(param.param).name) +
+                                    (std::get<1>(param.param) ? "_AutoClose" : "_Attended");
+                         });
 
 } // namespace

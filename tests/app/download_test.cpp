@@ -3,12 +3,15 @@
 #include "app/transferfixture.h"
 #include "support/jobs.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using namespace camsd;
@@ -37,12 +40,16 @@ TEST_F(DownloadTest, TickedRowsLandByteExactInTheirDayFolders)
     // Rows: 1..5 the day, 6..7 the other day, 8 an entry whose day folder would leave the folder.
     list(day + other + QStringList{u"/sd/../../escape.avi"_s}, {1, 3, 8, 6, 7});
     const EngineEvents seen(w->engine(), dialog());
+    std::optional<bool> madeBeforeTheRun;
+    forEveryJob(w->engine(), w.form.get(), [&](TransferJob&) {
+        madeBeforeTheRun = madeBeforeTheRun.value_or(QFileInfo(folder + u'/' + OtherDay).isDir());
+    });
 
     w.downloadButton->click();
     EXPECT_EQ(w.folderField->text(), folder + u'/');
-    EXPECT_TRUE(QFileInfo(folder + u'/' + OtherDay).isDir()) << "the day folder is made before the run";
     EXPECT_TRUE(seen.events.isEmpty()) << "the click returns before the run reports anything";
     ASSERT_TRUE(waitUntilIdle());
+    EXPECT_EQ(madeBeforeTheRun, std::optional<bool>(true)) << "the day folder is made before the run";
 
     EXPECT_EQ(savedBelow(folder),
               (QStringList{OtherDay + u'/' + fileName(other[0]), OtherDay + u'/' + fileName(other[1]),
@@ -153,9 +160,14 @@ TEST_F(DownloadTest, ACompleteRunSaysWhereItSavedAndAnEmptyOneLeavesNoFolder)
                 },
                 Qt::SingleShotConnection);
         }
+        std::optional<bool> madeBeforeTheRun;
+        QObject context;
+        forEveryJob(w->engine(), &context, [&](TransferJob&) {
+            madeBeforeTheRun = madeBeforeTheRun.value_or(QFileInfo(folder).isDir());
+        });
         w.downloadButton->click();
-        EXPECT_TRUE(QFileInfo(folder).isDir()) << "made before the run";
         ASSERT_TRUE(waitUntilIdle());
+        EXPECT_EQ(madeBeforeTheRun, std::optional<bool>(true)) << "made before the run";
         EXPECT_FALSE(QFileInfo::exists(folder));
         EXPECT_FALSE(w->findChild<QPushButton*>(u"OpenFolder_Button"_s)->isVisibleTo(w.form.get()));
         if (dialog().isVisible()) {
@@ -255,10 +267,51 @@ TEST_F(DownloadTest, ADownloadNeverClosesTheWindowByItself)
         window->installEventFilter(&closes);
 
         window->download();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !window->engine().isBusy(); }, Bound));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->idle(); }, Bound));
 
         EXPECT_EQ(closes.closes, 0);
         EXPECT_FALSE(QFileInfo::exists(caseHome.filePath(u"camsd.ini"_s))) << "closing writes the settings";
+    }
+}
+
+// Closing the window during a run: asked (attended) or at once (Auto close), the run is cancelled,
+// the clicks made meanwhile never run, and no window is left to keep the program's loop going.
+TEST_F(DownloadTest, ClosingDuringARunCancelsItRunsNoClickMadeMeanwhileAndQuits)
+{
+    for (const bool autoClose : {false, true}) {
+        SCOPED_TRACE(autoClose ? "Auto close" : "attended");
+        open({u"--stall"_s, day[1] + u"=50000"_s});
+        list(day.mid(0, 3), {1, 2, 3});
+        w.autoCloseBox->setChecked(autoClose);
+        w->show();
+        const EngineEvents seen(w->engine(), dialog());
+        bool closed = false;
+        forEveryJob(w->engine(), w.form.get(), [&](TransferJob& job) {
+            QObject::connect(&job, &TransferJob::progress, w.form.get(), [&](const TransferProgress& p) {
+                if (!closed && p.fileName == fileName(day[1]) && p.received >= 50000) {
+                    closed = true;
+                    QTimer::singleShot(0, w.form.get(), [&] {
+                        w.previewButton->click();
+                        w.downloadButton->click();
+                        w->close();
+                    });
+                }
+            });
+        });
+
+        w.downloadButton->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return closed && w->idle() && !w->isVisible(); }, Bound));
+
+        EXPECT_EQ(w.messages->questions,
+                  autoClose ? QStringList() : QStringList{u"Stop the download and quit?"_s});
+        ASSERT_FALSE(seen.events.isEmpty());
+        EXPECT_TRUE(seen.events.last().startsWith(u"cancelled"_s)) << seen.events.join(u", "_s).toStdString();
+        EXPECT_EQ(fetched(), (QStringList{day[0], day[1]}))
+            << "neither the Play nor the Download made meanwhile";
+        EXPECT_TRUE(w.shell->calls.isEmpty());
+        for (const QWidget* top : QApplication::topLevelWidgets()) {
+            EXPECT_FALSE(top->isVisible()) << top->objectName().toStdString();
+        }
     }
 }
 

@@ -155,6 +155,8 @@ struct Window
     Pane* live = nullptr;
     Messages* messages = nullptr;
     Shell* shell = nullptr; // null when the test gave a shell of its own
+    // What the window said on the desktop, in order; shared, as the window keeps the teller.
+    std::shared_ptr<QStringList> notices = std::make_shared<QStringList>();
     std::unique_ptr<MainWindow> form;
 
     // The window's controls, found by their object names.
@@ -237,6 +239,7 @@ inline Window openWindow(const QString& programFolder, const QDateTime& now = De
     services.shell = std::move(shell);
     services.folders = ProgramFolders::inOne(programFolder);
     services.creditAddress = creditAddress;
+    services.notify = [notices = w.notices](const QString& text) { notices->append(text); };
     // Retries without the pauses a real link needs.
     services.limits.firstPause = std::chrono::milliseconds(10);
     w.form = std::make_unique<MainWindow>(std::move(services));

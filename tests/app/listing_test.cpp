@@ -199,7 +199,7 @@ TEST_F(ListingTest, AChangedPasswordServesPageIndexAndDownloadAlike)
         }
         tickAndEnable(1);
         w.downloadButton->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !w->engine().isBusy(); }, 60000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->idle(); }, 60000));
         const auto* failures = dialog->findChild<QPlainTextEdit*>(u"failures"_s);
         if (c.status == 401) {
             EXPECT_EQ(failures->toPlainText(),

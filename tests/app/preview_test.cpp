@@ -224,65 +224,52 @@ TEST_F(PreviewTest, AFailedPreviewsMessageIsInFrontAndTheDialogThenCloses)
     EXPECT_TRUE(QTest::qWaitFor([this] { return !dialog().isVisible(); }, Bound));
 }
 
-TEST_F(PreviewTest, APreviewWaitsForItsOwnRunBehindAnEarlierDownload)
+// A click while a run has the camera is refused, not kept: the run it would wait for could end
+// long after it meant anything. The refused click leaves the run alone and says why.
+TEST_F(PreviewTest, AClickWhileAnotherRunHasTheCameraIsRefusedAndLeavesItAlone)
 {
-    // Both runs are slow, so that the download is still going on when Play starts, and the
-    // preview's own file is still on its way when the download ends.
-    open({u"--slow"_s, day[1] + u"=140000"_s, u"--slow"_s, day[4] + u"=250000"_s});
-    list(day, {1, 2});
-    w.downloadButton->click();
-    list(day, {5});
-    struct Opened
+    struct Case
     {
-        QByteArray content;
-        QStringList downloaded;
+        const char* name;
+        bool previewFirst; // else the download runs first and Play is refused
     };
-    QList<Opened> opened;
-    w.shell->whilePlaying = [&](const QString& file) {
-        opened << Opened{readFile(file), savedBelow(downloads.path())};
-    };
-
-    w.previewButton->click();
-    ASSERT_TRUE(waitUntilIdle());
-
-    ASSERT_EQ(opened.size(), 1);
-    EXPECT_EQ(opened[0].content, card.contents(day[4]));
-    EXPECT_EQ(opened[0].downloaded,
-              (QStringList{Day + u'/' + fileName(day[0]), Day + u'/' + fileName(day[1])}));
-    EXPECT_EQ(readFile(downloads.filePath(Day + u'/' + fileName(day[1]))), card.contents(day[1]));
-    EXPECT_EQ(fetched(), (QStringList{day[0], day[1], day[4]}));
-}
-
-TEST_F(PreviewTest, ADownloadStartedDuringAPreviewWaitsForItAndLeavesItAlone)
-{
-    open({u"--slow"_s, day[4] + u"=100000"_s});
-    list(day, {5});
-    // While the preview's file arrives, the user ticks two other rows and starts a download.
-    bool started = false;
-    forEveryJob(w->engine(), w.form.get(), [&](TransferJob& job) {
-        QObject::connect(&job, &TransferJob::progress, w.form.get(), [&](const TransferProgress& p) {
-            if (!started && p.fileName == fileName(day[4]) && p.received > 0) {
-                started = true;
-                QTimer::singleShot(0, w.form.get(), [&] {
-                    w.selection->setChecked(5, false);
-                    w.selection->setChecked(1, true);
-                    w.selection->setChecked(2, true);
-                    w.downloadButton->click();
-                });
-            }
+    for (const Case& c : {Case{"Play during a download", false}, Case{"Download during a preview", true}}) {
+        SCOPED_TRACE(c.name);
+        open({u"--slow"_s, day[1] + u"=100000"_s});
+        list(day, {2});
+        QPushButton* first = c.previewFirst ? w.previewButton : w.downloadButton;
+        QPushButton* second = c.previewFirst ? w.downloadButton : w.previewButton;
+        bool clicked = false;
+        forEveryJob(w->engine(), w.form.get(), [&](TransferJob& job) {
+            QObject::connect(&job, &TransferJob::progress, w.form.get(), [&](const TransferProgress& p) {
+                if (!clicked && p.received > 0) {
+                    clicked = true;
+                    QTimer::singleShot(0, w.form.get(), [&] {
+                        list(day, {1});
+                        second->click();
+                    });
+                }
+            });
         });
-    });
-    QList<QByteArray> opened;
-    w.shell->whilePlaying = [&](const QString& file) { opened << readFile(file); };
+        QList<QByteArray> opened;
+        w.shell->whilePlaying = [&](const QString& file) { opened << readFile(file); };
 
-    w.previewButton->click();
-    ASSERT_TRUE(waitUntilIdle());
+        first->click();
+        ASSERT_TRUE(waitUntilIdle());
 
-    ASSERT_TRUE(started);
-    EXPECT_EQ(opened, QList<QByteArray>{card.contents(day[4])});
-    EXPECT_EQ(fetched(), (QStringList{day[4], day[0], day[1]}));
-    for (const QString& path : {day[0], day[1]}) {
-        EXPECT_EQ(readFile(downloads.filePath(Day + u'/' + fileName(path))), card.contents(path));
+        ASSERT_TRUE(clicked);
+        EXPECT_EQ(fetched(), QStringList{day[1]}) << "the refused click fetched nothing";
+        EXPECT_EQ(opened, c.previewFirst ? QList<QByteArray>{card.contents(day[1])} : QList<QByteArray>{});
+        EXPECT_EQ(savedBelow(downloads.path()),
+                  c.previewFirst ? QStringList{} : QStringList{Day + u'/' + fileName(day[1])});
+        if (c.previewFirst) {
+            EXPECT_TRUE(w->listNote().startsWith(u"Busy: "_s)) << w->listNote().toStdString();
+        }
+        if (dialog().isVisible()) {
+            cancelButton()->click();
+        }
+        QDir(downloads.path()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(downloads.path()));
     }
 }
 

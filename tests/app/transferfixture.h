@@ -39,7 +39,8 @@ inline QString fileName(const QString& serverPath)
 
 // The files below dir as filesBelow gives them, without the folders' records of saved files and
 // the download folder's lock file, after checking that each folder's record vouches for every file in it:
-// what the window saved is trusted by a later sync without asking the camera.
+// what the window saved is trusted by a later sync (the last recording of a day that may still be
+// recorded only provisionally, which the sync asks about again).
 inline QStringList savedBelow(const QString& dir)
 {
     QStringList files;
@@ -48,7 +49,7 @@ inline QStringList savedBelow(const QString& dir)
         if (file.fileName() == ManifestName || path == QLatin1StringView(FolderLock::FileName)) {
             continue;
         }
-        EXPECT_EQ(SavedFiles(file.absolutePath()).state(file.fileName()), SavedState::Complete)
+        EXPECT_NE(SavedFiles(file.absolutePath()).state(file.fileName()), SavedState::Unknown)
             << path.toStdString();
         files << path;
     }
@@ -136,9 +137,10 @@ protected:
         }
     }
 
+    // Until what the last click started has ended: a run starts on a later turn than its click.
     bool waitUntilIdle() const
     {
-        return QTest::qWaitFor([this] { return !w->engine().isBusy(); }, Bound);
+        return QTest::qWaitFor([this] { return w->idle(); }, Bound);
     }
 
     // The paths the camera served or refused, in order; login challenges left out.
