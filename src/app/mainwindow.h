@@ -278,6 +278,8 @@ private:
     std::function<void(const QString&)> m_notify;
     // The download run that ended last, for Retry failed.
     std::optional<DownloadRun> m_lastDownload;
+    // What Retry failed does for the run the dialog shows: each run retries its own failures.
+    std::function<void(const QList<int>&)> m_retryShown;
     QString m_savedFolder; // where the last complete download saved its files
     QPushButton* m_openFolderButton = nullptr;
     std::shared_ptr<AutoSaveRun> m_autoSave; // in progress; shared: its type is the auto-save's own

@@ -125,6 +125,8 @@ public:
         m_w.m_previewButton->setEnabled(true);
         // The run is handed over to the dialog: the window is the user's again meanwhile.
         m_cursor.restore();
+        // Its failures are the day-save's, not a Download's to retry.
+        m_w.m_retryShown = nullptr;
         // With Auto close the program ends after the run: failures are in camsd.log and the exit
         // status, not in a dialog that would keep it running.
         m_w.m_progress->follow(

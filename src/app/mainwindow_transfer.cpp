@@ -51,8 +51,12 @@ void MainWindow::setUpTransfers()
             previewFrom(*row + 1);
         }
     });
-    connect(m_progress, &ProgressDialog::retryFailed, this,
-            [this](const QList<int>& items) { guarded([&] { retryFailed(items); }); });
+    connect(m_progress, &ProgressDialog::retryFailed, this, [this](const QList<int>& items) {
+        // A copy: the retry starts a run, which sets its own.
+        if (const auto retry = m_retryShown) {
+            guarded([&] { retry(items); });
+        }
+    });
 }
 
 void MainWindow::withDownloadFolder(const std::function<void(const FolderHold&)>& then)
@@ -158,6 +162,7 @@ void MainWindow::launchDownload(DownloadRun run)
     }
     // Also without items: the dialog of the empty run opens and closes.
     TransferJob* job = m_engine->start(run.request);
+    m_retryShown = [this](const QList<int>& items) { retryFailed(items); };
     m_progress->follow(job, {run.entries, run.refusals, false});
     auto download = std::make_shared<DownloadRun>(std::move(run));
     connect(job, &TransferJob::itemDone, this, [this, download](int index, const WebCopyFileResult& r) {
@@ -307,6 +312,13 @@ void MainWindow::fetchPreview(const WebCopyItem& item, const QString& entry,
     QFile::remove(m_folders.cache + PreviewVideoName);
     TransferJob* job = startFetch(*m_engine, cameraRequest(), item);
     m_progress->follow(job);
+    // The preview's own result: a download's failures stay the download's. Its row again, not its
+    // handler: that holds the hourglass of the Play it belonged to.
+    m_retryShown = [this, row = m_selection->clickIndex()](const QList<int>&) {
+        if (cameraFree()) {
+            previewFrom(row);
+        }
+    };
     connect(job, &TransferJob::finished, this, [this, job, item, entry, then](bool cancelled) {
         if (m_quitting) {
             return;

@@ -224,6 +224,30 @@ TEST_F(PreviewTest, AFailedPreviewsMessageIsInFrontAndTheDialogThenCloses)
     EXPECT_TRUE(QTest::qWaitFor([this] { return !dialog().isVisible(); }, Bound));
 }
 
+// A preview keeps its own result: its failure never becomes the download's, and Retry failed
+// asks again for what the run on show failed, the preview's file, not a download's item.
+TEST_F(PreviewTest, APreviewKeepsItsOwnResultAndRetryFailedRetriesOnlyIt)
+{
+    open({u"--status"_s, day[1] + u"=404"_s, u"--status"_s, day[3] + u"=404"_s});
+    list(day, {1, 2});
+    w.downloadButton->click();
+    ASSERT_TRUE(waitUntilIdle());
+    ASSERT_TRUE(dialog().showsFailures());
+
+    list(day, {4});
+    w.previewButton->click();
+    ASSERT_TRUE(waitUntilIdle());
+    ASSERT_EQ(w.messages->errors.size(), 1);
+    ASSERT_TRUE(dialog().showsFailures());
+    dialog().findChild<QPushButton*>(u"retry"_s)->click();
+    ASSERT_TRUE(waitUntilIdle());
+
+    EXPECT_EQ(fetched(), (QStringList{day[0], day[1], day[3], day[3]}));
+    EXPECT_EQ(w.messages->errors.size(), 2) << w.messages->errors.join(u'\n').toStdString();
+    EXPECT_EQ(savedBelow(downloads.path()), QStringList{Day + u'/' + fileName(day[0])});
+    EXPECT_TRUE(w.shell->calls.isEmpty());
+}
+
 // A click while a run has the camera is refused, not kept: the run it would wait for could end
 // long after it meant anything. The refused click leaves the run alone and says why.
 TEST_F(PreviewTest, AClickWhileAnotherRunHasTheCameraIsRefusedAndLeavesItAlone)
