@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -103,6 +104,21 @@ bool MainWindow::cameraFree()
         return false;
     }
     return true;
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event)
+{
+    // The dialog need not have the keyboard when its run starts: Escape then reaches the window,
+    // and means there what it means in the dialog.
+    if (event->key() == Qt::Key_Escape && cameraOwned()) {
+        m_progress->reject();
+        if (m_folderWait) {
+            m_folderWait->cancel();
+        }
+        cancelAutoSave();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void MainWindow::download()

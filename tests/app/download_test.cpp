@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <optional>
 
@@ -271,6 +272,34 @@ TEST_F(DownloadTest, ADownloadNeverClosesTheWindowByItself)
 
         EXPECT_EQ(closes.closes, 0);
         EXPECT_FALSE(QFileInfo::exists(caseHome.filePath(u"camsd.ini"_s))) << "closing writes the settings";
+    }
+}
+
+// Escape ends a run from the moment its dialog shows, pressed in the dialog or in the window.
+TEST_F(DownloadTest, EscapeCancelsARunAsSoonAsItsDialogShows)
+{
+    for (const bool inDialog : {true, false}) {
+        SCOPED_TRACE(inDialog ? "in the dialog" : "in the window");
+        open({u"--stall"_s, day[1] + u"=50000"_s});
+        list(day.mid(0, 3), {1, 2, 3});
+        w->show();
+        const EngineEvents seen(w->engine(), dialog());
+        bool shown = false;
+        forEveryJob(w->engine(), w.form.get(), [&](TransferJob& job) {
+            QObject::connect(&job, &TransferJob::started, w.form.get(), [&] {
+                shown = dialog().isVisible();
+                QTest::keyClick(inDialog ? static_cast<QWidget*>(&dialog()) : w.form.get(), Qt::Key_Escape);
+            });
+        });
+
+        w.downloadButton->click();
+        ASSERT_TRUE(waitUntilIdle());
+
+        EXPECT_TRUE(shown);
+        ASSERT_FALSE(seen.events.isEmpty());
+        EXPECT_TRUE(seen.events.last().startsWith(u"cancelled"_s)) << seen.events.join(u", "_s).toStdString();
+        EXPECT_FALSE(fetched().contains(day[2]));
+        EXPECT_FALSE(dialog().isVisible());
     }
 }
 
