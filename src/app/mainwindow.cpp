@@ -574,7 +574,7 @@ void MainWindow::layOut()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (!m_quitting && (m_engine->isBusy() || m_autoSave)) {
+    if (!m_quitting && cameraOwned()) {
         // A run left going behind a hidden window would keep the process, and what was clicked
         // meanwhile, alive long after the user meant to quit.
         event->ignore();

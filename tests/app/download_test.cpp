@@ -344,6 +344,27 @@ TEST_F(DownloadTest, ClosingDuringARunCancelsItRunsNoClickMadeMeanwhileAndQuits)
     }
 }
 
+// A Download that waits for another run's hold on the folder is a run too: closing asks, and once
+// the folder is free nothing of it starts.
+TEST_F(DownloadTest, ClosingWhileADownloadWaitsForTheFolderStartsNothingLater)
+{
+    open();
+    list(day.mid(0, 3), {1});
+    w->show();
+    std::optional<FolderLock> other(std::in_place, downloads.path());
+    ASSERT_EQ(other->tryLock(), LockState::Held);
+    w.downloadButton->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->listNote().contains(u"Waiting for another run"_s); }, Bound));
+
+    w->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->idle() && !w->isVisible(); }, Bound));
+    other.reset();
+
+    EXPECT_EQ(w.messages->questions, QStringList{u"Stop the download and quit?"_s});
+    EXPECT_TRUE(fetched().isEmpty());
+    EXPECT_TRUE(savedBelow(downloads.path()).isEmpty());
+}
+
 // --- a large batch ---
 
 class BatchTest : public DownloadTest
