@@ -387,6 +387,10 @@
         <translation>&quot;%1&quot; ist angehakt: die Liste zeigt die Bilder dieser Seite, und sie hat keine. Öffnen Sie den Ordner images000 des Tages, oder wählen Sie &quot;%1&quot; für Videos ab.</translation>
     </message>
     <message>
+        <source>Auto clear moved %1 from %2 to the trash</source>
+        <translation>Automatisch in den Papierkorb verschoben: %1 aus %2</translation>
+    </message>
+    <message>
         <source>Auto clear removed %1 from %2</source>
         <translation>Automatisch gelöscht: %1 aus %2</translation>
     </message>

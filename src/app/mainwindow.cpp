@@ -893,14 +893,22 @@ void MainWindow::runAutoClear()
                         .arg(QDir::toNativeSeparators(directory)));
         return;
     }
-    const AutoClearReport report = autoClear(directory, days, today);
+    // Into the desktop's trash: a tick made by mistake removes at once, and must cost nothing.
+    const AutoClearReport report = autoClear(directory, days, today, false, ClearWay::Trash);
     // Said without a box: the clean-up also runs at start, with no one there.
     QStringList lines;
-    if (!report.removed.isEmpty()) {
-        QStringList removed;
-        for (const QString& folder : report.removed) {
-            removed << QFileInfo(folder).fileName();
-        }
+    QStringList trashed;
+    QStringList removed;
+    for (const QString& folder : report.removed) {
+        const bool toTrash = report.trashed.contains(folder);
+        (toTrash ? trashed : removed) << QFileInfo(folder).fileName();
+        logAutoSave(
+            (toTrash ? u"auto clear moved %1 to the trash"_s : u"auto clear removed %1"_s).arg(folder));
+    }
+    if (!trashed.isEmpty()) {
+        lines << tr("Auto clear moved %1 from %2 to the trash").arg(trashed.join(u", "_s), directory);
+    }
+    if (!removed.isEmpty()) {
         lines << tr("Auto clear removed %1 from %2").arg(removed.join(u", "_s), directory);
     }
     for (const AutoClearFailure& f : report.failed) {

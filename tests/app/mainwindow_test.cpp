@@ -313,6 +313,26 @@ TEST_F(WindowTest, TheAutoSaveBoxArmsAndDisarmsItsTimer)
 class AutoClearTest : public WindowTest
 {
 protected:
+    // The window clears into the desktop's trash: this test's own, not the user's.
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        m_dataHome = qgetenv("XDG_DATA_HOME");
+        ASSERT_TRUE(QDir().mkpath(desktopData.path()));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(desktopData.path()));
+    }
+    void TearDown() override
+    {
+        qputenv("XDG_DATA_HOME", m_dataHome);
+        WindowTest::TearDown();
+    }
+    bool inTrash(const QString& key) const
+    {
+        return QFileInfo::exists(desktopData.path() + u"/Trash/files/"_s + key + u"/a.avi"_s);
+    }
+
+    QTemporaryDir desktopData;
+    QByteArray m_dataHome;
     QTemporaryDir downloads;
     QString day(int daysAgo) const { return dayKeyOf(fake::DefaultNow.date().addDays(-daysAgo)); }
     static QString dayKeyOf(const QDate& d) { return d.toString(u"yyyyMMdd"_s); }
@@ -335,8 +355,9 @@ TEST_F(AutoClearTest, RunsAtStartWithTheLoadedDaysAndCompletesTheFolderText)
     EXPECT_FALSE(dayExists(day(2)));
     EXPECT_EQ(w.folderField->text(), downloads.path() + u'/');
     EXPECT_TRUE(w.messages->errors.isEmpty());
-    // Said under the list: it may have removed recordings someone still wanted.
-    EXPECT_EQ(w->listNote(), u"Auto clear removed %1 from %2/"_s.arg(day(2), downloads.path()));
+    // Said under the list: it may have removed recordings someone still wanted; they can come back.
+    EXPECT_EQ(w->listNote(), u"Auto clear moved %1 from %2/ to the trash"_s.arg(day(2), downloads.path()));
+    EXPECT_TRUE(inTrash(day(2)));
 }
 
 TEST_F(AutoClearTest, AnErrorAtStartIsReportedAndLeavesTheAutoSaveUnarmed)
@@ -361,7 +382,12 @@ TEST_F(AutoClearTest, TickingTheBoxClearsAndUntickingDoesNothing)
     w.clearDaysField->setValue(1);
     w.autoClearBox->click(); // ticks: clears
     EXPECT_FALSE(dayExists(day(3)));
-    EXPECT_EQ(w->listNote(), u"Auto clear removed %1 from %2/"_s.arg(day(3), downloads.path()));
+    EXPECT_EQ(w->listNote(), u"Auto clear moved %1 from %2/ to the trash"_s.arg(day(3), downloads.path()));
+    EXPECT_TRUE(inTrash(day(3)));
+    QFile log(folder() + u"camsd.log"_s);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(log.readAll())
+                    .contains(u"auto clear moved %1/%2 to the trash"_s.arg(downloads.path(), day(3))));
     makeDay(day(3));
     w.autoClearBox->click(); // unticks: nothing
     EXPECT_TRUE(dayExists(day(3)));
