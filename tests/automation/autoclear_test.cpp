@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace camsd;
@@ -305,6 +306,8 @@ TEST_F(AutoClearTest, ARecordThatHoldsNoDayIsNone)
         {"not a day", "yesterday\n", {}},
         {"two days", "20260301\n20260302\n", {}},
         {"a day in a long text", QByteArray(100, ' ') + "20260301\n", {}},
+        {"CRLF, as an editor on another system writes it", "20260301\r\n", u"20260301"_s},
+        {"a huge file", "20260301\n" + QByteArray(8 << 20, 'x'), {}},
     };
     for (const Case& c : cases) {
         QFile f(at(ClearedRecordName));
@@ -313,6 +316,10 @@ TEST_F(AutoClearTest, ARecordThatHoldsNoDayIsNone)
         f.close();
         EXPECT_EQ(clearedThrough(root()), c.through) << c.name;
     }
+    // A FIFO in its place is no record, and reading it does not wait for a writer.
+    ASSERT_TRUE(QFile::remove(at(ClearedRecordName)));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(at(ClearedRecordName)).constData(), 0600), 0);
+    EXPECT_EQ(clearedThrough(root()), QString());
     // A link is never followed, also when it points at a record that holds a day.
     ASSERT_TRUE(QFile::remove(at(ClearedRecordName)));
     file(outside() + u"/record"_s);
