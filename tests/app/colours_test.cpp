@@ -5,6 +5,7 @@
 #include "platform/gradientlabel.h"
 #include "platform/palettecolours.h"
 #include "settings/folders.h"
+#include "support/palettes.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -23,26 +24,6 @@ using namespace Qt::StringLiterals;
 using namespace camsd;
 
 namespace {
-
-// Adwaita dark, as a GTK desktop theme hands it to Qt.
-QPalette darkPalette()
-{
-    QPalette p;
-    const QColor window(0x35, 0x35, 0x35);
-    const QColor base(0x2d, 0x2d, 0x2d);
-    const QColor text(0xee, 0xee, 0xec);
-    p.setColor(QPalette::Window, window);
-    p.setColor(QPalette::WindowText, text);
-    p.setColor(QPalette::Base, base);
-    p.setColor(QPalette::AlternateBase, window);
-    p.setColor(QPalette::Text, text);
-    p.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
-    p.setColor(QPalette::ButtonText, text);
-    p.setColor(QPalette::Link, QColor(0x1c, 0x71, 0xd8));
-    p.setColor(QPalette::Highlight, QColor(0x15, 0x53, 0x9e));
-    p.setColor(QPalette::HighlightedText, Qt::white);
-    return p;
-}
 
 // The light theme's colours as a desktop hands them to Qt.
 QPalette lightPalette()
@@ -133,19 +114,19 @@ TEST_F(ColoursTest, UnderALightPaletteTheDescribedColoursStay)
 
 TEST_F(ColoursTest, UnderADarkPaletteEveryTextKeepsItsContrast)
 {
-    const PaletteScope scope(darkPalette());
+    const PaletteScope scope(adwaitaDarkPalette());
     auto w = open();
     for (const TextOn& t : textsOf(w)) {
         EXPECT_GE(contrastRatio(t.text, t.background), MinimumContrast)
             << t.what << ": " << t.text.name().toStdString() << " on " << t.background.name().toStdString();
     }
-    EXPECT_EQ(w.addressField->palette().color(QPalette::Base), darkPalette().color(QPalette::Base));
+    EXPECT_EQ(w.addressField->palette().color(QPalette::Base), adwaitaDarkPalette().color(QPalette::Base));
 }
 
 TEST_F(ColoursTest, AThemeSwitchedWhileOpenIsFollowed)
 {
     auto w = open();
-    const PaletteScope scope(darkPalette());
+    const PaletteScope scope(adwaitaDarkPalette());
     for (const TextOn& t : textsOf(w)) {
         EXPECT_GE(contrastRatio(t.text, t.background), MinimumContrast) << t.what;
     }
@@ -169,7 +150,7 @@ double edgeContrast(const QImage& image, const QRect& box, const QColor& surface
 TEST_F(ColoursTest, UntickedBoxesStandOutFromWhatTheyLieOnInLightAndDark)
 {
     for (const auto& [theme, palette] :
-         {std::pair{"light", lightPalette()}, std::pair{"dark", darkPalette()}}) {
+         {std::pair{"light", lightPalette()}, std::pair{"dark", adwaitaDarkPalette()}}) {
         const PaletteScope scope(palette);
         auto w = open();
         w->show();

@@ -2,6 +2,7 @@
 // edge stands out from what it lies on (3:1) and every tick and caption reads (4.5:1).
 #include "platform/palettecolours.h"
 #include "platform/tickbox.h"
+#include "support/palettes.h"
 
 #include <QImage>
 #include <QPainter>
@@ -21,19 +22,6 @@ QPalette lightPalette()
     p.setColor(QPalette::Base, QColor(218, 218, 218));
     p.setColor(QPalette::Text, Qt::black);
     p.setColor(QPalette::Highlight, QColor(0x30, 0x8c, 0xc6));
-    p.setColor(QPalette::HighlightedText, Qt::white);
-    return p;
-}
-
-// Adwaita dark, as a GTK desktop theme hands it to Qt.
-QPalette darkPalette()
-{
-    QPalette p;
-    p.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
-    p.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xec));
-    p.setColor(QPalette::Base, QColor(0x2d, 0x2d, 0x2d));
-    p.setColor(QPalette::Text, QColor(0xee, 0xee, 0xec));
-    p.setColor(QPalette::Highlight, QColor(0x15, 0x53, 0x9e));
     p.setColor(QPalette::HighlightedText, Qt::white);
     return p;
 }
@@ -59,7 +47,8 @@ QColor surfaceOf(const QPalette& palette, const Place& place)
 
 TEST(TickBoxColours, EveryEdgeStandsOutAndEveryTextReadsInLightAndDark)
 {
-    const std::pair<const char*, QPalette> palettes[] = {{"light", lightPalette()}, {"dark", darkPalette()}};
+    const std::pair<const char*, QPalette> palettes[] = {{"light", lightPalette()},
+                                                         {"dark", adwaitaDarkPalette()}};
     for (const auto& [theme, palette] : palettes) {
         for (const Place& place : Places) {
             const QColor surface = surfaceOf(palette, place);
@@ -75,7 +64,7 @@ TEST(TickBoxColours, EveryEdgeStandsOutAndEveryTextReadsInLightAndDark)
 TEST(TickBoxColours, TheThemesOwnColoursStayWhereTheyRead)
 {
     // An option's caption keeps the theme's text colour, the box its base.
-    const QPalette dark = darkPalette();
+    const QPalette dark = adwaitaDarkPalette();
     const TickBoxColours c = tickBoxColours(dark, dark.color(QPalette::Window), QPalette::WindowText);
     EXPECT_EQ(c.text, dark.color(QPalette::WindowText));
     EXPECT_EQ(c.fill, dark.color(QPalette::Base));
@@ -89,7 +78,7 @@ TEST(TickBoxColours, TheThemesOwnColoursStayWhereTheyRead)
 // the box is its edge colour.
 TEST(DrawTickBox, DrawsTheEdgeAndTheTickInTheirColours)
 {
-    for (const QPalette& palette : {lightPalette(), darkPalette()}) {
+    for (const QPalette& palette : {lightPalette(), adwaitaDarkPalette()}) {
         const QColor surface = palette.color(QPalette::Window);
         const TickBoxColours c = tickBoxColours(palette, surface, QPalette::WindowText);
         for (const bool ticked : {false, true}) {

@@ -9,6 +9,7 @@
 #include "support/eventloop.h"
 #include "support/fakecam.h"
 #include "support/jobs.h"
+#include "support/loopback.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -19,18 +20,15 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <map>
 #include <memory>
-#include <netinet/in.h>
 #include <optional>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -38,34 +36,6 @@ using namespace std::chrono_literals;
 
 namespace camsd {
 namespace {
-
-// A port on 127.0.0.1 that is taken but not listening: a connection there is refused at once,
-// and no other program can start listening on it while the test runs.
-class RefusingPort
-{
-public:
-    RefusingPort()
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof a;
-        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &length) != 0) {
-            throw std::runtime_error("cannot take a port");
-        }
-        m_port = ntohs(a.sin_port);
-    }
-    ~RefusingPort() { ::close(m_fd); }
-    RefusingPort(const RefusingPort&) = delete;
-    RefusingPort& operator=(const RefusingPort&) = delete;
-    int port() const { return m_port; }
-
-private:
-    int m_fd = -1;
-    int m_port = 0;
-};
 
 // Makes a folder refuse new entries for as long as it lives. Root ignores permission bits, so
 // root gets the immutable attribute instead.
@@ -388,7 +358,7 @@ TEST_P(FaultTest, MiddleItemFailsAloneAndLeavesTheOlderFile)
     }
     const std::map<QString, QByteArray> before = tree(downloads);
 
-    RefusingPort refusing;
+    const LoopbackPort refusing(false); // taken, not listening: refused at once
     const QString middleUrl = fault.source == Source::RefusedPort
                                   ? u"http://127.0.0.1:%1%2"_s.arg(refusing.port()).arg(middle)
                                   : cam.url(middle);

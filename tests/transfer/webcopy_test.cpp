@@ -8,6 +8,7 @@
 #include "support/eventloop.h"
 #include "support/fakecam.h"
 #include "support/jobs.h"
+#include "support/loopback.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -28,9 +29,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -1156,20 +1155,10 @@ namespace {
 class LongHeaderServer
 {
 public:
-    explicit LongHeaderServer(qsizetype lineBytes)
+    explicit LongHeaderServer(qsizetype lineBytes) : m_port(true)
     {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof a;
-        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-            ::listen(m_fd, 1) != 0 || ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &length) != 0) {
-            throw std::runtime_error("cannot listen");
-        }
-        m_port = ntohs(a.sin_port);
         m_thread = std::thread([this, lineBytes] {
-            const int client = ::accept(m_fd, nullptr, nullptr);
+            const int client = ::accept(m_port.fd(), nullptr, nullptr);
             if (client < 0) {
                 return;
             }
@@ -1190,17 +1179,15 @@ public:
     }
     ~LongHeaderServer()
     {
-        ::shutdown(m_fd, SHUT_RDWR);
+        ::shutdown(m_port.fd(), SHUT_RDWR);
         m_thread.join();
-        ::close(m_fd);
     }
     LongHeaderServer(const LongHeaderServer&) = delete;
     LongHeaderServer& operator=(const LongHeaderServer&) = delete;
-    QString url(const QString& path) const { return u"http://127.0.0.1:%1%2"_s.arg(m_port).arg(path); }
+    QString url(const QString& path) const { return u"http://127.0.0.1:%1%2"_s.arg(m_port.port()).arg(path); }
 
 private:
-    int m_fd = -1;
-    int m_port = 0;
+    LoopbackPort m_port;
     std::thread m_thread;
 };
 
