@@ -46,6 +46,11 @@ QString continuationRefusal(const ResponseHead& head, const KeptPart& kept)
     return {};
 }
 
+// A day is longer than any pause a policy allows; the bound keeps the sum of pauses finite.
+constexpr qint64 LongestReadRetryAfter = 86400;
+
+} // namespace
+
 // An HTTP-date in its usual form ("Sun, 06 Nov 1994 08:49:37 GMT"); invalid when it is none.
 QDateTime httpDate(const QByteArray& text)
 {
@@ -54,11 +59,6 @@ QDateTime httpDate(const QByteArray& text)
     date.setTimeZone(QTimeZone::utc());
     return date;
 }
-
-// A day is longer than any pause a policy allows; the bound keeps the sum of pauses finite.
-constexpr qint64 LongestReadRetryAfter = 86400;
-
-} // namespace
 
 int retryAfterSeconds(const QByteArray& value, const QByteArray& date, const QDateTime& now)
 {

@@ -129,6 +129,9 @@ struct Verdict
 // or unreadable. A date already past is 0; the policy's longestRetryAfter bounds it later.
 int retryAfterSeconds(const QByteArray& value, const QByteArray& date, const QDateTime& now);
 
+// An HTTP-date in its usual form ("Sun, 06 Nov 1994 08:49:37 GMT"), in UTC; invalid when it is none.
+QDateTime httpDate(const QByteArray& text);
+
 // kept: what the attempt began with.
 Verdict decideAttempt(const AttemptEnd& end, const KeptPart& kept, const ItemHistory& history,
                       const AttemptPolicy& policy);

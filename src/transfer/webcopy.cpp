@@ -9,8 +9,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLocale>
-#include <QTimeZone>
 #include <QUrl>
 
 #include <algorithm>
@@ -104,15 +102,6 @@ ResponseHead headOf(const CurlPool::Response& r)
 {
     return {static_cast<int>(r.status), r.contentLength, r.rangeStart, r.rangeTotal, r.etag, r.lastModified,
             r.contentEncoding};
-}
-
-// An HTTP Date ("Sun, 06 Nov 1994 08:49:37 GMT"); invalid when it is none.
-QDateTime httpDate(const QByteArray& text)
-{
-    QDateTime date =
-        QLocale::c().toDateTime(QString::fromLatin1(text.trimmed()), u"ddd, dd MMM yyyy hh:mm:ss 'GMT'"_s);
-    date.setTimeZone(QTimeZone::utc());
-    return date;
 }
 
 // The camera a URL asks: its host and port, as one camera's HEAD habits are kept.
