@@ -7,6 +7,7 @@
 #include "cli/folderhold.h"
 #include "cli/jobwait.h"
 #include "cli/metrics.h"
+#include "common/cardnames.h"
 #include "common/daykey.h"
 
 #include <algorithm>
@@ -29,6 +30,7 @@ struct Tally
     bool indexFailed = false; // a day's index could not be fetched
     int connections = 1;      // fewer once the camera refused one
     bool saidNoSizes = false; // that the camera gives no sizes, said once a run
+    int daysWithoutIndex = 0; // days passed over: their index was not there
 
     int exitStatus() const { return failed > 0 || indexFailed ? ExitFailed : ExitOk; }
 };
@@ -139,6 +141,7 @@ void saveDay(const Context& c, Camera& camera, const QString& day, DayOf kind, T
     if (report.end == DaySaveReport::End::NoIndex) {
         const FetchResult& fetch = report.index.fetch;
         if (kind != DayOf::Save && fetch.httpStatus == 404) {
+            ++tally.daysWithoutIndex;
             return; // no recordings that day
         }
         if (kind != DayOf::Sync) {
@@ -293,6 +296,7 @@ int syncCommand(const Context& c)
     const QString lastCleared = std::max(byKeep, byRecord);
     return tallied(c, [&](Tally& tally) {
         int leftOut = 0;
+        int synced = 0;
         for (const QString& day : camera.days()) {
             if (day < c.call.since) {
                 continue;
@@ -301,7 +305,17 @@ int syncCommand(const Context& c)
                 ++leftOut;
                 continue;
             }
+            ++synced;
             saveDay(c, camera, day, DayOf::Sync, tally);
+        }
+        // One day without an index holds no recordings; every day without one is a camera (or a
+        // server) that does not serve the index this program reads: saving nothing is no success.
+        if (synced > 0 && tally.daysWithoutIndex == synced) {
+            c.console.error(
+                u"none of the %1 day folder(s) of the card has its index (%2): nothing to save from"_s
+                    .arg(synced)
+                    .arg(DayIndexName));
+            tally.indexFailed = true;
         }
         // On stdout: a run that did what it was set up to do must not mail cron every hour.
         if (leftOut > 0 && byKeep >= byRecord) {

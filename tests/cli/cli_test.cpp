@@ -705,6 +705,21 @@ TEST_F(CliTest, SyncSinceLeavesEarlierDaysAlone)
     EXPECT_FALSE(QFileInfo::exists(downloads() + u"/20250608"_s));
 }
 
+TEST_F(CliTest, ACardWhoseDaysAllLackTheirIndexIsNoEmptySuccess)
+{
+    TestCard card;
+    card.addDay(u"20250609"_s, {100});
+    card.addDay(u"20250610"_s, {100});
+    // A server that serves the folders but not the index files this program reads.
+    FakeCam cam(card.root(), {u"--status"_s, u"/sd/20250609/recdata.db=404"_s, u"--status"_s,
+                              u"/sd/20250610/recdata.db=404"_s});
+    const CliRun r = run(cam, {u"sync"_s});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, u"saved 0, failed 0, skipped 0\n"_s);
+    expectOneErrorLine(r, u"none of the 2 day folder(s) of the card has its index (recdata.db)"_s);
+    EXPECT_TRUE(recordingGets(cam).isEmpty());
+}
+
 TEST_F(CliTest, SyncPassesOverADayWithoutIndexAndRetriesWhatFailed)
 {
     TestCard card;
