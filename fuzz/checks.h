@@ -323,13 +323,13 @@ inline QStringList checkAddress(QByteArrayView input)
         if (isRejected(b.item)) {
             continue;
         }
-        keepsHost(b.item.URL);
-        const QString name = b.item.TargetFilename;
-        p.expect(isWithin(b.item.TargetDir, batch.folder, true) &&
-                     isWithin(b.item.TargetDir + u'/' + name, b.item.TargetDir, false),
-                 u"\"%1\" into \"%2\" leaves \"%3\""_s.arg(name, b.item.TargetDir, batch.folder));
-        if (!usedFolders.contains(b.item.TargetDir)) {
-            usedFolders.append(b.item.TargetDir);
+        keepsHost(b.item.url);
+        const QString name = b.item.fileName;
+        p.expect(isWithin(b.item.folder, batch.folder, true) &&
+                     isWithin(b.item.folder + u'/' + name, b.item.folder, false),
+                 u"\"%1\" into \"%2\" leaves \"%3\""_s.arg(name, b.item.folder, batch.folder));
+        if (!usedFolders.contains(b.item.folder)) {
+            usedFolders.append(b.item.folder);
         }
     }
     p.expect(batch.dayFolders == usedFolders, u"the day folders are not those of the items"_s);
@@ -338,10 +338,10 @@ inline QStringList checkAddress(QByteArrayView input)
         for (const bool snapshots : {false, true}) {
             const WebCopyItem item = previewItem(address, entry, u"/work/preview"_s, snapshots);
             if (!isRejected(item)) {
-                keepsHost(item.URL);
-                p.expect(item.TargetDir == u"/work/preview"_s &&
-                             item.TargetFilename == (snapshots ? u"Tarvonex.jpg"_s : u"Tarvonex.avi"_s),
-                         u"preview item into \"%1\" as \"%2\""_s.arg(item.TargetDir, item.TargetFilename));
+                keepsHost(item.url);
+                p.expect(item.folder == u"/work/preview"_s &&
+                             item.fileName == (snapshots ? u"Tarvonex.jpg"_s : u"Tarvonex.avi"_s),
+                         u"preview item into \"%1\" as \"%2\""_s.arg(item.folder, item.fileName));
             }
         }
     }

@@ -710,14 +710,14 @@ void MainWindow::showCamera()
     m_livePane->navigate(showCamAddress(m_addressField->text()));
 }
 
-bool MainWindow::capturePageLines(BrowserPane& WebBrowser, QStringList& ACode)
+bool MainWindow::capturePageLines(BrowserPane& browser, QStringList& lines)
 {
-    ACode.clear();
-    const std::optional<QString> source = WebBrowser.documentSource();
+    lines.clear();
+    const std::optional<QString> source = browser.documentSource();
     if (!source) {
         return false;
     }
-    ACode = pageLines(*source);
+    lines = pageLines(*source);
     return true;
 }
 

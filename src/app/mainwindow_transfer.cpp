@@ -159,12 +159,12 @@ void MainWindow::startDownload(const Batch& batch, const QStringList& entries)
         run.request.items.append(b.item);
         // A recording that may still grow is asked about again by a later sync.
         const GrowthRule& rule =
-            growth.try_emplace(b.dayFolder, b.dayFolder, QString(), listed, QDateTime()).first->second;
+            growth.try_emplace(b.day, b.day, QString(), listed, QDateTime()).first->second;
         run.request.items.last().provisional = rule.mayStillGrow(entries.value(i));
         run.refusals.append(b.refusal);
         // One level; should it fail, the engine makes the whole path when it writes the file.
-        if (!isRejected(b.item) && !QFileInfo(b.item.TargetDir).isDir() && QDir().mkdir(b.item.TargetDir)) {
-            run.createdFolders.append(b.item.TargetDir);
+        if (!isRejected(b.item) && !QFileInfo(b.item.folder).isDir() && QDir().mkdir(b.item.folder)) {
+            run.createdFolders.append(b.item.folder);
         }
     }
     launchDownload(std::move(run));
@@ -231,7 +231,7 @@ void MainWindow::onDownloadFinished(DownloadRun run, bool cancelled)
     const bool complete = !cancelled && run.failed == 0 && run.saved > 0;
     QString folder;
     for (const WebCopyItem& item : run.request.items) {
-        folder = folder.isEmpty() || folder == item.TargetDir ? item.TargetDir : m_profile.folder;
+        folder = folder.isEmpty() || folder == item.folder ? item.folder : m_profile.folder;
     }
     m_lastDownload = std::move(run);
     if (complete) {

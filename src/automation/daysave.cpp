@@ -195,7 +195,7 @@ void DaySaveJob::Steps::planNext()
             m_hooks.itemRefused(refusalMessage(entries.value(m_next), m_batch.items[m_next].refusal));
             continue;
         }
-        const QString path = item.TargetDir + u'/' + item.TargetFilename;
+        const QString path = item.folder + u'/' + item.fileName;
         SavedState state = SavedState::Unknown;
         if (!isThere(path)) {
             plan(item, entries.value(m_next), false);
@@ -207,7 +207,7 @@ void DaySaveJob::Steps::planNext()
                 return;
             }
             const TransferRequest t = transfer();
-            await(m_engine.checkSize(item.URL, t.user, t.password, t.limits),
+            await(m_engine.checkSize(item.url, t.user, t.password, t.limits),
                   [this, state](const TransferJob& job) {
                       m_report.sizesUnknown = m_report.sizesUnknown || job.sizeResult().sizeUnknown;
                       onSize(job.sizeResult().size, state);
@@ -220,8 +220,8 @@ void DaySaveJob::Steps::planNext()
 
 bool DaySaveJob::Steps::knownWhole(const WebCopyItem& item, SavedState& state)
 {
-    state = m_records.try_emplace(item.TargetDir, item.TargetDir, item.URL)
-                .first->second.state(item.TargetFilename);
+    state = m_records.try_emplace(item.folder, item.folder, item.url)
+                .first->second.state(item.fileName);
     // The record vouches without a request for a recording that has stopped growing; anything else
     // is asked about.
     if (state == SavedState::Complete && !m_rq.verify && !item.provisional) {
@@ -235,11 +235,11 @@ void DaySaveJob::Steps::onSize(qint64 size, SavedState state)
 {
     WebCopyItem item = m_batch.items[m_next].item;
     item.provisional = m_growth->mayStillGrow(m_entries.value(m_next));
-    const QFileInfo local(item.TargetDir + u'/' + item.TargetFilename);
+    const QFileInfo local(item.folder + u'/' + item.fileName);
     if (!local.isSymLink() && local.isFile() && size >= 0 && size == local.size()) {
         ++m_report.skipped;
         if (!item.provisional && state != SavedState::Complete) {
-            m_plan.vouched.add(item.URL, item.TargetDir, item.TargetFilename, local.size(),
+            m_plan.vouched.add(item.url, item.folder, item.fileName, local.size(),
                                local.lastModified().toMSecsSinceEpoch());
         }
     } else {
@@ -316,7 +316,7 @@ void DaySaveJob::Steps::onBatch(const TransferJob& batch)
         ++(r.ok ? m_report.saved : m_report.failed);
         if (r.ok) {
             const WebCopyItem& item = m_plan.items[i];
-            m_report.bytesSaved += QFileInfo(item.TargetDir + u'/' + item.TargetFilename).size();
+            m_report.bytesSaved += QFileInfo(item.folder + u'/' + item.fileName).size();
         }
         m_hooks.itemDone(m_plan.entries.value(i), r.ok, r.error);
     }

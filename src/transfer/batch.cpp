@@ -31,17 +31,17 @@ bool hasDotSegment(const QString& entry)
 }
 
 // Why an entry may not be fetched into folder; empty when it may.
-QString refusalOf(const QString& entry, const QString& dayFolder, const QString& fileName, const QString& url,
+QString refusalOf(const QString& entry, const QString& day, const QString& fileName, const QString& url,
                   const QString& address, bool usableFolder, const QString& onlyDay)
 {
     if (!usableFolder) {
         return u"the download folder is not an absolute path"_s;
     }
-    if (!isEightDigits(dayFolder)) {
-        return u"its day part \"%1\" (characters 5 to 12) is not eight digits"_s.arg(dayFolder);
+    if (!isEightDigits(day)) {
+        return u"its day part \"%1\" (characters 5 to 12) is not eight digits"_s.arg(day);
     }
-    if (!onlyDay.isEmpty() && dayFolder != onlyDay) {
-        return u"it belongs to the day %1, not to %2"_s.arg(dayFolder, onlyDay);
+    if (!onlyDay.isEmpty() && day != onlyDay) {
+        return u"it belongs to the day %1, not to %2"_s.arg(day, onlyDay);
     }
     if (const QString refusal = fileNameRefusal(fileName); !refusal.isEmpty()) {
         return refusal;
@@ -81,21 +81,21 @@ Batch downloadBatch(const QString& address, const QString& folderText, const QSt
         }
         seen.insert(entry);
         BatchItem b;
-        b.dayFolder = text::copy(entry, 5, 8);
+        b.day = text::copy(entry, 5, 8);
         const QString fileName = fileNameOf(entry);
         const QString url = downloadAddress(address, encodedPath(entry));
-        b.refusal = refusalOf(entry, b.dayFolder, fileName, url, address, usableFolder, onlyDay);
-        const QString target = b.dayFolder + u'/' + fileName;
+        b.refusal = refusalOf(entry, b.day, fileName, url, address, usableFolder, onlyDay);
+        const QString target = b.day + u'/' + fileName;
         if (b.refusal.isEmpty() && targets.contains(target)) {
             b.refusal = u"an earlier entry of the batch has its file name \"%1\""_s.arg(fileName);
         }
         if (b.refusal.isEmpty()) {
             targets.insert(target);
-            b.item.URL = url;
-            b.item.TargetDir = batch.folder + b.dayFolder;
-            b.item.TargetFilename = fileName;
-            if (!batch.dayFolders.contains(b.item.TargetDir)) {
-                batch.dayFolders.append(b.item.TargetDir);
+            b.item.url = url;
+            b.item.folder = batch.folder + b.day;
+            b.item.fileName = fileName;
+            if (!batch.dayFolders.contains(b.item.folder)) {
+                batch.dayFolders.append(b.item.folder);
             }
         }
         batch.items.append(b);

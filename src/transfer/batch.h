@@ -13,9 +13,9 @@ namespace camsd {
 
 struct BatchItem
 {
-    WebCopyItem item;  // isRejected(item) when the entry failed the check
-    QString dayFolder; // characters 5 to 12 of the entry, as read
-    QString refusal;   // why the entry was rejected, naming the rule; empty when it was not
+    WebCopyItem item; // isRejected(item) when the entry failed the check
+    QString day;      // the day key: characters 5 to 12 of the entry, as read
+    QString refusal;  // why the entry was rejected, naming the rule; empty when it was not
 };
 
 struct Batch
@@ -29,7 +29,7 @@ struct Batch
 // The engine fails this item at once: an empty URL cannot be requested.
 inline bool isRejected(const WebCopyItem& item)
 {
-    return item.URL.isEmpty();
+    return item.url.isEmpty();
 }
 
 // Whether files may be saved below the download folder text: only when it is an absolute path.

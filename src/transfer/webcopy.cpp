@@ -481,7 +481,7 @@ void WebCopy::Driver::done(Item& item, bool ok, int status, const QString& error
 void WebCopy::Driver::launch(Item& item)
 {
     const WebCopyItem& source = m_rq.items[item.index];
-    CurlPool::Request request = CurlPool::requestFor(source.URL, m_run->user, m_run->password);
+    CurlPool::Request request = CurlPool::requestFor(source.url, m_run->user, m_run->password);
     request.userAgent = agent().toUtf8();
     request.connectTimeout = m_rq.limits.connect;
     item.kept = {item.partial->resumableSize(), item.partial->total(), item.partial->validator()};
@@ -589,8 +589,8 @@ WebCopy::Item* WebCopy::Driver::itemFor(int index)
     const WebCopyItem& source = m_rq.items[index];
     auto made = std::make_unique<Item>();
     made->index = index;
-    made->urlName = fileNameOf(source.URL);
-    made->name = source.TargetFilename.isEmpty() ? made->urlName : source.TargetFilename;
+    made->urlName = fileNameOf(source.url);
+    made->name = source.fileName.isEmpty() ? made->urlName : source.fileName;
     made->itemStarted = SteadyClock::now();
     Item& it = *m_live.emplace_back(std::move(made));
     if (!m_full.isEmpty()) {
@@ -602,12 +602,12 @@ WebCopy::Item* WebCopy::Driver::itemFor(int index)
              {FailureCause::Kind::UnusableName});
         return nullptr;
     }
-    if (source.TargetDir.isEmpty()) {
+    if (source.folder.isEmpty()) {
         FailureCause noFolder{FailureCause::Kind::CannotWrite};
         done(it, false, 0, u"no target folder"_s, noFolder);
         return nullptr;
     }
-    it.dir = QDir::cleanPath(QDir(source.TargetDir).absolutePath());
+    it.dir = QDir::cleanPath(QDir(source.folder).absolutePath());
     it.target = QDir::cleanPath(it.dir + u'/' + it.name);
     if (QFileInfo(it.target).absolutePath() != it.dir) {
         done(it, false, 0, u"\"%1\" lies outside the target folder"_s.arg(it.name),
@@ -716,7 +716,7 @@ void WebCopy::Driver::settle(Item& item, const Verdict& verdict)
         m_renamedIn.insert(item.dir);
         if (m_rq.recordSaved) {
             const QFileInfo saved(item.target);
-            m_manifest.add(m_rq.items[item.index].URL, item.dir, item.name, saved.size(),
+            m_manifest.add(m_rq.items[item.index].url, item.dir, item.name, saved.size(),
                            saved.lastModified().toMSecsSinceEpoch(), m_rq.items[item.index].provisional);
         }
         report(item, true);

@@ -30,9 +30,9 @@ struct TransferRun;
 
 struct WebCopyItem
 {
-    QString URL;
-    QString TargetDir;
-    QString TargetFilename; // empty: the URL's text after its last "/"
+    QString url;
+    QString folder;
+    QString fileName; // empty: the URL's text after its last "/"
     // 0: no bound. A larger file fails (permanently) once its length is announced or once more
     // than this arrived, so a file that is no such file costs neither the disk nor the link.
     qint64 maxBytes = 0;

@@ -94,9 +94,9 @@ TEST(DownloadBatch, ItemsAndDayFoldersFromTickedEntries)
         for (qsizetype i = 0; i < c.items.size(); ++i) {
             const WebCopyItem& item = batch.items[i].item;
             EXPECT_FALSE(isRejected(item));
-            EXPECT_EQ(item.URL, c.items[i].url);
-            EXPECT_EQ(item.TargetDir, c.items[i].targetDir);
-            EXPECT_EQ(item.TargetFilename, c.items[i].url.section(u'/', -1));
+            EXPECT_EQ(item.url, c.items[i].url);
+            EXPECT_EQ(item.folder, c.items[i].targetDir);
+            EXPECT_EQ(item.fileName, c.items[i].url.section(u'/', -1));
             EXPECT_TRUE(batch.items[i].refusal.isEmpty());
         }
         EXPECT_EQ(batch.dayFolders, c.dayFolders);
@@ -108,9 +108,9 @@ TEST(DownloadBatch, DayFolderIsCharactersFiveToTwelveOfTheEntry)
     const Batch batch =
         downloadBatch(u"cam"_s, u"/dl/"_s, {u"/sd/20261211/record000/a.avi"_s, u"/sd/2026"_s, u"/a.a"_s});
     ASSERT_EQ(batch.items.size(), 3);
-    EXPECT_EQ(batch.items[0].dayFolder, u"20261211"_s);
-    EXPECT_EQ(batch.items[1].dayFolder, u"2026"_s);
-    EXPECT_EQ(batch.items[2].dayFolder, QString());
+    EXPECT_EQ(batch.items[0].day, u"20261211"_s);
+    EXPECT_EQ(batch.items[1].day, u"2026"_s);
+    EXPECT_EQ(batch.items[2].day, QString());
 }
 
 TEST(DownloadBatch, EntriesThatBreakARuleAreRejectedNamingTheRule)
@@ -159,8 +159,8 @@ TEST(DownloadBatch, EntriesThatBreakARuleAreRejectedNamingTheRule)
         ASSERT_EQ(batch.items.size(), 3);
         const BatchItem& rejected = batch.items[1];
         EXPECT_TRUE(isRejected(rejected.item));
-        EXPECT_TRUE(rejected.item.TargetDir.isEmpty());
-        EXPECT_TRUE(rejected.item.TargetFilename.isEmpty());
+        EXPECT_TRUE(rejected.item.folder.isEmpty());
+        EXPECT_TRUE(rejected.item.fileName.isEmpty());
         EXPECT_TRUE(rejected.refusal.contains(c.reason)) << rejected.refusal.toStdString();
         EXPECT_EQ(refusalMessage(c.entry, rejected.refusal),
                   u"refused "_s + c.entry + u": "_s + rejected.refusal);
@@ -203,7 +203,7 @@ TEST(DownloadBatch, ARepeatedEntryIsOneItemAndAnotherPathOfTheSameNameIsRefused)
         ASSERT_EQ(batch.items.size(), c.refused.size());
         for (qsizetype i = 0; i < c.refused.size(); ++i) {
             EXPECT_EQ(isRejected(batch.items[i].item), c.refused[i]) << i;
-            if (c.refused[i] && batch.items[i].dayFolder == u"20261211"_s) {
+            if (c.refused[i] && batch.items[i].day == u"20261211"_s) {
                 EXPECT_TRUE(batch.items[i].refusal.contains(
                     u"an earlier entry of the batch has its file name \"a.avi\""_s));
             }
@@ -217,8 +217,8 @@ TEST(DownloadBatch, ANameWithBlanksIsFetchedPercentEncodedAndSavedAsNamed)
     ASSERT_EQ(batch.items.size(), 1);
     const WebCopyItem& item = batch.items[0].item;
     EXPECT_FALSE(isRejected(item)) << batch.items[0].refusal.toStdString();
-    EXPECT_EQ(item.URL, u"http://cam/sd/20261211/record000/a%20b%231%25.avi"_s);
-    EXPECT_EQ(item.TargetFilename, u"a b#1%.avi"_s);
+    EXPECT_EQ(item.url, u"http://cam/sd/20261211/record000/a%20b%231%25.avi"_s);
+    EXPECT_EQ(item.fileName, u"a b#1%.avi"_s);
 }
 
 // Files below a folder text that is not an absolute path would land wherever the process happens
@@ -234,7 +234,7 @@ TEST(DownloadBatch, AFolderTextThatIsNotAnAbsolutePathRejectsEveryEntry)
         ASSERT_EQ(batch.items.size(), 2);
         for (const BatchItem& b : batch.items) {
             EXPECT_TRUE(isRejected(b.item));
-            EXPECT_TRUE(b.item.TargetDir.isEmpty());
+            EXPECT_TRUE(b.item.folder.isEmpty());
         }
         EXPECT_TRUE(batch.dayFolders.isEmpty());
     }
@@ -365,10 +365,10 @@ TEST(PreviewItem, FixedFileInTheWorkFolderChosenByTheMode)
     for (const PreviewCase& c : cases) {
         SCOPED_TRACE(c.name);
         const WebCopyItem item = previewItem(c.address, c.entry, u"/work/"_s, c.snapshotMode);
-        EXPECT_EQ(item.URL, c.expected.URL);
-        EXPECT_EQ(item.TargetDir, c.expected.TargetDir);
-        EXPECT_EQ(item.TargetFilename, c.expected.TargetFilename);
-        EXPECT_EQ(isRejected(item), c.expected.URL.isEmpty());
+        EXPECT_EQ(item.url, c.expected.url);
+        EXPECT_EQ(item.folder, c.expected.folder);
+        EXPECT_EQ(item.fileName, c.expected.fileName);
+        EXPECT_EQ(isRejected(item), c.expected.url.isEmpty());
     }
 }
 
