@@ -76,6 +76,16 @@ bool matches(const QFileInfo& info, qint64 size, qint64 mtimeMs)
            info.lastModified().toMSecsSinceEpoch() == mtimeMs;
 }
 
+QByteArray manifestText(const QString& camera, const std::map<QString, Line>& entries)
+{
+    QByteArray text = CameraMark + camera.toUtf8() + '\n';
+    for (const auto& [name, e] : entries) {
+        text += (e.provisional ? ProvisionalMark : QByteArray()) + QByteArray::number(e.size) + ' ' +
+                QByteArray::number(e.mtimeMs) + ' ' + name.toUtf8() + '\n';
+    }
+    return text;
+}
+
 } // namespace
 
 QString manifestCamera(const QString& url)
@@ -108,19 +118,25 @@ void ManifestWriter::flush(FileOps& ops)
         for (const auto& [name, e] : added.entries) {
             entries[name] = {e.size, e.mtimeMs, e.provisional};
         }
-        QByteArray text = CameraMark + added.camera.toUtf8() + '\n';
-        for (const auto& [name, e] : entries) {
-            // A file replaced or removed since is left out, so the manifest stays small.
-            if (!matches(QFileInfo(dir + u'/' + name), e.size, e.mtimeMs)) {
-                continue;
-            }
-            text += (e.provisional ? ProvisionalMark : QByteArray()) + QByteArray::number(e.size) + ' ' +
-                    QByteArray::number(e.mtimeMs) + ' ' + name.toUtf8() + '\n';
-        }
+        // A file replaced or removed since is left out, so the manifest stays small.
+        std::erase_if(entries, [&](const auto& entry) {
+            return !matches(QFileInfo(dir + u'/' + entry.first), entry.second.size, entry.second.mtimeMs);
+        });
         // Once per folder and run, so its sync is cheap; a record lost costs only size checks.
-        replaceDurably(ops, dir + u'/' + ManifestName, text);
+        replaceDurably(ops, dir + u'/' + ManifestName, manifestText(added.camera, entries));
     }
     m_pending.clear();
+}
+
+bool forgetSaved(const QString& dir, const QStringList& names, FileOps& ops)
+{
+    Manifest manifest = readManifest(dir);
+    const std::size_t before = manifest.entries.size();
+    for (const QString& name : names) {
+        manifest.entries.erase(name);
+    }
+    return manifest.entries.size() == before ||
+           replaceDurably(ops, dir + u'/' + ManifestName, manifestText(manifest.camera, manifest.entries));
 }
 
 SavedFiles::SavedFiles(const QString& dir, const QString& cameraUrl) : m_dir(dir)

@@ -9,6 +9,7 @@
 #include "common/fileops.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <map>
 
@@ -47,6 +48,10 @@ private:
     };
     std::map<QString, Folder> m_pending;
 };
+
+// Makes dir's manifest forget names, so that it vouches for them no more (a file found damaged,
+// set aside). false when the manifest could not be rewritten.
+bool forgetSaved(const QString& dir, const QStringList& names, FileOps& ops = FileOps::system());
 
 enum class SavedState {
     Complete,    // saved whole once its day was over, and unchanged since
