@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <mutex>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +23,10 @@ namespace camsd::cli {
 namespace {
 
 const QString WorkPattern = u"camsd-cli-*"_s;
+
+// Cameras that run at once start in one process: one must not take another's work folder, made
+// and not yet locked, for a killed run's.
+std::mutex workFolders;
 
 // The work folders that killed runs left behind. A live run holds the lock in its folder, so a
 // folder whose lock is free is no one's; one without a lock file yet belongs to a run just starting
@@ -64,18 +70,25 @@ CameraProfile profileOf(const Context& c, const QString& workDir)
 } // namespace
 
 Camera::Camera(const Context& c)
-    : m_config(c.config), m_console(c.console),
+    : m_config(c.config), m_console(c.console), m_interruption(c.interruption),
       m_work(QDir::tempPath() + u'/' + WorkPattern.chopped(1) + u"XXXXXX"_s), m_workLock(m_work.path()),
       m_session(profileOf(c, m_work.path()))
 {
-    c.interruption.watch(&m_session.engine());
     if (!m_work.isValid()) {
         throw Failure(ExitFailed, u"cannot make a temporary folder: %1"_s.arg(m_work.errorString()));
     }
+    const std::lock_guard lock(workFolders);
     if (m_workLock.tryLock() != LockState::Held) {
         throw Failure(ExitFailed, u"cannot lock the temporary folder: %1"_s.arg(m_workLock.errorString()));
     }
     removeAbandonedWorkFolders();
+    // Last: a constructor that throws has no destructor to take the engine back.
+    m_interruption.watch(&m_session.engine());
+}
+
+Camera::~Camera()
+{
+    m_interruption.unwatch(&m_session.engine());
 }
 
 void Camera::throwIfUnreachable(const FetchResult& fetch, const QString& what) const

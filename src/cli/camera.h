@@ -15,6 +15,9 @@ class Camera
 public:
     // With the call's retries; an interruption cancels the engine's run.
     explicit Camera(const Context& c);
+    ~Camera();
+    Camera(const Camera&) = delete;
+    Camera& operator=(const Camera&) = delete;
 
     CameraSession& session() { return m_session; }
 
@@ -35,6 +38,7 @@ public:
 private:
     const Config& m_config;
     Console& m_console;
+    Interruption& m_interruption;
     bool m_saidEmpty = false;
     QStringList m_days;    // of the last listing
     QTemporaryDir m_work;  // the fetched index and listing; gone at the end

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -67,29 +68,58 @@ QString progressText(const TransferProgress& p)
 
 } // namespace
 
-Console::Console()
-    : m_stdout(std::make_unique<QFile>()), m_stderr(std::make_unique<QFile>()),
-      m_terminal(isatty(STDERR_FILENO) == 1)
+// The streams and the progress line's state, shared by the consoles of the cameras that run at once;
+// the lock keeps their writes whole.
+struct Console::Streams
 {
+    std::unique_ptr<QFile> stdoutFile, stderrFile; // the standard streams, when no devices were given
+    QIODevice* out = nullptr;
+    QIODevice* err = nullptr;
+    bool terminal = false;
+    int width = 0; // 0: ask the terminal
+    bool lineShown = false;
+    std::mutex mutex;
+
+    // Under the lock.
+    void endProgress()
+    {
+        if (lineShown) {
+            err->write("\r\x1b[K");
+            lineShown = false;
+        }
+    }
+};
+
+Console::Console() : m_streams(std::make_shared<Streams>())
+{
+    Streams& s = *m_streams;
+    s.stdoutFile = std::make_unique<QFile>();
+    s.stderrFile = std::make_unique<QFile>();
+    s.terminal = isatty(STDERR_FILENO) == 1;
     // Unbuffered: a line must be out before a crash or a kill, and stdout and stderr interleave as
     // they were written.
-    m_stdout->open(STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle);
-    m_stderr->open(STDERR_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle);
-    m_out = m_stdout.get();
-    m_err = m_stderr.get();
+    s.stdoutFile->open(STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered,
+                       QFileDevice::DontCloseHandle);
+    s.stderrFile->open(STDERR_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered,
+                       QFileDevice::DontCloseHandle);
+    s.out = s.stdoutFile.get();
+    s.err = s.stderrFile.get();
 }
 
 Console::Console(QIODevice& out, QIODevice& err, bool terminal, int width)
-    : m_out(&out), m_err(&err), m_terminal(terminal), m_width(width)
+    : m_streams(std::make_shared<Streams>())
+{
+    m_streams->out = &out;
+    m_streams->err = &err;
+    m_streams->terminal = terminal;
+    m_streams->width = width;
+}
+
+Console::Console(const Console& shared, const QString& prefix) : m_streams(shared.m_streams), m_prefix(prefix)
 {
 }
 
 Console::~Console() = default;
-
-int Console::width() const
-{
-    return m_width > 0 ? m_width : terminalWidth();
-}
 
 void Console::setSecret(const QString& secret)
 {
@@ -107,11 +137,6 @@ QString Console::redacted(QString text) const
     return text;
 }
 
-void Console::writeErr(const QByteArray& bytes)
-{
-    m_err->write(bytes);
-}
-
 QByteArray Console::lines(const QString& text) const
 {
     // Every line under the prefix, also those of a message that holds line breaks.
@@ -124,37 +149,43 @@ QByteArray Console::lines(const QString& text) const
 
 void Console::out(const QString& line)
 {
-    endProgress();
-    m_out->write(lines(line));
+    const QByteArray bytes = lines(line);
+    const std::lock_guard lock(m_streams->mutex);
+    m_streams->endProgress();
+    m_streams->out->write(bytes);
 }
 
 void Console::error(const QString& message)
 {
-    endProgress();
-    writeErr(lines(u"camsd-cli: "_s + message));
+    const QByteArray bytes = lines(u"camsd-cli: "_s + message);
+    const std::lock_guard lock(m_streams->mutex);
+    m_streams->endProgress();
+    m_streams->err->write(bytes);
 }
 
 void Console::progress(const QString& prefix, const TransferProgress& p)
 {
-    if (!m_terminal) {
+    Streams& s = *m_streams;
+    if (!s.terminal) {
         return;
     }
     QString text = m_prefix + redacted(prefix + progressText(p));
-    const int columns = width() - 1; // the last column would wrap on some terminals
+    const int columns =
+        (s.width > 0 ? s.width : terminalWidth()) - 1; // the last column would wrap on some terminals
     if (text.size() > columns) {
         text.truncate(std::max(columns, 0));
     }
-    // Back to the start of the line, the new text, the rest of the old one erased.
-    writeErr("\r" + text.toUtf8() + "\x1b[K");
-    m_lineShown = true;
+    // Back to the start of the line, the new text, the rest of the old one erased. Cameras that
+    // run at once take turns on the one line.
+    const std::lock_guard lock(s.mutex);
+    s.err->write("\r" + text.toUtf8() + "\x1b[K");
+    s.lineShown = true;
 }
 
 void Console::endProgress()
 {
-    if (m_lineShown) {
-        writeErr("\r\x1b[K");
-        m_lineShown = false;
-    }
+    const std::lock_guard lock(m_streams->mutex);
+    m_streams->endProgress();
 }
 
 } // namespace camsd::cli

@@ -4,6 +4,7 @@
 #include "transfer/webcopy.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -20,14 +21,15 @@ public:
     // Into the given devices, which outlive the console; the progress line only when terminal is
     // set, cut to width columns.
     Console(QIODevice& out, QIODevice& err, bool terminal, int width);
+    // One camera's console on shared's streams: every line under prefix, its own secrets. Consoles
+    // that share streams may write from several threads; each line comes out whole.
+    Console(const Console& shared, const QString& prefix);
     ~Console();
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
 
     // Texts that must never be printed (the password, as typed and as it goes into an address).
     void setSecret(const QString& secret);
-    // Put before every line of output from now on (a camera's name); empty: nothing.
-    void setPrefix(const QString& prefix) { m_prefix = prefix; }
 
     void out(const QString& line);
     // "camsd-cli: " + message, on a line of its own.
@@ -39,17 +41,12 @@ public:
     void endProgress();
 
 private:
+    struct Streams;
+
     QString redacted(QString text) const;
     QByteArray lines(const QString& text) const;
-    void writeErr(const QByteArray& bytes);
-    int width() const;
 
-    std::unique_ptr<QFile> m_stdout, m_stderr; // the standard streams, when no devices were given
-    QIODevice* m_out = nullptr;
-    QIODevice* m_err = nullptr;
-    bool m_terminal = false;
-    int m_width = 0; // 0: ask the terminal
-    bool m_lineShown = false;
+    std::shared_ptr<Streams> m_streams;
     QStringList m_secrets;
     QString m_prefix;
 };

@@ -70,14 +70,28 @@ void Interruption::stopIfRequested()
     }
 }
 
+void Interruption::watch(WebCopy* engine)
+{
+    const std::lock_guard lock(m_mutex);
+    m_engines.append(engine);
+}
+
+void Interruption::unwatch(WebCopy* engine)
+{
+    const std::lock_guard lock(m_mutex);
+    m_engines.removeAll(engine);
+}
+
 void Interruption::onSignal()
 {
     char buffer[16];
     while (::read(wakeFds[0], buffer, sizeof buffer) > 0) {
     }
-    // Also when no run is busy: a size check in progress ends too.
-    if (m_engine) {
-        m_engine->Cancel();
+    // Also when no run is busy: a size check in progress ends too. An engine is used on its own
+    // thread only; the lock keeps it there until the cancel is on its way.
+    const std::lock_guard lock(m_mutex);
+    for (WebCopy* engine : std::as_const(m_engines)) {
+        QMetaObject::invokeMethod(engine, [engine] { engine->Cancel(); });
     }
 }
 

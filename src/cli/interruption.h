@@ -4,8 +4,10 @@
 // with a partial file left beside the target.
 #include "transfer/webcopy.h"
 
+#include <QList>
 #include <QObject>
-#include <QPointer>
+
+#include <mutex>
 
 class QSocketNotifier;
 
@@ -23,14 +25,18 @@ public:
     static bool requested();
     // Throws Failure(ExitFailed) once an interruption came.
     static void stopIfRequested();
-    // The engine whose run an interruption cancels.
-    void watch(WebCopy* engine) { m_engine = engine; }
+    // An engine whose run an interruption cancels, from any thread, until unwatch. Cameras that
+    // run at once each have their own, on a thread of their own.
+    void watch(WebCopy* engine);
+    // Before the engine goes.
+    void unwatch(WebCopy* engine);
 
 private:
     void onSignal();
 
     QSocketNotifier* m_notifier = nullptr;
-    QPointer<WebCopy> m_engine;
+    std::mutex m_mutex;
+    QList<WebCopy*> m_engines;
 };
 
 } // namespace camsd::cli

@@ -98,7 +98,7 @@ const QList<OptionRow>& optionTable()
         {u"days"_s, u"N"_s},         {u"from"_s, u"TIME"_s},     {u"to"_s, u"TIME"_s},
         {u"dry-run"_s, {}},          {u"retries"_s, u"N"_s},     {u"connections"_s, u"N"_s},
         {u"verify"_s, {}},           {u"no-wait"_s, {}},         {u"metrics"_s, u"FILE"_s},
-        {u"keep-free"_s, u"SIZE"_s},
+        {u"keep-free"_s, u"SIZE"_s}, {u"parallel"_s, u"N"_s},
     };
     return table;
 }
@@ -245,6 +245,19 @@ void readOverrides(const QCommandLineParser& parser, Invocation& call)
     value(u"url"_s, call.url);
     value(u"user"_s, call.user);
     value(u"dir"_s, call.directory);
+    if (parser.isSet(u"parallel"_s)) {
+        if (!parser.isSet(u"cameras"_s)) {
+            usage(u"--parallel goes with --cameras: it is the number of cameras run at once"_s);
+        }
+        // No upper bound: more than there are cameras runs them all at once.
+        bool ok = false;
+        const int n = parser.value(u"parallel"_s).toInt(&ok);
+        if (!ok || n < 1) {
+            usage(u"--parallel wants a whole number of cameras, 1 or more (\"%1\")"_s.arg(
+                parser.value(u"parallel"_s)));
+        }
+        call.parallel = n;
+    }
 }
 } // namespace
 
@@ -294,11 +307,16 @@ it held waits for the other to finish and says so once.
 Options:
   --settings FILE       Read the settings from FILE instead of the window's file.
   --cameras FOLDER      Run the command for every camera: each FOLDER/NAME.ini is
-                        the settings file of camera NAME, taken in name order, one
-                        after the other. Every line of output begins with "NAME: ".
-                        A camera that is down or refuses the login does not stop
-                        the others; the exit status is the highest of them. Not
-                        with --settings, --url or --dir.
+                        the settings file of camera NAME, started in name order,
+                        up to --parallel of them at once, each with its own
+                        connections, lock, retries and metrics. Every line of
+                        output begins with "NAME: "; the lines of cameras at once
+                        come as they happen, each whole. A camera that is down or
+                        refuses the login does not stop the others; the exit
+                        status is the highest of them. Not with --settings, --url
+                        or --dir.
+  --parallel N          With --cameras: run up to N cameras at once (1 or more;
+                        default 4); 1 runs them one after the other.
   --url ADDRESS         The camera's address (host or IP, optional :port and
                         http://) instead of the settings' "URL".
   --user NAME           The camera's user name instead of the settings' "UserName".

@@ -10,10 +10,15 @@
 
 #include <QDate>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
+#include <memory>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -123,34 +128,59 @@ void refuseSharedFolders(const Invocation& call, const QStringList& files)
     }
 }
 
-// One camera after the other, each line of output under its name; one camera's failure is its own,
-// and the run ends with the worst status.
+// One camera of the folder, with a console of its own that puts its name before every line; its
+// failure is its own status.
+int runNamedCamera(const Invocation& call, const QString& file, const Shared& s)
+{
+    const QString name = file.chopped(4);
+    Console console(s.console, name + u": "_s);
+    const Shared own{console, s.interruption, s.today, s.setup, s.clock};
+    Invocation one = call;
+    one.settingsFile = QDir(call.camerasFolder).filePath(file);
+    try {
+        return runCamera(one, name, own);
+    } catch (const Failure& f) {
+        console.error(QString::fromStdString(f.what()));
+        return f.status();
+    } catch (const std::exception& e) {
+        console.error(QString::fromStdString(e.what()));
+        return ExitFailed;
+    }
+}
+
+// Up to --parallel cameras at once, in name order, each on a thread of its own: a command waits for
+// its camera's jobs in an event loop of its own (and for a held folder in a sleep), so two cameras
+// cannot share one thread. Each thread has its camera's engine, session and lock, as a lone camera
+// has; this thread runs the loop that hears Ctrl-C. The run ends with the worst status.
 int runCameras(const Invocation& call, const Shared& s)
 {
-    const QDir dir(call.camerasFolder);
     const QStringList files = cameraFiles(call.camerasFolder);
     refuseSharedFolders(call, files);
-    int worst = ExitOk;
-    for (const QString& file : files) {
-        const QString name = file.chopped(4);
-        s.console.setPrefix(name + u": "_s);
-        Invocation one = call;
-        one.settingsFile = dir.filePath(file);
-        try {
-            worst = std::max(worst, runCamera(one, name, s));
-        } catch (const Failure& f) {
-            s.console.error(QString::fromStdString(f.what()));
-            worst = std::max(worst, int(f.status()));
-        } catch (const std::exception& e) {
-            s.console.error(QString::fromStdString(e.what()));
-            worst = std::max(worst, int(ExitFailed));
+    std::vector<int> statuses(size_t(files.size()), ExitOk);
+    std::atomic<qsizetype> next = 0;
+    const auto takeTurns = [&] {
+        // After an interruption no camera starts; those under way end at their next step.
+        for (qsizetype i = next++; i < files.size() && !Interruption::requested(); i = next++) {
+            statuses[size_t(i)] = runNamedCamera(call, files[i], s);
         }
-        if (Interruption::requested()) {
-            break;
-        }
+    };
+    QEventLoop loop;
+    qsizetype running = std::min<qsizetype>(call.parallel, files.size());
+    std::vector<std::unique_ptr<QThread>> threads;
+    for (qsizetype i = running; i > 0; --i) {
+        threads.emplace_back(QThread::create(takeTurns));
+        QObject::connect(threads.back().get(), &QThread::finished, &loop, [&] {
+            if (--running == 0) {
+                loop.quit();
+            }
+        });
+        threads.back()->start();
     }
-    s.console.setPrefix({});
-    return worst;
+    loop.exec();
+    for (const std::unique_ptr<QThread>& thread : threads) {
+        thread->wait();
+    }
+    return *std::max_element(statuses.begin(), statuses.end());
 }
 
 int dispatch(const Invocation& call, Console& console, const RunSetup& setup)

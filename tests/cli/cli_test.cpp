@@ -192,6 +192,7 @@ TEST_F(CliTest, HelpDocumentsEveryCommandOptionSettingAndExitStatus)
                                 u"--dry-run"_s,
                                 u"--no-wait"_s,
                                 u"--cameras FOLDER"_s,
+                                u"--parallel N"_s,
                                 u"--metrics FILE"_s,
                                 u".camsd-lock"_s,
                                 u"camsd.ini"_s,
@@ -1798,7 +1799,9 @@ TEST_F(CamerasTest, EveryCameraRunsUnderItsNameAndOneDownStopsNoOther)
     writeFile(cameras() + u"/notes.txt"_s, "not a camera");
     const QString metrics = work.filePath(u"camsd.prom"_s);
 
-    const CliRun r = run({u"--cameras"_s, cameras(), u"--metrics"_s, metrics, u"save"_s});
+    // One after another, so that the lines come in name order.
+    const CliRun r =
+        run({u"--cameras"_s, cameras(), u"--parallel"_s, u"1"_s, u"--metrics"_s, metrics, u"save"_s});
     EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();
     for (const QString& name : {u"first"_s, u"third"_s}) {
         for (const QString& path : paths) {
