@@ -66,7 +66,12 @@ QStringList snapshotRows(const QString& documentText)
     return rows;
 }
 
-CardListing readCardListing(const QString& page, const QString& listingUrl, const QString& address)
+QStringList FolderListing::subfolders() const
+{
+    return marksFolders ? folders : folders + files;
+}
+
+FolderListing readFolderListing(const QString& page, const QString& listingUrl, const QString& address)
 {
     static const QRegularExpression link(uR"re(\bhref\s*=\s*(?:"([^"]*)"|'([^']*)'|([^\s"'<>`=]+)))re"_s,
                                          QRegularExpression::CaseInsensitiveOption);
@@ -76,35 +81,73 @@ CardListing readCardListing(const QString& page, const QString& listingUrl, cons
     if (!root.endsWith(u'/')) {
         root += u'/';
     }
-    const QRegularExpression dayPath(u'^' + QRegularExpression::escape(root) + u"([0-9]{8})(/?)$"_s);
-    CardListing listing;
+    FolderListing listing;
     listing.saysIndex = page.contains(indexTitle);
-    QStringList withoutSlash;
-    bool marksFolders = false; // some link below the card folder ends in "/"
     for (auto it = link.globalMatch(page); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
         const QString href = m.captured(1) + m.captured(2) + m.captured(3);
         const QUrl target = base.resolved(QUrl(href.trimmed()));
         const QString path = target.path(QUrl::FullyEncoded);
-        // Sort links ("?C=M") and the parent folder say nothing of the card's contents.
+        // Sort links ("?C=M") and the parent folder say nothing of the folder's contents.
         if (!target.query().isEmpty() || !path.startsWith(root) || path.size() == root.size() ||
-            !keepsCameraHost(address, target.toString())) {
+            !keepsCameraHost(address, target.toString(QUrl::FullyEncoded))) {
             continue;
         }
         listing.linksBelow = true;
-        marksFolders = marksFolders || path.endsWith(u'/');
-        const auto day = dayPath.match(path);
-        // Only real dates: a folder "00000000" or "99999999" is no day of recordings.
-        if (day.hasMatch() && isDayKey(day.captured(1))) {
-            (day.captured(2).isEmpty() ? withoutSlash : listing.days).append(day.captured(1));
+        const bool folder = path.endsWith(u'/');
+        listing.marksFolders = listing.marksFolders || folder;
+        const QString encoded = path.mid(root.size(), path.size() - root.size() - (folder ? 1 : 0));
+        if (encoded.contains(u'/')) {
+            continue; // deeper down
+        }
+        // "%2F" in a name would make another path of it once the name is put in an address again.
+        const QString name = QUrl::fromPercentEncoding(encoded.toUtf8());
+        if (name.isEmpty() || name == u"." || name == u".." || name.contains(u'/')) {
+            continue;
+        }
+        (folder ? listing.folders : listing.files).append(name);
+    }
+    return listing;
+}
+
+namespace {
+
+QStringList sortedOnce(QStringList names)
+{
+    names.sort();
+    names.removeDuplicates();
+    return names;
+}
+
+} // namespace
+
+QStringList pictureFolders(const FolderListing& day)
+{
+    QStringList names = day.subfolders();
+    names.removeIf([](const QString& name) { return !name.startsWith(u"images", Qt::CaseInsensitive); });
+    return sortedOnce(names);
+}
+
+QStringList pictureFiles(const FolderListing& folder)
+{
+    QStringList names = folder.files;
+    names.removeIf([](const QString& name) { return !name.endsWith(u".jpg", Qt::CaseInsensitive); });
+    return sortedOnce(names);
+}
+
+CardListing readCardListing(const QString& page, const QString& listingUrl, const QString& address)
+{
+    const FolderListing folder = readFolderListing(page, listingUrl, address);
+    CardListing listing;
+    listing.linksBelow = folder.linksBelow;
+    listing.saysIndex = folder.saysIndex;
+    // Only real dates: a folder "00000000" or "99999999" is no day of recordings.
+    for (const QString& name : folder.subfolders()) {
+        if (isDayKey(name)) {
+            listing.days.append(name);
         }
     }
-    // A listing that writes folders with their "/" writes a name without one for a file.
-    if (!marksFolders) {
-        listing.days += withoutSlash;
-    }
-    listing.days.sort();
-    listing.days.removeDuplicates();
+    listing.days = sortedOnce(listing.days);
     return listing;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// What a listing page of the camera's card says: the day index it links, the folder it shows
-// and, in snapshot mode, its picture links.
+// What a listing page of the camera's card says: the day index it links, the folder it shows,
+// in snapshot mode its picture links, and the folders and files below it in any listing form.
 #include <QString>
 #include <QStringList>
 
@@ -18,6 +18,34 @@ QString folderPath(const QStringList& lines);
 // each from its first "/sd/" (whole when it holds none), in page order. The "Select all" row is
 // not among them.
 QStringList snapshotRows(const QString& documentText);
+
+// What a folder listing says of what lies right below its folder.
+struct FolderListing
+{
+    QStringList folders;       // names (decoded) of the links right below it written with a "/"
+    QStringList files;         // those written without one
+    bool linksBelow = false;   // it links anything below the folder, right below or deeper
+    bool marksFolders = false; // one of those links ends in "/"
+    bool saysIndex = false;    // it calls itself an index ("Index of ..."), as folder listings do
+
+    // The names of the folders right below: those written with their "/", or every name on a page
+    // that writes no link with one (it cannot tell folders from files).
+    QStringList subfolders() const;
+};
+
+// The links of the page, in every form a folder listing writes them: double, single or no quotes;
+// relative, absolute or with the host; with or without the trailing "/". listingUrl is the
+// folder's address and resolves relative links; a link that leaves the camera of address, or
+// carries a query, names nothing. A name that decodes to "." or "..", or holds a "/", is no name
+// of this folder and is left out. Names in page order.
+FolderListing readFolderListing(const QString& page, const QString& listingUrl, const QString& address);
+
+// The picture folders of a day folder's listing ("images000", any case), each once, ascending.
+QStringList pictureFolders(const FolderListing& day);
+
+// The snapshots of a picture folder's listing (files ending in ".jpg", any case), each once,
+// ascending: the camera's names start with the time they were taken, so this is their order.
+QStringList pictureFiles(const FolderListing& folder);
 
 // What the card listing (the page of "/sd/") says of the card's days.
 struct CardListing

@@ -9,6 +9,9 @@
 #include "cli/metrics.h"
 #include "common/cardnames.h"
 #include "common/daykey.h"
+#include "export/videoexport.h"
+
+#include <QFileInfo>
 
 #include <algorithm>
 #include <functional>
@@ -356,6 +359,75 @@ int clearCommand(const Context& c)
     return report.failed.isEmpty() && report.recordFailure.isEmpty() ? ExitOk : ExitFailed;
 }
 
+// The recordings of the window saved first (but with --saved-only), then joined into one video.
+int exportCommand(const Context& c)
+{
+    requireDirectory(c.config);
+    const TimeWindow& window = *c.call.window;
+    const QString target = QFileInfo(c.call.output).absoluteFilePath();
+    if (QFileInfo(target).exists() || QFileInfo(target).isSymLink()) {
+        throw Failure(ExitUsage,
+                      u"%1 exists: it is not replaced (remove it or give another name)"_s.arg(target));
+    }
+    if (!QFileInfo(QFileInfo(target).absolutePath()).isDir()) {
+        throw Failure(ExitUsage, u"the folder of %1 does not exist"_s.arg(target));
+    }
+    int status = ExitOk;
+    std::optional<FolderLock> lock; // held to the end: a clear must not take a recording being read
+    if (!c.call.savedOnly) {
+        requireAddress(c.config);
+        Invocation call = c.call;
+        call.skipExisting = true; // a recording saved whole is not fetched again
+        const Context saving{call,     c.config, c.console,    c.interruption, c.today,
+                             c.limits, c.clock,  c.cameraName, c.metricsNoted};
+        lock.emplace(holdDownloadFolder(saving));
+        Camera camera(saving);
+        status = tallied(saving, [&](Tally& tally) {
+            for (const QString& day : windowDays(camera, window)) {
+                saveDay(saving, camera, day, DayOf::Window, tally);
+            }
+        });
+    }
+    const ExportPlan plan =
+        planExport(savedRecordings(c.config.directory, window.from, window.to), window.from, window.to);
+    if (plan.pieces.isEmpty()) {
+        throw Failure(ExitFailed,
+                      u"no saved recording overlaps the window: nothing written to %1"_s.arg(target));
+    }
+    for (const ExportGap& gap : plan.gaps) {
+        c.console.out(u"gap of %1 s between %2 and %3"_s.arg(gap.seconds).arg(gap.before, gap.after));
+    }
+    for (const QString& name : plan.covered) {
+        c.console.out(u"left out %1: the recording before it covers its time"_s.arg(name));
+    }
+    ExportHooks hooks;
+    hooks.stop = [] { return Interruption::requested(); };
+    hooks.progress = [&](const ExportProgress& p) {
+        TransferProgress shown;
+        shown.itemNumber = p.piece;
+        shown.itemCount = p.pieces;
+        shown.fileName = p.name;
+        shown.received = p.done;
+        shown.size = p.size;
+        c.console.progress(u"export: "_s, shown);
+    };
+    RemuxTotals totals;
+    try {
+        totals = exportVideo(plan, target, hooks);
+    } catch (const ExportError& e) {
+        c.console.endProgress();
+        Interruption::stopIfRequested();
+        throw Failure(e.kind() == ExportError::Kind::Refused ? ExitUsage : ExitFailed,
+                      QString::fromStdString(e.what()));
+    }
+    c.console.endProgress();
+    c.console.out(u"wrote %1: %2 recording(s), %3 frames, %4 s"_s.arg(target)
+                      .arg(plan.pieces.size())
+                      .arg(totals.frames)
+                      .arg(double(totals.durationMs) / 1000.0, 0, 'f', 1));
+    return status;
+}
+
 } // namespace
 
 const QList<CommandEntry>& commandTable()
@@ -430,6 +502,25 @@ const QList<CommandEntry>& commandTable()
           u"newest day cleared is noted in FOLDER/.camsd-cleared, and sync"_s,
           u"leaves out that day and every older one from then on."_s},
          &clearCommand},
+        {Command::Export,
+         u"export"_s,
+         u"--from TIME --to TIME -o FILE [--saved-only]"_s,
+         0,
+         {u"from"_s, u"to"_s, u"output"_s, u"saved-only"_s, u"camera"_s, u"verify"_s, u"no-wait"_s,
+          u"keep-free"_s},
+         {u"Joins the recordings whose time span overlaps the window into one"_s,
+          u"video FILE, in time order, without re-encoding: FILE.mp4 for H.264,"_s,
+          u"FILE.mkv for any (the camera's motion-JPEG included). First it saves"_s,
+          u"the window's recordings not yet saved, as save --from --to"_s,
+          u"--skip-existing does; with --saved-only it takes only those saved"_s,
+          u"already. The first and the last are cut to the window at key"_s,
+          u"frames. Time no recording covers is said in a line \"gap of N s"_s,
+          u"between A and B\" and not kept: the video plays on. Ends with"_s,
+          u"\"wrote FILE: N recording(s), F frames, D s\". FILE is written"_s,
+          u"beside its name first and takes the name only once whole; an"_s,
+          u"existing FILE is not replaced (exit status 2). With --cameras,"_s,
+          u"--camera NAME says whose recordings."_s},
+         &exportCommand},
     };
     return table;
 }

@@ -3,6 +3,7 @@
 #include "catalogue/recordingspan.h"
 #include "cli/commands.h"
 #include "common/daykey.h"
+#include "export/exportplan.h"
 
 #include <QCommandLineParser>
 #include <QDate>
@@ -98,7 +99,9 @@ const QList<OptionRow>& optionTable()
         {u"days"_s, u"N"_s},         {u"from"_s, u"TIME"_s},     {u"to"_s, u"TIME"_s},
         {u"dry-run"_s, {}},          {u"retries"_s, u"N"_s},     {u"connections"_s, u"N"_s},
         {u"verify"_s, {}},           {u"no-wait"_s, {}},         {u"metrics"_s, u"FILE"_s},
-        {u"keep-free"_s, u"SIZE"_s}, {u"parallel"_s, u"N"_s},
+        {u"keep-free"_s, u"SIZE"_s}, {u"parallel"_s, u"N"_s},    {u"snapshots"_s, u"WHICH"_s},
+        {u"verify-files"_s, {}},     {u"output"_s, u"FILE"_s},   {u"camera"_s, u"NAME"_s},
+        {u"saved-only"_s, {}},
     };
     return table;
 }
@@ -217,6 +220,37 @@ void readWindow(const QCommandLineParser& parser, Invocation& call)
     call.window = window;
 }
 
+// export: the file to write, and which camera of --cameras it is of.
+void readExport(const QCommandLineParser& parser, Invocation& call)
+{
+    call.savedOnly = parser.isSet(u"saved-only"_s);
+    if (parser.isSet(u"camera"_s)) {
+        call.camera = parser.value(u"camera"_s);
+        if (!parser.isSet(u"cameras"_s)) {
+            usage(u"--camera goes with --cameras: it names one of its settings files"_s);
+        }
+        if (call.camera.isEmpty() || call.camera.contains(u'/') || call.camera.startsWith(u'.')) {
+            usage(u"--camera wants the name of a settings file of --cameras, without \".ini\""_s);
+        }
+    }
+    if (call.command != Command::Export) {
+        return;
+    }
+    if (!call.window) {
+        usage(u"export wants --from and --to"_s);
+    }
+    call.output = parser.value(u"output"_s);
+    if (call.output.isEmpty()) {
+        usage(u"export wants -o FILE"_s);
+    }
+    if (!containerOfName(call.output)) {
+        usage(u"-o %1: the name must end in .mp4 or .mkv, the kind of video to write"_s.arg(call.output));
+    }
+    if (!call.camerasFolder.isEmpty() && call.camera.isEmpty()) {
+        usage(u"export with --cameras wants --camera NAME: one video is of one camera"_s);
+    }
+}
+
 // The values that replace the settings', and where the settings come from.
 void readOverrides(const QCommandLineParser& parser, Invocation& call)
 {
@@ -267,7 +301,10 @@ Invocation parseArguments(const QStringList& arguments)
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addOption(QCommandLineOption(QStringList{u"h"_s, u"help"_s}));
     for (const OptionRow& row : optionTable()) {
-        parser.addOption(QCommandLineOption(row.name, {}, row.valueName));
+        // -o, as other programs that write one file name it.
+        const QStringList names =
+            row.name == u"output" ? QStringList{u"o"_s, row.name} : QStringList{row.name};
+        parser.addOption(QCommandLineOption(names, {}, row.valueName));
     }
     if (!parser.parse(arguments)) {
         usage(parser.errorText());
@@ -287,6 +324,7 @@ Invocation parseArguments(const QStringList& arguments)
     readCommandOptions(parser, call);
     readWindow(parser, call);
     readOverrides(parser, call);
+    readExport(parser, call);
     return call;
 }
 
@@ -349,6 +387,12 @@ Options:
                         saved by the run, labelled camera="NAME" (NAME as with
                         --cameras, else "camera"). Other cameras' lines in FILE
                         are kept. FILE is replaced whole; its folder must exist.
+  -o, --output FILE     export: the video file to write, FILE.mp4 or FILE.mkv. Its
+                        folder must exist; FILE itself must not.
+  --saved-only          export: join only the recordings saved already; the
+                        camera is not asked.
+  --camera NAME         export with --cameras: the camera whose recordings to
+                        join, the settings file FOLDER/NAME.ini.
   -h, --help            Show this text.
   --version             Show the version.
 

@@ -34,9 +34,9 @@ private:
     ExitStatus m_status;
 };
 
-enum class Command { Help, Version, List, Save, Days, Sync, Clear };
+enum class Command { Help, Version, List, Save, Days, Sync, Clear, Export };
 
-// list, save: the recordings whose time span overlaps [from, to), camera times (cameraTime).
+// list, save, export: the recordings whose time span overlaps [from, to), camera times (cameraTime).
 struct TimeWindow
 {
     QDateTime from, to;
@@ -45,6 +45,11 @@ struct TimeWindow
 struct Invocation
 {
     Command command = Command::Help;
+    // export: the video file to write, the camera of camerasFolder it is of, and whether only what
+    // is saved already goes into it
+    QString output;
+    QString camera;
+    bool savedOnly = false;
     QString day;                      // list, save: empty for yesterday
     std::optional<TimeWindow> window; // list, save: instead of a day
     bool skipExisting = false;

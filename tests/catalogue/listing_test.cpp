@@ -137,6 +137,106 @@ TEST(PlanListing, ThePageAndTheModeDecideWhatTheListBecomes)
     }
 }
 
+TEST(FolderListing, PictureFoldersAndFilesComeFromEveryLinkFormRightBelowTheFolder)
+{
+    const QString address = u"127.0.0.1:8080"_s;
+    const QString day = u"http://127.0.0.1:8080/sd/20250611/"_s;
+    const QString pictures = u"http://127.0.0.1:8080/sd/20250611/images000/"_s;
+    const QString shot = u"P250611_081500.jpg"_s;
+    struct Case
+    {
+        const char* what;
+        QString dayPage;
+        QStringList folders; // pictureFolders of the day page
+        QString folderPage;
+        QStringList files; // pictureFiles of the folder page
+    };
+    const Case cases[] = {
+        {"the camera's own absolute links",
+         u"<a href=\"/sd/20250611/recdata.db\">\r\n<a href=\"/sd/20250611/record000/\">\r\n"
+         "<a href=\"/sd/20250611/images000/\">"_s,
+         {u"images000"_s},
+         u"<a href=\"/sd/20250611/images000/P250611_081500.jpg\">"_s,
+         {shot}},
+        {"relative links",
+         u"<a href=\"record000/\"><a href=\"images000/\">"_s,
+         {u"images000"_s},
+         u"<a href=\"P250611_081500.jpg\">"_s,
+         {shot}},
+        {"single quotes",
+         u"<a href='images000/'>"_s,
+         {u"images000"_s},
+         u"<a href='P250611_081500.jpg'>"_s,
+         {shot}},
+        {"no quotes",
+         u"<A HREF=images000/>images000</A>"_s,
+         {u"images000"_s},
+         u"<a href=/sd/20250611/images000/P250611_081500.jpg>"_s,
+         {shot}},
+        {"no trailing slash on folders: the name tells",
+         u"<a href=\"recdata.db\"><a href=\"record000\"><a href=\"images000\">"_s,
+         {u"images000"_s},
+         u"<a href=\"P250611_081500.jpg\">"_s,
+         {shot}},
+        {"a page that marks folders with a slash names a file without one",
+         u"<a href=\"record000/\"><a href=\"images.txt\">"_s,
+         {},
+         u"<a href=\"old.jpg/\"><a href=\"P250611_081500.jpg\">"_s,
+         {shot}},
+        {"the host's full address",
+         u"<a href=\"http://127.0.0.1:8080/sd/20250611/images000/\">"_s,
+         {u"images000"_s},
+         u"<a href=\"HTTP://127.0.0.1:8080/sd/20250611/images000/P250611_081500.jpg\">"_s,
+         {shot}},
+        {"another host or port names nothing",
+         u"<a href=\"http://192.0.2.1/sd/20250611/images000/\"><a href=\"http://127.0.0.1:9/sd/20250611/images001/\">"_s,
+         {},
+         u"<a href=\"http://192.0.2.1/sd/20250611/images000/a.jpg\">"_s,
+         {}},
+        {"several picture folders, any case, each once, ascending",
+         u"<a href=\"images001/\"><a href=\"IMAGES000/\"><a href=\"/sd/20250611/images001/\">"_s,
+         {u"IMAGES000"_s, u"images001"_s},
+         u"<a href=\"b.JPG\"><a href=\"a.jpg\"><a href=\"./a.jpg\">"_s,
+         {u"a.jpg"_s, u"b.JPG"_s}},
+        {"deeper links, the parent, queries and other folders are not this folder's",
+         u"<a href=\"../\"><a href=\"images000/x/\"><a href=\"?C=M\"><a href=\"/sd/20250612/images000/\">"_s,
+         {},
+         u"<a href=\"../P250611_081500.jpg\"><a href=\"x/a.jpg\"><a href=\"a.jpg?C=M\">"_s,
+         {}},
+        {"names are decoded; one that would be a path is left out",
+         u"<a href=\"images%20000/\"><a href=\"images%2F..%2F..%2F/\"><a href=\"%2E%2E/\">"_s,
+         {u"images 000"_s},
+         u"<a href=\"P250611%20081500.jpg\"><a href=\"..%2F..%2Fx.jpg\">"_s,
+         {u"P250611 081500.jpg"_s}},
+        {"files that are no pictures",
+         u"<a href=\"record000/\">"_s,
+         {},
+         u"<a href=\"P250611_081500.jpg.part\"><a href=\"notes.txt\"><a href=\"jpg\">"_s,
+         {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(pictureFolders(readFolderListing(c.dayPage, day, address)), c.folders) << c.what;
+        EXPECT_EQ(pictureFiles(readFolderListing(c.folderPage, pictures, address)), c.files) << c.what;
+    }
+}
+
+TEST(FolderListing, TellsFoldersFromFilesOnlyWhereThePageMarksThem)
+{
+    const QString day = u"http://127.0.0.1:8080/sd/20250611/"_s;
+    const FolderListing marked = readFolderListing(
+        u"Index of /sd/20250611/ <a href=\"recdata.db\"><a href=\"record000/\">"_s, day, u"127.0.0.1:8080"_s);
+    EXPECT_EQ(marked.folders, QStringList{u"record000"_s});
+    EXPECT_EQ(marked.files, QStringList{u"recdata.db"_s});
+    EXPECT_EQ(marked.subfolders(), QStringList{u"record000"_s});
+    EXPECT_TRUE(marked.saysIndex);
+    EXPECT_TRUE(marked.linksBelow);
+
+    const FolderListing unmarked =
+        readFolderListing(u"<a href=\"recdata.db\"><a href=\"record000\">"_s, day, u"127.0.0.1:8080"_s);
+    EXPECT_EQ(unmarked.subfolders(), (QStringList{u"recdata.db"_s, u"record000"_s}));
+    EXPECT_FALSE(unmarked.saysIndex);
+}
+
 TEST(CardListing, DaysComeFromTheListingsOwnDayLinksInEveryFormServersWriteThem)
 {
     const QString address = u"127.0.0.1:8080"_s;

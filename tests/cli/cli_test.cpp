@@ -191,6 +191,7 @@ TEST_F(CliTest, HelpDocumentsEveryCommandOptionSettingAndExitStatus)
                                 u"--days"_s,
                                 u"--dry-run"_s,
                                 u"--no-wait"_s,
+                                u"--snapshots WHICH"_s,
                                 u"--cameras FOLDER"_s,
                                 u"--parallel N"_s,
                                 u"--metrics FILE"_s,
