@@ -1,0 +1,369 @@
+// camsd-cli --cameras with cameras at once, against fakecams of their own: in-process on buffers, and
+// as the built program where Ctrl-C matters.
+#include "automation/folderlock.h"
+#include "cli/console.h"
+#include "cli/run.h"
+#include "support/card.h"
+#include "support/eventloop.h"
+#include "support/fakecam.h"
+#include "support/files.h"
+
+#include <QBuffer>
+#include <QDate>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace camsd {
+namespace {
+
+constexpr int RunBoundMs = 120000;
+const QString Today = u"20250612"_s;
+const QString Yesterday = u"20250611"_s;
+
+struct CliRun
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+QString fileName(const QString& serverPath)
+{
+    return serverPath.mid(serverPath.lastIndexOf(u'/') + 1);
+}
+
+// The lines of text, each split at the first ": " into the camera's name and the rest, in order.
+std::map<QString, QStringList> linesByCamera(const QString& text)
+{
+    std::map<QString, QStringList> lines;
+    for (const QString& line : text.split(u'\n', Qt::SkipEmptyParts)) {
+        const qsizetype at = line.indexOf(u": "_s);
+        lines[at < 0 ? QString() : line.left(at)].append(line.mid(at + 2));
+    }
+    return lines;
+}
+
+// A recording fetched is always whole, or not there: no partial file is left anywhere below dir.
+QStringList partialFiles(const QString& dir)
+{
+    QStringList found;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (path.endsWith(u".part"_s) || path.endsWith(u".part.meta"_s)) {
+            found.append(path);
+        }
+    }
+    return found;
+}
+
+// A folder of settings files, one per camera, each camera with its own card, fakecam and download
+// folder.
+class CamerasAtOnceTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        // The camera's Date is in UTC; so is the day it names here, wherever the test runs.
+        qputenv("TZ", "UTC");
+        ::tzset();
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(work.isValid());
+        ASSERT_TRUE(QDir().mkpath(cameras()));
+    }
+
+    QString cameras() const { return work.filePath(u"cameras"_s); }
+    QString folderOf(const QString& name) const { return work.filePath(u"dl-"_s + name); }
+    QString saved(const QString& name, const QString& serverPath) const
+    {
+        return folderOf(name) + u'/' + serverPath.mid(4, 8) + u'/' + fileName(serverPath);
+    }
+
+    void addCamera(const QString& name, const QString& address)
+    {
+        ASSERT_TRUE(QDir().mkpath(folderOf(name)));
+        writeFile(
+            cameras() + u'/' + name + u".ini"_s,
+            u"[IP_Cam]\nURL=%1\nUserName=admin\nVersion=admin\nDirectory=%2\n"_s.arg(address, folderOf(name))
+                .toUtf8());
+    }
+
+    // In-process, with retry pauses of a millisecond.
+    CliRun run(const QStringList& args)
+    {
+        QBuffer out;
+        QBuffer err;
+        out.open(QIODevice::WriteOnly);
+        err.open(QIODevice::WriteOnly);
+        cli::RunSetup setup;
+        setup.today = QDate::fromString(Today, u"yyyyMMdd"_s);
+        setup.limits.firstPause = std::chrono::milliseconds(1);
+        setup.limits.longestRetryAfter = std::chrono::milliseconds(1);
+        int exitCode = -1;
+        {
+            cli::Console console(out, err, false, 80);
+            exitCode = cli::run(QStringList{u"camsd-cli"_s} + args, console, setup);
+        }
+        return {exitCode, QString::fromUtf8(out.data()), QString::fromUtf8(err.data())};
+    }
+
+    QTemporaryDir work;
+};
+
+// The same cameras, one after another, at once, and with the default: each saved whole, with its
+// own closing line and metrics.
+TEST_F(CamerasAtOnceTest, EveryCameraIsSavedWholeOneAfterAnotherOrAtOnce)
+{
+    const QStringList names = {u"drive"_s, u"garden"_s, u"gate"_s, u"yard"_s};
+    std::map<QString, std::unique_ptr<TestCard>> cards;
+    std::map<QString, QStringList> paths;
+    std::vector<std::unique_ptr<FakeCam>> cams;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        auto card = std::make_unique<TestCard>();
+        paths[names[i]] = card->addDay(Yesterday, {1000 + i, 70000 + 3 * i, 250000 + i});
+        cams.push_back(std::make_unique<FakeCam>(card->root()));
+        addCamera(names[i], cams.back()->address());
+        cards[names[i]] = std::move(card);
+    }
+    const QString metrics = work.filePath(u"camsd.prom"_s);
+
+    for (const QStringList& parallel :
+         {QStringList{u"--parallel"_s, u"1"_s}, QStringList{u"--parallel"_s, u"4"_s}, QStringList{}}) {
+        SCOPED_TRACE(parallel.join(u' ').toStdString());
+        for (const QString& name : names) {
+            ASSERT_TRUE(QDir(folderOf(name) + u'/' + Yesterday).removeRecursively());
+        }
+        QFile::remove(metrics);
+        const CliRun r =
+            run(parallel + QStringList{u"--cameras"_s, cameras(), u"--metrics"_s, metrics, u"save"_s});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+        std::map<QString, QStringList> wanted;
+        for (const QString& name : names) {
+            wanted[name] = QStringList{u"saved 3, failed 0, skipped 0"_s};
+            for (const QString& path : paths[name]) {
+                EXPECT_EQ(readFile(saved(name, path)), cards[name]->contents(path)) << name.toStdString();
+            }
+            EXPECT_TRUE(partialFiles(folderOf(name)).isEmpty());
+        }
+        EXPECT_EQ(linesByCamera(r.out), wanted) << r.out.toStdString();
+        const QString text = QString::fromUtf8(readFile(metrics));
+        for (const QString& name : names) {
+            EXPECT_TRUE(text.contains(u"camsd_files_saved{camera=\"%1\"} 3\n"_s.arg(name)))
+                << text.toStdString();
+            EXPECT_TRUE(text.contains(u"camsd_last_success_timestamp_seconds{camera=\"%1\"} "_s.arg(name)));
+        }
+    }
+}
+
+// Many lines from every camera at the same time: each line whole, under its camera's name, and
+// each camera's lines in its own order.
+TEST_F(CamerasAtOnceTest, LinesOfCamerasAtOnceComeWholeUnderTheirNames)
+{
+    const QStringList names = {u"a"_s, u"b"_s, u"c"_s, u"d"_s};
+    std::vector<std::unique_ptr<TestCard>> cards;
+    std::vector<std::unique_ptr<FakeCam>> cams;
+    std::map<QString, QStringList> wanted;
+    for (const QString& name : names) {
+        cards.push_back(std::make_unique<TestCard>());
+        for (int i = 0; i < 300; ++i) {
+            const QString start =
+                u"%1%2%3"_s.arg(i / 60, 2, 10, QChar(u'0')).arg(i % 60, 2, 10, QChar(u'0')).arg(u"00"_s);
+            const QString end =
+                u"%1%2%3"_s.arg(i / 60, 2, 10, QChar(u'0')).arg(i % 60, 2, 10, QChar(u'0')).arg(u"59"_s);
+            wanted[name].append(cards.back()->addRecording(Yesterday, start, end, 10));
+        }
+        cams.push_back(std::make_unique<FakeCam>(cards.back()->root()));
+        addCamera(name, cams.back()->address());
+    }
+
+    const CliRun r = run({u"--cameras"_s, cameras(), u"--parallel"_s, u"4"_s, u"list"_s});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+    EXPECT_TRUE(r.out.endsWith(u'\n'));
+    EXPECT_EQ(linesByCamera(r.out), wanted);
+}
+
+// A camera that is off, one with a file it cannot fetch, one saved: each its own status, the run
+// the worst of them, however many run at once.
+TEST_F(CamerasAtOnceTest, TheExitStatusIsTheWorstOfTheCameras)
+{
+    TestCard card;
+    const QStringList paths = card.addDay(Yesterday, {100, 200});
+    FakeCam cam(card.root());
+    FakeCam failing(card.root(), {u"--status"_s, paths[1] + u"=404"_s});
+    FakeCam gone(card.root());
+    const QString closed = gone.address();
+    gone.stop();
+    addCamera(u"fine"_s, cam.address());
+    addCamera(u"half"_s, failing.address());
+    addCamera(u"off"_s, closed);
+
+    for (const QString& parallel : {u"1"_s, u"2"_s, u"4"_s}) {
+        SCOPED_TRACE(parallel.toStdString());
+        const CliRun r = run({u"--cameras"_s, cameras(), u"--parallel"_s, parallel, u"save"_s});
+        EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();
+        const std::map<QString, QStringList> out = linesByCamera(r.out);
+        EXPECT_EQ(out, (std::map<QString, QStringList>{{u"fine"_s, {u"saved 2, failed 0, skipped 0"_s}},
+                                                       {u"half"_s, {u"saved 1, failed 1, skipped 0"_s}}}))
+            << r.out.toStdString();
+        const std::map<QString, QStringList> err = linesByCamera(r.err);
+        ASSERT_EQ(err.count(u"off"_s), 1u) << r.err.toStdString();
+        EXPECT_TRUE(err.at(u"off"_s).constFirst().startsWith(u"camsd-cli: cannot reach the camera"_s));
+        ASSERT_EQ(err.count(u"half"_s), 1u) << r.err.toStdString();
+        EXPECT_TRUE(err.at(u"half"_s).constFirst().startsWith(u"camsd-cli: failed "_s));
+        EXPECT_EQ(err.count(u"fine"_s), 0u);
+        for (const QString& path : paths) {
+            EXPECT_EQ(readFile(saved(u"fine"_s, path)), card.contents(path));
+        }
+        EXPECT_EQ(readFile(saved(u"half"_s, paths[0])), card.contents(paths[0]));
+    }
+}
+
+// The first camera waits for its folder, which another run holds until the second camera has ended:
+// with cameras at once the second does not wait for the first.
+TEST_F(CamerasAtOnceTest, ACameraWaitingForItsFolderHoldsUpNoOther)
+{
+    TestCard card;
+    const QStringList paths = card.addDay(Yesterday, {100, 200});
+    FakeCam cam(card.root());
+    addCamera(u"first"_s, cam.address());
+    addCamera(u"second"_s, cam.address());
+    const QString metrics = work.filePath(u"camsd.prom"_s);
+    std::optional<FolderLock> other(std::in_place, folderOf(u"first"_s));
+    ASSERT_EQ(other->tryLock(), LockState::Held);
+
+    // The run's own event loop turns this: it lets go of the folder once the second camera is in the
+    // metrics file, that is, once it has ended; or after a bound, so that a fault fails the test
+    // instead of hanging it.
+    bool secondEndedFirst = false;
+    QTimer poll;
+    const QDeadlineTimer bound(RunBoundMs / 2);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!other) {
+            return;
+        }
+        secondEndedFirst = readFile(metrics).contains("{camera=\"second\"}");
+        if (secondEndedFirst || bound.hasExpired()) {
+            other.reset();
+        }
+    });
+    poll.start(10);
+
+    const CliRun r = run({u"--cameras"_s, cameras(), u"--metrics"_s, metrics, u"save"_s});
+    EXPECT_TRUE(secondEndedFirst);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, u"second: saved 2, failed 0, skipped 0\nfirst: saved 2, failed 0, skipped 0\n"_s);
+    EXPECT_EQ(r.err,
+              u"first: camsd-cli: waiting for another run in %1 to finish\n"_s.arg(folderOf(u"first"_s)));
+    for (const QString& name : {u"first"_s, u"second"_s}) {
+        for (const QString& path : paths) {
+            EXPECT_EQ(readFile(saved(name, path)), card.contents(path)) << name.toStdString();
+        }
+    }
+}
+
+TEST_F(CamerasAtOnceTest, AParallelThatIsNoWholeNumberOfOneOrMoreIsAUsageError)
+{
+    addCamera(u"one"_s, u"127.0.0.1:1"_s);
+    const struct
+    {
+        QStringList args;
+        QString error;
+    } cases[] = {
+        {{u"--parallel"_s, u"0"_s}, u"--parallel wants a whole number of cameras, 1 or more (\"0\")"_s},
+        {{u"--parallel"_s, u"-2"_s}, u"1 or more (\"-2\")"_s},
+        {{u"--parallel"_s, u"two"_s}, u"1 or more (\"two\")"_s},
+        {{u"--parallel"_s, u"1.5"_s}, u"1 or more (\"1.5\")"_s},
+        {{u"--parallel"_s, u""_s}, u"1 or more (\"\")"_s},
+        {{u"--parallel"_s, u"99999999999"_s}, u"1 or more (\"99999999999\")"_s},
+        {{u"--parallel"_s, u"2"_s, u"--parallel"_s, u"3"_s}, u"--parallel is given more than once"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        const CliRun r = run(c.args + QStringList{u"--cameras"_s, cameras(), u"days"_s});
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.out.isEmpty());
+        EXPECT_TRUE(r.err.startsWith(u"camsd-cli: "_s)) << r.err.toStdString();
+        EXPECT_EQ(r.err.count(u'\n'), 1) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.error)) << r.err.toStdString();
+    }
+    // Without --cameras there is nothing to run at once: a mistake, not a setting to ignore.
+    const CliRun r = run({u"--parallel"_s, u"2"_s, u"--url"_s, u"127.0.0.1:1"_s, u"days"_s});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.contains(u"--parallel goes with --cameras"_s)) << r.err.toStdString();
+}
+
+// Ctrl-C or a stop from the service manager, while two cameras are each in the middle of a file:
+// both stop, no partial file is left, and the camera whose turn had not come never starts.
+TEST_F(CamerasAtOnceTest, AStopEndsEveryCameraUnderWayAndStartsNoOther)
+{
+    TestCard card;
+    const QStringList paths = card.addDay(Yesterday, {300000});
+    // The recording stalls after its first bytes, until the client hangs up.
+    FakeCam first(card.root(), {u"--stall"_s, paths[0] + u"=100000"_s});
+    FakeCam second(card.root(), {u"--stall"_s, paths[0] + u"=100000"_s});
+    FakeCam third(card.root());
+    addCamera(u"a"_s, first.address());
+    addCamera(u"b"_s, second.address());
+    addCamera(u"c"_s, third.address());
+    const auto gets = [&](const FakeCam& cam) {
+        qsizetype n = 0;
+        for (const LoggedRequest& r : cam.loggedRequests()) {
+            n += r.method == u"GET" && r.path == paths[0] ? 1 : 0;
+        }
+        return n;
+    };
+
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        const qsizetype before = gets(first);
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"CAMSD_TODAY"_s, Today);
+        env.insert(u"TZ"_s, u"UTC"_s);
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(CAMSD_CLI), {u"--cameras"_s, cameras(), u"--parallel"_s, u"2"_s, u"save"_s});
+        ASSERT_TRUE(p.waitForStarted(RunBoundMs));
+        ASSERT_TRUE(waitUntil([&] { return gets(first) > before && gets(second) > before; }));
+        ::kill(static_cast<pid_t>(p.processId()), signal);
+        ASSERT_TRUE(p.waitForFinished(RunBoundMs));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 1);
+        const QString errText = QString::fromUtf8(p.readAllStandardError());
+        const std::map<QString, QStringList> err = linesByCamera(errText);
+        const std::map<QString, QStringList> out =
+            linesByCamera(QString::fromUtf8(p.readAllStandardOutput()));
+        for (const QString& name : {u"a"_s, u"b"_s}) {
+            ASSERT_EQ(err.count(name), 1u) << errText.toStdString();
+            EXPECT_EQ(err.at(name).constLast(), u"camsd-cli: interrupted"_s) << errText.toStdString();
+            EXPECT_TRUE(partialFiles(folderOf(name)).isEmpty())
+                << partialFiles(folderOf(name)).join(u' ').toStdString();
+            EXPECT_FALSE(QFileInfo::exists(saved(name, paths[0])));
+        }
+        EXPECT_EQ(err.size(), 2u) << errText.toStdString();
+        EXPECT_EQ(out.count(u"c"_s), 0u);
+        EXPECT_TRUE(third.loggedRequests().isEmpty());
+    }
+}
+
+} // namespace
+} // namespace camsd
