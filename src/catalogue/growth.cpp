@@ -33,7 +33,7 @@ GrowthRule::GrowthRule(const QString& day, const QString& newestDay, const QStri
     : m_day(day), m_newestDay(newestDay)
 {
     for (const QString& entry : dayEntries) {
-        if (const auto span = recordingSpan(entry)) {
+        if (const auto span = entrySpan(entry)) {
             const QDateTime start = asPlainTime(span->start);
             if (!m_latestStart.isValid() || start > m_latestStart) {
                 m_latestStart = start;
@@ -49,7 +49,7 @@ GrowthRule::GrowthRule(const QString& day, const QString& newestDay, const QStri
 
 bool GrowthRule::mayStillGrow(const QString& entry) const
 {
-    const auto span = recordingSpan(entry);
+    const auto span = entrySpan(entry);
     const bool newerDay = !m_newestDay.isEmpty() && m_day < m_newestDay;
     if (!span) {
         // A name that tells no time: only a day the camera has left behind is known to be over.

@@ -46,6 +46,30 @@ std::optional<RecordingSpan> recordingSpan(const QString& name)
     return span;
 }
 
+std::optional<RecordingSpan> snapshotSpan(const QString& name)
+{
+    static const QRegularExpression pattern(u"^P(\\d{6})_(\\d{6})\\.jpg$"_s,
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = pattern.match(name.section(u'/', -1));
+    if (!m.hasMatch()) {
+        return std::nullopt;
+    }
+    const QDate day = QDate::fromString(century(name) + m.captured(1), u"yyyyMMdd"_s);
+    const QTime at = QTime::fromString(m.captured(2), u"HHmmss"_s);
+    if (!day.isValid() || !at.isValid()) {
+        return std::nullopt;
+    }
+    // A second long, so that a later snapshot, not the same one, shows the camera past it.
+    const QDateTime start = cameraTime(day, at);
+    return RecordingSpan{start, start.addSecs(1)};
+}
+
+std::optional<RecordingSpan> entrySpan(const QString& name)
+{
+    const std::optional<RecordingSpan> recording = recordingSpan(name);
+    return recording ? recording : snapshotSpan(name);
+}
+
 bool overlaps(const RecordingSpan& span, const QDateTime& from, const QDateTime& to)
 {
     // A recording of no length still belongs to the moment it names.

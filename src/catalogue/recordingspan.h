@@ -24,6 +24,13 @@ struct RecordingSpan
 // path's day folder (yyyymmdd) when it has one, else it is this century's.
 std::optional<RecordingSpan> recordingSpan(const QString& name);
 
+// The second a snapshot was taken, read from its name: P261211_080000.jpg is 2026-12-11 08:00:00
+// up to 08:00:01; nothing for another name. The century as recordingSpan takes it.
+std::optional<RecordingSpan> snapshotSpan(const QString& name);
+
+// The span of a recording or a snapshot, whichever the name is.
+std::optional<RecordingSpan> entrySpan(const QString& name);
+
 // Whether the span has time in common with [from, to).
 bool overlaps(const RecordingSpan& span, const QDateTime& from, const QDateTime& to);
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <span>
 
 using namespace Qt::StringLiterals;
 
@@ -134,13 +135,30 @@ TEST(GrowthRule, DecidesFromTheCardAndTheCamerasClockNeverFromThisComputers)
          {},
          true},
     };
+    const QString shot = u"/sd/20261212/images000/P261212_081500.jpg"_s;
+    const QString laterShot = u"/sd/20261212/images000/P261212_081501.jpg"_s;
+    const Case snapshots[] = {
+        {"the newest snapshot of the newest day may still be written", d, d, {shot}, shot, {}, true},
+        {"a later snapshot shows the camera past one", d, d, {shot, laterShot}, shot, {}, false},
+        {"a snapshot taken after a recording ended shows it over", d, d, {early, shot}, early, {}, false},
+        {"a snapshot before the recording's end shows nothing", d, d, {late, shot}, late, {}, true},
+        {"the camera's clock more than any zone past the snapshot",
+         d,
+         d,
+         {shot},
+         shot,
+         cameraDate("2026-12-12 20:40", 0),
+         false},
+    };
     // This computer's zone, and so its idea of today, must not change a single answer.
     for (const char* zone : {"UTC", "Europe/Berlin", "America/Los_Angeles", "Pacific/Kiritimati"}) {
         qputenv("TZ", zone);
         ::tzset();
-        for (const Case& c : cases) {
-            const GrowthRule rule(c.day, c.newestDay, c.dayEntries, c.cameraNow);
-            EXPECT_EQ(rule.mayStillGrow(c.entry), c.mayGrow) << zone << ": " << c.what;
+        for (const auto& table : {std::span<const Case>(cases), std::span<const Case>(snapshots)}) {
+            for (const Case& c : table) {
+                const GrowthRule rule(c.day, c.newestDay, c.dayEntries, c.cameraNow);
+                EXPECT_EQ(rule.mayStillGrow(c.entry), c.mayGrow) << zone << ": " << c.what;
+            }
         }
     }
     qunsetenv("TZ");

@@ -64,6 +64,40 @@ INSTANTIATE_TEST_SUITE_P(
         SpanCase{u""_s, {}, {}}),
     [](const testing::TestParamInfo<SpanCase>& p) { return "case" + std::to_string(p.index); });
 
+TEST(SnapshotSpan, IsTheSecondTheNameTellsAndEntrySpanReadsEitherName)
+{
+    struct Case
+    {
+        QString name;
+        QString start; // empty: no span
+    };
+    const Case cases[] = {
+        {u"/sd/20261211/images000/P261211_081500.jpg"_s, u"2026-12-11 08:15:00"_s},
+        {u"p261211_235959.JPG"_s, u"2026-12-11 23:59:59"_s},
+        {u"/sd/19991231/images000/P991231_120000.jpg"_s, u"1999-12-31 12:00:00"_s},
+        {u"P261211_081500_082000.jpg"_s, {}},
+        {u"P261211_081500.avi"_s, {}},
+        {u"P261211_246000.jpg"_s, {}},
+        {u"P261211_0815.jpg"_s, {}},
+        {u"snapshot.jpg"_s, {}},
+    };
+    for (const Case& c : cases) {
+        const std::optional<RecordingSpan> span = snapshotSpan(c.name);
+        EXPECT_FALSE(recordingSpan(c.name).has_value()) << c.name.toStdString();
+        if (c.start.isEmpty()) {
+            EXPECT_FALSE(span.has_value()) << c.name.toStdString();
+            EXPECT_FALSE(entrySpan(c.name).has_value()) << c.name.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(span.has_value()) << c.name.toStdString();
+        EXPECT_EQ(span->start, at(c.start)) << c.name.toStdString();
+        EXPECT_EQ(span->end, at(c.start).addSecs(1)) << c.name.toStdString();
+        EXPECT_EQ(entrySpan(c.name)->start, span->start);
+    }
+    const QString video = u"P261211_080000_081000.avi"_s;
+    EXPECT_EQ(entrySpan(video)->end, recordingSpan(video)->end);
+}
+
 struct OverlapCase
 {
     QString name, from, to;
