@@ -55,6 +55,9 @@ QString causeText(const FailureCause& cause)
         }
         return QCoreApplication::translate("camsd::CauseText", "too slow: under %1/s on average")
             .arg(sizeText(cause.bytes));
+    case Kind::Stalled:
+        return QCoreApplication::translate("camsd::CauseText", "the camera sent no data for %n s", nullptr,
+                                           cause.seconds);
     case Kind::HttpStatus:
         return httpStatusReason(cause.httpStatus);
     case Kind::Changed:

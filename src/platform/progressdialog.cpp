@@ -357,7 +357,11 @@ QString ProgressDialog::waitText(const TransferProgress& p)
 {
     const int in = wholeSeconds(p.retryInSeconds);
     if (p.silentSeconds > 0) {
-        return tr("no data for %1 s, trying again in %n s", nullptr, in).arg(std::llround(p.silentSeconds));
+        const qint64 silent = std::llround(p.silentSeconds);
+        if (in == 0) {
+            return tr("no data for %1 s, trying again").arg(silent);
+        }
+        return tr("no data for %1 s, trying again in %n s", nullptr, in).arg(silent);
     }
     if (p.retry > 0) {
         return tr("waiting, retry %1 of %2 in %n s", nullptr, in).arg(p.retry).arg(p.maxRetries);

@@ -193,7 +193,8 @@ Verdict decideAttempt(const AttemptEnd& end, const KeptPart& kept, const ItemHis
         reason = u"body cut short: %1 of %2 bytes"_s.arg(end.bytesAfter).arg(total);
         cause = broken;
     } else if (end.how == AttemptEnd::How::NoConnection || end.how == AttemptEnd::How::TimedOut ||
-               end.how == AttemptEnd::How::Broken || end.how == AttemptEnd::How::TooSlow) {
+               end.how == AttemptEnd::How::Broken || end.how == AttemptEnd::How::TooSlow ||
+               end.how == AttemptEnd::How::Stalled) {
         reason = end.transportError;
         switch (end.how) {
         case AttemptEnd::How::NoConnection:
@@ -204,6 +205,9 @@ Verdict decideAttempt(const AttemptEnd& end, const KeptPart& kept, const ItemHis
             break;
         case AttemptEnd::How::TooSlow:
             cause = tooSlowCause(policy);
+            break;
+        case AttemptEnd::How::Stalled:
+            cause = stalledCause(policy);
             break;
         default:
             cause = broken;
@@ -275,7 +279,7 @@ bool heldBehindOthers(qint64 responseBytes, std::chrono::milliseconds waited, in
                       const AttemptPolicy& policy)
 {
     return responseBytes == 0 && othersMoving > 0 &&
-           waited >= std::min(policy.queueWait, policy.lowSpeedTime);
+           waited >= std::min({policy.queueWait, policy.lowSpeedTime, policy.stall});
 }
 
 int connectionsLeft(int current, int othersServed)
@@ -325,6 +329,18 @@ FailureCause tooSlowCause(const AttemptPolicy& policy)
     c.seconds =
         static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(policy.lowSpeedTime).count());
     return c;
+}
+
+FailureCause stalledCause(const AttemptPolicy& policy)
+{
+    FailureCause c{FailureCause::Kind::Stalled};
+    c.seconds = static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(policy.stall).count());
+    return c;
+}
+
+QString stalledReason(const AttemptPolicy& policy)
+{
+    return u"no data for %1 s"_s.arg(std::chrono::duration<double>(policy.stall).count());
 }
 
 QString tooSlowReason(const AttemptPolicy& policy)

@@ -24,6 +24,8 @@ struct AttemptPolicy
     // A request whose response has not begun after this long while others of the run move is
     // held by the camera behind them; the connect limit serves.
     std::chrono::milliseconds queueWait{20000};
+    // An attempt that received nothing for this long has stalled.
+    std::chrono::milliseconds stall{30000};
 };
 
 // An attempt spares a retry only when it kept at least this much more of the file than any
@@ -85,6 +87,7 @@ struct AttemptEnd
         TimedOut,
         Broken,  // reset, cut or garbled on the way
         TooSlow, // under the speed rule
+        Stalled, // nothing arrived for the policy's stall bound
         Other,   // a transport failure not worth another attempt
     };
     How how = How::Other;
@@ -192,8 +195,10 @@ struct SizeVerdict
 SizeVerdict judgeSizeAnswer(const SizeAnswer& answer);
 
 QString tooSlowReason(const AttemptPolicy& policy);
+QString stalledReason(const AttemptPolicy& policy);
 QString tooLargeReason(qint64 maxBytes);
 FailureCause tooSlowCause(const AttemptPolicy& policy);
+FailureCause stalledCause(const AttemptPolicy& policy);
 FailureCause tooLargeCause(qint64 maxBytes);
 
 } // namespace camsd

@@ -14,6 +14,7 @@ struct FailureCause
         TimedOut,     // no answer in time
         Broken,       // the connection broke: received (and total) tell how far it came
         TooSlow,      // under bytes a second, for seconds (0: on average over its attempts)
+        Stalled,      // no byte came for seconds
         HttpStatus,   // the camera answered httpStatus
         Changed,      // the file changed on the camera since its first part was saved
         BadAnswer,    // the camera sent something else than the file asked for
@@ -28,7 +29,7 @@ struct FailureCause
     qint64 received = -1; // Broken: bytes of the file kept when it broke; -1: none arrived
     qint64 total = -1;    // Broken: the file's size; -1: unknown
     qint64 bytes = 0;     // TooSlow: bytes a second; TooLarge: the bound; DiskFull: bytes free
-    int seconds = 0;      // TooSlow
+    int seconds = 0;      // TooSlow, Stalled
     QString path = {};    // CannotWrite
 
     friend bool operator==(const FailureCause&, const FailureCause&) = default;

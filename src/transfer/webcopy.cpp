@@ -94,8 +94,8 @@ std::chrono::milliseconds sinceStart(SteadyClock::time_point start)
 AttemptPolicy policyOf(const TransferRequest& rq)
 {
     const TransferLimits& l = rq.limits;
-    return {rq.retries,     l.firstPause, l.longestRetryAfter, l.lowSpeedBytesPerSecond,
-            l.lowSpeedTime, l.connect};
+    return {rq.retries, l.firstPause, l.longestRetryAfter, l.lowSpeedBytesPerSecond, l.lowSpeedTime,
+            l.connect,  l.stall};
 }
 
 ResponseHead headOf(const CurlPool::Response& r)
@@ -156,7 +156,8 @@ struct WebCopy::Item
     std::optional<SteadyClock::time_point> waitingSince; // put back for a connection
     SteadyClock::time_point lastReport;
     SteadyClock::time_point lastByte; // of the attempt in progress, or its start
-    double silentBefore = 0;          // of the attempt the speed rule ended, until the next one
+    qint64 seenBytes = 0;             // of the attempt in progress, when lastByte was taken
+    double silentBefore = 0;          // of the attempt the stall bound ended, until the next one
 
     // The attempt in progress (slot >= 0) or just ended.
     int slot = -1;
@@ -458,8 +459,9 @@ void WebCopy::Driver::report(Item& item, bool always)
     p.arrived = m_arrived;
     if (item.slot >= 0) {
         p.silentSeconds = secondsOf(now - item.lastByte);
-    } else if (item.notBefore > now) {
-        p.retryInSeconds = secondsOf(item.notBefore - now);
+    } else if (item.notBefore > now || item.silentBefore > 0) {
+        // A stall is said also where the next attempt follows at once.
+        p.retryInSeconds = std::max(secondsOf(item.notBefore - now), 0.0);
         p.silentSeconds = item.silentBefore;
     }
     m_engine.post(m_run, [p](TransferJob& job) { Q_EMIT job.progress(p); });
@@ -495,6 +497,7 @@ void WebCopy::Driver::launch(Item& item)
     item.window.start(sinceStart(m_run->started), 0);
     item.attemptStarted = SteadyClock::now();
     item.lastByte = item.attemptStarted;
+    item.seenBytes = 0;
     item.silentBefore = 0;
     if (item.waitingSince) {
         item.uncounted += item.attemptStarted - *item.waitingSince;
@@ -554,10 +557,7 @@ bool WebCopy::Driver::onBody(Item& item, const CurlPool::Response& r, const char
         end.localCause.path = item.target;
         return false;
     }
-    if (size > 0) {
-        m_arrived += static_cast<qint64>(size);
-        item.lastByte = SteadyClock::now();
-    }
+    m_arrived += static_cast<qint64>(size);
     return true;
 }
 
@@ -770,14 +770,21 @@ void WebCopy::Driver::checkSpeeds()
             }
             continue;
         }
-        if (item.window.tooSlow(now, m_pool.bytesReceived(item.slot), m_policy)) {
+        // Any byte counts, a header's or an error page's too: the camera is still sending.
+        const qint64 seen = m_pool.bytesReceived(item.slot);
+        if (seen != item.seenBytes) {
+            item.seenBytes = seen;
+            item.lastByte = clock;
+        }
+        const bool stalled = clock - item.lastByte >= m_policy.stall;
+        if (stalled || item.window.tooSlow(now, seen, m_policy)) {
             m_pool.abort(item.slot);
             m_bySlot.erase(item.slot);
             item.slot = -1;
-            item.end.how = AttemptEnd::How::TooSlow;
-            item.end.transportError = tooSlowReason(m_policy);
+            item.end.how = stalled ? AttemptEnd::How::Stalled : AttemptEnd::How::TooSlow;
+            item.end.transportError = stalled ? stalledReason(m_policy) : tooSlowReason(m_policy);
             item.end.bytesAfter = item.wrote() ? item.partial->size() : 0;
-            item.silentBefore = secondsOf(clock - item.lastByte);
+            item.silentBefore = stalled ? secondsOf(clock - item.lastByte) : 0;
             settle(item, decideAttempt(item.end, item.kept, item.history, m_policy));
             continue;
         }

@@ -48,6 +48,9 @@ struct TransferLimits
     // An attempt that averages under this many bytes a second over lowSpeedTime fails (transient).
     qint64 lowSpeedBytesPerSecond = 1024;
     std::chrono::milliseconds lowSpeedTime{60000};
+    // An attempt that receives no byte for this long ends (transient) and is tried again: a
+    // camera that stops sending is not waited for until the speed rule sees it.
+    std::chrono::milliseconds stall{30000};
     std::chrono::milliseconds sizeCheckTotal{60000}; // the whole of a size check
     std::chrono::milliseconds firstPause{1000};      // before the first retry; doubles after each
     std::chrono::milliseconds longestRetryAfter{60000};
@@ -85,7 +88,7 @@ struct TransferProgress
     qint64 arrived = 0;
     double retryInSeconds = -1; // between two attempts of the item: the time to the next; -1: none due
     // No byte for this long: of the attempt in progress, or, before a retry, of the attempt the
-    // speed rule ended (0 when another failure ended it).
+    // stall bound ended (0 when another failure ended it).
     double silentSeconds = 0;
 };
 

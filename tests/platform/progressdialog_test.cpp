@@ -153,8 +153,10 @@ TEST(ProgressDialog, RateAndTimeLeftFollowTheBytesThatFlow)
          u"waiting, retry 1 of 3 in 4 s"_s, u""_s},
         {"an attempt without data", 2, 4194304 + 128000, 5 * 1024 * 1024, 640000, 12, 1, -1, 6,
          u"no data for 6 s"_s, u""_s},
-        {"the speed rule ended it", 2, 4194304 + 128000, 5 * 1024 * 1024, 640000, 62, 1, 2, 60,
-         u"no data for 60 s, trying again in 2 s"_s, u""_s},
+        {"the stall bound ended it", 2, 4194304 + 128000, 5 * 1024 * 1024, 640000, 42, 1, 2, 30,
+         u"no data for 30 s, trying again in 2 s"_s, u""_s},
+        {"stalled again, tried again at once", 2, 4194304 + 128000, 5 * 1024 * 1024, 640000, 62, 1, 0, 30,
+         u"no data for 30 s, trying again"_s, u""_s},
         {"flowing again", 2, 4194304 + 256000, 5 * 1024 * 1024, 768000, 70, 1, -1, 0, u"15 KB/s"_s,
          u"50 sec"_s},
     };

@@ -320,6 +320,21 @@ const CameraCase CameraCases[] = {
          return Answer{{}, 0, How::NoConnection};
      },
      Verdict::Action::Fail, 4},
+    // A camera that stops sending is tried again as one that cuts: what came is resumed.
+    {"StallsAfterEachQuarterResumes",
+     [](qint64 from, int) {
+         Answer a = honest(from, FileSize, FileSize / 4);
+         if (a.how == How::Broken) {
+             a.how = How::Stalled;
+         }
+         return a;
+     },
+     Verdict::Action::Commit, 4},
+    {"StallsBeforeItsFirstByte",
+     [](qint64, int) {
+         return Answer{whole(FileSize), 0, How::Stalled};
+     },
+     Verdict::Action::Fail, 4},
 };
 
 class CameraTest : public ::testing::TestWithParam<CameraCase>
@@ -510,6 +525,8 @@ TEST(AttemptRule, FailuresGiveTheirCauseWithItsFigures)
     FailureCause slow{Kind::TooSlow};
     slow.bytes = 1024;
     slow.seconds = 60;
+    FailureCause stalled{Kind::Stalled};
+    stalled.seconds = 30;
     FailureCause large{Kind::TooLarge};
     large.bytes = 64 * KiB;
     const Case cases[] = {
@@ -520,6 +537,7 @@ TEST(AttemptRule, FailuresGiveTheirCauseWithItsFigures)
         {"cut before anything", ended(How::Broken, {}, {}, 0), {}, broken(-1, -1)},
         {"shorter than announced", ended(How::Completed, whole(1000), {}, 400), {}, broken(400, 1000)},
         {"too slow", ended(How::TooSlow, whole(1000), {}, 10), {}, slow},
+        {"no data for the stall bound", ended(How::Stalled, whole(1000), {}, 10), {}, stalled},
         {"an error page", ended(How::Completed, status(404), {}, 0), {}, statusCause(404)},
         {"another version", ended(How::Stopped, part(500, 1000, "\"v2\""), Half, 0), Half, {Kind::Changed}},
         {"a part not asked for", ended(How::Stopped, part(0, 1000), {}, 0), {}, {Kind::BadAnswer}},
@@ -591,6 +609,9 @@ TEST(AttemptRule, AResponseNotBegunWhileOthersMoveIsHeldByTheCamera)
     // A speed window shorter than the wait: held, not too slow, when it ends.
     policy.lowSpeedTime = 5s;
     EXPECT_TRUE(heldBehindOthers(0, 5s, 1, policy));
+    // So with a stall bound shorter than both: held, not stalled.
+    policy.stall = 2s;
+    EXPECT_TRUE(heldBehindOthers(0, 2s, 1, policy));
 }
 
 TEST(AttemptRule, ConnectionsLeftAreThoseTheCameraServes)

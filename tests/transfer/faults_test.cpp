@@ -182,6 +182,7 @@ struct Fault
     std::chrono::milliseconds atLeast = 0ms;      // the run lasts this long (a pause asked for)
     QString served = {};                          // the middle item's statuses, in order
     qint64 mostServed = 0;                        // body bytes fakecam may serve for it; 0: not checked
+    std::chrono::milliseconds stall = 30s;        // short only where a stall is the fault
 };
 
 void PrintTo(const Fault& f, std::ostream* os)
@@ -210,6 +211,18 @@ const Fault Faults[] = {
      .lowSpeedTime = 1s,
      .reason = u"too slow"_s,
      .keepsPartial = true},
+    // A camera that stops sending is given up on at the stall bound, well before the speed rule.
+    {.name = "StallBound",
+     .camOptions = {u"--stall"_s, u"%1=100000"_s},
+     .reason = u"no data"_s,
+     .keepsPartial = true,
+     .served = u"200 206 206"_s,
+     .stall = 500ms},
+    {.name = "StallOnceResumes",
+     .camOptions = {u"--stall"_s, u"%1=100000@1"_s},
+     .recovers = true,
+     .served = u"200 206"_s,
+     .stall = 500ms},
     {.name = "FolderUnwritable", .folder = Folder::Unwritable, .reason = u"cannot create a file"_s},
     {.name = "FolderPathThroughAFile",
      .folder = Folder::ThroughAFile,
@@ -367,6 +380,7 @@ TEST_P(FaultTest, MiddleItemFailsAloneAndLeavesTheOlderFile)
     TransferRequest request;
     request.limits.lowSpeedTime = fault.lowSpeedTime;
     request.limits.lowSpeedBytesPerSecond = fault.lowSpeedBytes;
+    request.limits.stall = fault.stall;
     request.limits.firstPause = 10ms;
     request.retries = 1; // the retry path too, without making every row slow
     QStringList events;

@@ -913,6 +913,28 @@ TEST_F(WebCopyTest, ProgressNamesTheRetry)
     EXPECT_EQ(retries, (QStringList{u"0 of 3"_s, u"1 of 3"_s, u"2 of 3"_s}));
 }
 
+// A camera that stops sending ends the attempt at the stall bound, long before the speed rule
+// would; the report before the next attempt says how long no data came, and that attempt resumes.
+TEST_F(WebCopyTest, AStallEndsTheAttemptAndTheNextResumesIt)
+{
+    const QByteArray body(200000, 's');
+    const QString path = record(u"s.avi"_s, body);
+    auto cam = startCam({u"--stall"_s, path + u"=100000@1"_s});
+    WebCopy engine;
+    Recorder rec(engine);
+    TransferRequest request = requestFor({{cam->baseUrl() + path, downloads(), {}}});
+    request.limits.stall = 300ms;
+    const QList<WebCopyFileResult> results = runAndWait(engine, request);
+    EXPECT_EQ(outcomes(results), QStringList{u"ok 206"_s});
+    EXPECT_EQ(readFile(downloads() + u"/s.avi"_s), body);
+    const auto between = std::find_if(rec.progress.begin(), rec.progress.end(),
+                                      [](const TransferProgress& p) { return p.retryInSeconds >= 0; });
+    ASSERT_NE(between, rec.progress.end()) << "no report between the attempts";
+    EXPECT_GE(between->silentSeconds, 0.3);
+    EXPECT_LT(between->silentSeconds, 10.0);
+    EXPECT_EQ(between->retry, 0) << "100,000 bytes came: no retry used";
+}
+
 // What stands under the name of one of the engine's own state files when a run begins.
 enum class Planted { LinkOut, Pipe };
 
