@@ -199,7 +199,7 @@ private:
             const qint64 size = le32(head, 4);
             if (!isPrintable(id)) {
                 throw Broken{
-                    u"at byte %1 of %2, %3 stand where a chunk should begin"_s.arg(at).arg(list, shown(id))};
+                    u"in %1, %2 stand at byte %3, where a chunk should begin"_s.arg(list, shown(id)).arg(at)};
             }
             if (at + 8 + size > end) {
                 throw Broken{
@@ -329,9 +329,9 @@ private:
                 return;
             }
             if (!isStreamChunk(id)) {
-                throw Broken{u"at byte %1 of its movi list, %2 is no stream's chunk (such as 00dc, 01wb, "
-                             u"ix00 or JUNK)"_s.arg(at)
-                                 .arg(shown(id))};
+                throw Broken{u"in its movi list, %1 at byte %2 is no stream's chunk (such as 00dc, 01wb, "
+                             u"ix00 or JUNK)"_s.arg(shown(id))
+                                 .arg(at)};
             }
             const bool frame = isDigit(id[0]) && id[2] == 'd';
             if (frame && size >= 2 && m_streams[std::size_t((id[0] - '0') * 10 + (id[1] - '0'))].mjpeg &&

@@ -2,6 +2,7 @@
 
 #include "automation/autoclear.h"
 #include "automation/daysave.h"
+#include "automation/dayverify.h"
 #include "catalogue/recordingspan.h"
 #include "cli/camera.h"
 #include "cli/folderhold.h"
@@ -9,6 +10,8 @@
 #include "cli/metrics.h"
 #include "common/cardnames.h"
 #include "common/daykey.h"
+#include "common/filenames.h"
+#include "common/paths.h"
 #include "export/videoexport.h"
 
 #include <QFileInfo>
@@ -63,15 +66,80 @@ public:
     {
         if (!ok) {
             m_c.console.error(u"failed %1: %2"_s.arg(entry, error));
+        } else {
+            m_saved.append(entry);
         }
     }
     bool stopRequested() override { return Interruption::requested(); }
+    const QStringList& saved() const { return m_saved; }
 
 private:
     const Context& m_c;
     QString m_day;
     Tally& m_tally;
+    QStringList m_saved; // the entries whose files the run saved
 };
+
+// What verify, and --verify-files, found.
+struct VerifyTally
+{
+    int checked = 0;
+    int notWhole = 0;
+    int notJudged = 0;
+    int unreadable = 0;
+};
+
+// Says what one file's check found: on stdout for verify, whose findings they are; as failures on
+// stderr for save and sync.
+void sayVerified(const Context& c, const QString& day, const VerifiedRecording& v, bool asFailure,
+                 VerifyTally& tally)
+{
+    using Outcome = VerifiedRecording::Outcome;
+    const QString path = day + u'/' + v.name;
+    switch (v.outcome) {
+    case Outcome::Whole:
+        ++tally.checked;
+        return;
+    case Outcome::NotJudged:
+        ++tally.notJudged;
+        c.console.out(u"not judged %1: saved while it may still grow"_s.arg(path));
+        return;
+    case Outcome::Unreadable:
+        ++tally.unreadable;
+        c.console.error(u"cannot check %1: %2"_s.arg(path, v.reason));
+        return;
+    case Outcome::NotWhole:
+        break;
+    }
+    ++tally.checked;
+    ++tally.notWhole;
+    QString line = u"not whole %1: %2"_s.arg(path, v.reason);
+    if (!v.setAsideAs.isEmpty()) {
+        line += u"; set aside as %1/%2/%3"_s.arg(day, SetAsideFolderName, v.setAsideAs);
+    }
+    if (asFailure) {
+        c.console.error(u"failed "_s + line);
+    } else {
+        c.console.out(line);
+    }
+    if (!v.setAsideFailure.isEmpty()) {
+        c.console.error(u"cannot set aside %1: %2"_s.arg(path, v.setAsideFailure));
+    }
+}
+
+// --verify-files: the files a day's save saved, checked as verify checks them. One that is not whole
+// was not saved after all: it counts as failed.
+void verifySaved(const Context& c, const QString& day, const QString& dayFolder, const QStringList& entries,
+                 Tally& tally)
+{
+    DayVerifier verifier(dayFolder);
+    VerifyTally found;
+    for (const QString& entry : entries) {
+        sayVerified(c, day, verifier.verify(fileNameOf(entry)), true, found);
+    }
+    tally.saved -= found.notWhole + found.unreadable;
+    tally.failed += found.notWhole + found.unreadable;
+}
 
 QString refusedRecord(const QString& day, const QString& why)
 {
@@ -139,6 +207,9 @@ void saveDay(const Context& c, Camera& camera, const QString& day, DayOf kind, T
     if (report.sizesUnknown && !tally.saidNoSizes) {
         tally.saidNoSizes = true;
         c.console.error(u"the camera gives no file sizes, so files already here were fetched again"_s);
+    }
+    if (c.call.verifyFiles && !hooks.saved().isEmpty()) {
+        verifySaved(c, day, report.dayFolder, hooks.saved(), tally);
     }
     Interruption::stopIfRequested();
     if (report.end == DaySaveReport::End::NoIndex) {
@@ -333,6 +404,45 @@ int syncCommand(const Context& c)
     });
 }
 
+// The day folders verify reads: DAY's, or those of the download folder from --since on.
+QStringList verifiedDays(const Context& c, const QString& folder)
+{
+    if (c.call.day.isEmpty()) {
+        QStringList days = dayFoldersIn(folder);
+        days.removeIf([&](const QString& day) { return day < c.call.since; });
+        return days;
+    }
+    // A link is not followed: what it leads to is not the download folder's.
+    if (!dayFoldersIn(folder).contains(c.call.day)) {
+        throw Failure(ExitFailed, u"there is no day folder %1 in %2"_s.arg(c.call.day, folder));
+    }
+    return {c.call.day};
+}
+
+int verifyCommand(const Context& c)
+{
+    requireDirectory(c.config);
+    // It moves files and rewrites the record of saved files: no save may run meanwhile.
+    const FolderLock lock = holdDownloadFolder(c);
+    const QString folder = withTrailingSeparator(c.config.directory);
+    VerifyTally tally;
+    for (const QString& day : verifiedDays(c, folder)) {
+        DayVerifier verifier(folder + day);
+        for (const QString& name : recordingsIn(folder + day)) {
+            Interruption::stopIfRequested();
+            sayVerified(c, day, verifier.verify(name), false, tally);
+        }
+    }
+    QString line = u"checked %1, not whole %2, not judged %3"_s.arg(tally.checked)
+                       .arg(tally.notWhole)
+                       .arg(tally.notJudged);
+    if (tally.unreadable > 0) {
+        line += u", unreadable %1"_s.arg(tally.unreadable);
+    }
+    c.console.out(line);
+    return tally.notWhole + tally.unreadable > 0 ? ExitFailed : ExitOk;
+}
+
 int clearCommand(const Context& c)
 {
     requireDirectory(c.config);
@@ -447,7 +557,8 @@ const QList<CommandEntry>& commandTable()
          u"save"_s,
          u"[DAY | --from TIME --to TIME] [--skip-existing]"_s,
          1,
-         {u"skip-existing"_s, u"verify"_s, u"no-wait"_s, u"from"_s, u"to"_s, u"metrics"_s, u"keep-free"_s},
+         {u"skip-existing"_s, u"verify"_s, u"verify-files"_s, u"no-wait"_s, u"from"_s, u"to"_s, u"metrics"_s,
+          u"keep-free"_s},
          {u"Downloads the recordings of DAY (yesterday when omitted) into"_s,
           u"FOLDER/DAY. When the day's index cannot be fetched, nothing is"_s,
           u"downloaded and no day folder is made. --skip-existing leaves out"_s,
@@ -476,7 +587,7 @@ const QList<CommandEntry>& commandTable()
          u"sync"_s,
          u"[--since DAY] [--days N]"_s,
          0,
-         {u"since"_s, u"days"_s, u"verify"_s, u"no-wait"_s, u"metrics"_s, u"keep-free"_s},
+         {u"since"_s, u"days"_s, u"verify"_s, u"verify-files"_s, u"no-wait"_s, u"metrics"_s, u"keep-free"_s},
          {u"Saves every day the camera holds (only DAY and later with --since)"_s,
           u"that is not complete locally, oldest first: the catch-up after an"_s,
           u"outage. Complete files are not fetched again; a day without an"_s,
@@ -490,6 +601,22 @@ const QList<CommandEntry>& commandTable()
           u"\"left out N day(s) up to DAY, ...\". Ends with the line"_s,
           u"\"saved N, failed M, skipped K\"."_s},
          &syncCommand},
+        {Command::Verify,
+         u"verify"_s,
+         u"[DAY | --since DAY]"_s,
+         1,
+         {u"since"_s, u"no-wait"_s},
+         {u"Reads the structure of every saved recording of FOLDER/DAY (every"_s,
+          u"day folder when omitted, DAY and later with --since): an AVI's RIFF"_s,
+          u"and LIST sizes, the chunks of its movi list and its idx1 index; a"_s,
+          u"JPG's start and end markers. Each file that is not whole is named"_s,
+          u"(\"not whole DAY/NAME: why\"), moved into FOLDER/DAY/.camsd-set-aside/"_s,
+          u"(never deleted), and left out of the record of saved files, so the"_s,
+          u"next save or sync fetches it again. Files saved while they may"_s,
+          u"still grow are not judged (\"not judged DAY/NAME\"). Ends with"_s,
+          u"\"checked N, not whole M, not judged P\"; exit status 1 when any"_s,
+          u"file was not whole or could not be read."_s},
+         &verifyCommand},
         {Command::Clear,
          u"clear"_s,
          u"[--days N] [--dry-run]"_s,

@@ -163,6 +163,9 @@ void readCommandOptions(const QCommandLineParser& parser, Invocation& call)
     call.skipExisting = parser.isSet(u"skip-existing"_s);
     if (parser.isSet(u"since"_s)) {
         call.since = dayArgument(parser.value(u"since"_s), u"--since"_s);
+        if (!call.day.isEmpty()) {
+            usage(u"give either DAY or --since, not both"_s);
+        }
     }
     if (parser.isSet(u"days"_s)) {
         int days = 0;
@@ -171,6 +174,7 @@ void readCommandOptions(const QCommandLineParser& parser, Invocation& call)
     }
     call.dryRun = parser.isSet(u"dry-run"_s);
     call.verify = parser.isSet(u"verify"_s);
+    call.verifyFiles = parser.isSet(u"verify-files"_s);
     call.noWait = parser.isSet(u"no-wait"_s);
     readNumber(parser, u"retries"_s, 0, 100, call.retries);
     readNumber(parser, u"connections"_s, 1, 4, call.connections);
@@ -338,9 +342,9 @@ timers or a NAS. It uses the window's settings, so one set of settings serves bo
 Commands:
 )"_s + commandList() +
            uR"(
-One run at a time: save, sync and clear (not clear --dry-run) hold a lock on
-FOLDER, the hidden file ".camsd-lock" in it, until they end. A run that finds
-it held waits for the other to finish and says so once.
+One run at a time: save, sync, verify and clear (not clear --dry-run) hold a
+lock on FOLDER, the hidden file ".camsd-lock" in it, until they end. A run that
+finds it held waits for the other to finish and says so once.
 
 Options:
   --settings FILE       Read the settings from FILE instead of the window's file.
@@ -378,8 +382,13 @@ Options:
                         with K, M or G (powers of 1024). Default 1G; 0 disables.
   --verify              save, sync: ask the camera for the size of every local
                         file instead of trusting the record of files saved whole.
-  --no-wait             save, sync, clear: when another run holds FOLDER, end at
-                        once with exit status 4 instead of waiting for it.
+  --verify-files        save, sync: check the structure of every file the run
+                        saved, as verify does; one that is not whole is named, set
+                        aside and counted as failed, and the next run fetches it
+                        again.
+  --no-wait             save, sync, verify, clear: when another run holds
+                        FOLDER, end at once with exit status 4 instead of
+                        waiting for it.
   --metrics FILE        save, sync: at the end, write the run into FILE for a
                         metrics collector that reads text files: per camera the
                         time of the last run and of the last run that saved
@@ -410,7 +419,7 @@ Progress:
 Exit status:
   0  everything was saved, or there was nothing to do
   1  some files, or the index of a day, could not be fetched; or clear could not
-     remove a day folder
+     remove a day folder; or verify (or --verify-files) found a file not whole
   2  bad usage, or settings that cannot be used (unreadable settings or password
      file, a file that is not a settings file, an empty password file, no camera
      address, a download folder that does not exist or cannot be locked, a

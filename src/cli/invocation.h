@@ -34,7 +34,7 @@ private:
     ExitStatus m_status;
 };
 
-enum class Command { Help, Version, List, Save, Days, Sync, Clear, Export };
+enum class Command { Help, Version, List, Save, Days, Sync, Verify, Clear, Export };
 
 // list, save, export: the recordings whose time span overlaps [from, to), camera times (cameraTime).
 struct TimeWindow
@@ -53,12 +53,14 @@ struct Invocation
     QString day;                      // list, save: empty for yesterday
     std::optional<TimeWindow> window; // list, save: instead of a day
     bool skipExisting = false;
-    QString since;           // sync: empty for every day
+    QString since;           // sync, verify: empty for every day
     std::optional<int> days; // clear
     bool dryRun = false;
     int retries = 3;     // further attempts of a recording after a transient failure
     int connections = 1; // recordings fetched at once
     bool verify = false; // save, sync: ask the camera about every local file
+    // save, sync: check the structure of the files the run saved
+    bool verifyFiles = false;
     bool noWait = false; // save, sync, clear: end at once while another run holds the folder
     // save, sync: what the download folder's disk keeps free
     qint64 keepFree = DefaultKeepFree;

@@ -180,6 +180,8 @@ TEST_F(CliTest, HelpDocumentsEveryCommandOptionSettingAndExitStatus)
                                 u"save [DAY | --from TIME --to TIME]"_s,
                                 u"days"_s,
                                 u"sync"_s,
+                                u"verify [DAY | --since DAY]"_s,
+                                u"--verify-files"_s,
                                 u"clear"_s,
                                 u"--settings FILE"_s,
                                 u"--url"_s,
@@ -264,7 +266,7 @@ TEST_F(CliTest, BadUsageExitsWithStatusTwoBeforeAnythingElse)
         {{u"save"_s, u"--retries"_s, u"-1"_s}, u"0 to 100"_s},
         {{u"save"_s, u"--retries"_s, u"many"_s}, u"0 to 100"_s},
         {{u"list"_s, u"--verify"_s}, u"--verify belongs to save and sync"_s},
-        {{u"days"_s, u"--no-wait"_s}, u"--no-wait belongs to save, sync and clear"_s},
+        {{u"days"_s, u"--no-wait"_s}, u"--no-wait belongs to save, sync, verify"_s},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(u' ').toStdString());

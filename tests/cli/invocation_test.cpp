@@ -22,6 +22,7 @@ struct Expected
     std::optional<int> days;
     bool dryRun = false;
     bool noWait = false;
+    bool verifyFiles = false;
     qint64 keepFree = qint64(1) << 30;
     QString settingsFile;
     std::optional<QString> url, user, directory;
@@ -85,6 +86,24 @@ TEST(InvocationTest, ArgumentsGiveTheirFieldsOrTheReasonTheyAreRefused)
         {{u"sync"_s, u"--since"_s, u"20250101"_s},
          with(command(Command::Sync), [](Expected& e) { e.since = u"20250101"_s; }),
          {}},
+        {{u"verify"_s}, command(Command::Verify), {}},
+        {{u"verify"_s, u"20250611"_s},
+         with(command(Command::Verify), [](Expected& e) { e.day = u"20250611"_s; }),
+         {}},
+        {{u"verify"_s, u"--since"_s, u"20250101"_s, u"--no-wait"_s},
+         with(command(Command::Verify),
+              [](Expected& e) {
+                  e.since = u"20250101"_s;
+                  e.noWait = true;
+              }),
+         {}},
+        {{u"sync"_s, u"--verify-files"_s},
+         with(command(Command::Sync), [](Expected& e) { e.verifyFiles = true; }),
+         {}},
+        {{u"verify"_s, u"20250611"_s, u"--since"_s, u"20250101"_s},
+         std::nullopt,
+         u"give either DAY or --since, not both"_s},
+        {{u"verify"_s, u"--verify-files"_s}, std::nullopt, u"--verify-files belongs to save and sync"_s},
         {{u"clear"_s, u"--days"_s, u"365"_s, u"--dry-run"_s},
          with(command(Command::Clear),
               [](Expected& e) {
@@ -113,7 +132,7 @@ TEST(InvocationTest, ArgumentsGiveTheirFieldsOrTheReasonTheyAreRefused)
         {{u"list"_s, u"+2025061"_s}, std::nullopt, u"is not a day"_s},
         {{u"save"_s, u"20250611"_s, u"20250612"_s}, std::nullopt, u"too many arguments for save"_s},
         {{u"list"_s, u"--skip-existing"_s}, std::nullopt, u"--skip-existing belongs to save"_s},
-        {{u"list"_s, u"--no-wait"_s}, std::nullopt, u"--no-wait belongs to save, sync and clear"_s},
+        {{u"list"_s, u"--no-wait"_s}, std::nullopt, u"--no-wait belongs to save, sync, verify"_s},
         {{u"list"_s, u"--keep-free"_s, u"1G"_s}, std::nullopt, u"--keep-free belongs to save and sync"_s},
         {{u"save"_s, u"--keep-free"_s, u"1X"_s}, std::nullopt, u"--keep-free wants a size"_s},
         {{u"save"_s, u"--keep-free"_s, u"-1"_s}, std::nullopt, u"--keep-free wants a size"_s},
@@ -203,6 +222,7 @@ TEST(InvocationTest, ArgumentsGiveTheirFieldsOrTheReasonTheyAreRefused)
         EXPECT_EQ(call.days, e.days);
         EXPECT_EQ(call.dryRun, e.dryRun);
         EXPECT_EQ(call.noWait, e.noWait);
+        EXPECT_EQ(call.verifyFiles, e.verifyFiles);
         EXPECT_EQ(call.keepFree, e.keepFree);
         EXPECT_EQ(call.settingsFile, e.settingsFile);
         EXPECT_EQ(call.url, e.url);
