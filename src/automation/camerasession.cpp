@@ -65,6 +65,11 @@ DayListJob* CameraSession::listDay(const QString& day)
     return launch(new DayListJob(*this, day));
 }
 
+DaySnapshotsJob* CameraSession::listSnapshots(const QString& day)
+{
+    return launch(new DaySnapshotsJob(*this, day));
+}
+
 DaysJob* CameraSession::listDays()
 {
     return launch(new DaysJob(*this));

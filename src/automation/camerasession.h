@@ -5,6 +5,7 @@
 // list, its output) as hooks.
 #include "automation/dayfetch.h"
 #include "automation/daysave.h"
+#include "automation/daysnapshots.h"
 #include "automation/folderlock.h"
 #include "automation/job.h"
 #include "catalogue/listing.h"
@@ -152,6 +153,7 @@ public:
 
     DaySaveJob* saveDay(const DaySaveRequest& request, DaySaveHooks& hooks);
     DayListJob* listDay(const QString& day);
+    DaySnapshotsJob* listSnapshots(const QString& day);
     DaysJob* listDays();
 
 private:

@@ -77,7 +77,8 @@ public:
     const DaySaveReport& report() const { return m_report; }
 
 private:
-    void onIndex(const FetchResult& fetched);
+    void listSnapshots();
+    void onLists();
     void planNext();
     // Whether the record vouches for item's local file; false: the camera is asked first.
     bool knownWhole(const WebCopyItem& item, SavedState& state);
@@ -131,11 +132,30 @@ void DaySaveJob::Steps::start()
 {
     m_folder = withTrailingSeparator(m_profile.folder);
     m_report.dayFolder = m_folder + m_rq.day;
+    if (!includesVideos(m_rq.media)) {
+        listSnapshots();
+        return;
+    }
     DayListJob* index = m_session.listDay(m_rq.day);
     m_current = index;
     QObject::connect(index, &DayListJob::finished, &m_job, [this](const DayIndexFetch& fetched) {
         m_report.index = fetched;
-        onIndex(fetched.fetch);
+        m_current.clear();
+        if (includesSnapshots(m_rq.media) && !m_cancelled) {
+            listSnapshots();
+        } else {
+            onLists();
+        }
+    });
+}
+
+void DaySaveJob::Steps::listSnapshots()
+{
+    DaySnapshotsJob* snapshots = m_session.listSnapshots(m_rq.day);
+    m_current = snapshots;
+    QObject::connect(snapshots, &DaySnapshotsJob::finished, &m_job, [this](const DaySnapshots& read) {
+        m_report.snapshots = read;
+        onLists();
     });
 }
 
@@ -149,22 +169,37 @@ void DaySaveJob::Steps::cancel()
         transfer->cancel();
     } else if (auto* index = qobject_cast<DayListJob*>(m_current.data())) {
         index->cancel();
+    } else if (auto* snapshots = qobject_cast<DaySnapshotsJob*>(m_current.data())) {
+        snapshots->cancel();
     }
 }
 
-void DaySaveJob::Steps::onIndex(const FetchResult& fetched)
+void DaySaveJob::Steps::onLists()
 {
     m_current.clear();
-    if (m_cancelled && !fetched.ok) {
+    const bool videos = includesVideos(m_rq.media);
+    const bool snapshots = includesSnapshots(m_rq.media);
+    const bool indexRead = videos && m_report.index.fetch.ok;
+    const bool snapshotsRead = snapshots && m_report.snapshots.ok();
+    if (m_cancelled && (indexRead != videos || snapshotsRead != snapshots)) {
         end(End::Cancelled);
         return;
     }
-    if (!m_report.index.fetch.ok) {
-        end(End::NoIndex, u"cannot fetch the index of %1: %2"_s.arg(m_rq.day, m_report.index.fetch.error));
+    if (!indexRead && !snapshotsRead) {
+        end(End::NoIndex,
+            videos ? u"cannot fetch the index of %1: %2"_s.arg(m_rq.day, m_report.index.fetch.error)
+                   : m_report.snapshots.error);
         return;
     }
-    m_hooks.indexFetched(m_report.index.entries);
-    m_entries = m_report.index.entries;
+    QStringList dayEntries;
+    if (indexRead) {
+        m_hooks.indexFetched(m_report.index.entries);
+        dayEntries = m_report.index.entries;
+    }
+    if (snapshotsRead) {
+        dayEntries += m_report.snapshots.entries;
+    }
+    m_entries = dayEntries;
     if (m_rq.accepts) {
         m_entries.removeIf([&](const QString& entry) { return !m_rq.accepts(entry); });
     }
@@ -178,7 +213,10 @@ void DaySaveJob::Steps::onIndex(const FetchResult& fetched)
                 m_report.dayFolder, m_profile.folder));
         return;
     }
-    m_growth.emplace(m_rq.day, m_rq.newestDay, m_report.index.entries, m_report.index.fetch.serverDate);
+    // The camera's Date of the list fetched last: the newer, when both were.
+    const QDateTime cameraNow =
+        snapshotsRead ? m_report.snapshots.fetch.serverDate : m_report.index.fetch.serverDate;
+    m_growth.emplace(m_rq.day, m_rq.newestDay, dayEntries, cameraNow);
     m_batch = downloadBatch(m_profile.address, m_folder, entries, m_rq.day);
     m_entries = m_batch.entries; // an index may name a recording twice: one item, one entry
     planNext();

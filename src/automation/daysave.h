@@ -1,11 +1,13 @@
 #pragma once
 // Saving one day of the card, the one way the window's auto-save and the command line's save and
-// sync do it: the day's index fetched fresh, its entries made a batch of that day alone, the day
+// sync do it: the day's index (or its picture folders' listings) fetched fresh, its entries made a
+// batch of that day alone, the day
 // folder decided, what the record of saved files (or the camera) vouches for left out, the rest
 // fetched, and the whole told as a tally. The front ends keep only what is theirs (a question, a
 // list, their output) through DaySaveHooks. The run is a job: each step starts an engine job and
 // the next step follows from its end, so no caller waits in a loop of its own.
 #include "automation/dayfetch.h"
+#include "automation/daysnapshots.h"
 #include "automation/job.h"
 #include "transfer/batch.h"
 
@@ -30,6 +32,8 @@ struct DaySaveRequest
     bool verify = false; // ask the camera about every local file, whatever the record says
     QString newestDay;   // the card's newest day folder, which may still be recorded; empty: not known
     int connections = 0; // 0: the profile's
+    // Videos come from the day's index, snapshots from the listings of its picture folders.
+    DayMedia media = DayMedia::Videos;
     // The entries of the index that the run is about (a time window); unset: every one.
     std::function<bool(const QString& entry)> accepts;
 };
@@ -38,15 +42,18 @@ struct DaySaveReport
 {
     enum class End {
         Done,      // the batch ran (or nothing was left to fetch)
-        NoIndex,   // the day's index could not be fetched or read: nothing else happened
+        NoIndex,   // no list of the day asked for (its index, its snapshots) could be read: nothing
+                   // else happened
         NoFolder,  // the day folder could not be made: nothing was fetched
         Declined,  // the front end did not want local files overwritten
         Cancelled, // the batch was cancelled
     };
     End end = End::Done;
-    DayIndexFetch index;
-    QString dayFolder; // the download folder (with '/') + the day
-    QString why;       // NoIndex, NoFolder: the reason
+    DayIndexFetch index;    // when videos were asked for
+    DaySnapshots snapshots; // when snapshots were asked for; a failure here does not keep the
+                            // videos from being saved, nor the other way round
+    QString dayFolder;      // the download folder (with '/') + the day
+    QString why;            // NoIndex (the first list's), NoFolder: the reason
     int saved = 0;
     int failed = 0;        // refused entries included
     int skipped = 0;       // known to be whole
