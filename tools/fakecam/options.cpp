@@ -54,8 +54,9 @@ const char* const Usage =
     "                   one of the N ends, as a camera that serves one connection at a time\n"
     "--head-status CODE answers every HEAD with CODE (GET is served as usual)\n"
     "--head-no-length   answers HEAD without a Content-Length, then closes the connection\n"
-    "--listing-style S  how the card listing /sd/ links its days: camera href=\"/sd/D/\" (default),\n"
-    "                   relative href=\"D/\", single href='D/', unquoted href=D/, noslash href=\"D\"\n"
+    "--listing-style S  how every folder listing links what it holds, e.g. the day D in /sd/:\n"
+    "                   camera href=\"/sd/D/\" (default), relative href=\"D/\", single href='D/',\n"
+    "                   unquoted href=D/, noslash href=\"D\"\n"
     "The --log FILE gets a line \"METHOD TARGET STATUS CLIENTPORT\" as each request arrives (status 0:\n"
     "closed unanswered) and \"sent BYTES TARGET CLIENTPORT\" with the body bytes served when it ends.\n";
 

@@ -58,7 +58,7 @@ struct Options
     std::uint64_t holdBeyond = 0;     // connections at once beyond this wait unanswered; 0: none wait
     int headStatus = 0;               // every HEAD is answered with this status; 0: as GET would be
     bool headNoLength = false;        // HEAD answers name no Content-Length
-    LinkStyle listingStyle = LinkStyle::Camera; // of the day links of the card listing
+    LinkStyle listingStyle = LinkStyle::Camera; // of the links of every folder listing
     bool help = false;
 };
 

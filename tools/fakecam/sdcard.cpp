@@ -62,14 +62,15 @@ std::string link(std::string_view href, std::string_view text)
     return "<a href=\"" + hrefEncode(href) + "\">" + htmlEscape(text) + "</a><br>";
 }
 
-// A link of the card listing in the form of style; relative forms are relative to "/sd/".
-std::string cardLink(LinkStyle style, const std::string& name, bool directory)
+// A link of a folder listing in the form of style; relative forms are relative to the folder, whose
+// server path is folderUrl.
+std::string folderLink(LinkStyle style, const std::string& folderUrl, const std::string& name, bool directory)
 {
     const std::string text = htmlEscape(name + (directory ? "/" : ""));
     const std::string relative = hrefEncode(name) + (directory ? "/" : "");
     switch (style) {
     case LinkStyle::Camera:
-        return link("/sd/" + name + (directory ? "/" : ""), text);
+        return link(folderUrl + name + (directory ? "/" : ""), name + (directory ? "/" : ""));
     case LinkStyle::Relative:
         return "<a href=\"" + relative + "\">" + text + "</a><br>";
     case LinkStyle::Single:
@@ -250,12 +251,10 @@ std::string SdCard::listingPage(const Resolved& folder) const
     const std::string day = dayOfUrl(url);
     if (!day.empty() && std::none_of(entries.begin(), entries.end(),
                                      [](const Entry& e) { return !e.directory && e.name == "recdata.db"; })) {
-        lines.push_back(link(url + "recdata.db", "recdata.db"));
+        lines.push_back(folderLink(m_style, url, "recdata.db", false));
     }
     for (const Entry& e : entries) {
-        const std::string suffix = e.directory ? "/" : "";
-        lines.push_back(url == "/sd/" ? cardLink(m_style, e.name, e.directory)
-                                      : link(url + e.name + suffix, e.name + suffix));
+        lines.push_back(folderLink(m_style, url, e.name, e.directory));
     }
     lines.insert(lines.end(), {"<hr>", "</body>", "</html>"});
 

@@ -17,13 +17,13 @@ struct Resolved
     std::string urlPath;        // canonical server path ("/sd/.../" for folders)
 };
 
-// How the card listing ("/sd/") writes its day links: as the camera does, or as other web servers do.
+// How the folder listings write their links: as the camera does, or as other web servers do.
 enum class LinkStyle {
-    Camera,   // href="/sd/20261211/"
-    Relative, // href="20261211/"
+    Camera,   // href="/sd/20261211/", and each folder's links absolute too
+    Relative, // href="20261211/", relative to the folder listed
     Single,   // href='20261211/'
     Unquoted, // href=20261211/
-    NoSlash,  // href="20261211"
+    NoSlash,  // href="20261211": folders without their "/"
 };
 
 class SdCard
