@@ -1,0 +1,158 @@
+// Checking a large saved recording: verify reads every chunk header of an AVI and follows every
+// idx1 entry, through a small block. Figures go to docs/performance.md ("Checked recordings").
+#include "catalogue/recordingcheck.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <sys/resource.h>
+
+namespace {
+
+// About the size of a ten-minute recording of a camera at 720p: 6,000 frames of 35 KB.
+constexpr int Frames = 6000;
+constexpr qsizetype FrameSize = 35'000;
+
+QString aviPath;
+
+void put32(QByteArray& bytes, quint32 v)
+{
+    for (int i = 0; i < 4; ++i) {
+        bytes.append(char((v >> (8 * i)) & 0xff));
+    }
+}
+
+void set32(QByteArray& bytes, qsizetype at, quint32 v)
+{
+    for (int i = 0; i < 4; ++i) {
+        bytes[at + i] = char((v >> (8 * i)) & 0xff);
+    }
+}
+
+// A motion-JPEG AVI as a camera writes one: header list, movi list of frames, idx1 index. The
+// frames' bytes only begin and end as JPEG pictures: the check reads no picture data.
+bool writeAvi(const QString& path)
+{
+    QByteArray head("RIFF");
+    put32(head, 0);
+    head += "AVI LIST";
+    put32(head, 4 + 8 + 56 + 8 + 4 + 8 + 56);
+    head += "hdrlavih";
+    put32(head, 56);
+    for (int i = 0; i < 14; ++i) {
+        put32(head, i == 3 ? 0x10 : i == 4 ? Frames : 0);
+    }
+    head += "LIST";
+    put32(head, 4 + 8 + 56);
+    head += "strlstrh";
+    put32(head, 56);
+    head += "vidsMJPG";
+    head += QByteArray(48, '\0');
+    head += "LIST";
+    const qsizetype moviSize = head.size();
+    put32(head, 0);
+    const qsizetype moviName = head.size();
+    head += "movi";
+
+    QByteArray frame("\xff\xd8\xff\xe0", 4);
+    frame += QByteArray(FrameSize - 6, 'j');
+    frame += "\xff\xd9";
+    QByteArray index("idx1");
+    put32(index, quint32(16 * Frames));
+    qint64 at = head.size();
+    for (int i = 0; i < Frames; ++i) {
+        index += "00dc";
+        put32(index, 0x10);
+        put32(index, quint32(at - moviName));
+        put32(index, quint32(FrameSize));
+        at += 8 + FrameSize;
+    }
+    set32(head, moviSize, quint32(at - moviName));
+    set32(head, 4, quint32(at + index.size() - 8));
+
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(head) != head.size()) {
+        return false;
+    }
+    QByteArray chunk("00dc");
+    put32(chunk, quint32(FrameSize));
+    chunk += frame;
+    for (int i = 0; i < Frames; ++i) {
+        if (file.write(chunk) != chunk.size()) {
+            return false;
+        }
+    }
+    return file.write(index) == index.size() && file.flush();
+}
+
+long peakKiB()
+{
+    rusage usage = {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+void BM_CheckRecording(benchmark::State& state)
+{
+    const long before = peakKiB();
+    bool whole = true;
+    for (auto _ : state) {
+        const camsd::RecordingCheck check = camsd::checkRecording(aviPath);
+        whole = whole && check.whole();
+        benchmark::DoNotOptimize(check);
+    }
+    if (!whole) {
+        state.SkipWithError("the recording was not found whole");
+    }
+    state.SetBytesProcessed(state.iterations() * QFile(aviPath).size());
+    state.counters["peak_growth_KiB"] = double(peakKiB() - before);
+}
+BENCHMARK(BM_CheckRecording)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+
+// For comparison: reading the whole file once, in blocks of 1 MiB.
+void BM_ReadWholeFile(benchmark::State& state)
+{
+    QByteArray block(1 << 20, '\0');
+    for (auto _ : state) {
+        QFile file(aviPath);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+            state.SkipWithError("cannot open the recording");
+            return;
+        }
+        while (file.read(block.data(), block.size()) > 0) {
+        }
+        benchmark::DoNotOptimize(block);
+    }
+    state.SetBytesProcessed(state.iterations() * QFile(aviPath).size());
+}
+BENCHMARK(BM_ReadWholeFile)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir dir;
+    aviPath = dir.filePath(QStringLiteral("P261211_080000_081000.avi"));
+    if (!dir.isValid() || !writeAvi(aviPath)) {
+        std::fputs("cannot write the recording in a temporary folder\n", stderr);
+        return 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
