@@ -114,6 +114,15 @@ DayIndexFetch Camera::dayIndex(const QString& day)
     return index;
 }
 
+DaySnapshots Camera::daySnapshots(const QString& day)
+{
+    const DaySnapshots snapshots = waitFor(m_session.listSnapshots(day));
+    if (!snapshots.fetch.ok) {
+        throwIfUnreachable(snapshots.fetch, u"the snapshots of %1"_s.arg(day));
+    }
+    return snapshots;
+}
+
 QStringList Camera::days()
 {
     const CardDays card = waitFor(m_session.listDays());

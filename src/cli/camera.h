@@ -24,6 +24,8 @@ public:
     // The day's index. Throws Failure(ExitUnreachable) when the camera cannot be reached or refuses
     // the login; any other failure comes back in the result.
     DayIndexFetch dayIndex(const QString& day);
+    // The day's snapshots, read from the listings of its picture folders; fails as dayIndex does.
+    DaySnapshots daySnapshots(const QString& day);
 
     // The day folders of the card listing, ascending. Throws Failure(ExitUnreachable) when the
     // listing cannot be fetched or names no day folder though it is no empty folder listing; says

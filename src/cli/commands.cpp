@@ -37,6 +37,7 @@ struct Tally
     int connections = 1;      // fewer once the camera refused one
     bool saidNoSizes = false; // that the camera gives no sizes, said once a run
     int daysWithoutIndex = 0; // days passed over: their index was not there
+    int daysWithoutPage = 0;  // days whose own listing page was not there (snapshots)
 
     int exitStatus() const { return failed > 0 || indexFailed ? ExitFailed : ExitOk; }
 };
@@ -150,10 +151,11 @@ QString refusedRecord(const QString& day, const QString& why)
 // catch-up.
 enum class DayOf { Save, Window, Sync };
 
-// Whether the entry names a recording of the window; one whose name tells no time is counted.
+// Whether the entry names a recording or snapshot of the window; one whose name tells no time is
+// counted.
 bool inWindow(const TimeWindow& window, const QString& entry, int& withoutSpan)
 {
-    const std::optional<RecordingSpan> span = recordingSpan(entry);
+    const std::optional<RecordingSpan> span = entrySpan(entry);
     if (!span) {
         ++withoutSpan;
         return false;
@@ -187,6 +189,7 @@ void saveDay(const Context& c, Camera& camera, const QString& day, DayOf kind, T
     request.skipSaved = kind == DayOf::Sync || c.call.skipExisting;
     request.verify = c.call.verify;
     request.newestDay = camera.newestDay();
+    request.media = c.call.media;
     if (c.call.window) {
         request.accepts = [&](const QString& entry) {
             return inWindow(*c.call.window, entry, tally.withoutSpan);
@@ -212,21 +215,35 @@ void saveDay(const Context& c, Camera& camera, const QString& day, DayOf kind, T
         verifySaved(c, day, report.dayFolder, hooks.saved(), tally);
     }
     Interruption::stopIfRequested();
-    if (report.end == DaySaveReport::End::NoIndex) {
-        const FetchResult& fetch = report.index.fetch;
-        if (kind != DayOf::Save && fetch.httpStatus == 404) {
-            ++tally.daysWithoutIndex;
-            return; // no recordings that day
+    // A list asked for that could not be read. None there holds nothing to save in a catch-up or a
+    // window; otherwise it is the day's failure, and a camera gone is the run's.
+    const auto unread = [&](const FetchResult& fetch, bool absent, int& daysWithout, const QString& what,
+                            const QString& message) {
+        if (kind != DayOf::Save && absent) {
+            ++daysWithout;
+            return;
         }
         if (kind != DayOf::Sync) {
-            camera.throwIfUnreachable(fetch, u"the index of %1"_s.arg(day));
+            camera.throwIfUnreachable(fetch, what);
         } else if (fetch.httpStatus == 0) {
-            // One day's index broken off is that day's failure; a camera gone is the run's.
             camera.days();
         }
         tally.indexFailed = true;
+        c.console.error(message);
+    };
+    if (report.end != DaySaveReport::End::Cancelled) {
+        const FetchResult& index = report.index.fetch;
+        if (includesVideos(c.call.media) && !index.ok) {
+            unread(index, index.httpStatus == 404, tally.daysWithoutIndex, u"the index of %1"_s.arg(day),
+                   u"cannot fetch the index of %1: %2"_s.arg(day, index.error));
+        }
+        const DaySnapshots& snapshots = report.snapshots;
+        if (includesSnapshots(c.call.media) && !snapshots.ok()) {
+            unread(snapshots.fetch, !snapshots.dayListed && snapshots.fetch.httpStatus == 404,
+                   tally.daysWithoutPage, u"the snapshots of %1"_s.arg(day), snapshots.error);
+        }
     }
-    if (report.end == DaySaveReport::End::NoIndex || report.end == DaySaveReport::End::NoFolder) {
+    if (report.end == DaySaveReport::End::NoFolder) {
         c.console.error(report.why);
     }
 }
@@ -277,29 +294,54 @@ int tallied(const Context& c, const std::function<void(Tally&)>& work)
     return noteMetrics(c, tally, tally.exitStatus());
 }
 
-// The recordings of the window, day by day; a day without an index holds none.
+// Prints the day's entries that keep takes, of what the call asks for: the recordings of its index,
+// then its snapshots. Says what could not be read, and then returns false; a day without its index
+// or its page holds nothing when absentIsEmpty.
+bool printDay(const Context& c, Camera& camera, const QString& day, bool absentIsEmpty,
+              const std::function<bool(const QString&)>& keep)
+{
+    bool ok = true;
+    if (includesVideos(c.call.media)) {
+        const DayIndexFetch index = camera.dayIndex(day);
+        if (!index.fetch.ok && !(absentIsEmpty && index.fetch.httpStatus == 404)) {
+            c.console.error(u"cannot fetch the index of %1: %2"_s.arg(day, index.fetch.error));
+            ok = false;
+        }
+        for (const QString& entry : index.entries) {
+            if (keep(entry)) {
+                c.console.out(entry);
+            }
+        }
+        for (const QString& why : index.refused) {
+            c.console.error(refusedRecord(day, why));
+            ok = false;
+        }
+    }
+    if (includesSnapshots(c.call.media)) {
+        const DaySnapshots snapshots = camera.daySnapshots(day);
+        const bool absent = !snapshots.dayListed && snapshots.fetch.httpStatus == 404;
+        if (!snapshots.ok() && !(absentIsEmpty && absent)) {
+            c.console.error(snapshots.error);
+            ok = false;
+        }
+        for (const QString& entry : snapshots.entries) {
+            if (keep(entry)) {
+                c.console.out(entry);
+            }
+        }
+    }
+    return ok;
+}
+
+// The recordings of the window, day by day; a day without its index or its page holds none.
 int listWindow(const Context& c, Camera& camera)
 {
     int withoutSpan = 0;
     bool failed = false;
     for (const QString& day : windowDays(camera, *c.call.window)) {
-        const DayIndexFetch index = camera.dayIndex(day);
-        if (!index.fetch.ok) {
-            if (index.fetch.httpStatus != 404) {
-                c.console.error(u"cannot fetch the index of %1: %2"_s.arg(day, index.fetch.error));
-                failed = true;
-            }
-            continue;
-        }
-        for (const QString& why : index.refused) {
-            c.console.error(refusedRecord(day, why));
-            failed = true;
-        }
-        for (const QString& entry : index.entries) {
-            if (inWindow(*c.call.window, entry, withoutSpan)) {
-                c.console.out(entry);
-            }
-        }
+        failed = !printDay(c, camera, day, true, [&](const QString& entry) {
+            return inWindow(*c.call.window, entry, withoutSpan);
+        }) || failed;
     }
     if (withoutSpan > 0) {
         c.console.error(u"left out %1 recording(s) whose name tells no time span"_s.arg(withoutSpan));
@@ -314,18 +356,8 @@ int listCommand(const Context& c)
     if (c.call.window) {
         return listWindow(c, camera);
     }
-    const QString day = dayOrYesterday(c);
-    const DayIndexFetch index = camera.dayIndex(day);
-    if (!index.fetch.ok) {
-        throw Failure(ExitFailed, u"cannot fetch the index of %1: %2"_s.arg(day, index.fetch.error));
-    }
-    for (const QString& entry : index.entries) {
-        c.console.out(entry);
-    }
-    for (const QString& why : index.refused) {
-        c.console.error(refusedRecord(day, why));
-    }
-    return index.refused.isEmpty() ? ExitOk : ExitFailed;
+    const bool ok = printDay(c, camera, dayOrYesterday(c), false, [](const QString&) { return true; });
+    return ok ? ExitOk : ExitFailed;
 }
 
 int saveCommand(const Context& c)
@@ -386,9 +418,15 @@ int syncCommand(const Context& c)
         // server) that does not serve the index this program reads: saving nothing is no success.
         if (synced > 0 && tally.daysWithoutIndex == synced) {
             c.console.error(
-                u"none of the %1 day folder(s) of the card has its index (%2): nothing to save from"_s
-                    .arg(synced)
-                    .arg(DayIndexName));
+                u"none of the %1 day folder(s) of the card has its index (%2): %3"_s.arg(synced).arg(
+                    DayIndexName, includesSnapshots(c.call.media) ? u"no videos to save from"_s
+                                                                  : u"nothing to save from"_s));
+            tally.indexFailed = true;
+        }
+        if (synced > 0 && tally.daysWithoutPage == synced) {
+            c.console.error(
+                u"none of the %1 day folder(s) of the card has a listing page: no snapshots to save from"_s
+                    .arg(synced));
             tally.indexFailed = true;
         }
         // On stdout: a run that did what it was set up to do must not mail cron every hour.
@@ -545,20 +583,22 @@ const QList<CommandEntry>& commandTable()
     static const QList<CommandEntry> table = {
         {Command::List,
          u"list"_s,
-         u"[DAY | --from TIME --to TIME]"_s,
+         u"[DAY | --from TIME --to TIME] [--snapshots WHICH]"_s,
          1,
-         {u"from"_s, u"to"_s},
+         {u"from"_s, u"to"_s, u"snapshots"_s},
          {u"Prints the recordings of DAY (yyyymmdd; yesterday when omitted)"_s,
           u"from the camera's index file, one server path a line. With --from"_s,
           u"and --to, the recordings of every day whose time span overlaps"_s,
-          u"the window instead (see save)."_s},
+          u"the window instead (see save). --snapshots snapshots prints the day's"_s,
+          u"snapshots instead, and --snapshots both its recordings and then its"_s,
+          u"snapshots, each read from the listing pages of its picture folders."_s},
          &listCommand},
         {Command::Save,
          u"save"_s,
-         u"[DAY | --from TIME --to TIME] [--skip-existing]"_s,
+         u"[DAY | --from TIME --to TIME] [--skip-existing] [--snapshots WHICH]"_s,
          1,
          {u"skip-existing"_s, u"verify"_s, u"verify-files"_s, u"no-wait"_s, u"from"_s, u"to"_s, u"metrics"_s,
-          u"keep-free"_s},
+          u"keep-free"_s, u"snapshots"_s},
          {u"Downloads the recordings of DAY (yesterday when omitted) into"_s,
           u"FOLDER/DAY. When the day's index cannot be fetched, nothing is"_s,
           u"downloaded and no day folder is made. --skip-existing leaves out"_s,
@@ -573,8 +613,10 @@ const QList<CommandEntry>& commandTable()
           u"recording whose time span overlaps the window, from --from up to"_s,
           u"just before --to, of as many days as the window covers, each into"_s,
           u"its day folder. The span comes from the recording's name"_s,
-          u"(PYYMMDD_HHMMSS_HHMMSS.avi); a name without one is left out and"_s,
-          u"counted at the end of the line: \", without a time span L\"."_s},
+          u"(PYYMMDD_HHMMSS_HHMMSS.avi; a snapshot's, PYYMMDD_HHMMSS.jpg, is"_s,
+          u"that second); a name without one is left out and counted at the"_s,
+          u"end of the line: \", without a time span L\". --snapshots snapshots"_s,
+          u"or both saves the day's snapshots the same way, into the same folder."_s},
          &saveCommand},
         {Command::Days,
          u"days"_s,
@@ -585,9 +627,10 @@ const QList<CommandEntry>& commandTable()
          &daysCommand},
         {Command::Sync,
          u"sync"_s,
-         u"[--since DAY] [--days N]"_s,
+         u"[--since DAY] [--days N] [--snapshots WHICH]"_s,
          0,
-         {u"since"_s, u"days"_s, u"verify"_s, u"verify-files"_s, u"no-wait"_s, u"metrics"_s, u"keep-free"_s},
+         {u"since"_s, u"days"_s, u"verify"_s, u"verify-files"_s, u"no-wait"_s, u"metrics"_s, u"keep-free"_s,
+          u"snapshots"_s},
          {u"Saves every day the camera holds (only DAY and later with --since)"_s,
           u"that is not complete locally, oldest first: the catch-up after an"_s,
           u"outage. Complete files are not fetched again; a day without an"_s,
@@ -599,7 +642,9 @@ const QList<CommandEntry>& commandTable()
           u"so a sync never brings back what clear removed (save DAY fetches"_s,
           u"such a day on purpose). The days left out are told in a line"_s,
           u"\"left out N day(s) up to DAY, ...\". Ends with the line"_s,
-          u"\"saved N, failed M, skipped K\"."_s},
+          u"\"saved N, failed M, skipped K\". With --snapshots, each day's"_s,
+          u"snapshots as well or instead; a day without its listing page holds"_s,
+          u"none and is passed over."_s},
          &syncCommand},
         {Command::Verify,
          u"verify"_s,

@@ -7,6 +7,7 @@
 
 #include <QCommandLineParser>
 #include <QDate>
+#include <QMap>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -176,6 +177,16 @@ void readCommandOptions(const QCommandLineParser& parser, Invocation& call)
     call.verify = parser.isSet(u"verify"_s);
     call.verifyFiles = parser.isSet(u"verify-files"_s);
     call.noWait = parser.isSet(u"no-wait"_s);
+    if (parser.isSet(u"snapshots"_s)) {
+        const QString which = parser.value(u"snapshots"_s);
+        static const QMap<QString, DayMedia> media = {{u"videos"_s, DayMedia::Videos},
+                                                      {u"snapshots"_s, DayMedia::Snapshots},
+                                                      {u"both"_s, DayMedia::Both}};
+        if (!media.contains(which)) {
+            usage(u"--snapshots takes videos, snapshots or both, not \"%1\""_s.arg(which));
+        }
+        call.media = media.value(which);
+    }
     readNumber(parser, u"retries"_s, 0, 100, call.retries);
     readNumber(parser, u"connections"_s, 1, 4, call.connections);
     if (parser.isSet(u"keep-free"_s)) {
@@ -365,8 +376,18 @@ Options:
   --password-file FILE  Take the password from the first line of FILE instead of
                         the settings' "Version". There is no option that takes the
                         password itself: it would show in the list of processes.
+                        Without it, when the window keeps the password in the
+                        desktop's keyring ("Keyring=1", no "Version"), it is read
+                        from there: by the same user, in a session with the
+                        keyring, within 60 s.
   --dir FOLDER          The download folder instead of the settings' "Directory".
                         It must exist.
+  --snapshots WHICH     list, save, sync: what of a day: "videos" (the recordings
+                        its index file names; the default), "snapshots" (the
+                        pictures in its picture folders, images000 and so on, as
+                        the card's listing pages name them) or "both". Snapshots
+                        are saved into the day folder beside the videos, with the
+                        same record, resume, lock, time window and metrics.
   --retries N           Further attempts of a request after a failure that may
                         pass (no connection, a cut or too slow transfer, HTTP 408,
                         429, 500, 502, 503, 504), after 1, 2, 4 ... s; each attempt

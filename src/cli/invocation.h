@@ -1,5 +1,6 @@
 #pragma once
 // The command line of camsd-cli: what to do, and the values that override the settings file.
+#include "automation/daysnapshots.h"
 #include "transfer/freespace.h"
 
 #include <QDateTime>
@@ -64,6 +65,8 @@ struct Invocation
     bool noWait = false; // save, sync, clear: end at once while another run holds the folder
     // save, sync: what the download folder's disk keeps free
     qint64 keepFree = DefaultKeepFree;
+    // list, save, sync: what of a day, its videos, its snapshots or both
+    DayMedia media = DayMedia::Videos;
 
     QString settingsFile; // empty: the window's settings file
     std::optional<QString> url, user, directory;

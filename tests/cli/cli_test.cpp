@@ -262,6 +262,9 @@ TEST_F(CliTest, BadUsageExitsWithStatusTwoBeforeAnythingElse)
         {{u"list"_s, u"--password"_s, u"s3cr3t-pw"_s}, u"Unknown option"_s},
         {{u"list"_s, u"--password=s3cr3t-pw"_s}, u"Unknown option"_s},
         {{u"save"_s, u"--connections"_s, u"5"_s}, u"1 to 4"_s},
+        {{u"list"_s, u"--snapshots"_s, u"pictures"_s}, u"--snapshots takes videos, snapshots or both"_s},
+        {{u"sync"_s, u"--snapshots"_s, u"Both"_s}, u"--snapshots takes videos, snapshots or both"_s},
+        {{u"days"_s, u"--snapshots"_s, u"both"_s}, u"--snapshots belongs to list, save and sync"_s},
         {{u"save"_s, u"--connections"_s, u"0"_s}, u"1 to 4"_s},
         {{u"save"_s, u"--retries"_s, u"-1"_s}, u"0 to 100"_s},
         {{u"save"_s, u"--retries"_s, u"many"_s}, u"0 to 100"_s},
@@ -1934,6 +1937,149 @@ TEST_F(CliTest, MetricsTellTheLastRunAndKeepTheLastSuccessThroughAFailure)
     // Replaced whole each time: no new file of ours is left beside it but its lock.
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
               (QStringList{u".camsd.prom.lock"_s, u"camsd.prom"_s}));
+}
+
+// The files (recordings and snapshots) asked for with method since the first `from` requests.
+QStringList fileRequests(const FakeCam& cam, const QString& method, qsizetype from = 0)
+{
+    QStringList paths;
+    for (const LoggedRequest& r : cam.loggedRequests().mid(from)) {
+        if (r.method == method && (r.path.endsWith(u".avi"_s) || r.path.endsWith(u".jpg"_s))) {
+            paths.append(r.path);
+        }
+    }
+    return paths;
+}
+
+TEST_F(CliTest, SnapshotsAreReadFromEveryListingFormForListSaveAndSync)
+{
+    const QString dayBefore = u"20250610"_s;
+    TestCard card;
+    const QStringList videos = card.addDay(Yesterday, {1000, 1100});
+    // Two picture folders; a picture folder holds more than pictures.
+    const QStringList pictures = {card.addSnapshot(Yesterday, u"071500"_s),
+                                  card.addSnapshot(Yesterday, u"103022"_s),
+                                  u"/sd/20250611/images001/P250611_183347.jpg"_s};
+    card.writeFile(pictures[2].mid(4), jpegBytes(u"images001"_s));
+    card.writeFile(Yesterday + u"/images000/notes.txt"_s, "not a picture");
+    // A day of snapshots alone.
+    const QString older = card.addSnapshot(dayBefore, u"120000"_s);
+    qint64 pictureBytes = 0;
+    for (const QString& path : pictures) {
+        pictureBytes += card.contents(path).size();
+    }
+    const QString metrics = work.filePath(u"camsd.prom"_s);
+
+    for (const QString& style : {u"camera"_s, u"relative"_s, u"single"_s, u"unquoted"_s, u"noslash"_s}) {
+        SCOPED_TRACE(style.toStdString());
+        QDir(downloads()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(downloads()));
+        FakeCam cam(card.root(), {u"--listing-style"_s, style});
+
+        const CliRun list = run(cam, {u"list"_s, Yesterday, u"--snapshots"_s, u"snapshots"_s});
+        EXPECT_EQ(list.exitCode, 0) << list.err.toStdString();
+        EXPECT_EQ(list.out, pictures.join(u'\n') + u'\n');
+        const CliRun both = run(cam, {u"list"_s, Yesterday, u"--snapshots"_s, u"both"_s});
+        EXPECT_EQ(both.exitCode, 0) << both.err.toStdString();
+        EXPECT_EQ(both.out, (videos + pictures).join(u'\n') + u'\n');
+        EXPECT_TRUE(list.err.isEmpty() && both.err.isEmpty())
+            << list.err.toStdString() << both.err.toStdString();
+
+        const CliRun save =
+            run(cam, {u"--metrics"_s, metrics, u"save"_s, Yesterday, u"--snapshots"_s, u"snapshots"_s});
+        EXPECT_EQ(save.exitCode, 0) << save.err.toStdString();
+        EXPECT_EQ(save.out, u"saved 3, failed 0, skipped 0\n"_s);
+        EXPECT_EQ(fileRequests(cam, u"GET"_s), pictures) << "the videos are not asked for";
+        EXPECT_EQ(gauges(metrics)[u"camsd_files_saved"_s], u"3"_s);
+        EXPECT_EQ(gauges(metrics)[u"camsd_bytes_saved"_s], QString::number(pictureBytes));
+
+        const CliRun sync = run(cam, {u"sync"_s, u"--snapshots"_s, u"both"_s});
+        EXPECT_EQ(sync.exitCode, 0) << sync.err.toStdString();
+        EXPECT_EQ(sync.out, u"saved 3, failed 0, skipped 3\n"_s);
+        for (const QString& path : videos + pictures + QStringList{older}) {
+            EXPECT_EQ(readFile(local(path)), card.contents(path)) << path.toStdString();
+        }
+        EXPECT_FALSE(QFileInfo::exists(downloads() + u'/' + Yesterday + u"/notes.txt"_s));
+
+        // What the record vouches for is asked about no more.
+        const qsizetype before = cam.loggedRequests().size();
+        const CliRun again = run(cam, {u"sync"_s, u"--snapshots"_s, u"both"_s});
+        EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
+        EXPECT_EQ(again.out, u"saved 0, failed 0, skipped 6\n"_s);
+        EXPECT_TRUE(fileRequests(cam, u"GET"_s, before).isEmpty());
+        EXPECT_TRUE(fileRequests(cam, u"HEAD"_s, before).isEmpty());
+    }
+}
+
+TEST_F(CliTest, ATimeWindowTakesTheSnapshotsTakenInItAndCountsPicturesWithoutATime)
+{
+    TestCard card;
+    const QString video = card.addRecording(Yesterday, u"080000"_s, u"081000"_s, 500);
+    const QStringList pictures = {card.addSnapshot(Yesterday, u"071500"_s),
+                                  card.addSnapshot(Yesterday, u"081500"_s),
+                                  card.addSnapshot(Yesterday, u"091500"_s)};
+    card.writeFile(Yesterday + u"/images000/snapshot.jpg"_s, jpegBytes(u"no time"_s));
+    FakeCam cam(card.root());
+    // Up to just before 09:15:00: the snapshot of that second is the next window's.
+    const QStringList window = {u"--from"_s, u"2025-06-11 08:00"_s, u"--to"_s, u"2025-06-11 09:15"_s};
+
+    const CliRun list = run(cam, QStringList{u"list"_s, u"--snapshots"_s, u"snapshots"_s} + window);
+    EXPECT_EQ(list.exitCode, 0) << list.err.toStdString();
+    EXPECT_EQ(list.out, pictures[1] + u'\n');
+    expectOneErrorLine(list, u"left out 1 recording(s) whose name tells no time span"_s);
+
+    const CliRun save = run(cam, QStringList{u"save"_s, u"--snapshots"_s, u"both"_s} + window);
+    EXPECT_EQ(save.exitCode, 0) << save.err.toStdString();
+    EXPECT_EQ(save.out, u"saved 2, failed 0, skipped 0, without a time span 1\n"_s);
+    EXPECT_EQ(fileRequests(cam, u"GET"_s), (QStringList{video, pictures[1]}));
+    EXPECT_EQ(readFile(local(pictures[1])), card.contents(pictures[1]));
+}
+
+TEST_F(CliTest, SnapshotsThatCannotBeReadFailTheDayButNotItsVideos)
+{
+    const QString dayBefore = u"20250610"_s;
+    TestCard card;
+    const QStringList videos = card.addDay(Yesterday, {1000, 1100});
+    card.addSnapshot(Yesterday, u"071500"_s);
+    card.writeFile(Yesterday + u"/images001/P250611_183347.jpg"_s, jpegBytes(u"images001"_s));
+    card.addSnapshot(dayBefore, u"120000"_s);
+
+    // One picture folder's listing fails: none of the day's snapshots is taken for all of them.
+    {
+        FakeCam cam(card.root(), {u"--status"_s, u"/sd/20250611/images001/=500"_s});
+        const CliRun save = run(cam, {u"save"_s, Yesterday, u"--snapshots"_s, u"both"_s});
+        EXPECT_EQ(save.exitCode, 1);
+        EXPECT_EQ(save.out, u"saved 2, failed 0, skipped 0\n"_s);
+        expectOneErrorLine(save, u"cannot read the snapshots of 20250611: cannot fetch the listing "
+                                 u"http://%1/sd/20250611/images001/: "_s.arg(cam.address()));
+        EXPECT_EQ(fileRequests(cam, u"GET"_s), videos);
+        const CliRun list = run(cam, {u"list"_s, Yesterday, u"--snapshots"_s, u"snapshots"_s});
+        EXPECT_EQ(list.exitCode, 1);
+        EXPECT_TRUE(list.out.isEmpty()) << list.out.toStdString();
+        expectOneErrorLine(list, u"cannot read the snapshots of 20250611"_s);
+    }
+    // A page that is no folder listing is no day without snapshots.
+    {
+        FakeCam cam(card.root(), {u"--status"_s, u"/sd/20250611/=200"_s});
+        const CliRun save = run(cam, {u"save"_s, Yesterday, u"--snapshots"_s, u"snapshots"_s});
+        EXPECT_EQ(save.exitCode, 1);
+        expectOneErrorLine(save, u"is no folder listing"_s);
+    }
+    // A day without its page holds nothing for a sync; every day without one is no success.
+    {
+        FakeCam cam(card.root(), {u"--status"_s, u"/sd/20250610/=404"_s});
+        const CliRun sync = run(cam, {u"sync"_s, u"--snapshots"_s, u"snapshots"_s});
+        EXPECT_EQ(sync.exitCode, 0) << sync.err.toStdString();
+        EXPECT_EQ(sync.out, u"saved 2, failed 0, skipped 0\n"_s);
+    }
+    {
+        FakeCam cam(card.root(), {u"--status"_s, u"/sd/2025*=404"_s});
+        const CliRun sync = run(cam, {u"sync"_s, u"--snapshots"_s, u"snapshots"_s});
+        EXPECT_EQ(sync.exitCode, 1);
+        EXPECT_EQ(sync.out, u"saved 0, failed 0, skipped 0\n"_s);
+        expectOneErrorLine(sync, u"none of the 2 day folder(s) of the card has a listing page: no snapshots "
+                                 u"to save from"_s);
+    }
 }
 
 TEST_F(CliTest, AMetricsFileWhoseFolderIsMissingEndsTheRunBeforeItStarts)
