@@ -108,15 +108,21 @@ protected:
     QString day; // of the demo card's three, the middle one: over, with four recordings
 };
 
-// Zeros over a stretch in the middle, the size and the modification time kept: what a disk that
-// lost blocks leaves, and what the record of saved files still vouches for.
+// Zeros over 4 KiB in the middle, the size and the modification time kept: what a disk that lost
+// a block leaves, and what the record of saved files still vouches for. They start at a frame's
+// chunk header: the frames' sizes change with the demo card's day, and zeros inside one picture
+// leave every header in place.
 void zeroMiddle(const QString& path)
 {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
     const QDateTime modified = file.fileTime(QFileDevice::FileModificationTime);
-    ASSERT_TRUE(file.seek(file.size() / 2 - 4096));
-    ASSERT_EQ(file.write(QByteArray(8192, '\0')), 8192);
+    const QByteArray bytes = file.readAll();
+    const qsizetype header = bytes.indexOf("00dc", bytes.size() / 2);
+    ASSERT_GT(header, 0);
+    ASSERT_LE(header + 4096, bytes.indexOf("idx1", header));
+    ASSERT_TRUE(file.seek(header));
+    ASSERT_EQ(file.write(QByteArray(4096, '\0')), 4096);
     // Written out first: the close would otherwise stamp the time anew.
     ASSERT_TRUE(file.flush());
     ASSERT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
