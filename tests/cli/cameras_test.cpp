@@ -25,6 +25,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <thread>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -200,6 +202,45 @@ TEST_F(CamerasAtOnceTest, LinesOfCamerasAtOnceComeWholeUnderTheirNames)
     EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
     EXPECT_TRUE(r.out.endsWith(u'\n'));
     EXPECT_EQ(linesByCamera(r.out), wanted);
+}
+
+// The consoles of cameras at once, each on its own thread, on one pair of streams: every line whole,
+// under its own name, in its own order; a message of several lines gets the name on each.
+TEST(CamerasAtOnceConsoleTest, LinesOfConsolesOnManyThreadsComeWhole)
+{
+    QBuffer out;
+    QBuffer err;
+    out.open(QIODevice::WriteOnly);
+    err.open(QIODevice::WriteOnly);
+    constexpr int Lines = 2000;
+    const QStringList names = {u"a"_s, u"b"_s, u"c"_s, u"d"_s};
+    {
+        cli::Console shared(out, err, false, 80);
+        std::vector<std::thread> threads;
+        for (const QString& name : names) {
+            threads.emplace_back([&shared, name] {
+                cli::Console own(shared, name + u": "_s);
+                for (int i = 0; i < Lines; ++i) {
+                    own.out(u"line %1 of a text long enough to be written in more than one go"_s.arg(i));
+                    own.error(u"message %1\nits second line"_s.arg(i));
+                }
+            });
+        }
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+    }
+    std::map<QString, QStringList> wantedOut, wantedErr;
+    for (const QString& name : names) {
+        for (int i = 0; i < Lines; ++i) {
+            wantedOut[name].append(
+                u"line %1 of a text long enough to be written in more than one go"_s.arg(i));
+            wantedErr[name].append(u"camsd-cli: message %1"_s.arg(i));
+            wantedErr[name].append(u"its second line"_s);
+        }
+    }
+    EXPECT_TRUE(linesByCamera(QString::fromUtf8(out.data())) == wantedOut);
+    EXPECT_TRUE(linesByCamera(QString::fromUtf8(err.data())) == wantedErr);
 }
 
 // A camera that is off, one with a file it cannot fetch, one saved: each its own status, the run
