@@ -317,6 +317,11 @@ void Remuxer::append(const ExportPiece& piece, const Hooks& hooks)
             continue;
         }
         const qint64 t = timeUs(*packet);
+        // A recording cut short ends in a broken frame: joined, it would show as garbage.
+        if ((packet->flags & AV_PKT_FLAG_CORRUPT) != 0) {
+            fail(u"%1 is damaged: its frame at %2 s is cut short or broken"_s.arg(piece.path)
+                     .arg(double(t) / 1e6, 0, 'f', 2));
+        }
         const bool main = outIndex == o.video;
         const bool key = main && (packet->flags & AV_PKT_FLAG_KEY) != 0;
         if (t >= toUs) {

@@ -181,7 +181,9 @@ TEST(InvocationTest, ArgumentsGiveTheirFieldsOrTheReasonTheyAreRefused)
         {{u"save"_s, u"--from"_s, u"20250610 0730"_s, u"--to"_s, u"2025-06-11 08:30"_s},
          std::nullopt,
          u"is not a time"_s},
-        {{u"sync"_s, u"--from"_s, u"2025-06-10 07:30"_s}, std::nullopt, u"--from belongs to list and save"_s},
+        {{u"sync"_s, u"--from"_s, u"2025-06-10 07:30"_s},
+         std::nullopt,
+         u"--from belongs to list, save and export"_s},
         // Many cameras, and the metrics file.
         {{u"--cameras"_s, u"/etc/camsd/cameras"_s, u"--metrics"_s, u"/var/lib/m/camsd.prom"_s, u"sync"_s},
          with(command(Command::Sync),

@@ -157,8 +157,9 @@ TEST_F(VideoExportTest, APartThatCannotBeReadFailsAndLeavesNothing)
         QByteArray bytes;
     };
     const QByteArray good = readFile(s_mjpeg[1]);
-    for (const Corrupt& c : {Corrupt{"zeros", QByteArray(good.size(), '\0')},
-                             Corrupt{"cut inside its headers", good.left(100)}, Corrupt{"empty", {}}}) {
+    for (const Corrupt& c :
+         {Corrupt{"zeros", QByteArray(good.size(), '\0')}, Corrupt{"cut inside its headers", good.left(100)},
+          Corrupt{"cut in the middle of its frames", good.left(good.size() / 2)}, Corrupt{"empty", {}}}) {
         SCOPED_TRACE(c.what);
         QDir(downloads()).removeRecursively();
         save(s_mjpeg[0], u"P261211_080000_080002.avi"_s);
