@@ -466,11 +466,16 @@ int verifyCommand(const Context& c)
     VerifyTally tally;
     for (const QString& day : verifiedDays(c, folder)) {
         DayVerifier verifier(folder + day);
-        for (const QString& name : recordingsIn(folder + day)) {
+        const QStringList names = recordingsIn(folder + day);
+        for (qsizetype i = 0; i < names.size(); ++i) {
             Interruption::stopIfRequested();
-            sayVerified(c, day, verifier.verify(name), false, tally);
+            // A day of long recordings on a slow disk takes minutes.
+            c.console.progressLine(
+                u"%1: file %2 of %3  %4"_s.arg(day).arg(i + 1).arg(names.size()).arg(names[i]));
+            sayVerified(c, day, verifier.verify(names[i]), false, tally);
         }
     }
+    c.console.endProgress();
     QString line = u"checked %1, not whole %2, not judged %3"_s.arg(tally.checked)
                        .arg(tally.notWhole)
                        .arg(tally.notJudged);

@@ -165,11 +165,18 @@ void Console::error(const QString& message)
 
 void Console::progress(const QString& prefix, const TransferProgress& p)
 {
+    if (m_streams->terminal) {
+        progressLine(prefix + progressText(p));
+    }
+}
+
+void Console::progressLine(const QString& line)
+{
     Streams& s = *m_streams;
     if (!s.terminal) {
         return;
     }
-    QString text = m_prefix + redacted(prefix + progressText(p));
+    QString text = m_prefix + redacted(line);
     const int columns =
         (s.width > 0 ? s.width : terminalWidth()) - 1; // the last column would wrap on some terminals
     if (text.size() > columns) {

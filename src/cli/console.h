@@ -37,6 +37,8 @@ public:
 
     // Redraws the progress line in place; only on a terminal.
     void progress(const QString& prefix, const TransferProgress& p);
+    // The same with a text of the caller's, for work that is no transfer.
+    void progressLine(const QString& text);
     // Ends the progress line so that the next output starts on a clean line.
     void endProgress();
 

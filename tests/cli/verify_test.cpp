@@ -81,7 +81,8 @@ protected:
         writeFile(card() + u'/' + day + u"/recdata.db"_s, bytes);
     }
 
-    CliRun run(const QStringList& args)
+    // terminal: as on a terminal, where the progress line shows.
+    CliRun run(const QStringList& args, bool terminal = false)
     {
         const QString ini = work.filePath(u"camsd.ini"_s);
         writeFile(ini, u"[IP_Cam]\r\nURL=%1\r\nUserName=admin\r\nVersion=admin\r\nDirectory=%2\r\n"_s
@@ -96,7 +97,7 @@ protected:
         setup.limits.firstPause = std::chrono::milliseconds(1);
         int exitCode = -1;
         {
-            cli::Console console(out, err, false, 80);
+            cli::Console console(out, err, terminal, 80);
             exitCode = cli::run(QStringList{u"camsd-cli"_s, u"--settings"_s, ini} + args, console, setup);
         }
         return {exitCode, QString::fromUtf8(out.data()), QString::fromUtf8(err.data())};
@@ -179,9 +180,14 @@ TEST_F(VerifyTest, NamesDamagedFilesSetsThemAsideAndTheNextSyncFetchesThemAgain)
         EXPECT_EQ(readFile(local(name)), onCard(name));
     }
 
-    const CliRun whole = run({u"verify"_s, day});
+    const CliRun whole = run({u"verify"_s, day}, true);
     EXPECT_EQ(whole.exitCode, 0) << whole.out.toStdString() << whole.err.toStdString();
     EXPECT_EQ(whole.out, u"checked %1, not whole 0, not judged 0\n"_s.arg(avis.size() + 1));
+    // On a terminal a progress line names the file being read, and is ended before the run ends.
+    EXPECT_TRUE(
+        whole.err.contains(u"\r%1: file 1 of %2  %3\x1b[K"_s.arg(day).arg(avis.size() + 1).arg(avis[0])))
+        << whole.err.toStdString();
+    EXPECT_TRUE(whole.err.endsWith(u"\r\x1b[K"_s)) << whole.err.toStdString();
 }
 
 TEST_F(VerifyTest, LeavesWhatMayStillGrowUnjudgedAndKeepsToTheDaysAskedFor)
