@@ -70,7 +70,7 @@ struct AviShape
     bool absoluteIndex = false; // idx1 offsets from the file's start
     bool index = true;
     bool claimsIndex = true; // the main header's "has an index" flag
-    bool extraPart = false;  // a further RIFF AVIX part
+    bool avixList = false;   // a further RIFF AVIX part
 };
 
 // Frames of odd and even sizes, so that padding is exercised.
@@ -172,7 +172,7 @@ QByteArray avi(const AviShape& shape = {})
         r.end(idx1);
     }
     r.end(riff);
-    if (shape.extraPart) {
+    if (shape.avixList) {
         const qsizetype avix = r.begin("RIFF");
         r.fourcc("AVIX");
         const qsizetype more = r.begin("LIST");
@@ -225,7 +225,7 @@ struct Case
     const char* name;
     QByteArray bytes;
     Verdict verdict;
-    QString reasonPart; // of the reason, when not whole
+    QString reasonHas; // of the reason, when not whole
 };
 
 class RecordingCheckTest : public ::testing::Test
@@ -270,7 +270,7 @@ TEST_F(RecordingCheckTest, JudgesEachFileByItsStructure)
          avi({.index = false, .claimsIndex = false}),
          Verdict::Whole,
          {}},
-        {"a further AVIX part", "a.avi", avi({.extraPart = true}), Verdict::Whole, {}},
+        {"a further AVIX part", "a.avi", avi({.avixList = true}), Verdict::Whole, {}},
         {"an extension in capitals", "A.AVI", Whole, Verdict::Whole, {}},
         {"a JPG", "a.jpg", jpeg, Verdict::Whole, {}},
         {"a JPEG", "a.jpeg", jpeg, Verdict::Whole, {}},
@@ -322,7 +322,7 @@ TEST_F(RecordingCheckTest, JudgesEachFileByItsStructure)
         SCOPED_TRACE(c.what);
         const RecordingCheck result = check(QString::fromLatin1(c.name), c.bytes);
         EXPECT_EQ(result.verdict, c.verdict) << result.reason.toStdString();
-        EXPECT_TRUE(result.reason.contains(c.reasonPart)) << result.reason.toStdString();
+        EXPECT_TRUE(result.reason.contains(c.reasonHas)) << result.reason.toStdString();
         EXPECT_EQ(result.reason.isEmpty(), c.verdict == Verdict::Whole) << result.reason.toStdString();
     }
 }
