@@ -86,16 +86,18 @@ int main(int argc, char** argv)
     services.live = std::make_unique<camsd::WebEnginePane>();
     services.messages = std::make_unique<camsd::DialogMessageBoxes>();
     services.clock = std::make_unique<camsd::SystemClock>();
-    // The window that shows the shell's messages exists only once it has taken its services.
-    camsd::MainWindow* window = nullptr;
-    services.shell = std::make_unique<camsd::GioShell>([&window](const QString& text) {
-        if (window != nullptr) {
-            window->messages().error(window, text);
-        }
-    });
     services.folders = camsd::programFolders(parser.value(home));
     camsd::createProgramFolders(services.folders);
     services.creditAddress = camsd::creditPage(userGuidePath(), services.folders.cache);
+    // The window that shows the shell's messages exists only once it has taken its services.
+    camsd::MainWindow* window = nullptr;
+    services.shell = std::make_unique<camsd::GioShell>(
+        [&window](const QString& text) {
+            if (window != nullptr) {
+                window->messages().error(window, text);
+            }
+        },
+        services.folders.state + u"camsd.log"_s);
     services.notify = notifyDesktop;
 
     camsd::MainWindow form(std::move(services));

@@ -1,5 +1,10 @@
 #include "platform/shell.h"
 
+#include "automation/runlog.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
 #include <QTimer>
 
 #include <gio/gdesktopappinfo.h>
@@ -42,17 +47,38 @@ void rememberPid(GDesktopAppInfo*, GPid pid, gpointer pids)
 QString noPlayerMessage(const QString& shownName, const QString& typeDescription)
 {
     const QString type = typeDescription.isEmpty() ? QString() : u" (%1)"_s.arg(typeDescription);
-    return u"\"%1\" cannot be played: no program is set up to open files of its type%2.\n\n"
-           u"Install a video player, or choose one for AVI files in your file manager "
-           u"(right-click an .avi file, then Open With)."_s.arg(shownName, type);
+    return QCoreApplication::translate(
+               "camsd::Shell", "\"%1\" cannot be played: no program is set up to open files of its "
+                               "type%2.\n\nInstall a video player, or choose one for AVI files in your "
+                               "file manager (right-click an .avi file, then Open With).")
+        .arg(shownName, type);
 }
 
-GioShell::GioShell(std::function<void(const QString&)> showMessage)
-    : m_showMessage(std::move(showMessage)), m_poll(new QTimer(this))
+QString noFileManagerMessage(const QString& folder)
+{
+    return QCoreApplication::translate("camsd::Shell",
+                                       "No file manager of this desktop opened the folder %1.\n\nOpen it "
+                                       "in a file manager of your choice; camsd.log holds the desktop's "
+                                       "reason.")
+        .arg(QDir::toNativeSeparators(folder));
+}
+
+GioShell::GioShell(std::function<void(const QString&)> showMessage, QString logFile)
+    : m_showMessage(std::move(showMessage)), m_logFile(std::move(logFile)), m_poll(new QTimer(this))
 {
     // Polled rather than watched, so it works whichever event dispatcher Qt uses.
     m_poll->setInterval(50);
     connect(m_poll, &QTimer::timeout, this, &GioShell::poll);
+}
+
+void GioShell::fail(const QString& message, const QString& reason)
+{
+    if (!m_logFile.isEmpty()) {
+        // A log that cannot be written changes nothing for the user, who reads the message.
+        appendToLog(m_logFile,
+                    {QDateTime::currentDateTime().toString(u"yyyy-MM-dd hh:mm:ss"_s) + u"  "_s + reason});
+    }
+    m_showMessage(message);
 }
 
 void GioShell::poll()
@@ -80,7 +106,11 @@ bool GioShell::open(const QString& filePath, const QString& shownName)
     const GPtr<GFileInfo> info(g_file_query_info(file.get(), G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE,
                                                  G_FILE_QUERY_INFO_NONE, nullptr, &error));
     if (!info) {
-        m_showMessage(takeMessage(error));
+        const QString reason = takeMessage(error);
+        fail(QCoreApplication::translate("camsd::Shell",
+                                         "\"%1\" cannot be played: its file %2 cannot be read.")
+                 .arg(shownName, QDir::toNativeSeparators(filePath)),
+             u"%1 cannot be opened: %2"_s.arg(filePath, reason));
         return false;
     }
     const char* contentType = g_file_info_get_content_type(info.get());
@@ -107,7 +137,11 @@ bool GioShell::open(const QString& filePath, const QString& shownName)
         launched = g_app_info_launch_uris(app.get(), &uris, nullptr, &error);
     }
     if (!launched) {
-        m_showMessage(takeMessage(error));
+        const QString reason = takeMessage(error);
+        fail(QCoreApplication::translate(
+                 "camsd::Shell", "\"%1\" cannot be played: the desktop's player for it did not start.")
+                 .arg(shownName),
+             u"the player for %1 did not start: %2"_s.arg(filePath, reason));
         return false;
     }
     for (const GPid pid : pids) {
@@ -124,7 +158,8 @@ bool GioShell::showFolder(const QString& folder)
     const std::unique_ptr<char, decltype(&g_free)> uri(g_file_get_uri(file.get()), &g_free);
     GError* error = nullptr;
     if (!g_app_info_launch_default_for_uri(uri.get(), nullptr, &error)) {
-        m_showMessage(takeMessage(error));
+        const QString reason = takeMessage(error);
+        fail(noFileManagerMessage(folder), u"the folder %1 could not be shown: %2"_s.arg(folder, reason));
         return false;
     }
     return true;

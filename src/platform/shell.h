@@ -28,10 +28,12 @@ Q_SIGNALS:
 
 // The default application for the file's content type, as GIO knows it. When the launch yields
 // no process to wait for (a program that is activated over D-Bus), playerEnded comes at once.
+// What fails is said to the user in the window's words; the desktop's own words go to the log.
 class GioShell final : public Shell
 {
 public:
-    explicit GioShell(std::function<void(const QString&)> showMessage);
+    // logFile: camsd.log, whose lines get the desktop's reasons; empty: none kept.
+    GioShell(std::function<void(const QString&)> showMessage, QString logFile);
     // The application's registration decides its arguments (the file itself), as for a document
     // on any desktop.
     bool open(const QString& filePath, const QString& shownName) override;
@@ -39,13 +41,18 @@ public:
 
 private:
     void poll();
+    // Says message to the user and notes the desktop's reason in the log.
+    void fail(const QString& message, const QString& reason);
 
     std::function<void(const QString&)> m_showMessage;
+    QString m_logFile;
     QList<qint64> m_running; // the player's processes, not yet reaped
     QTimer* m_poll = nullptr;
 };
 
 // What the user reads when no program opens the file's type.
 QString noPlayerMessage(const QString& shownName, const QString& typeDescription);
+// What the user reads when no program of the desktop shows the folder.
+QString noFileManagerMessage(const QString& folder);
 
 } // namespace camsd

@@ -301,7 +301,8 @@ TEST_F(PreviewTest, TheDesktopsPlayerOpensThePreviewFile)
 {
     fake::Window* window = &w;
     open({}, std::make_unique<GioShell>(
-                 [window](const QString& text) { (*window)->messages().info(window->form.get(), text); }));
+                 [window](const QString& text) { (*window)->messages().info(window->form.get(), text); },
+                 QString()));
     QFile::remove(desktop().record);
     list(day, {2});
 
@@ -317,7 +318,8 @@ TEST_F(PreviewTest, WithoutAPlayerOneMessageNamesTheRecordingAndPlayStops)
 {
     fake::Window* window = &w;
     open({}, std::make_unique<GioShell>(
-                 [window](const QString& text) { (*window)->messages().info(window->form.get(), text); }));
+                 [window](const QString& text) { (*window)->messages().info(window->form.get(), text); },
+                 QString()));
     QFile::remove(desktop().record);
     // A registration whose program is gone offers no application.
     const QString away = desktop().player + u".away"_s;

@@ -47,7 +47,7 @@ TEST(GioShell, OpensWithTheDefaultPlayerAndSignalsItsEnd)
     writeText(video, u"RIFF....AVI LIST"_s);
 
     QStringList messages;
-    GioShell shell([&](const QString& m) { messages.append(m); });
+    GioShell shell([&](const QString& m) { messages.append(m); }, {});
     bool ended = false;
     QObject::connect(&shell, &Shell::playerEnded, [&] { ended = true; });
     EXPECT_TRUE(shell.open(video, u"my clip.avi"_s));
@@ -87,12 +87,39 @@ TEST(GioShell, WhatCannotBeOpenedReachesTheMessageCallback)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QStringList messages;
-        GioShell shell([&](const QString& m) { messages.append(m); });
+        GioShell shell([&](const QString& m) { messages.append(m); }, {});
         EXPECT_FALSE(shell.open(c.path, u"the recording.avi"_s));
         ASSERT_EQ(messages.size(), 1);
         EXPECT_TRUE(messages.front().contains(c.inMessage)) << messages.front().toStdString();
     }
     EXPECT_FALSE(QFile::exists(desktop().record)) << "no player may have run";
+}
+
+// The test desktop has no file manager: the user reads a sentence of the window's own that names
+// the folder, and the desktop's reason goes to the log.
+TEST(GioShell, AFolderNoFileManagerOpensIsNamedAndTheDesktopsReasonLogged)
+{
+    ASSERT_TRUE(desktopReady);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.filePath(u"20261211"_s);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString log = dir.filePath(u"camsd.log"_s);
+    QStringList messages;
+    GioShell shell([&](const QString& m) { messages.append(m); }, log);
+
+    EXPECT_FALSE(shell.showFolder(folder));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages.front(), noFileManagerMessage(folder));
+    EXPECT_TRUE(messages.front().contains(folder)) << messages.front().toStdString();
+    QFile logFile(log);
+    ASSERT_TRUE(logFile.open(QIODevice::ReadOnly)) << "nothing was logged";
+    const QString logged = QString::fromUtf8(logFile.readAll());
+    const QString prefix = u"the folder %1 could not be shown: "_s.arg(folder);
+    ASSERT_TRUE(logged.contains(prefix)) << logged.toStdString();
+    const QString reason = logged.section(prefix, 1).trimmed();
+    EXPECT_FALSE(reason.isEmpty()) << "the desktop's words are missing";
+    EXPECT_FALSE(messages.front().contains(reason)) << "the desktop's words reached the window";
 }
 
 } // namespace
