@@ -119,6 +119,13 @@
         <source>the transfer failed (camsd.log tells why)</source>
         <translation>die Übertragung ist fehlgeschlagen (camsd.log nennt den Grund)</translation>
     </message>
+    <message numerus="yes">
+        <source>the camera sent no data for %n s</source>
+        <translation>
+            <numerusform>die Kamera hat %n s lang keine Daten gesendet</numerusform>
+            <numerusform>die Kamera hat %n s lang keine Daten gesendet</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>camsd::DirectoryEdit</name>
@@ -442,6 +449,33 @@
     </message>
 </context>
 <context>
+    <name>camsd::OwnPage</name>
+    <message>
+        <source>&quot;%1&quot;</source>
+        <translation>„%1“</translation>
+    </message>
+    <message>
+        <source>No camera shown yet</source>
+        <translation>Noch keine Kamera gezeigt</translation>
+    </message>
+    <message>
+        <source>To list the recordings on your camera&apos;s SD card, enter its address in %1 (such as 192.168.1.20, or 192.168.1.20:8080 with a port), the camera&apos;s user name in %2 and its password in %3, then click %4.</source>
+        <translation>Um die Aufnahmen auf der SD-Karte Ihrer Kamera aufzulisten, tragen Sie ihre Adresse in %1 ein (etwa 192.168.1.20, oder 192.168.1.20:8080 mit einem Port), den Benutzernamen der Kamera in %2 und ihr Passwort in %3, und klicken Sie dann auf %4.</translation>
+    </message>
+    <message>
+        <source>The card&apos;s days then show here. Open a day, tick the recordings you want in the list and click %1.</source>
+        <translation>Hier erscheinen dann die Tage der Karte. Öffnen Sie einen Tag, haken Sie die gewünschten Aufnahmen in der Liste an und klicken Sie auf %1.</translation>
+    </message>
+    <message>
+        <source>No camera at hand? camsd&apos;s source comes with a simulated camera and a demo card. In the source folder, run:</source>
+        <translation>Keine Kamera zur Hand? Der Quelltext von camsd bringt eine simulierte Kamera mit einer Demo-Karte mit. Führen Sie im Quellordner aus:</translation>
+    </message>
+    <message>
+        <source>The credit line below the list opens the user guide.</source>
+        <translation>Die Zeile mit dem Hinweis auf die Entwickler unter der Liste öffnet das Benutzerhandbuch.</translation>
+    </message>
+</context>
+<context>
     <name>camsd::ProgressDialog</name>
     <message>
         <source>File :</source>
@@ -546,6 +580,37 @@
             <numerusform>seit %n s keine Daten</numerusform>
             <numerusform>seit %n s keine Daten</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>no data for %1 s, trying again</source>
+        <translation>seit %1 s keine Daten, neuer Versuch</translation>
+    </message>
+</context>
+<context>
+    <name>camsd::Shell</name>
+    <message>
+        <source>&quot;%1&quot; cannot be played: no program is set up to open files of its type%2.
+
+Install a video player, or choose one for AVI files in your file manager (right-click an .avi file, then Open With).</source>
+        <translation>„%1“ kann nicht abgespielt werden: Kein Programm ist eingerichtet, um Dateien dieses Typs zu öffnen%2.
+
+Installieren Sie einen Videoplayer oder wählen Sie in Ihrem Dateimanager einen für AVI-Dateien (Rechtsklick auf eine .avi-Datei, dann „Öffnen mit“).</translation>
+    </message>
+    <message>
+        <source>No file manager of this desktop opened the folder %1.
+
+Open it in a file manager of your choice; camsd.log holds the desktop&apos;s reason.</source>
+        <translation>Kein Dateimanager dieses Desktops hat den Ordner %1 geöffnet.
+
+Öffnen Sie es in einem Dateimanager Ihrer Wahl; camsd.log nennt den Grund des Desktops.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; cannot be played: its file %2 cannot be read.</source>
+        <translation>„%1“ kann nicht abgespielt werden: Ihre Datei %2 kann nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; cannot be played: the desktop&apos;s player for it did not start.</source>
+        <translation>„%1“ kann nicht abgespielt werden: Der Player des Desktops dafür ist nicht gestartet.</translation>
     </message>
 </context>
 <context>

@@ -4,7 +4,9 @@
 
 #include "app/language.h"
 #include "platform/causetext.h"
+#include "platform/ownpage.h"
 #include "platform/progressdialog.h"
+#include "platform/shell.h"
 #include "transfer/httpstatus.h"
 
 #include <QApplication>
@@ -186,6 +188,8 @@ TEST(CauseText, EachCauseHasASentenceInEnglishAndInGerman)
          u"too slow: under 1 KB/s for 60 s"_s, u"zu langsam: 60 s lang unter 1 KB/s"_s},
         {cause(Kind::TooSlow, [](FailureCause& c) { c.bytes = 1024; }),
          u"too slow: under 1 KB/s on average"_s, u"zu langsam: im Mittel unter 1 KB/s"_s},
+        {cause(Kind::Stalled, [](FailureCause& c) { c.seconds = 30; }), u"the camera sent no data for 30 s"_s,
+         u"die Kamera hat 30 s lang keine Daten gesendet"_s},
         {cause(Kind::HttpStatus, [](FailureCause& c) { c.httpStatus = 404; }),
          u"not on the camera (HTTP status 404)"_s, u"nicht auf der Kamera (HTTP-Status 404)"_s},
         {cause(Kind::HttpStatus, [](FailureCause& c) { c.httpStatus = 401; }),
@@ -234,6 +238,31 @@ TEST(CauseText, EachCauseHasASentenceInEnglishAndInGerman)
     EXPECT_EQ(failureText(engine), u"die Kamera hat nicht geantwortet"_s);
     const WebCopyFileResult own{false, 0, u"sein Link /x führt von der Kamera weg"_s, {}};
     EXPECT_EQ(failureText(own), own.error);
+}
+
+// The window's own sentences where the desktop or the camera leaves it without words: German with
+// the German catalogue, with no English left in them.
+TEST(OwnSentences, AreGermanWithTheGermanCatalogue)
+{
+    const LanguageScope german(QLocale(u"de_DE"_s));
+    ASSERT_TRUE(german.installed);
+    const QString folder = u"/home/anna/Videos/20261211"_s;
+    const QString noFileManager = noFileManagerMessage(folder);
+    EXPECT_TRUE(noFileManager.contains(folder)) << noFileManager.toStdString();
+    EXPECT_TRUE(noFileManager.contains(u"Dateimanager"_s)) << noFileManager.toStdString();
+    EXPECT_FALSE(noFileManager.contains(u"folder"_s)) << noFileManager.toStdString();
+    EXPECT_TRUE(noPlayerMessage(u"a.avi"_s, {}).contains(u"kann nicht abgespielt werden"_s));
+
+    const QString start = startPageHtml();
+    for (const QString& caption :
+         {u"\u201EURL o. IP-Addr : Port\u201C"_s, u"\u201EBenutzer\u201C"_s, u"\u201EPasswort\u201C"_s,
+          u"\u201ESD zeigen\u201C"_s, u"scripts/run --demo"_s}) {
+        EXPECT_TRUE(start.contains(caption.toHtmlEscaped())) << caption.toStdString();
+    }
+    EXPECT_FALSE(start.contains(u"camera"_s)) << start.toStdString();
+
+    EXPECT_EQ(QCoreApplication::translate("camsd::ProgressDialog", "no data for %1 s, trying again").arg(30),
+              u"seit 30 s keine Daten, neuer Versuch"_s);
 }
 
 // Whatever the sources say, the German catalogue translates it: lupdate leaves nothing unfinished.

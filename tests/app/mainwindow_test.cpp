@@ -40,6 +40,46 @@ QString iniValue(const QString& folder, const QString& key)
     return QSettings(folder + u"camsd.ini"_s, QSettings::IniFormat).value(u"IP_Cam/"_s + key).toString();
 }
 
+// The listing pane is blank until the camera is shown: at the first start, and whenever no address
+// is set, it shows a page of the program's own that tells how to begin.
+TEST_F(WindowTest, TheFirstStartOrAMissingAddressShowsHowToBegin)
+{
+    struct Case
+    {
+        const char* name;
+        QByteArray ini; // empty: no settings file, the first start
+        bool page;
+    };
+    const Case cases[] = {
+        {"the first start", {}, true},
+        {"no address", "URL=\n", true},
+        {"a camera set", "URL=127.0.0.1:8099\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(folder() + u"camsd.ini"_s);
+        if (!c.ini.isEmpty()) {
+            settings(c.ini);
+        }
+        auto w = open();
+        if (!c.page) {
+            EXPECT_TRUE(w.listing->navigations.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(w.listing->navigations.size(), 1);
+        // The page itself: no file is left behind for it.
+        const QString prefix = u"data:text/html;charset=utf-8;base64,"_s;
+        ASSERT_TRUE(w.listing->navigations.front().startsWith(prefix));
+        const QString html = QString::fromUtf8(
+            QByteArray::fromBase64(w.listing->navigations.front().mid(prefix.size()).toLatin1()));
+        for (const QString& part : {u"URL or IP address : port"_s, u"UserName"_s, u"Password"_s, u"Show SD"_s,
+                                    u"scripts/run --demo"_s}) {
+            EXPECT_TRUE(html.contains(part)) << part.toStdString();
+        }
+        EXPECT_FALSE(html.contains(u"href"_s)) << "no link that the listing could take for a day";
+    }
+}
+
 TEST_F(WindowTest, StartsWithSelectAllOnlyButtonsDisabledAndOnlyTheListingPaneShown)
 {
     auto w = open();
@@ -420,6 +460,7 @@ TEST_F(WindowTest, TheComposedAddressesReachThePanes)
     for (const AddressCase& c : cases) {
         SCOPED_TRACE(QString::fromUtf16(c.address).toStdString());
         auto w = open();
+        w.listing->navigations.clear(); // the page that tells how to begin
         w.addressField->setText(QString::fromUtf16(c.address));
         w.userField->setText(QString::fromUtf16(c.user));
         w.passwordField->setText(QString::fromUtf16(c.password));
@@ -451,6 +492,7 @@ TEST_F(WindowTest, ShowCamCoversThePanesAndShowSdBringsTheListingBack)
 TEST_F(WindowTest, TheCreditLabelLoadsItsPageBehindTheLivePane)
 {
     auto w = open();
+    w.listing->navigations.clear(); // the page that tells how to begin
     w.showCameraButton->click();
     w->show();
     QTest::mouseClick(w.creditLabel, Qt::LeftButton);

@@ -112,8 +112,9 @@ TEST_F(ComfortTest, ReturnPressesAFocusedButtonButNotADisabledOne)
 {
     QTest::keyClick(w.showCameraButton, Qt::Key_Return);
     EXPECT_EQ(w.live->navigations.size(), 1) << "Show Cam ran";
+    const qsizetype before = w.listing->navigations.size(); // the page that tells how to begin
     QTest::keyClick(w.showCardButton, Qt::Key_Enter, Qt::KeypadModifier);
-    EXPECT_EQ(w.listing->navigations.size(), 1) << "Show SD ran";
+    EXPECT_EQ(w.listing->navigations.size(), before + 1) << "Show SD ran";
     ASSERT_FALSE(w.downloadButton->isEnabled());
     QTest::keyClick(w.downloadButton, Qt::Key_Return);
     EXPECT_TRUE(w.messages->errors.isEmpty() && w.messages->infos.isEmpty());
