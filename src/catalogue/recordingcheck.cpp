@@ -165,6 +165,11 @@ public:
         checkIndex();
         // Past 1 GiB a recording goes on in further RIFF parts, each an AVIX with a movi list.
         for (qint64 at = end + (end & 1); at < size; at = end + (end & 1)) {
+            // Some writers pad a file to a block's end: zeros after the last list hold nothing, and
+            // neither a cut transfer nor lost blocks leave bytes after it.
+            if (zerosFrom(at)) {
+                return;
+            }
             if (size - at < 12) {
                 throw Broken{u"%1 stray bytes follow its RIFF list at byte %2"_s.arg(size - at).arg(at)};
             }
@@ -185,6 +190,18 @@ public:
     }
 
 private:
+    bool zerosFrom(qint64 at)
+    {
+        const qint64 size = m_index.size();
+        for (; at < size; at += IndexBlock) {
+            const QByteArrayView block = m_index.at(at, std::min(IndexBlock, size - at));
+            if (!std::all_of(block.begin(), block.end(), [](char c) { return c == '\0'; })) {
+                return false;
+            }
+        }
+        return true;
+    }
+
     // Calls visit(id, at, size) for each chunk of the list body [from, end); at is the chunk's
     // header. Every chunk must lie in the list and have a name.
     template <typename Visit> void walk(qint64 from, qint64 end, const QString& list, Visit visit)
