@@ -465,7 +465,18 @@ void checkJpeg(Reader& r)
             break;
         }
     }
-    if (at + 2 > size || r.at(size - 2, 2) != "\xff\xd9") {
+    // Zeros after the end marker are padding to a block's end, as with an AVI.
+    qint64 end = size;
+    while (end > at) {
+        const qint64 from = std::max(at, end - ProbeBlock);
+        const QByteArrayView block = r.at(from, end - from);
+        const auto last = std::find_if(block.rbegin(), block.rend(), [](char c) { return c != '\0'; });
+        end = from + (block.rend() - last);
+        if (last != block.rend()) {
+            break;
+        }
+    }
+    if (end < at + 2 || r.at(end - 2, 2) != "\xff\xd9") {
         throw Broken{u"it does not end with a JPEG end marker (FF D9): cut short, or damaged at its end"_s};
     }
 }

@@ -279,6 +279,7 @@ TEST_F(RecordingCheckTest, JudgesEachFileByItsStructure)
          {}},
         {"a JPG", "a.jpg", jpeg, Verdict::Whole, {}},
         {"a JPEG", "a.jpeg", jpeg, Verdict::Whole, {}},
+        {"a JPG padded with zeros", "a.jpg", jpeg + QByteArray(5000, '\0'), Verdict::Whole, {}},
         {"another name, an AVI inside", "a.dat", Whole, Verdict::Whole, {}},
 
         {"an empty AVI", "a.avi", {}, Verdict::NotWhole, u"it is empty"_s},
@@ -316,6 +317,8 @@ TEST_F(RecordingCheckTest, JudgesEachFileByItsStructure)
 
         {"an empty JPG", "a.jpg", {}, Verdict::NotWhole, u"it is empty"_s},
         {"a JPG without its end marker", "a.jpg", jpeg.chopped(2), Verdict::NotWhole,
+         u"end marker (FF D9)"_s},
+        {"a JPG whose last bytes were zeroed", "a.jpg", zeroed(jpeg, jpeg.size() - 40, 40), Verdict::NotWhole,
          u"end marker (FF D9)"_s},
         {"a JPG cut inside its header", "a.jpg", jpeg.left(30), Verdict::NotWhole, u"cut short"_s},
         {"a JPG with zeros in its header", "a.jpg", zeroed(jpeg, secondSegment, 8), Verdict::NotWhole,
