@@ -3,6 +3,7 @@
 #include "common/paths.h"
 #include "settings/folders.h"
 #include "settings/inifile.h"
+#include "settings/keyring.h"
 #include "settings/settings.h"
 #include "settings/smallfile.h"
 
@@ -82,6 +83,10 @@ Config loadConfig(const Invocation& call)
     config.address = call.url.value_or(s.url);
     config.user = call.user.value_or(s.userName);
     config.password = call.passwordFile.isEmpty() ? s.password : firstLine(call.passwordFile);
+    if (call.passwordFile.isEmpty() && s.keyring && s.password.isEmpty()) {
+        // The name the window stored it under: the settings' own camera and user, not --url's.
+        config.keyringEntry = keyringEntry(s.userName, s.url);
+    }
     const QString directory = call.directory.value_or(s.directory);
     // Relative to the folder the command runs in (for cron, the home folder).
     config.directory = directory.isEmpty()

@@ -16,6 +16,9 @@ struct Config
     QString directory; // the download folder, absolute, with a trailing '/'; empty when unset
     std::optional<QString> clearSetting; // the settings' "Clear" as written; unset when absent
     bool autoClear = false;              // "Auto_Clear": sync leaves out the days that clear removes
+    // The desktop's keyring holds the password under this name (the settings say so, name none
+    // themselves, and no password file was given); empty otherwise.
+    QString keyringEntry;
 };
 
 // Throws Failure(ExitUsage) when the settings or the password file cannot be read.

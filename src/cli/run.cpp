@@ -5,6 +5,7 @@
 #include "cli/console.h"
 #include "cli/interruption.h"
 #include "cli/invocation.h"
+#include "cli/keyringpassword.h"
 #include "cli/metrics.h"
 #include "common/daykey.h"
 
@@ -66,7 +67,11 @@ int runCamera(const Invocation& call, const QString& name, const Shared& s)
 {
     bool noted = false;
     try {
-        const Config config = loadConfig(call);
+        Config config = loadConfig(call);
+        // clear and verify never ask the camera: a keyring they cannot open must not stop them.
+        if (call.command != Command::Clear && call.command != Command::Verify) {
+            takeKeyringPassword(config, s.setup.keyring);
+        }
         s.console.setSecret(config.password);
         const Context c{call,           config,  s.console, s.interruption, s.today,
                         s.setup.limits, s.clock, name,      &noted};

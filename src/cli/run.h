@@ -1,4 +1,5 @@
 #pragma once
+#include "cli/keyringpassword.h"
 #include "common/daykey.h"
 #include "transfer/webcopy.h"
 
@@ -18,6 +19,7 @@ struct RunSetup
     std::optional<QDate> today; // empty: CAMSD_TODAY, else this computer's clock
     TransferLimits limits;
     const Clock* clock = nullptr; // the metrics file's times; null: this computer's clock
+    KeyringMaker keyring;         // holds what the settings leave to it; empty: the desktop's
 };
 
 // Carries out the command line (arguments[0] is the program) and returns the exit status.

@@ -122,7 +122,9 @@ bool readSettings(const QString& file, const QString& programFolder, Settings& s
         return false;
     }
     const Settings d = defaultSettings(programFolder);
-    s.password = readString(ini, u"Version", d.password);
+    s.keyring = readBool(ini, u"Keyring", d.keyring);
+    // Without a "Version", the keyring's password, not the default one.
+    s.password = readString(ini, u"Version", s.keyring ? QString() : d.password);
     s.url = readString(ini, u"URL", d.url);
     s.userName = readString(ini, u"UserName", d.userName);
     s.directory = readString(ini, u"Directory", d.directory);
@@ -150,6 +152,10 @@ bool writeSettings(const QString& file, const Settings& s)
     ini.setValue(Section, u"Auto_Clear", boolText(s.autoClear));
     ini.setValue(Section, u"Clear", QString::number(s.clearDays));
     ini.setValue(Section, u"AVIJPG", boolText(s.aviJpg));
+    // A file that never used the keyring stays as earlier versions wrote it.
+    if (s.keyring || ini.value(Section, u"Keyring")) {
+        ini.setValue(Section, u"Keyring", boolText(s.keyring));
+    }
     return ini.save(file);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// The settings file: one section "IP_Cam" with the nine keys of the window's fields.
+// The settings file: one section "IP_Cam" with the nine keys of the window's fields, and "Keyring"
+// once the password was kept in the desktop's keyring.
 #include <QString>
 
 namespace camsd {
@@ -15,6 +16,9 @@ struct Settings
     bool autoClear = false; // "Auto_Clear"
     int clearDays = 5;      // "Clear", as read (the window's spin field clamps to 1..365)
     bool aviJpg = false;    // "AVIJPG"
+    // "Keyring": the desktop's keyring holds the password; "Version" then holds none, or one that
+    // could not be moved there yet (which counts, being the newer).
+    bool keyring = false;
 
     friend bool operator==(const Settings&, const Settings&) = default;
 };
@@ -29,7 +33,8 @@ int clampDays(int days);
 // came before; returns false then.
 bool readSettings(const QString& file, const QString& programFolder, Settings& s);
 
-// Writes the nine keys in the write order, keeping other sections and keys; atomic, owner-only.
+// Writes the nine keys in the write order, and "Keyring" when set or already there, keeping other
+// sections and keys; atomic, owner-only.
 // False, with the old file untouched, when the file cannot be read or written.
 bool writeSettings(const QString& file, const Settings& s);
 

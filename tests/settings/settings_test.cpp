@@ -346,3 +346,51 @@ TEST_F(SettingsFileTest, AWriteClearsCopiesThatAKilledWriteLeftBehind)
         EXPECT_TRUE(QFile::exists(folder() + name)) << name.toStdString();
     }
 }
+
+// "Keyring" says the desktop's keyring holds the password: an earlier version's file has no such
+// key and keeps its password and defaults; a file that leaves the password to the keyring does not
+// get the default one in its place.
+TEST_F(SettingsFileTest, ThePasswordComesFromVersionUnlessTheKeyringHoldsIt)
+{
+    struct Case
+    {
+        const char* name;
+        QByteArray keys;
+        QString password;
+        bool keyring;
+    };
+    const Case cases[] = {
+        {"an earlier version's file", "Version=s3cr3t\n", u"s3cr3t"_s, false},
+        {"an earlier version's file without a password", "URL=cam\n", u"1234"_s, false},
+        {"left to the keyring", "Version=\nKeyring=1\n", u""_s, true},
+        {"left to the keyring, without Version", "Keyring=1\n", u""_s, true},
+        {"not yet moved into the keyring", "Version=s3cr3t\nKeyring=1\n", u"s3cr3t"_s, true},
+        {"taken back from the keyring", "Version=s3cr3t\nKeyring=0\n", u"s3cr3t"_s, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeText("[IP_Cam]\n" + c.keys);
+        const Settings s = read();
+        EXPECT_EQ(s.password, c.password);
+        EXPECT_EQ(s.keyring, c.keyring);
+    }
+}
+
+TEST_F(SettingsFileTest, KeyringIsWrittenOnlyOnceAFileHasUsedIt)
+{
+    Settings s = sample(u"/srv/cam/"_s);
+    ASSERT_TRUE(writeSettings(path(), s));
+    EXPECT_FALSE(fileBytes().contains("Keyring"));
+
+    s.password.clear();
+    s.keyring = true;
+    ASSERT_TRUE(writeSettings(path(), s));
+    EXPECT_TRUE(fileBytes().endsWith("AVIJPG=1\nKeyring=1\n"));
+    EXPECT_TRUE(fileBytes().contains("\nVersion=\n"));
+    EXPECT_EQ(read(), s);
+
+    s = sample(u"/srv/cam/"_s);
+    ASSERT_TRUE(writeSettings(path(), s));
+    EXPECT_TRUE(fileBytes().endsWith("AVIJPG=1\nKeyring=0\n"));
+    EXPECT_EQ(read(), s);
+}

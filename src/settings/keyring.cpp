@@ -1,0 +1,113 @@
+#include "settings/keyring.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+
+#include <qt6keychain/keychain.h>
+
+using namespace Qt::StringLiterals;
+
+namespace camsd {
+
+namespace {
+
+QString errorText(const QKeychain::Job& job)
+{
+    if (job.error() == QKeychain::NoBackendAvailable && job.errorString().isEmpty()) {
+        return u"no keyring service is available"_s;
+    }
+    return job.errorString().isEmpty() ? u"the keyring refused (error %1)"_s.arg(job.error())
+                                       : job.errorString();
+}
+
+} // namespace
+
+void KeyringJob::cancel()
+{
+    answer({false, {}, false, u"nobody waited longer for the keyring's answer"_s});
+}
+
+void KeyringJob::answer(const KeyringAnswer& answer)
+{
+    if (isFinished()) {
+        return;
+    }
+    m_result = answer;
+    finish([this] { Q_EMIT finished(m_result); });
+}
+
+KeyringJob* Keyring::read(const QString& entry)
+{
+    return start(Operation::Read, entry, {});
+}
+
+KeyringJob* Keyring::write(const QString& entry, const QString& password)
+{
+    return start(Operation::Write, entry, password);
+}
+
+KeyringJob* Keyring::remove(const QString& entry)
+{
+    return start(Operation::Remove, entry, {});
+}
+
+KeyringJob* Keyring::start(Operation operation, const QString& entry, const QString& password)
+{
+    auto* job = new KeyringJob(this);
+    QTimer::singleShot(0, job, [this, job, operation, entry, password] {
+        carryOut(operation, entry, password, [job = QPointer<KeyringJob>(job)](const KeyringAnswer& a) {
+            if (job) {
+                job->answer(a);
+            }
+        });
+    });
+    return job;
+}
+
+void DesktopKeyring::carryOut(Operation operation, const QString& entry, const QString& password,
+                              Answer answer)
+{
+    // The keyring's service name for every entry of ours.
+    const QString service = u"camsd"_s;
+    QKeychain::Job* job = nullptr;
+    if (operation == Operation::Read) {
+        job = new QKeychain::ReadPasswordJob(service);
+    } else if (operation == Operation::Write) {
+        auto* write = new QKeychain::WritePasswordJob(service);
+        write->setTextData(password);
+        job = write;
+    } else {
+        job = new QKeychain::DeletePasswordJob(service);
+    }
+    // Without a parent: a job may outlive this keyring (a command that stopped waiting), and its
+    // late answer must still find its own job.
+    job->setAutoDelete(true);
+    job->setInsecureFallback(false);
+    job->setKey(entry);
+    connect(job, &QKeychain::Job::finished, this, [operation, answer](QKeychain::Job* done) {
+        KeyringAnswer a;
+        a.ok = done->error() == QKeychain::NoError;
+        if (a.ok && operation == Operation::Read) {
+            a.password = static_cast<QKeychain::ReadPasswordJob*>(done)->textData();
+        }
+        // A removal of what is not there leaves the keyring as asked.
+        if (done->error() == QKeychain::EntryNotFound) {
+            a.ok = operation == Operation::Remove;
+            a.missing = operation == Operation::Read;
+        }
+        if (!a.ok) {
+            a.error = errorText(*done);
+        }
+        answer(a);
+    });
+    job->start();
+}
+
+QString keyringEntry(const QString& user, const QString& address)
+{
+    // An '@' in the user name would make two cameras' names alike.
+    return QString::fromLatin1(QUrl::toPercentEncoding(user)) + u'@' + address.trimmed();
+}
+
+} // namespace camsd

@@ -1,0 +1,44 @@
+#include "support/keyring.h"
+
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
+namespace camsd {
+
+void FakeKeyring::release()
+{
+    holdAnswers = false;
+    const auto held = std::exchange(m_held, {});
+    for (const auto& give : held) {
+        give();
+    }
+}
+
+void FakeKeyring::carryOut(Operation operation, const QString& entry, const QString& password, Answer answer)
+{
+    ++jobs;
+    // The keyring's state as the job is carried out, not as it was asked for.
+    auto give = [this, operation, entry, password, answer] {
+        if (!unavailable.isEmpty()) {
+            answer({false, {}, false, unavailable});
+        } else if (operation == Operation::Write) {
+            entries.insert(entry, password);
+            answer({true, {}, false, {}});
+        } else if (operation == Operation::Remove) {
+            entries.remove(entry);
+            answer({true, {}, false, {}});
+        } else if (const auto it = entries.constFind(entry); it != entries.cend()) {
+            answer({true, *it, false, {}});
+        } else {
+            answer({false, {}, true, u"no such entry"_s});
+        }
+    };
+    if (holdAnswers) {
+        m_held.append(give);
+    } else {
+        give();
+    }
+}
+
+} // namespace camsd
