@@ -185,6 +185,29 @@
     </message>
 </context>
 <context>
+    <name>camsd::KeyringOption</name>
+    <message>
+        <source>no keyring is available</source>
+        <translation>kein Schlüsselbund verfügbar</translation>
+    </message>
+    <message>
+        <source>The keyring holds no password for %1: type it in the Password field.</source>
+        <translation>Der Schlüsselbund enthält kein Passwort für %1: bitte im Feld Passwort eingeben.</translation>
+    </message>
+    <message>
+        <source>The password could not be read from the keyring: %1. Type it in the Password field.</source>
+        <translation>Das Passwort konnte nicht aus dem Schlüsselbund gelesen werden: %1. Bitte im Feld Passwort eingeben.</translation>
+    </message>
+    <message>
+        <source>The password could not be removed from the keyring: %1</source>
+        <translation>Das Passwort konnte nicht aus dem Schlüsselbund entfernt werden: %1</translation>
+    </message>
+    <message>
+        <source>The keyring cannot keep the password (%1): it stays in the settings file.</source>
+        <translation>Der Schlüsselbund kann das Passwort nicht aufbewahren (%1): es bleibt in der Einstellungsdatei.</translation>
+    </message>
+</context>
+<context>
     <name>camsd::Main</name>
     <message>
         <source>Saves the recordings of a network camera&apos;s SD card.</source>
@@ -272,6 +295,14 @@
     <message>
         <source>Password</source>
         <translation>Passwort</translation>
+    </message>
+    <message>
+        <source>Password in keyring</source>
+        <translation>Passwort im Schlüsselbund</translation>
+    </message>
+    <message>
+        <source>keep the password in the desktop&apos;s keyring, not in camsd.ini</source>
+        <translation>das Passwort im Schlüsselbund des Desktops aufbewahren, nicht in camsd.ini</translation>
     </message>
     <message>
         <source>Download</source>

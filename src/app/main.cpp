@@ -6,6 +6,7 @@
 #include "platform/messageboxes.h"
 #include "platform/shell.h"
 #include "settings/folders.h"
+#include "settings/keyring.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -99,6 +100,7 @@ int main(int argc, char** argv)
         },
         services.folders.state + u"camsd.log"_s);
     services.notify = notifyDesktop;
+    services.keyring = std::make_unique<camsd::DesktopKeyring>();
 
     camsd::MainWindow form(std::move(services));
     window = &form;

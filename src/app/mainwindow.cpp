@@ -1,5 +1,6 @@
 #include "app/mainwindow.h"
 
+#include "app/keyringoption.h"
 #include "app/windowsize.h"
 #include "automation/autoclear.h"
 #include "automation/dayfetch.h"
@@ -131,6 +132,10 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
     bindHandlers();
     setUpTransfers();
     setUpAutoSave();
+    m_keyringOption = new KeyringOption(
+        std::move(services.keyring), {m_keyringBox, m_addressField, m_userField, m_passwordField},
+        [this](const QString& text) { setListNote(text); }, [this] { guarded([this] { storeSettings(); }); },
+        this);
     resize(m_placement.designSize());
     setMinimumSize(minimumWindowSize(m_placement.designSize(), m_placement.shownControls(), MinimumPane));
     guarded([this] { initialise(); });
@@ -178,7 +183,7 @@ void MainWindow::buildControls()
     m_autoClearBox->setGapField(m_clearDaysField);
     // The theme's unticked boxes all but vanish on the window and on the camera's white page.
     for (QCheckBox* box : std::initializer_list<QCheckBox*>{m_autoSaveBox, m_autoClearBox, m_autoCloseBox,
-                                                            m_snapshotModeBox}) {
+                                                            m_snapshotModeBox, m_keyringBox}) {
         auto* style = new TickBoxStyle(box == m_snapshotModeBox ? QColor(Qt::white) : QColor());
         style->setParent(box);
         box->setStyle(style);
@@ -329,6 +334,11 @@ void MainWindow::buildFields()
     auto* stars = new StarPasswordStyle;
     stars->setParent(m_passwordField);
     m_passwordField->setStyle(stars);
+    m_keyringBox = newControl<QCheckBox>(this, m_placement,
+                                         {u"Keyring_CheckBox"_s,
+                                          tr("Password in keyring"),
+                                          tr("keep the password in the desktop's keyring, not in camsd.ini"),
+                                          {805, 579, 171, 20}});
 }
 
 void MainWindow::buildButtons()
@@ -358,7 +368,7 @@ void MainWindow::showPointingHand()
     for (QWidget* w : std::initializer_list<QWidget*>{
              m_recordingList, m_recordingList->viewport(), m_autoSaveBox, m_autoClearBox, m_clearDaysField,
              m_autoCloseBox, m_creditLabel, m_snapshotModeBox, m_downloadButton, m_previewButton,
-             m_showCardButton, m_showCameraButton, m_nextPictureButton}) {
+             m_showCardButton, m_showCameraButton, m_nextPictureButton, m_keyringBox}) {
         w->setCursor(Qt::PointingHandCursor);
     }
 }
@@ -657,8 +667,10 @@ Settings MainWindow::currentSettings() const
 
 void MainWindow::storeSettings()
 {
+    Settings s = currentSettings();
+    m_keyringOption->prepareToStore(s);
     // A failure is silent: the window closes all the same.
-    writeSettings(settingsFilePath(m_folders.config), currentSettings());
+    writeSettings(settingsFilePath(m_folders.config), s);
 }
 
 void MainWindow::loadSettings()
@@ -677,6 +689,7 @@ void MainWindow::loadSettings()
     m_autoClearBox->setChecked(s.autoClear);
     m_clearDaysField->setValue(clampDays(s.clearDays));
     m_snapshotModeBox->setChecked(s.aviJpg);
+    m_keyringOption->load(s);
     if (complete) {
         updatePreviewCaption();
     } else {

@@ -17,6 +17,7 @@
 #include "platform/shell.h"
 #include "platform/timelinestrip.h"
 #include "settings/folders.h"
+#include "settings/keyring.h"
 #include "transfer/batch.h"
 
 #include <QPointer>
@@ -39,6 +40,7 @@ class QTimer;
 
 namespace camsd {
 
+class KeyringOption;
 class ProgressDialog;
 struct Settings;
 struct DaySaveReport;
@@ -55,6 +57,8 @@ struct WindowServices
     ProgramFolders folders;       // settings; index copy and preview files; camsd.log
     QString creditAddress;        // the credit label's hint and the page its click loads
     TransferLimits limits;        // of every transfer: pauses, time-outs, the speed rule
+    // Where the password may be kept instead of the settings file; unset: nowhere.
+    std::unique_ptr<Keyring> keyring;
     // Says a failure on the desktop, where it is seen with the window gone; unset: nowhere.
     std::function<void(const QString&)> notify;
 };
@@ -238,6 +242,8 @@ private:
     QLineEdit* m_addressField = nullptr;
     QLineEdit* m_userField = nullptr;
     QLineEdit* m_passwordField = nullptr;
+    QCheckBox* m_keyringBox = nullptr;
+    KeyringOption* m_keyringOption = nullptr;
     QCheckBox* m_snapshotModeBox = nullptr;
     QPushButton* m_downloadButton = nullptr;
     QPushButton* m_previewButton = nullptr;

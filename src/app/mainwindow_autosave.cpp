@@ -2,6 +2,7 @@
 // are listed and saved into their day folder by the day-save run the command line shares.
 #include "app/mainwindow.h"
 
+#include "app/keyringoption.h"
 #include "automation/camerasession.h"
 #include "automation/daysave.h"
 #include "automation/runlog.h"
@@ -33,7 +34,8 @@ void MainWindow::setUpAutoSave()
 void MainWindow::onAutoSaveTimer()
 {
     m_yesterdayKey = yesterdayKey(*m_clock);
-    if (m_yesterdayKey < todayKey(*m_clock)) {
+    // Not before the keyring has given the password: the next tick after its answer runs.
+    if (m_yesterdayKey < todayKey(*m_clock) && !m_keyringOption->reading()) {
         // One arming gives at most one run.
         m_autoSaveTimer->stop();
         runAutoSave();

@@ -12,6 +12,7 @@
 #include "support/clock.h"
 #include "support/controls.h"
 #include "support/eventloop.h"
+#include "support/keyring.h"
 #include "support/printers.h"
 
 #include <QCheckBox>
@@ -155,6 +156,7 @@ struct Window
     Pane* live = nullptr;
     Messages* messages = nullptr;
     Shell* shell = nullptr; // null when the test gave a shell of its own
+    FakeKeyring* keyring = nullptr;
     // What the window said on the desktop, in order; shared, as the window keeps the teller.
     std::shared_ptr<QStringList> notices = std::make_shared<QStringList>();
     std::unique_ptr<MainWindow> form;
@@ -240,6 +242,9 @@ inline Window openWindow(const QString& programFolder, const QDateTime& now = De
     services.folders = ProgramFolders::inOne(programFolder);
     services.creditAddress = creditAddress;
     services.notify = [notices = w.notices](const QString& text) { notices->append(text); };
+    auto keyring = std::make_unique<FakeKeyring>();
+    w.keyring = keyring.get();
+    services.keyring = std::move(keyring);
     // Retries without the pauses a real link needs.
     services.limits.firstPause = std::chrono::milliseconds(10);
     w.form = std::make_unique<MainWindow>(std::move(services));

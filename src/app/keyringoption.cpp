@@ -1,0 +1,144 @@
+#include "app/keyringoption.h"
+
+#include "settings/settings.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
+namespace camsd {
+
+namespace {
+
+// Stands in where the window was given no keyring: the box then says so when ticked.
+class AbsentKeyring final : public Keyring
+{
+protected:
+    void carryOut(Operation, const QString&, const QString&, Answer answer) override
+    {
+        answer({false, {}, false, KeyringOption::tr("no keyring is available")});
+    }
+};
+
+} // namespace
+
+KeyringOption::KeyringOption(std::unique_ptr<Keyring> keyring, const Controls& controls,
+                             std::function<void(const QString&)> note, std::function<void()> store,
+                             QObject* parent)
+    : QObject(parent), m_keyring(keyring ? std::move(keyring) : std::make_unique<AbsentKeyring>()),
+      m_controls(controls), m_note(std::move(note)), m_store(std::move(store))
+{
+    connect(m_controls.box, &QCheckBox::clicked, this, &KeyringOption::onBoxClicked);
+    for (QLineEdit* field : {m_controls.address, m_controls.user, m_controls.password}) {
+        connect(field, &QLineEdit::editingFinished, this, &KeyringOption::sync);
+    }
+}
+
+// The keyring's jobs are its children: they go with it, and their answers with them.
+KeyringOption::~KeyringOption() = default;
+
+void KeyringOption::load(const Settings& loaded)
+{
+    m_controls.box->setChecked(loaded.keyring);
+    if (!loaded.keyring) {
+        return;
+    }
+    if (!loaded.password.isEmpty()) {
+        // Kept in the file while the keyring could not take it: moved now.
+        sync();
+        return;
+    }
+    const QString name = keyringEntry(loaded.userName, loaded.url);
+    m_read = m_keyring->read(name);
+    connect(m_read, &KeyringJob::finished, this, [this, name](const KeyringAnswer& answer) {
+        // Over, though the job is deleted only later.
+        m_read.clear();
+        if (answer.ok) {
+            // One typed meanwhile is the newer: sync moves it into the keyring.
+            if (m_controls.password->text().isEmpty()) {
+                m_controls.password->setText(answer.password);
+            }
+            m_held = Entry{name, answer.password};
+        } else if (answer.missing) {
+            m_note(tr("The keyring holds no password for %1: type it in the Password field.").arg(name));
+        } else {
+            m_note(tr("The password could not be read from the keyring: %1. Type it in the Password field.")
+                       .arg(answer.error));
+        }
+        sync();
+    });
+}
+
+void KeyringOption::prepareToStore(Settings& s) const
+{
+    s.keyring = m_controls.box->isChecked();
+    if (s.keyring && m_held == Entry{keyringEntry(s.userName, s.url), s.password}) {
+        s.password.clear();
+    }
+}
+
+KeyringOption::Entry KeyringOption::wanted() const
+{
+    return {keyringEntry(m_controls.user->text(), m_controls.address->text()), m_controls.password->text()};
+}
+
+void KeyringOption::onBoxClicked(bool ticked)
+{
+    if (ticked) {
+        m_remove.clear();
+    } else {
+        // The file takes the password back before the keyring lets it go: nothing is lost between.
+        m_store();
+        m_remove = m_held ? m_held->name : wanted().name;
+    }
+    sync();
+}
+
+void KeyringOption::sync()
+{
+    if (m_job || m_read) {
+        return; // its end syncs again
+    }
+    if (!m_controls.box->isChecked()) {
+        if (m_remove.isEmpty()) {
+            return;
+        }
+        const QString name = std::exchange(m_remove, {});
+        m_job = m_keyring->remove(name);
+        connect(m_job, &KeyringJob::finished, this, [this, name](const KeyringAnswer& answer) {
+            m_job.clear();
+            if (!answer.ok) {
+                m_note(tr("The password could not be removed from the keyring: %1").arg(answer.error));
+            } else if (m_held && m_held->name == name) {
+                m_held.reset();
+            }
+            sync();
+        });
+        return;
+    }
+    const Entry want = wanted();
+    // An empty field has nothing to keep, and must not replace a password the keyring could not give.
+    if (want.password.isEmpty() || m_held == want) {
+        return;
+    }
+    m_job = m_keyring->write(want.name, want.password);
+    connect(m_job, &KeyringJob::finished, this, [this, want](const KeyringAnswer& answer) {
+        m_job.clear();
+        if (answer.ok) {
+            m_held = want;
+        } else {
+            m_held.reset();
+            m_controls.box->setChecked(false);
+            m_note(tr("The keyring cannot keep the password (%1): it stays in the settings file.")
+                       .arg(answer.error));
+        }
+        // The file gives up its copy now, or keeps it, not only at close.
+        m_store();
+        sync();
+    });
+}
+
+} // namespace camsd

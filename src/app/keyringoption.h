@@ -1,0 +1,69 @@
+#pragma once
+// The window's "Password in keyring" box: it keeps the camera's password in the desktop's keyring
+// instead of the settings file, moving it there and back through the keyring's jobs, never waiting
+// for one. Where there is no keyring, the box unticks itself and the password stays in the file.
+#include "settings/keyring.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QCheckBox;
+class QLineEdit;
+
+namespace camsd {
+
+struct Settings;
+
+class KeyringOption final : public QObject
+{
+    Q_OBJECT
+public:
+    struct Controls
+    {
+        QCheckBox* box;
+        QLineEdit* address;
+        QLineEdit* user;
+        QLineEdit* password;
+    };
+    // note tells the user what came of it; store writes the settings file at once.
+    KeyringOption(std::unique_ptr<Keyring> keyring, const Controls& controls,
+                  std::function<void(const QString&)> note, std::function<void()> store, QObject* parent);
+    ~KeyringOption() override;
+
+    // After the settings were read into the fields: ticks the box, and fetches the password when
+    // the file left it to the keyring, or moves it there when the file still holds it.
+    void load(const Settings& loaded);
+    // The settings as they are to be written: without the password once the keyring holds it.
+    void prepareToStore(Settings& s) const;
+    // The password the settings left to the keyring is still being read.
+    bool reading() const { return !m_read.isNull(); }
+
+private:
+    struct Entry
+    {
+        QString name;
+        QString password;
+        friend bool operator==(const Entry&, const Entry&) = default;
+    };
+    Entry wanted() const;
+    void onBoxClicked(bool ticked);
+    void onRead(const KeyringAnswer& answer, const Entry& asked);
+    // Brings the keyring to what the box and fields ask for, one job at a time.
+    void sync();
+
+    std::unique_ptr<Keyring> m_keyring;
+    Controls m_controls;
+    std::function<void(const QString&)> m_note;
+    std::function<void()> m_store;
+    QPointer<KeyringJob> m_read; // of start-up
+    QPointer<KeyringJob> m_job;  // a write or removal under way
+    std::optional<Entry> m_held; // what the keyring is known to hold for this window
+    QString m_remove;            // the name the box's untick asks to remove
+};
+
+} // namespace camsd
