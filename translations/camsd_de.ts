@@ -30,6 +30,18 @@
         <translation>Die Kamera hat die gespeicherte Anmeldung abgelehnt.</translation>
     </message>
     <message>
+        <source>The camera at %1 asked for a user name and password. The login was cancelled, so the camera showed nothing.</source>
+        <translation>Die Kamera unter %1 hat nach Benutzername und Passwort gefragt. Die Anmeldung wurde abgebrochen, daher zeigt die Kamera nichts an.</translation>
+    </message>
+    <message>
+        <source>Set the camera&apos;s user name and password in the window&apos;s options, then show the page again.</source>
+        <translation>Tragen Sie Benutzername und Passwort der Kamera in den Einstellungen des Fensters ein und zeigen Sie die Seite dann erneut an.</translation>
+    </message>
+    <message>
+        <source>Login cancelled</source>
+        <translation>Anmeldung abgebrochen</translation>
+    </message>
+    <message>
         <source>User name</source>
         <translation>Benutzername</translation>
     </message>
@@ -419,6 +431,10 @@
     <message>
         <source>Note on the list</source>
         <translation>Hinweis zur Liste</translation>
+    </message>
+    <message>
+        <source>Type the camera&apos;s user name and password into the fields &quot;%1&quot; and &quot;%2&quot; at the bottom right of this window, then click &quot;%3&quot; or &quot;%4&quot; again.</source>
+        <translation>Geben Sie den Benutzernamen und das Passwort der Kamera unten rechts in diesem Fenster in die Felder &quot;%1&quot; und &quot;%2&quot; ein und klicken Sie dann erneut auf &quot;%3&quot; oder &quot;%4&quot;.</translation>
     </message>
     <message>
         <source>&quot;%1&quot; is ticked: the list shows the pictures this page links to, and it links none. Open the day&apos;s images000 folder, or untick &quot;%1&quot; for the videos.</source>

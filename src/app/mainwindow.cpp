@@ -429,6 +429,13 @@ void MainWindow::nameControls()
     m_clearDaysField->setAccessibleName(tr("Days to keep"));
     m_creditLabel->setAccessibleName(m_creditLabel->text());
     m_listNote->setAccessibleName(tr("Note on the list"));
+    // Said by a pane in place of the camera's refusal once its login prompt was cancelled.
+    const QString loginHelp = tr("Type the camera's user name and password into the fields \"%1\" and \"%2\" "
+                                 "at the bottom right of this window, then click \"%3\" or \"%4\" again.")
+                                  .arg(m_userField->accessibleName(), m_passwordField->accessibleName(),
+                                       m_showCardButton->text(), m_showCameraButton->text());
+    m_listingPane->setLoginHelp(loginHelp);
+    m_livePane->setLoginHelp(loginHelp);
     for (auto* button : findChildren<QAbstractButton*>()) {
         if (button->accessibleName().isEmpty()) {
             button->setAccessibleName(QString(button->text()).remove(u'&').simplified());

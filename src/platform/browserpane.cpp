@@ -1,5 +1,7 @@
 #include "platform/browserpane.h"
 
+#include "platform/ownpage.h"
+
 #include <QAuthenticator>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -28,6 +30,16 @@ void BrowserPane::setLogin(const Login& login)
     forgetLogins();
 }
 
+namespace {
+
+// The camera as a login dialog or page names it: its host, and its port when the address gives one.
+QString serverOf(const QUrl& url)
+{
+    return url.host() + (url.port() > 0 ? u":"_s + QString::number(url.port()) : QString());
+}
+
+} // namespace
+
 QString documentText(BrowserPane& pane)
 {
     std::optional<QString> source = pane.documentSource();
@@ -37,17 +49,18 @@ QString documentText(BrowserPane& pane)
     return *source;
 }
 
-std::optional<Login> askLogin(QWidget* parent, const LoginRequest& request)
+QDialog* askLogin(QWidget* parent, const LoginRequest& request, LoginAnswer answer)
 {
     const QUrl& url = request.url;
     const QString& realm = request.realm;
-    QDialog dialog(parent);
-    dialog.setObjectName(u"LoginDialog"_s);
-    dialog.setWindowTitle(QObject::tr("Login"));
-    auto* layout = new QVBoxLayout(&dialog);
-    const QString server = url.host() + (url.port() > 0 ? u":"_s + QString::number(url.port()) : QString());
-    auto* intro = new QLabel(realm.isEmpty() ? QObject::tr("%1 asks for a login.").arg(server)
-                                             : QObject::tr("%1 asks for a login (%2).").arg(server, realm));
+    auto* dialog = new QDialog(parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setObjectName(u"LoginDialog"_s);
+    dialog->setWindowTitle(QObject::tr("Login"));
+    auto* layout = new QVBoxLayout(dialog);
+    auto* intro =
+        new QLabel(realm.isEmpty() ? QObject::tr("%1 asks for a login.").arg(serverOf(url))
+                                   : QObject::tr("%1 asks for a login (%2).").arg(serverOf(url), realm));
     intro->setTextFormat(Qt::PlainText);
     layout->addWidget(intro);
     if (request.storedRefused) {
@@ -65,16 +78,32 @@ std::optional<Login> askLogin(QWidget* parent, const LoginRequest& request)
     form->addRow(QObject::tr("Password"), password);
     layout->addLayout(form);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     layout->addWidget(buttons);
     if (!request.user.isEmpty()) {
         password->setFocus();
     }
-    if (dialog.exec() != QDialog::Accepted) {
-        return std::nullopt;
-    }
-    return Login{user->text(), password->text()};
+    // Closing the dialog rejects it too: every prompt that is shown gets its answer.
+    QObject::connect(
+        dialog, &QDialog::finished, dialog, [user, password, answer = std::move(answer)](int result) {
+            answer(result == QDialog::Accepted ? std::optional(Login{user->text(), password->text()})
+                                               : std::nullopt);
+        });
+    dialog->open();
+    return dialog;
+}
+
+QString cancelledLoginPage(const QUrl& url, const QString& help)
+{
+    const QString asked = QObject::tr("The camera at %1 asked for a user name and password. The login was "
+                                      "cancelled, so the camera showed nothing.")
+                              .arg(serverOf(url));
+    const QString how = help.isEmpty()
+                            ? QObject::tr("Set the camera's user name and password in the window's "
+                                          "options, then show the page again.")
+                            : help;
+    return ownPageHtml(QObject::tr("Login cancelled"), {{asked}, {how}});
 }
 
 WebEnginePane::WebEnginePane(QWidget* parent) : BrowserPane(parent), m_view(new QWebEngineView(this))
@@ -91,6 +120,8 @@ void WebEnginePane::watch(QWebEnginePage* page)
     connect(page, &QWebEnginePage::authenticationRequired, this, &WebEnginePane::authenticate);
     connect(page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
         if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+            m_loading = true;
+            m_loadUrl = info.url();
             m_httpError = 0;
         } else if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus &&
                    info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain) {
@@ -119,17 +150,35 @@ void WebEnginePane::forgetLogins()
 
 void WebEnginePane::navigate(const QString& address)
 {
+    // A prompt still open answers for this page only if this page asks too.
+    m_asking.reset();
+    m_refusalPage = false;
+    load(QUrl(address, QUrl::TolerantMode));
+}
+
+void WebEnginePane::load(const QUrl& url)
+{
     m_loginTried = false;
-    m_view->load(QUrl(address, QUrl::TolerantMode));
+    m_view->load(url);
 }
 
 void WebEnginePane::loadFinished()
 {
+    m_loading = false;
     // The source is taken as the load completes: the browser cannot deliver it to a handler that
     // waits for it inside a nested event loop.
     const quint64 load = ++m_loads;
     // A later challenge (another page, another realm) tries the pane's login first again.
     m_loginTried = false;
+    if (m_asking) {
+        // The camera's refusal: what shows instead is the answer's.
+        m_asking->refusalLoaded = true;
+        QMetaObject::invokeMethod(this, &WebEnginePane::settle, Qt::QueuedConnection);
+        return;
+    }
+    if (std::exchange(m_refusalPage, false)) {
+        m_httpError = 401; // the page stands for the camera's refusal
+    }
     QPointer<WebEnginePane> alive(this);
     m_view->page()->toHtml([alive, load](const QString& html) {
         WebEnginePane* pane = alive.data();
@@ -155,19 +204,55 @@ void WebEnginePane::authenticate(const QUrl& url, QAuthenticator* authenticator)
         authenticator->setPassword(login().password);
         return;
     }
-    // Asked again within one load: the camera refused the login just given.
-    const std::optional<Login> typed =
-        m_prompt(this, {url, authenticator->realm(), login().user, hasLogin() && m_loginTried});
-    if (!typed) {
-        // A null authenticator cancels the request; the browser shows the server's refusal.
-        *authenticator = QAuthenticator();
+    // Asked again within one load: the camera refused the login just given. The browser wants an
+    // answer before this returns, and the user's comes later: the challenge is refused now (a null
+    // authenticator cancels it) and the page loaded again with what the user types.
+    const LoginRequest request{url, authenticator->realm(), login().user, hasLogin() && m_loginTried};
+    *authenticator = QAuthenticator();
+    m_asking = Asking{m_loadUrl.isEmpty() ? url : m_loadUrl, !m_loading, false, false};
+    if (std::exchange(m_promptOpen, true)) {
+        return; // the prompt that is open answers for this page too
+    }
+    QPointer<WebEnginePane> alive(this);
+    m_prompt(this, request, [alive](const std::optional<Login>& typed) {
+        // Queued: a prompt may answer before it returns, and the browser's notification
+        // must be over before the page loads again.
+        if (WebEnginePane* pane = alive.data()) {
+            QMetaObject::invokeMethod(
+                pane, [pane, typed] { pane->answered(typed); }, Qt::QueuedConnection);
+        }
+    });
+}
+
+void WebEnginePane::answered(const std::optional<Login>& typed)
+{
+    m_promptOpen = false;
+    if (typed) {
+        keepLogin(*typed);
+        Q_EMIT loginEntered(*typed);
+    }
+    if (m_asking) {
+        m_asking->answered = true;
+        m_asking->accepted = typed.has_value();
+        settle();
+    }
+}
+
+void WebEnginePane::settle()
+{
+    if (!m_asking || !m_asking->answered || !m_asking->refusalLoaded) {
         return;
     }
-    keepLogin(*typed);
-    m_loginTried = true;
-    authenticator->setUser(typed->user);
-    authenticator->setPassword(typed->password);
-    Q_EMIT loginEntered(*typed);
+    const QUrl page = m_asking->page;
+    const bool accepted = m_asking->accepted;
+    m_asking.reset();
+    if (accepted) {
+        load(page);
+        return;
+    }
+    // Not the camera's bare refusal: what happened, and where the login is set.
+    m_refusalPage = true;
+    m_view->setHtml(cancelledLoginPage(page, loginHelp()));
 }
 
 } // namespace camsd

@@ -10,6 +10,7 @@
 #include <utility>
 
 class QAuthenticator;
+class QDialog;
 class QLineEdit;
 class QWebEnginePage;
 class QWebEngineView;
@@ -36,6 +37,8 @@ public:
     // different login than before makes the pane forget the one its browser keeps for the camera.
     void setLogin(const Login& login);
     const Login& login() const { return m_login; }
+    // Where the user sets the login: said on the pane's page after a login prompt was cancelled.
+    void setLoginHelp(const QString& text) { m_loginHelp = text; }
 
     // Starts loading and returns at once; documentComplete follows when the page has loaded.
     virtual void navigate(const QString& address) = 0;
@@ -57,9 +60,11 @@ protected:
     virtual void forgetLogins() {}
     // A login the pane's own prompt got: the browser holds it already.
     void keepLogin(const Login& login) { m_login = login; }
+    const QString& loginHelp() const { return m_loginHelp; }
 
 private:
     Login m_login;
+    QString m_loginHelp;
 };
 
 // The page source as one text; throws std::runtime_error when the document cannot give it.
@@ -74,11 +79,17 @@ struct LoginRequest
     QString user;
     bool storedRefused = false;
 };
-// What the user answered; nullopt: cancelled.
-using LoginPrompt = std::function<std::optional<Login>(QWidget* parent, const LoginRequest& request)>;
+// What the user answered, once they answer; nullopt: cancelled.
+using LoginAnswer = std::function<void(const std::optional<Login>& typed)>;
+// Asks and returns at once: the answer comes later, never from a loop of the prompt's own.
+using LoginPrompt = std::function<void(QWidget* parent, const LoginRequest& request, LoginAnswer answer)>;
 
-// The login dialog: user name and password, OK or Cancel.
-std::optional<Login> askLogin(QWidget* parent, const LoginRequest& request);
+// The login dialog, user name and password, OK or Cancel, opened modal to parent's window;
+// answer follows once it closes, and the dialog deletes itself. Returns the dialog.
+QDialog* askLogin(QWidget* parent, const LoginRequest& request, LoginAnswer answer);
+
+// The page a pane shows instead of the camera's refusal once the user cancelled its login prompt.
+QString cancelledLoginPage(const QUrl& url, const QString& help);
 
 class WebEnginePane final : public BrowserPane
 {
@@ -94,15 +105,36 @@ public:
     void setLoginPrompt(LoginPrompt prompt) { m_prompt = std::move(prompt); }
 
 private:
+    // A login asked of the user: the browser wants its answer at once, so the challenge is
+    // refused and the page loaded again once the user answers; the refusal is not reported.
+    struct Asking
+    {
+        QUrl page;                  // loaded again with the typed login
+        bool refusalLoaded = false; // the refused load has finished
+        bool answered = false;
+        bool accepted = false; // the user typed a login; the pane holds it
+    };
+
     void forgetLogins() override;
     void watch(QWebEnginePage* page);
+    void load(const QUrl& url);
     void loadFinished();
     void authenticate(const QUrl& url, QAuthenticator* authenticator);
+    void answered(const std::optional<Login>& typed);
+    // Acts on the user's answer once the refused load is done with.
+    void settle();
 
     QWebEngineView* m_view;
-    LoginPrompt m_prompt = askLogin;
+    LoginPrompt m_prompt = [](QWidget* parent, const LoginRequest& request, LoginAnswer answer) {
+        askLogin(parent, request, std::move(answer));
+    };
     quint64 m_loads = 0;
     bool m_loginTried = false; // the pane's login answered a challenge of the load in progress
+    bool m_loading = false;
+    QUrl m_loadUrl; // of the page last started
+    std::optional<Asking> m_asking;
+    bool m_promptOpen = false;  // one prompt at a time answers every challenge
+    bool m_refusalPage = false; // the page loading is the pane's own, after a cancelled login
     std::optional<QString> m_source;
     int m_httpError = 0;
 };

@@ -41,10 +41,10 @@ struct RealWindow
     {
         WindowServices services;
         auto listing = std::make_unique<WebEnginePane>();
-        listing->setLoginPrompt([this](QWidget*, const LoginRequest& request) {
+        listing->setLoginPrompt([this](QWidget*, const LoginRequest& request, const LoginAnswer& answer) {
             ++prompts;
             promptRequests << request;
-            return std::optional<Login>();
+            answer(std::nullopt);
         });
         services.listing = std::move(listing);
         services.live = std::make_unique<WebEnginePane>();
@@ -137,6 +137,14 @@ TEST(WebEngineWindow, AChangedPasswordIsTheOneTheNextPageUses)
         << "the page was shown with the login the browser kept";
     EXPECT_TRUE(w.promptRequests.front().storedRefused);
     EXPECT_TRUE(QTest::qWaitFor([&] { return selection.rowCount() == 1; }, Bound));
+    // Cancelled: the pane says so in the window's words, and where the login goes.
+    auto* pane = w.form->findChild<WebEnginePane*>(u"WebBrowser1"_s);
+    ASSERT_NE(pane, nullptr);
+    const QString page = pane->documentSource().value_or(QString());
+    EXPECT_TRUE(page.contains(u"asked for a user name and password"_s)) << page.toStdString();
+    EXPECT_TRUE(page.contains(u"\"UserName\" and \"Password\""_s)) << page.toStdString();
+    EXPECT_TRUE(page.contains(u"\"Show SD\""_s)) << page.toStdString();
+    EXPECT_FALSE(page.contains(u"wrong"_s));
 }
 
 // A camera that serves its card only as "/sd/": Show SD finds it there.

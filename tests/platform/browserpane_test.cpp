@@ -5,13 +5,12 @@
 #include "support/card.h"
 #include "support/fakecam.h"
 
-#include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 #include <QWebEngineHistory>
 #include <QWebEngineView>
 
@@ -32,17 +31,19 @@ struct PromptLog
     QList<LoginRequest> requests;
     std::deque<Login> answers; // none left: the user cancels
 
+    // Answers before it returns, the earliest a prompt can.
     LoginPrompt prompt()
     {
-        return [this](QWidget*, const LoginRequest& request) -> std::optional<Login> {
+        return [this](QWidget*, const LoginRequest& request, const LoginAnswer& answer) {
             realms << request.realm;
             requests << request;
             if (answers.empty()) {
-                return std::nullopt;
+                answer(std::nullopt);
+                return;
             }
-            Login answer = answers.front();
+            const Login typed = answers.front();
             answers.pop_front();
-            return answer;
+            answer(typed);
         };
     }
 };
@@ -133,11 +134,73 @@ TEST(BrowserPaneErrorPage, AnUnreachableCameraShowsNoPassword)
     expectPasswordNowhere(pane, documentText(pane), u"Secret-Pw-123"_s);
 }
 
-TEST_P(BrowserPaneTest, CancellingTheLoginShowsTheRefusal)
+// Not the camera's bare "401": what happened, and where the login is set, as the window says it.
+TEST_P(BrowserPaneTest, CancellingTheLoginShowsAPageOfTheProgramsOwn)
 {
+    pane.setLoginHelp(u"Type the login into the fields <UserName> & <Password>."_s);
+    QSignalSpy complete(&pane, &BrowserPane::documentComplete);
     const QString source = load(u"http://"_s + cam.address() + u"/sd/"_s);
     EXPECT_EQ(log.realms.size(), 1);
     EXPECT_FALSE(source.contains(u"Index of"_s));
+    EXPECT_TRUE(source.contains(u"asked for a user name and password"_s)) << source.toStdString();
+    EXPECT_TRUE(source.contains(u"The camera at "_s + cam.address() + u" asked"_s)) << source.toStdString();
+    EXPECT_TRUE(source.contains(u"fields &lt;UserName&gt; &amp; &lt;Password&gt;."_s))
+        << source.toStdString();
+    EXPECT_FALSE(source.contains(u"<a "_s)) << "a link the listing would take for a day";
+    EXPECT_EQ(pane.httpError(), 401);
+    // The camera's refusal came first and was not reported: the page reported is the pane's own.
+    EXPECT_EQ(complete.size(), 1);
+
+    // The next page starts afresh: the login, when given, answers it.
+    log.answers.push_back(Login{u"admin"_s, u"p@ss:w/rd"_s});
+    EXPECT_TRUE(
+        load(u"http://"_s + cam.address() + u"/sd/20261211/"_s).contains(u"Index of /sd/20261211/"_s));
+    EXPECT_EQ(pane.httpError(), 0);
+}
+
+// The real dialog: the pane asks and returns to the event loop; nothing is reported until the user
+// answers, and the page then loads with what was typed.
+TEST_P(BrowserPaneTest, TheLoginDialogAnswersLaterWithNoLoopOfItsOwn)
+{
+    WebEnginePane real;
+    real.resize(600, 400);
+    real.show();
+    QSignalSpy complete(&real, &BrowserPane::documentComplete);
+    QSignalSpy entered(&real, &BrowserPane::loginEntered);
+    QSignalSpy loads(real.view(), &QWebEngineView::loadFinished);
+    real.navigate(u"http://"_s + cam.address() + u"/sd/20261211/"_s);
+    QDialog* dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            dialog = real.findChild<QDialog*>(u"LoginDialog"_s);
+            return dialog != nullptr && dialog->isVisible();
+        },
+        LoadBound));
+    EXPECT_TRUE(dialog->isModal());
+    // The refusal loads behind the dialog, which still waits; it is not reported (else it would
+    // be the page reported below).
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !loads.isEmpty(); }, LoadBound));
+    EXPECT_TRUE(dialog->isVisible());
+    dialog->findChild<QLineEdit*>(u"user"_s)->setText(u"admin"_s);
+    dialog->findChild<QLineEdit*>(u"password"_s)->setText(u"p@ss:w/rd"_s);
+    dialog->accept();
+    ASSERT_TRUE(complete.wait(LoadBound));
+    EXPECT_TRUE(documentText(real).contains(u"Index of /sd/20261211/"_s)) << documentText(real).toStdString();
+    EXPECT_EQ(entered.size(), 1);
+    EXPECT_EQ(real.login(), (Login{u"admin"_s, u"p@ss:w/rd"_s}));
+    expectPasswordNowhere(real, documentText(real), u"p@ss:w/rd"_s);
+}
+
+// A login typed wrong is asked for again, as refused, until the user cancels.
+TEST_P(BrowserPaneTest, ATypedLoginTheCameraRefusesIsAskedForAgain)
+{
+    log.answers.push_back(Login{u"admin"_s, u"wrong"_s});
+    const QString source = load(u"http://"_s + cam.address() + u"/sd/"_s);
+    ASSERT_EQ(log.requests.size(), 2);
+    EXPECT_FALSE(log.requests[0].storedRefused);
+    EXPECT_TRUE(log.requests[1].storedRefused);
+    EXPECT_EQ(log.requests[1].user, u"admin"_s);
+    EXPECT_TRUE(source.contains(u"asked for a user name and password"_s)) << source.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Logins, BrowserPaneTest, ::testing::Values(false, true),
@@ -149,49 +212,43 @@ INSTANTIATE_TEST_SUITE_P(Logins, BrowserPaneTest, ::testing::Values(false, true)
 
 namespace {
 
-// Answers the modal login dialog once it is open.
-void answerDialog(bool accept)
-{
-    QTimer::singleShot(0, [accept] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        dialog->findChild<QLineEdit*>(u"user"_s)->setText(u"admin"_s);
-        dialog->findChild<QLineEdit*>(u"password"_s)->setText(u"p@ss"_s);
-        if (accept) {
-            dialog->accept();
-        } else {
-            dialog->reject();
-        }
-    });
-}
-
 TEST(LoginDialog, OkGivesWhatWasTypedAndCancelGivesNothing)
 {
-    answerDialog(true);
-    const std::optional<Login> typed =
-        askLogin(nullptr, {QUrl(u"http://127.0.0.1:8080/sd"_s), u"cam"_s, {}, false});
-    ASSERT_TRUE(typed.has_value());
-    EXPECT_EQ(typed->user, u"admin"_s);
-    EXPECT_EQ(typed->password, u"p@ss"_s);
-    answerDialog(false);
-    EXPECT_FALSE(askLogin(nullptr, {QUrl(u"http://127.0.0.1:8080/sd"_s), u"cam"_s, {}, false}).has_value());
+    struct Case
+    {
+        bool accept;
+        std::optional<Login> answer;
+    };
+    for (const Case& c : {Case{true, Login{u"admin"_s, u"p@ss"_s}}, Case{false, std::nullopt}}) {
+        std::optional<std::optional<Login>> answered;
+        QDialog* dialog = askLogin(nullptr, {QUrl(u"http://127.0.0.1:8080/sd"_s), u"cam"_s, {}, false},
+                                   [&](const std::optional<Login>& typed) { answered = typed; });
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_FALSE(answered.has_value()) << "answered before the user did";
+        QPointer<QDialog> alive(dialog);
+        dialog->findChild<QLineEdit*>(u"user"_s)->setText(u"admin"_s);
+        dialog->findChild<QLineEdit*>(u"password"_s)->setText(u"p@ss"_s);
+        c.accept ? dialog->accept() : dialog->reject();
+        ASSERT_TRUE(answered.has_value());
+        EXPECT_EQ(*answered, c.answer);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); })) << "the dialog is left behind";
+    }
 }
 
 TEST(LoginDialog, AfterARefusalTheUserNameIsFilledInAndTheRefusalSaid)
 {
-    QString user;
-    bool refusalSaid = false;
-    QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        user = dialog->findChild<QLineEdit*>(u"user"_s)->text();
-        const auto* refused = dialog->findChild<QLabel*>(u"refused"_s);
-        refusalSaid = refused != nullptr && refused->text().contains(u"refused the stored login"_s);
-        dialog->reject();
-    });
-    EXPECT_FALSE(askLogin(nullptr, {QUrl(u"http://cam/sd"_s), u"cam"_s, u"viewer"_s, true}).has_value());
-    EXPECT_EQ(user, u"viewer"_s);
-    EXPECT_TRUE(refusalSaid);
+    std::optional<std::optional<Login>> answered;
+    QDialog* dialog = askLogin(nullptr, {QUrl(u"http://cam/sd"_s), u"cam"_s, u"viewer"_s, true},
+                               [&](const std::optional<Login>& typed) { answered = typed; });
+    EXPECT_EQ(dialog->findChild<QLineEdit*>(u"user"_s)->text(), u"viewer"_s);
+    const auto* refused = dialog->findChild<QLabel*>(u"refused"_s);
+    ASSERT_NE(refused, nullptr);
+    EXPECT_TRUE(refused->text().contains(u"refused the stored login"_s));
+    // Closed by the window manager: an answer all the same.
+    dialog->close();
+    ASSERT_TRUE(answered.has_value());
+    EXPECT_FALSE(answered->has_value());
 }
 
 } // namespace
