@@ -16,8 +16,8 @@
 #include "platform/desktopfont.h"
 #include "platform/directoryedit.h"
 #include "platform/gradientlabel.h"
-#include "platform/palettecolours.h"
 #include "platform/ownpage.h"
+#include "platform/palettecolours.h"
 #include "platform/pictureview.h"
 #include "platform/returnkey.h"
 #include "platform/tickbox.h"
@@ -644,6 +644,12 @@ void MainWindow::initialise()
 {
     m_selection->reset();
     loadSettings();
+    // The pane stays blank until the camera is shown: at the first start, or without an address,
+    // it tells how to begin.
+    if (!QFileInfo::exists(settingsFilePath(m_folders.config)) ||
+        m_addressField->text().trimmed().isEmpty()) {
+        m_listingPane->navigate(ownPageAddress(startPageHtml()));
+    }
     m_yesterdayKey = yesterdayKey(*m_clock);
     refreshProfile();
     runAutoClear();
@@ -661,12 +667,6 @@ Settings MainWindow::currentSettings() const
     s.lastDay = m_autoSaveBox->isChecked();
     s.autoClose = m_autoCloseBox->isChecked();
     s.autoClear = m_autoClearBox->isChecked();
-    // The pane stays blank until the camera is shown: at the first start, or without an address,
-    // it tells how to begin.
-    if (!QFileInfo::exists(settingsFilePath(m_folders.config)) ||
-        m_addressField->text().trimmed().isEmpty()) {
-        m_listingPane->navigate(ownPageAddress(startPageHtml()));
-    }
     s.clearDays = m_clearDaysField->value();
     s.aviJpg = m_snapshotModeBox->isChecked();
     return s;
