@@ -442,9 +442,10 @@ Exit status:
   1  some files, or the index of a day, could not be fetched; or clear could not
      remove a day folder; or verify (or --verify-files) found a file not whole
   2  bad usage, or settings that cannot be used (unreadable settings or password
-     file, a file that is not a settings file, an empty password file, no camera
-     address, a download folder that does not exist or cannot be locked, a
-     "Clear" that clear would use and that is not a whole number from 1 to 365)
+     file, a password the keyring was to give and did not, a file that is not a
+     settings file, an empty password file, no camera address, a download folder
+     that does not exist or cannot be locked, a "Clear" that clear would use and
+     that is not a whole number from 1 to 365)
   3  the camera cannot be reached, or it refuses the login
   4  another run holds the download folder, and --no-wait was given
 
