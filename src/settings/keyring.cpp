@@ -1,6 +1,8 @@
 #include "settings/keyring.h"
 
+#include <QCoreApplication>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
@@ -11,6 +13,14 @@ using namespace Qt::StringLiterals;
 namespace camsd {
 
 namespace {
+
+// A job may outlive the keyring that asked (a command that stopped waiting), and its late answer
+// must still find its own job: the application holds what is left at its end.
+QObject* jobOwner()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    return app != nullptr && app->thread() == QThread::currentThread() ? app : nullptr;
+}
 
 QString errorText(const QKeychain::Job& job)
 {
@@ -72,16 +82,14 @@ void DesktopKeyring::carryOut(Operation operation, const QString& entry, const Q
     const QString service = u"camsd"_s;
     QKeychain::Job* job = nullptr;
     if (operation == Operation::Read) {
-        job = new QKeychain::ReadPasswordJob(service);
+        job = new QKeychain::ReadPasswordJob(service, jobOwner());
     } else if (operation == Operation::Write) {
-        auto* write = new QKeychain::WritePasswordJob(service);
+        auto* write = new QKeychain::WritePasswordJob(service, jobOwner());
         write->setTextData(password);
         job = write;
     } else {
-        job = new QKeychain::DeletePasswordJob(service);
+        job = new QKeychain::DeletePasswordJob(service, jobOwner());
     }
-    // Without a parent: a job may outlive this keyring (a command that stopped waiting), and its
-    // late answer must still find its own job.
     job->setAutoDelete(true);
     job->setInsecureFallback(false);
     job->setKey(entry);
