@@ -103,25 +103,21 @@ void KeyringOption::sync()
         return; // its end syncs again
     }
     if (!m_controls.box->isChecked()) {
-        if (m_remove.isEmpty()) {
-            return;
+        if (!m_remove.isEmpty()) {
+            remove(std::exchange(m_remove, {}));
         }
-        const QString name = std::exchange(m_remove, {});
-        m_job = m_keyring->remove(name);
-        connect(m_job, &KeyringJob::finished, this, [this, name](const KeyringAnswer& answer) {
-            m_job.clear();
-            if (!answer.ok) {
-                m_note(tr("The password could not be removed from the keyring: %1").arg(answer.error));
-            } else if (m_held && m_held->name == name) {
-                m_held.reset();
-            }
-            sync();
-        });
         return;
     }
     const Entry want = wanted();
-    // An empty field has nothing to keep, and must not replace a password the keyring could not give.
-    if (want.password.isEmpty() || m_held == want) {
+    // An empty field has nothing to keep, and must not replace a password the keyring could not
+    // give; one emptied on purpose must not come back from the keyring at the next start.
+    if (want.password.isEmpty()) {
+        if (m_held && m_held->name == want.name) {
+            remove(want.name);
+        }
+        return;
+    }
+    if (m_held == want) {
         return;
     }
     m_job = m_keyring->write(want.name, want.password);
@@ -137,6 +133,20 @@ void KeyringOption::sync()
         }
         // The file gives up its copy now, or keeps it, not only at close.
         m_store();
+        sync();
+    });
+}
+
+void KeyringOption::remove(const QString& name)
+{
+    m_job = m_keyring->remove(name);
+    connect(m_job, &KeyringJob::finished, this, [this, name](const KeyringAnswer& answer) {
+        m_job.clear();
+        if (!answer.ok) {
+            m_note(tr("The password could not be removed from the keyring: %1").arg(answer.error));
+        } else if (m_held && m_held->name == name) {
+            m_held.reset();
+        }
         sync();
     });
 }

@@ -55,6 +55,7 @@ private:
     void onRead(const KeyringAnswer& answer, const Entry& asked);
     // Brings the keyring to what the box and fields ask for, one job at a time.
     void sync();
+    void remove(const QString& name);
 
     std::unique_ptr<Keyring> m_keyring;
     Controls m_controls;

@@ -81,6 +81,19 @@ TEST_F(KeyringBoxTest, TickingMovesThePasswordIntoTheKeyringAndUntickingBackInto
     EXPECT_TRUE(fileHolds("Version=n3w\n"));
 }
 
+// A password emptied on purpose would otherwise come back from the keyring at the next start.
+TEST_F(KeyringBoxTest, AnEmptiedPasswordIsTakenOutOfTheKeyring)
+{
+    settings("Version=\nKeyring=1\n");
+    auto w = open({{Entry, u"s3cr3t"_s}});
+    ASSERT_TRUE(waitUntil([&] { return w.passwordField->text() == u"s3cr3t"_s; }));
+    w.passwordField->clear();
+    Q_EMIT w.passwordField->editingFinished();
+    ASSERT_TRUE(waitUntil([&] { return w.keyring->entries.isEmpty(); }));
+    w->close();
+    EXPECT_TRUE(fileHolds("Version=\n"));
+}
+
 // A server, a container, a session without D-Bus: the box says so and the file keeps the password.
 TEST_F(KeyringBoxTest, WithoutAKeyringTheTickIsUndoneAndThePasswordStaysInTheFile)
 {
