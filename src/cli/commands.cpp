@@ -14,6 +14,7 @@
 #include "common/paths.h"
 #include "export/videoexport.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -555,13 +556,24 @@ int exportCommand(const Context& c)
     }
     ExportHooks hooks;
     hooks.stop = [] { return Interruption::requested(); };
+    QElapsedTimer pieceTime; // of the recording being read: its rate and the time it has left
     hooks.progress = [&](const ExportProgress& p) {
+        if (p.done == 0) {
+            pieceTime.start();
+        }
         TransferProgress shown;
         shown.itemNumber = p.piece;
         shown.itemCount = p.pieces;
         shown.fileName = p.name;
         shown.received = p.done;
         shown.size = p.size;
+        const double seconds = double(pieceTime.elapsed()) / 1000.0;
+        if (seconds > 0 && p.done > 0) {
+            shown.bytesPerSecond = double(p.done) / seconds;
+            if (p.size >= p.done) {
+                shown.secondsLeft = double(p.size - p.done) / shown.bytesPerSecond;
+            }
+        }
         c.console.progress(u"export: "_s, shown);
     };
     RemuxTotals totals;
