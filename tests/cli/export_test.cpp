@@ -188,6 +188,17 @@ TEST_F(ExportCliTest, OneCameraOfTheCamerasFolder)
     EXPECT_TRUE(missing.err.contains(u"porch.ini"_s)) << missing.err.toStdString();
 }
 
+TEST_F(ExportCliTest, TheHelpDescribesTheCommandAndItsOptions)
+{
+    const CliRun r = run({u"--help"_s});
+    EXPECT_EQ(r.exitCode, 0);
+    for (const QString& words :
+         {u"export --from TIME --to TIME -o FILE [--saved-only]"_s, u"-o, --output FILE"_s, u"--saved-only"_s,
+          u"--camera NAME"_s, u"gap of N s"_s}) {
+        EXPECT_TRUE(r.out.contains(words)) << words.toStdString();
+    }
+}
+
 struct UsageCase
 {
     QStringList args;
