@@ -634,7 +634,7 @@ void MainWindow::stopAndQuit()
     }
     cancelAutoSave();
     // Every run and size check of the engine, the window's downloads, previews and index alike.
-    m_engine->Cancel();
+    m_engine->cancelAll();
     releaseFolderWhenIdle();
 }
 

@@ -91,7 +91,7 @@ void Interruption::onSignal()
     // thread only; the lock keeps it there until the cancel is on its way.
     const std::lock_guard lock(m_mutex);
     for (WebCopy* engine : std::as_const(m_engines)) {
-        QMetaObject::invokeMethod(engine, [engine] { engine->Cancel(); });
+        QMetaObject::invokeMethod(engine, [engine] { engine->cancelAll(); });
     }
 }
 

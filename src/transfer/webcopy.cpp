@@ -266,19 +266,11 @@ TransferJob* WebCopy::checkSize(const QString& url, const QString& user, const Q
     return enqueue(request, url.isEmpty() ? u"-"_s : url);
 }
 
-void WebCopy::Cancel()
+void WebCopy::cancelAll()
 {
     for (const auto& [id, job] : m_jobs) {
-        if (job->m_run->sizeCheck) {
-            job->cancel();
-        }
+        job->cancel();
     }
-    const std::shared_ptr<Run> run = m_shown;
-    if (!run || run->cancelled) {
-        return;
-    }
-    Q_EMIT copyCancel();
-    run->cancelled = true;
 }
 
 bool WebCopy::isBusy() const
@@ -349,9 +341,6 @@ void WebCopy::work()
             Driver(*this, run, pool).carryOut();
         }
         post(run, [this, run](TransferJob& job) {
-            if (m_shown == run) {
-                m_shown.reset();
-            }
             m_jobs.erase(run->id);
             --m_undelivered;
             job.deliverEnd();
@@ -912,7 +901,6 @@ void WebCopy::Driver::carryOut()
 {
     m_run->started = SteadyClock::now();
     m_engine.post(m_run, [engine = &m_engine, run = m_run](TransferJob& job) {
-        engine->m_shown = run;
         Q_EMIT engine->jobStarting(&job);
         Q_EMIT job.started(static_cast<int>(run->request.items.size()));
     });

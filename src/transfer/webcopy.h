@@ -124,7 +124,7 @@ public:
     ~TransferJob() override;
 
     // Ends the run as a stop would: what is not finished fails as cancelled, no partial file is
-    // left, the engine's copyCancel is not sent.
+    // left. The one way to cancel a run, for its starter and for a stop of the whole engine.
     void cancel();
     // How the run's items ended, in item order: only those before the first unfinished one when
     // it was cancelled.
@@ -164,9 +164,10 @@ public:
     // Queues a size check of url (HEAD) under the limits; its job's sizeResult tells the size.
     TransferJob* checkSize(const QString& url, const QString& user, const QString& password,
                            const TransferLimits& limits = {});
-    // Cancel of the whole engine (an interrupted program): copyCancel, then the run in progress is
-    // cancelled, and every size check.
-    void Cancel();
+    // Cancels every job the engine holds, runs queued or in progress and size checks alike, each
+    // as its own cancel would: for a stop of the whole program (an interruption, a window that
+    // quits), whose jobs each have another starter.
+    void cancelAll();
     // A run is queued, in progress, or has events not yet delivered.
     bool isBusy() const;
 
@@ -174,7 +175,6 @@ Q_SIGNALS: // all on the thread that owns the engine
     // A job's run begins: its started and every other event follow. For those who watch every
     // run (a log, a test); a size check has none.
     void jobStarting(camsd::TransferJob* job);
-    void copyCancel();
     // A run's job delivered its finished; isBusy may have turned false.
     void runFinished(bool cancelled);
 
@@ -196,7 +196,6 @@ private:
     quint64 m_nextRunId = 1;
     int m_undelivered = 0;                  // jobs whose finished has not been delivered
     std::map<quint64, TransferJob*> m_jobs; // jobs not yet finished
-    std::shared_ptr<Run> m_shown;           // the run between its delivered start and finish
 
     // Shared with the worker.
     std::mutex m_mutex;

@@ -85,9 +85,9 @@ TEST(FetchFile, ACancelledFetchFailsWithoutAStatus)
     QTemporaryDir out;
     WebCopy engine;
     forEveryJob(engine, &engine, [&](TransferJob& job) {
-        QObject::connect(&job, &TransferJob::progress, &job, [&](const TransferProgress& p) {
+        QObject::connect(&job, &TransferJob::progress, &job, [&job](const TransferProgress& p) {
             if (p.received > 0) {
-                engine.Cancel();
+                job.cancel();
             }
         });
     });

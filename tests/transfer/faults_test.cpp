@@ -16,6 +16,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -406,14 +407,15 @@ TEST_P(FaultTest, MiddleItemFailsAloneAndLeavesTheOlderFile)
             middleHasBytes = middleHasBytes || (p.itemNumber == 2 && p.received > 0);
         });
     });
-    QObject::connect(&engine, &WebCopy::copyCancel, &engine, [&] { events << u"cancel"_s; });
     request.items = {
         {cam.url(paths[0]), shared, {}}, {middleUrl, middleDir, {}}, {cam.url(paths[2]), shared, {}}};
 
     if (fault.cancel) {
-        engine.start(request);
+        const QPointer<TransferJob> job = engine.start(request);
         ASSERT_TRUE(waitUntil([&] { return middleHasBytes || finished; }));
-        engine.Cancel();
+        if (job) {
+            job->cancel();
+        }
         ASSERT_TRUE(waitUntil([&] { return finished; }));
     } else if (fault.diskFull) {
         FileSizeLimit full(DiskRoom);
@@ -428,8 +430,7 @@ TEST_P(FaultTest, MiddleItemFailsAloneAndLeavesTheOlderFile)
 
     // Events in item order; the middle item fails with a reason, the batch goes on.
     if (fault.cancel) {
-        EXPECT_EQ(events,
-                  (QStringList{u"started 3"_s, u"done 0 ok"_s, u"cancel"_s, u"finished cancelled"_s}));
+        EXPECT_EQ(events, (QStringList{u"started 3"_s, u"done 0 ok"_s, u"finished cancelled"_s}));
     } else if (fault.recovers) {
         EXPECT_EQ(events, (QStringList{u"started 3"_s, u"done 0 ok"_s, u"done 1 ok"_s, u"done 2 ok"_s,
                                        u"finished"_s}));

@@ -82,7 +82,6 @@ struct Recorder
             QObject::connect(&job, &TransferJob::progress, &context,
                              [this](const TransferProgress& p) { progress << p; });
         });
-        QObject::connect(&engine, &WebCopy::copyCancel, &context, [this] { events << u"cancel"_s; });
     }
     QObject context;
     QStringList events;
@@ -344,11 +343,14 @@ TEST_F(WebCopyTest, LoginIsSentOnlyWithUserAndPasswordBoth)
     }
 }
 
-TEST_F(WebCopyTest, CancelDuringTheSecondItemKeepsTheFirstAndNeverAsksForTheThird)
+// The stop of the whole engine (an interrupted program, a window that quits): the run in progress
+// and the one queued behind it both end cancelled.
+TEST_F(WebCopyTest, CancelAllDuringTheSecondItemKeepsTheFirstAndAsksForNothingMore)
 {
     const QString one = record(u"one.avi"_s, "first");
     const QString two = record(u"two.avi"_s, QByteArray(200 * 1024, '2'));
     const QString three = record(u"three.avi"_s, "third");
+    const QString four = record(u"four.avi"_s, "fourth");
     auto cam = startCam({u"--stall"_s, two + u"=1000"_s});
     const QString dir = downloads();
     writeFile(dir + u"/two.avi"_s, "older");
@@ -359,27 +361,33 @@ TEST_F(WebCopyTest, CancelDuringTheSecondItemKeepsTheFirstAndNeverAsksForTheThir
                                           {cam->baseUrl() + two, dir, {}},
                                           {cam->baseUrl() + three, dir, {}}});
     engine.start(request);
+    std::optional<bool> queuedCancelled;
+    QObject::connect(engine.start(requestFor({{cam->baseUrl() + four, dir, {}}})), &TransferJob::finished,
+                     &engine, [&](bool cancelled) { queuedCancelled = cancelled; });
     ASSERT_TRUE(waitUntil([&] {
         return std::any_of(rec.progress.begin(), rec.progress.end(),
                            [](const TransferProgress& p) { return p.itemNumber == 2 && p.received > 0; });
     }));
-    engine.Cancel();
-    ASSERT_TRUE(waitUntil([&] { return rec.finished == 1; }));
+    engine.cancelAll();
+    ASSERT_TRUE(waitUntil([&] { return rec.finished == 2; }));
 
-    EXPECT_EQ(rec.events,
-              (QStringList{u"started 3"_s, u"done 0 ok 200"_s, u"cancel"_s, u"finished cancelled"_s}));
+    EXPECT_EQ(rec.events.mid(0, 3),
+              (QStringList{u"started 3"_s, u"done 0 ok 200"_s, u"finished cancelled"_s}));
+    EXPECT_EQ(queuedCancelled, true);
     EXPECT_EQ(readFile(dir + u"/one.avi"_s), "first");
     EXPECT_EQ(readFile(dir + u"/two.avi"_s), "older");
     EXPECT_EQ(entriesBelow(dir), (QStringList{u"one.avi"_s, u"two.avi"_s}));
     for (const LoggedRequest& r : cam->loggedRequests()) {
         EXPECT_NE(r.path, three);
+        EXPECT_NE(r.path, four);
     }
     EXPECT_FALSE(engine.isBusy());
 
-    // Without a run, Cancel has nothing to cancel and says nothing.
-    engine.Cancel();
+    // Without a run, there is nothing to cancel and nothing to say.
+    const qsizetype events = rec.events.size();
+    engine.cancelAll();
     QCoreApplication::processEvents();
-    EXPECT_EQ(rec.events.size(), 4);
+    EXPECT_EQ(rec.events.size(), events);
 }
 
 TEST_F(WebCopyTest, RunsQueueInOrderEachWithTheItemsItWasGiven)
@@ -553,16 +561,16 @@ TEST_F(WebCopyTest, CancelWithSeveralAtOnceEndsAllAndLeavesNoPartial)
         return moving.size() == 4;
     }));
     QDeadlineTimer second(1000);
-    engine.Cancel();
+    engine.cancelAll();
     ASSERT_TRUE(waitUntil([&] { return rec.finished == 1; }));
     EXPECT_FALSE(second.hasExpired());
     EXPECT_EQ(rec.events.last(), u"finished cancelled"_s);
     EXPECT_EQ(entriesBelow(dir), QStringList{});
 }
 
-// A caller that cancels its own job (the page it was for is gone) ends it like a Cancel, but
-// quietly: no copyCancel, which would end the window's unattended run, and no partial file.
-TEST_F(WebCopyTest, ARunGivenUpByItsCallerEndsWithoutCancelAndWithoutAPartial)
+// A caller that cancels its own job (the page it was for is gone) ends that run, with no partial
+// file left.
+TEST_F(WebCopyTest, ARunGivenUpByItsCallerEndsCancelledWithoutAPartial)
 {
     const QString path = record(u"stuck.avi"_s, QByteArray(300 * 1024, 's'));
     auto cam = startCam({u"--stall"_s, path + u"=50000"_s});
@@ -578,7 +586,6 @@ TEST_F(WebCopyTest, ARunGivenUpByItsCallerEndsWithoutCancelAndWithoutAPartial)
     });
 
     EXPECT_TRUE(runAndWait(engine, request).isEmpty());
-    // Cancelled, as the job was; but no copyCancel, the event of the dialog's and Ctrl-C's cancel.
     EXPECT_EQ(rec.events, (QStringList{u"started 1"_s, u"finished cancelled"_s}));
     EXPECT_EQ(entriesBelow(downloads()), QStringList{});
     EXPECT_FALSE(engine.isBusy());
@@ -720,13 +727,13 @@ TEST_F(WebCopyTest, SizeChecksAnswerEndUnderTheirLimitAndAtOnceOnCancel)
         EXPECT_FALSE(bound.hasExpired());
     }
     {
-        // No answer at all: Cancel ends it within a second.
+        // No answer at all: a stop of the engine ends it within a second.
         auto cam = startCam({u"--head-hang"_s});
         WebCopy engine;
         QDeadlineTimer bound;
         QTimer::singleShot(200, &engine, [&] {
             bound.setRemainingTime(1000);
-            engine.Cancel();
+            engine.cancelAll();
         });
         const SizeResult cancelled = remoteSize(engine, cam->baseUrl() + path, {}, {});
         EXPECT_EQ(cancelled.size, -1);
