@@ -276,6 +276,8 @@ private:
     std::optional<Login> m_typedLogin;
     QLabel* m_listNote = nullptr;
     ProgressDialog* m_progress = nullptr;
+    // A preview's own, closed at its end: a download's failures, and Retry failed, stay in m_progress.
+    ProgressDialog* m_previewProgress = nullptr;
     int m_exitStatus = 0;
     QPointer<FolderLockJob> m_folderWait;
     bool m_waitingForLock = false; // the list's note says so
@@ -285,7 +287,7 @@ private:
     std::function<void(const QString&)> m_notify;
     // The download run that ended last, for Retry failed.
     std::optional<DownloadRun> m_lastDownload;
-    // What Retry failed does for the run the dialog shows: each run retries its own failures.
+    // What Retry failed does for the run m_progress shows: a download retries its own failures.
     std::function<void(const QList<int>&)> m_retryShown;
     QString m_savedFolder; // where the last complete download saved its files
     QPushButton* m_openFolderButton = nullptr;

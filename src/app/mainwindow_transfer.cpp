@@ -41,10 +41,15 @@ struct PreviewRun
 void MainWindow::setUpTransfers()
 {
     m_progress = new ProgressDialog(this);
+    m_progress->setObjectName(u"ProgressDialog"_s);
+    m_previewProgress = new ProgressDialog(this);
+    m_previewProgress->setObjectName(u"PreviewProgress"_s);
     bindHandler(m_downloadButton, &QPushButton::clicked, &MainWindow::download);
     bindHandler(m_previewButton, &QPushButton::clicked, &MainWindow::preview);
     bindHandler(m_nextPictureButton, &QPushButton::clicked, &MainWindow::showNextPicture);
-    bindHandler(m_progress, &ProgressDialog::copyCancel, &MainWindow::onCancelled);
+    for (ProgressDialog* dialog : {m_progress, m_previewProgress}) {
+        bindHandler(dialog, &ProgressDialog::copyCancel, &MainWindow::onCancelled);
+    }
     bindHandler(m_openFolderButton, &QPushButton::clicked, &MainWindow::showSavedFolder);
     connect(m_engine, &WebCopy::runFinished, this, &MainWindow::releaseFolderWhenIdle);
     connect(m_shell.get(), &Shell::playerEnded, this, [this] {
@@ -111,7 +116,12 @@ void MainWindow::keyPressEvent(QKeyEvent* event)
     // The dialog need not have the keyboard when its run starts: Escape then reaches the window,
     // and means there what it means in the dialog.
     if (event->key() == Qt::Key_Escape && cameraOwned()) {
-        m_progress->reject();
+        // Not the failures a download left on show behind a preview: they are kept for Retry failed.
+        for (ProgressDialog* dialog : {m_progress, m_previewProgress}) {
+            if (!dialog->showsFailures()) {
+                dialog->reject();
+            }
+        }
         if (m_folderWait) {
             m_folderWait->cancel();
         }
@@ -327,14 +337,9 @@ void MainWindow::fetchPreview(const WebCopyItem& item, const QString& entry,
     QFile::remove(m_folders.cache + PreviewPictureName);
     QFile::remove(m_folders.cache + PreviewVideoName);
     TransferJob* job = startFetch(*m_engine, cameraRequest(), item);
-    m_progress->follow(job);
-    // The preview's own result: a download's failures stay the download's. Its row again, not its
-    // handler: that holds the hourglass of the Play it belonged to.
-    m_retryShown = [this, row = m_selection->clickIndex()](const QList<int>&) {
-        if (cameraFree()) {
-            previewFrom(row);
-        }
-    };
+    // In a dialog of its own that closes at the end: a failure is said in a message, and a
+    // download's failures, with their Retry failed, stay on show in the download's dialog.
+    m_previewProgress->follow(job, {{entry}, {}, true});
     connect(job, &TransferJob::finished, this, [this, job, item, entry, then](bool cancelled) {
         if (m_quitting) {
             return;

@@ -69,7 +69,12 @@ bool near(const QColor& a, const QColor& b)
 class PreviewTest : public TransferTest
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(desktopReady); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(desktopReady);
+        dialogName = u"PreviewProgress"_s;
+    }
+    ProgressDialog& downloadDialog() const { return *w->findChild<ProgressDialog*>(u"ProgressDialog"_s); }
 };
 
 TEST_F(PreviewTest, PlayOpensEachTickedVideoAfterThePreviousPlayerEnded)
@@ -170,7 +175,6 @@ class BoxAnswerer : public QObject
 {
 public:
     bool answered = false;
-    bool aboveDialog = false; // the box belongs to the dialog, so that it stays in front of it
     bool dialogShown = false;
     QString text;
     const QWidget* dialog;
@@ -186,7 +190,6 @@ public:
         if (box != nullptr && event->type() == QEvent::WindowActivate && !answered &&
             QApplication::activeWindow() == box) {
             answered = true;
-            aboveDialog = box->parentWidget() == dialog;
             dialogShown = dialog->isVisible();
             text = box->text();
             QTimer::singleShot(0, box, [box] { box->button(QMessageBox::Ok)->click(); });
@@ -195,7 +198,8 @@ public:
     }
 };
 
-TEST_F(PreviewTest, AFailedPreviewsMessageIsInFrontAndTheDialogThenCloses)
+// The preview's dialog closes at its end, also after a failure: the message, in front, says it.
+TEST_F(PreviewTest, AFailedPreviewsDialogClosesAndItsMessageIsInFront)
 {
     open({u"--status"_s, day[0] + u"=404"_s});
     w.messages->shown = std::make_unique<DialogMessageBoxes>();
@@ -213,39 +217,53 @@ TEST_F(PreviewTest, AFailedPreviewsMessageIsInFrontAndTheDialogThenCloses)
 
     w.previewButton->click();
     ASSERT_TRUE(waitUntilIdle());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answerer.answered; }, Bound))
+        << "the message never became the active window";
 
-    ASSERT_TRUE(answerer.answered) << "the message never became the active window";
-    EXPECT_TRUE(answerer.aboveDialog);
-    EXPECT_TRUE(answerer.dialogShown) << "the dialog shows the failure behind the message";
+    EXPECT_FALSE(answerer.dialogShown) << "the preview's dialog is still open behind its message";
     EXPECT_TRUE(answerer.text.contains(day[0])) << answerer.text.toStdString();
-    ASSERT_TRUE(dialog().isVisible());
-    ASSERT_TRUE(cancelButton()->isEnabled());
-    cancelButton()->click();
-    EXPECT_TRUE(QTest::qWaitFor([this] { return !dialog().isVisible(); }, Bound));
+    EXPECT_FALSE(dialog().isVisible());
+    EXPECT_FALSE(dialog().showsFailures());
+    EXPECT_FALSE(downloadDialog().isVisible());
 }
 
-// A preview keeps its own result: its failure never becomes the download's, and Retry failed
-// asks again for what the run on show failed, the preview's file, not a download's item.
-TEST_F(PreviewTest, APreviewKeepsItsOwnResultAndRetryFailedRetriesOnlyIt)
+// A preview keeps its own result: a download's failures stay on show through it, whatever the
+// preview's end, and Retry failed then asks again for the download's failed items, not the preview.
+TEST_F(PreviewTest, APreviewKeepsItsOwnResultAndRetryFailedRetriesTheDownloads)
 {
-    open({u"--status"_s, day[1] + u"=404"_s, u"--status"_s, day[3] + u"=404"_s});
-    list(day, {1, 2});
-    w.downloadButton->click();
-    ASSERT_TRUE(waitUntilIdle());
-    ASSERT_TRUE(dialog().showsFailures());
+    struct Case
+    {
+        const char* name;
+        int previewRow; // day[3] is refused, day[2] served
+        bool previewFails;
+    };
+    for (const Case& c : {Case{"a failed preview", 4, true}, Case{"a preview that plays", 3, false}}) {
+        SCOPED_TRACE(c.name);
+        open({u"--status"_s, day[1] + u"=404"_s, u"--status"_s, day[3] + u"=404"_s});
+        list(day, {1, 2});
+        w.downloadButton->click();
+        ASSERT_TRUE(waitUntilIdle());
+        ASSERT_TRUE(downloadDialog().showsFailures());
 
-    list(day, {4});
-    w.previewButton->click();
-    ASSERT_TRUE(waitUntilIdle());
-    ASSERT_EQ(w.messages->errors.size(), 1);
-    ASSERT_TRUE(dialog().showsFailures());
-    dialog().findChild<QPushButton*>(u"retry"_s)->click();
-    ASSERT_TRUE(waitUntilIdle());
+        list(day, {c.previewRow});
+        w.previewButton->click();
+        ASSERT_TRUE(waitUntilIdle());
+        EXPECT_EQ(w.messages->errors.size(), c.previewFails ? 1 : 0);
+        EXPECT_EQ(w.shell->calls.size(), c.previewFails ? 0 : 1);
+        EXPECT_FALSE(dialog().isVisible());
+        ASSERT_TRUE(downloadDialog().isVisible());
+        ASSERT_TRUE(downloadDialog().showsFailures());
+        downloadDialog().findChild<QPushButton*>(u"retry"_s)->click();
+        ASSERT_TRUE(waitUntilIdle());
 
-    EXPECT_EQ(fetched(), (QStringList{day[0], day[1], day[3], day[3]}));
-    EXPECT_EQ(w.messages->errors.size(), 2) << w.messages->errors.join(u'\n').toStdString();
-    EXPECT_EQ(savedBelow(downloads.path()), QStringList{Day + u'/' + fileName(day[0])});
-    EXPECT_TRUE(w.shell->calls.isEmpty());
+        EXPECT_EQ(fetched(), (QStringList{day[0], day[1], day[c.previewRow - 1], day[1]}));
+        EXPECT_EQ(savedBelow(downloads.path()), QStringList{Day + u'/' + fileName(day[0])});
+        // The retried item failed again: the download's dialog shows it once more.
+        EXPECT_TRUE(downloadDialog().showsFailures());
+        downloadDialog().findChild<QPushButton*>(u"close"_s)->click();
+        QDir(downloads.path()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(downloads.path()));
+    }
 }
 
 // A click while a run has the camera is refused, not kept: the run it would wait for could end

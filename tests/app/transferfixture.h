@@ -121,7 +121,9 @@ protected:
         w.folderField->setText(downloads.path());
     }
 
-    ProgressDialog& dialog() const { return *w->findChild<ProgressDialog*>(); }
+    // The dialog of the runs a test makes: a download's, or a preview's own.
+    QString dialogName = u"ProgressDialog"_s;
+    ProgressDialog& dialog() const { return *w->findChild<ProgressDialog*>(dialogName); }
     QPushButton* cancelButton() const { return dialog().findChild<QPushButton*>(u"close"_s); }
 
     // The list holds these entries; the given rows are ticked as by the user.
