@@ -461,6 +461,10 @@
         <translation>Automatisches Löschen übersprungen: ein anderer Lauf speichert gerade in %1.</translation>
     </message>
     <message>
+        <source>Auto clear skipped: the download folder cannot be locked: %1</source>
+        <translation>Automatisches Löschen übersprungen: der Download-Ordner kann nicht gesperrt werden: %1</translation>
+    </message>
+    <message>
         <source>Auto clear could not note the days cleared, so a sync would fetch them again: %1</source>
         <translation>Das automatische Löschen konnte die gelöschten Tage nicht vermerken, ein Abgleich würde sie erneut holen: %1</translation>
     </message>

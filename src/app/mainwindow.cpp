@@ -913,11 +913,20 @@ void MainWindow::runAutoClear()
     // The user sees the completed folder text also when the clean-up then fails.
     const QString directory = withTrailingSeparator(m_folderField->text());
     m_folderField->setText(directory);
+    // Held while the folders go, as the command line's clear holds it: a run saving into a day
+    // folder must not see it vanish. A folder that is not there has nothing to clear.
     FolderLock lock(directory);
-    if (QFileInfo(directory).isDir() && lock.tryLock() == LockState::Busy) {
+    const LockState state = QFileInfo(directory).isDir() ? lock.tryLock() : LockState::Held;
+    if (state == LockState::Busy) {
         // Another run saves there now; the next start clears.
         setListNote(tr("Auto clear skipped: another run is saving into %1.")
                         .arg(QDir::toNativeSeparators(directory)));
+        return;
+    }
+    if (state == LockState::Failed) {
+        logAutoSave(u"auto clear skipped: "_s + lock.errorString());
+        setListNote(
+            tr("Auto clear skipped: the download folder cannot be locked: %1").arg(lock.errorString()));
         return;
     }
     // Into the desktop's trash: a tick made by mistake removes at once, and must cost nothing.

@@ -2,6 +2,8 @@
 // camera addresses, the mode caption and the automation switches.
 #include "app/fakes.h"
 
+#include "automation/folderlock.h"
+
 #include "catalogue/selection.h"
 #include "platform/checklist.h"
 #include "platform/gradientlabel.h"
@@ -434,6 +436,52 @@ TEST_F(AutoClearTest, TickingTheBoxClearsAndUntickingDoesNothing)
     // Changing the days runs nothing.
     w.clearDaysField->setValue(2);
     EXPECT_TRUE(dayExists(day(3)));
+}
+
+// The clear holds the download folder's lock as the command line's does: while another run holds
+// it, or it cannot be taken, nothing is removed; once the clear is done it is free again.
+TEST_F(AutoClearTest, ClearsOnlyWithTheDownloadFoldersLock)
+{
+    struct Case
+    {
+        const char* name;
+        bool otherHolder;     // another run holds the lock
+        bool lockUnusable;    // the lock file's place holds a folder
+        const char16_t* note; // how the note under the list begins
+    };
+    const Case cases[] = {
+        {"another run saves there", true, false, u"Auto clear skipped: another run is saving into "},
+        {"the lock cannot be taken", false, true,
+         u"Auto clear skipped: the download folder cannot be locked: "},
+        {"free", false, false, u"Auto clear moved "},
+    };
+    const QString lockPath = downloads.path() + u'/' + QLatin1StringView(FolderLock::FileName);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeDay(day(3));
+        std::optional<FolderLock> other;
+        if (c.otherHolder) {
+            other.emplace(downloads.path());
+            ASSERT_EQ(other->tryLock(), LockState::Held);
+        }
+        if (c.lockUnusable) {
+            QFile::remove(lockPath);
+            ASSERT_TRUE(QDir().mkpath(lockPath));
+        }
+        auto w = open();
+        w.folderField->setText(downloads.path());
+        w.clearDaysField->setValue(1);
+        w.autoClearBox->click();
+        const bool cleared = !c.otherHolder && !c.lockUnusable;
+        EXPECT_EQ(dayExists(day(3)), !cleared);
+        EXPECT_TRUE(w->listNote().startsWith(QString::fromUtf16(c.note))) << w->listNote().toStdString();
+        other.reset();
+        QDir(lockPath).removeRecursively();
+        // Let go of once the clear is done.
+        FolderLock after(downloads.path());
+        EXPECT_EQ(after.tryLock(), LockState::Held);
+        w.autoClearBox->click(); // unticked again for the next case
+    }
 }
 
 struct AddressCase
