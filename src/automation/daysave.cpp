@@ -258,8 +258,7 @@ void DaySaveJob::Steps::planNext()
 
 bool DaySaveJob::Steps::knownWhole(const WebCopyItem& item, SavedState& state)
 {
-    state = m_records.try_emplace(item.folder, item.folder, item.url)
-                .first->second.state(item.fileName);
+    state = m_records.try_emplace(item.folder, item.folder, item.url).first->second.state(item.fileName);
     // The record vouches without a request for a recording that has stopped growing; anything else
     // is asked about.
     if (state == SavedState::Complete && !m_rq.verify && !item.provisional) {
