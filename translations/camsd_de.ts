@@ -498,6 +498,68 @@
             <numerusform>Abgebrochen: %n gespeichert in %1</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Export ticked as one video...</source>
+        <translation>Angehakte als ein Video exportieren ...</translation>
+    </message>
+    <message>
+        <source>Export ticked as one video</source>
+        <translation>Angehakte als ein Video exportieren</translation>
+    </message>
+    <message>
+        <source>Exporting...</source>
+        <translation>Wird exportiert ...</translation>
+    </message>
+    <message>
+        <source>Exporting %1</source>
+        <translation>Exportiere %1</translation>
+    </message>
+    <message>
+        <source>Cancelling...</source>
+        <translation>Wird abgebrochen ...</translation>
+    </message>
+    <message numerus="yes">
+        <source>Not saved in the download folder yet: %n of the ticked recordings. Download them first, then export.</source>
+        <translation>
+            <numerusform>Noch nicht im Download-Ordner gespeichert: %n der angehakten Aufnahmen. Laden Sie sie zuerst herunter, dann exportieren Sie.</numerusform>
+            <numerusform>Noch nicht im Download-Ordner gespeichert: %n der angehakten Aufnahmen. Laden Sie sie zuerst herunter, dann exportieren Sie.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Video (*.mkv *.mp4)</source>
+        <translation>Video (*.mkv *.mp4)</translation>
+    </message>
+    <message>
+        <source>No ticked recording tells its time in its name: nothing to export.</source>
+        <translation>Keine angehakte Aufnahme nennt ihre Zeit im Namen: nichts zu exportieren.</translation>
+    </message>
+    <message>
+        <source>Export cancelled: nothing written</source>
+        <translation>Export abgebrochen: nichts geschrieben</translation>
+    </message>
+    <message>
+        <source>The export failed, nothing was written: %1</source>
+        <translation>Der Export ist fehlgeschlagen, nichts wurde geschrieben: %1</translation>
+    </message>
+    <message>
+        <source>Wrote %1</source>
+        <translation>Geschrieben: %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n recording(s), %1 s, %2 frames</source>
+        <translation>
+            <numerusform>%n Aufnahme, %1 s, %2 Bilder</numerusform>
+            <numerusform>%n Aufnahmen, %1 s, %2 Bilder</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Gap of %1 s between %2 and %3</source>
+        <translation>Lücke von %1 s zwischen %2 und %3</translation>
+    </message>
+    <message>
+        <source>Left out %1: the recording before it covers its time</source>
+        <translation>%1 ausgelassen: die Aufnahme davor deckt ihre Zeit ab</translation>
+    </message>
 </context>
 <context>
     <name>camsd::OwnPage</name>

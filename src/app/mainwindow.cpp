@@ -1,5 +1,6 @@
 #include "app/mainwindow.h"
 
+#include "app/exportrun.h"
 #include "app/keyringoption.h"
 #include "app/windowsize.h"
 #include "automation/autoclear.h"
@@ -132,6 +133,7 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
     bindHandlers();
     setUpTransfers();
     setUpAutoSave();
+    setUpExport();
     m_keyringOption = new KeyringOption(
         std::move(services.keyring), {m_keyringBox, m_addressField, m_userField, m_passwordField},
         [this](const QString& text) { setListNote(text); }, [this] { guarded([this] { storeSettings(); }); },
@@ -615,6 +617,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         event->ignore(); // the cancelled run has not ended yet: releaseFolderWhenIdle closes
         return;
     }
+    stopExport();
     guarded([this] { storeSettings(); });
     // The dialog and any box are windows of their own: one left shown would keep the program.
     for (QWidget* top : QApplication::topLevelWidgets()) {

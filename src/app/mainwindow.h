@@ -30,18 +30,24 @@
 #include <memory>
 #include <optional>
 
+class QAction;
 class QCheckBox;
+class QDialog;
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QSpinBox;
 class QTimer;
 
 namespace camsd {
 
+class ExportRun;
 class KeyringOption;
 class ProgressDialog;
+struct ExportOutcome;
+struct ExportPlan;
 struct Settings;
 struct DaySaveReport;
 struct PreviewRun; // how a preview's own run ended
@@ -145,6 +151,26 @@ private:
     void showSavedFolder();
     // The snapshot view's line for row: its file name and its place among the ticked rows.
     QString pictureCaption(int row) const;
+
+    // The export of the ticked recordings as one video (mainwindow_export.cpp).
+    void setUpExport();
+    // The recordings list's menu at a point on the screen.
+    void showRecordingMenu(const QPoint& globalAt);
+    // A ticked row is a video and nothing runs that the export must wait for.
+    bool exportAllowed() const;
+    struct TickedVideos
+    {
+        QStringList saved; // the local files of the ticked videos found in the download folder
+        int unsaved = 0;   // ticked videos not found there
+        QString day;       // of the first saved one
+    };
+    TickedVideos tickedVideos() const;
+    // Asks for the file, then startExport.
+    void exportTicked();
+    void startExport(const QString& file);
+    void onExportFinished(const ExportPlan& plan, const QString& target, const ExportOutcome& outcome);
+    // Stops the export and waits for it, so that nothing half-written is left under its file.
+    void stopExport();
 
     // Automation (auto-clear here, auto-save in mainwindow_autosave.cpp).
     void runAutoClear();
@@ -294,6 +320,10 @@ private:
     std::shared_ptr<AutoSaveRun> m_autoSave; // in progress; shared: its type is the auto-save's own
     int m_autoSaved = 0;
     int m_autoFailed = 0;
+    QMenu* m_recordingMenu = nullptr;
+    QAction* m_exportAction = nullptr;   // "Export ticked as one video..." in m_recordingMenu
+    std::unique_ptr<ExportRun> m_export; // in progress; stopped and waited for when it goes
+    QPointer<QDialog> m_exportProgress;
 };
 
 } // namespace camsd
