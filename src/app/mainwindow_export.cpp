@@ -41,42 +41,41 @@ class ExportProgressDialog final : public QDialog
 {
 public:
     ExportProgressDialog(QWidget* parent, std::function<void()> cancel)
-        : QDialog(parent), m_cancel(std::move(cancel))
+        : QDialog(parent), m_cancel(std::move(cancel)), m_label(MainWindow::tr("Exporting..."))
     {
         setObjectName(u"Export_Progress"_s);
         setWindowTitle(MainWindow::tr("Export ticked as one video"));
-        m_label = new QLabel(MainWindow::tr("Exporting..."), this);
-        m_bar = new QProgressBar(this);
-        m_bar->setRange(0, 1000);
-        m_bar->setValue(0);
+        m_bar.setRange(0, 1000);
+        m_bar.setValue(0);
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
         connect(buttons, &QDialogButtonBox::rejected, this, &ExportProgressDialog::reject);
         auto* layout = new QVBoxLayout(this);
-        layout->addWidget(m_label);
-        layout->addWidget(m_bar);
+        layout->addWidget(&m_label);
+        layout->addWidget(&m_bar);
         layout->addWidget(buttons);
         setMinimumWidth(360);
     }
     void show(int permille, const QString& name)
     {
         if (!m_cancelling) {
-            m_label->setText(MainWindow::tr("Exporting %1").arg(name));
+            m_label.setText(MainWindow::tr("Exporting %1").arg(name));
         }
-        m_bar->setValue(permille);
+        m_bar.setValue(permille);
     }
     // Cancel, Escape and the title bar's close: the dialog stays until the export has stopped.
     void reject() override
     {
         if (!std::exchange(m_cancelling, true)) {
-            m_label->setText(MainWindow::tr("Cancelling..."));
+            m_label.setText(MainWindow::tr("Cancelling..."));
             m_cancel();
         }
     }
 
 private:
     std::function<void()> m_cancel;
-    QLabel* m_label;
-    QProgressBar* m_bar;
+    // Members, not pointers: the layout parents them, and they go before the dialog's children.
+    QLabel m_label;
+    QProgressBar m_bar;
     bool m_cancelling = false;
 };
 
@@ -204,9 +203,9 @@ void MainWindow::startExport(const QString& file)
     const QString target = QFileInfo(file).absoluteFilePath();
     m_export = std::make_unique<ExportRun>(
         this, plan, target,
-        [this](int permille, const QString& name) {
-            if (m_exportProgress) {
-                static_cast<ExportProgressDialog*>(m_exportProgress.data())->show(permille, name);
+        [progress, alive = QPointer<QDialog>(progress)](int permille, const QString& name) {
+            if (alive) {
+                progress->show(permille, name);
             }
         },
         [this, plan, target](const ExportOutcome& outcome) {

@@ -142,7 +142,9 @@ TEST_F(ExportTest, ClosingTheWindowDuringAnExportLeavesNothingHalfWritten)
     ASSERT_FALSE(progress.isNull());
     w->close();
     EXPECT_FALSE(w->isVisible());
-    EXPECT_TRUE(progress.isNull() || !progress->isVisible());
+    if (const QDialog* shown = progress.data()) {
+        EXPECT_FALSE(shown->isVisible());
+    }
     const QStringList left = filesBelow(out.path());
     if (!left.isEmpty()) {
         EXPECT_EQ(left, QStringList{u"joined.mkv"_s});
