@@ -110,22 +110,46 @@ grep -q 'camsd user guide' "$home/cache/camsd/readme.html" 2>/dev/null ||
 [ "$(ls -A "$usr/bin")" = "$bin_before" ] || { echo "new files beside the programs: $(ls -A "$usr/bin")"; status=1; }
 [ -e "$home/config/camsd" ] && [ ! -e "$home/.local/share/camsd" ] || { echo "files in the old per-user place"; status=1; }
 
-# The Debian package holds the same documents and recommends what the installed extras need.
+# Two Debian packages: camsd-cli alone for a headless host or a container (its program, page,
+# completion and units, no Qt Widgets, WebEngine or desktop files), and the window, which brings
+# camsd-cli and holds the same documents as the installation. No file is in both: dpkg would
+# refuse the second.
 if command -v cpack >/dev/null && command -v dpkg-deb >/dev/null; then
   (cd "$root" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$root/deb" >/dev/null) ||
     { echo "cpack could not build the .deb"; status=1; }
   deb=$(find "$root/deb" -maxdepth 1 -name 'camsd_*.deb' | head -n1)
-  if [ -n "$deb" ]; then
+  cli_deb=$(find "$root/deb" -maxdepth 1 -name 'camsd-cli_*.deb' | head -n1)
+  if [ -n "$deb" ] && [ -n "$cli_deb" ]; then
     contents=$(dpkg-deb -c "$deb")
+    cli_contents=$(dpkg-deb -c "$cli_deb")
     for f in copyright docs/user-guide.md README.md; do
       grep -q " \./usr/share/doc/camsd/$f\$" <<<"$contents" || { echo "the .deb lacks /usr/share/doc/camsd/$f"; status=1; }
     done
-    recommends=$(dpkg-deb -f "$deb" Recommends)
+    for f in bin/camsd-cli share/man/man1/camsd-cli.1.gz share/bash-completion/completions/camsd-cli \
+             lib/systemd/user/camsd-sync@.service lib/systemd/user/camsd-sync-all.timer \
+             lib/systemd/user/camsd-failed@.service share/doc/camsd-cli/copyright; do
+      grep -q " \./usr/$f\$" <<<"$cli_contents" || { echo "camsd-cli's .deb lacks /usr/$f"; status=1; }
+    done
+    for f in 'bin/camsd$' share/applications/ 'share/man/man1/camsd\.1\.gz$' share/icons/; do
+      grep -q " \./usr/$f" <<<"$cli_contents" && { echo "camsd-cli's .deb holds the window's /usr/$f"; status=1; }
+    done
+    both=$(comm -12 <(awk '$6 !~ /\/$/ { print $6 }' <<<"$contents" | sort) \
+                    <(awk '$6 !~ /\/$/ { print $6 }' <<<"$cli_contents" | sort))
+    [ -z "$both" ] || { echo "files in both packages: $both"; status=1; }
+    cli_depends=$(dpkg-deb -f "$cli_deb" Depends)
+    if grep -Eo 'libqt6(gui|widgets|webengine[a-z]*|opengl)6|libx[a-z0-9-]*|libgl[a-z0-9]*' <<<"$cli_depends"; then
+      echo "camsd-cli depends on the desktop's libraries above: $cli_depends"
+      status=1
+    fi
+    version=$(dpkg-deb -f "$deb" Version)
+    grep -q "camsd-cli (= $version)" <<<"$(dpkg-deb -f "$deb" Depends)" ||
+      { echo "the window's package does not depend on camsd-cli $version"; status=1; }
+    recommends=$(dpkg-deb -f "$cli_deb" Recommends)
     for p in bash-completion libnotify-bin; do
-      grep -qw "$p" <<<"$recommends" || { echo "the .deb does not recommend $p: $recommends"; status=1; }
+      grep -qw "$p" <<<"$recommends" || { echo "camsd-cli's .deb does not recommend $p: $recommends"; status=1; }
     done
   else
-    echo "cpack made no .deb"
+    echo "cpack did not make both packages: $(ls "$root/deb")"
     status=1
   fi
 fi
