@@ -110,6 +110,9 @@ grep -q '^garden: ' "$work/out" || fail "the run's lines do not name the camera:
 first_success=$(metric camsd_last_success_timestamp_seconds)
 [ -n "$first_success" ] || fail "metrics: no last success after a whole run"
 before=$(find "$work/data/garden" -type f ! -name '.*' -printf '%p %i %s %T@\n' | sort)
+# Another command runs too, without the metrics that belong to save and sync.
+run CAMSD_PASSWORD_FILE=/run/secrets/camsd-password -- --parallel 2 days
+[ "$rc" -eq 0 ] && grep -q 20261130 "$work/out" || fail "days ended with status $rc: $(cat "$work/out" "$work/err")"
 
 run CAMSD_PASSWORD_FILE=/run/secrets/camsd-password -- sync
 [ "$rc" -eq 0 ] || fail "the second run ended with status $rc: $(cat "$work/err")"
