@@ -163,20 +163,18 @@ public:
         }
         riffBody(12, end, true);
         checkIndex();
-        // Past 1 GiB a recording goes on in further RIFF parts, each an AVIX with a movi list.
+        // Past 1 GiB a recording goes on in further RIFF parts, each an AVIX with a movi list. Other
+        // bytes after the last part are none of the recording's (padding to a block's end, what an
+        // editor appended): a cut transfer or lost blocks never add bytes after it.
         for (qint64 at = end + (end & 1); at < size; at = end + (end & 1)) {
-            // Some writers pad a file to a block's end: zeros after the last list hold nothing, and
-            // neither a cut transfer nor lost blocks leave bytes after it.
-            if (zerosFrom(at)) {
+            const QByteArrayView part = m_probe.at(at, std::min<qint64>(12, size - at));
+            if (!isFurtherPart(part)) {
                 return;
             }
-            if (size - at < 12) {
-                throw Broken{u"%1 stray bytes follow its RIFF list at byte %2"_s.arg(size - at).arg(at)};
-            }
-            const QByteArrayView part = m_probe.at(at, 12);
-            if (part.first(4) != "RIFF" || part.sliced(8, 4) != "AVIX") {
-                throw Broken{
-                    u"its RIFF list ends at byte %1, and what follows is no further AVIX part"_s.arg(at)};
+            if (part.size() < 12) {
+                throw Broken{u"it ends at byte %1, inside the header of a further RIFF part at byte %2: cut "
+                             u"short"_s.arg(size)
+                                 .arg(at)};
             }
             end = at + 8 + qint64(le32(part, 4));
             if (end > size) {
@@ -190,16 +188,12 @@ public:
     }
 
 private:
-    bool zerosFrom(qint64 at)
+    // Whether head, up to 12 bytes, begins an AVIX part, or would if the file went on.
+    static bool isFurtherPart(QByteArrayView head)
     {
-        const qint64 size = m_index.size();
-        for (; at < size; at += IndexBlock) {
-            const QByteArrayView block = m_index.at(at, std::min(IndexBlock, size - at));
-            if (!std::all_of(block.begin(), block.end(), [](char c) { return c == '\0'; })) {
-                return false;
-            }
-        }
-        return true;
+        const QByteArrayView riff("RIFF");
+        return riff.startsWith(head.first(std::min<qsizetype>(4, head.size()))) &&
+               (head.size() < 12 || head.sliced(8, 4) == "AVIX");
     }
 
     // Calls visit(id, at, size) for each chunk of the list body [from, end); at is the chunk's
@@ -420,8 +414,35 @@ private:
 
 // ---- JPG
 
-// The markers from the start up to the image data (each segment's length must stay in the file),
-// and the end marker as the file's last two bytes.
+// The offset of the first marker after image data that begins at byte at: there FF 00 is a data
+// byte and FF D0 to FF D7 a restart; a marker may be preceded by fill bytes (FF). The file's size
+// when no marker follows.
+qint64 afterImageData(Reader& r, qint64 at)
+{
+    const qint64 size = r.size();
+    while (at < size) {
+        const QByteArrayView block = r.at(at, std::min(IndexBlock, size - at));
+        const void* found = std::memchr(block.data(), 0xff, size_t(block.size()));
+        if (found == nullptr) {
+            at += block.size();
+            continue;
+        }
+        const qint64 ff = at + (static_cast<const char*>(found) - block.data());
+        if (ff + 1 == size) {
+            return ff;
+        }
+        const quint8 next = quint8(r.at(ff + 1, 1)[0]);
+        if (next != 0x00 && (next < 0xd0 || next > 0xd7)) {
+            return ff;
+        }
+        at = ff + 2;
+    }
+    return size;
+}
+
+// The markers from the start (each segment's length must stay in the file), each scan's image data,
+// up to the end marker. What follows the end marker is no part of the picture: cameras and editors
+// append metadata there, some a second picture.
 void checkJpeg(Reader& r)
 {
     const qint64 size = r.size();
@@ -429,9 +450,12 @@ void checkJpeg(Reader& r)
         throw Broken{u"it does not begin with a JPEG start marker (FF D8)"_s};
     }
     qint64 at = 2;
+    bool scanned = false; // the image data of a scan was read
     for (;;) {
         if (at + 2 > size) {
-            throw Broken{u"it ends at byte %1, before its image data: cut short"_s.arg(size)};
+            throw Broken{scanned ? u"it ends at byte %1 without a JPEG end marker (FF D9): cut short, or "
+                                   u"damaged at its end"_s.arg(size)
+                                 : u"it ends at byte %1, before its image data: cut short"_s.arg(size)};
         }
         const QByteArrayView marker = r.at(at, 2);
         if (quint8(marker[0]) != 0xff) {
@@ -443,15 +467,20 @@ void checkJpeg(Reader& r)
             ++at;
             continue;
         }
+        if (kind == 0xd9 && scanned) {
+            return;
+        }
         if (kind == 0xd8 || kind == 0xd9) {
-            throw Broken{u"it has a start or end marker at byte %1, before its image data"_s.arg(at)};
+            throw Broken{scanned
+                             ? u"it has a start marker at byte %1, inside its picture"_s.arg(at)
+                             : u"it has a start or end marker at byte %1, before its image data"_s.arg(at)};
         }
         if (kind == 0x01 || (kind >= 0xd0 && kind <= 0xd7)) { // markers without a length
             at += 2;
             continue;
         }
         if (at + 4 > size) {
-            throw Broken{u"it ends at byte %1, before its image data: cut short"_s.arg(size)};
+            throw Broken{u"it ends at byte %1, inside a JPEG marker's segment: cut short"_s.arg(size)};
         }
         const QByteArrayView length = r.at(at + 2, 2);
         const qint64 segment = qint64(quint8(length[0])) << 8 | quint8(length[1]);
@@ -461,23 +490,10 @@ void checkJpeg(Reader& r)
                     segment)};
         }
         at += 2 + segment;
-        if (kind == 0xda) { // start of scan: the image data follows
-            break;
+        if (kind == 0xda) { // start of scan: its image data follows
+            at = afterImageData(r, at);
+            scanned = true;
         }
-    }
-    // Zeros after the end marker are padding to a block's end, as with an AVI.
-    qint64 end = size;
-    while (end > at) {
-        const qint64 from = std::max(at, end - ProbeBlock);
-        const QByteArrayView block = r.at(from, end - from);
-        const auto last = std::find_if(block.rbegin(), block.rend(), [](char c) { return c != '\0'; });
-        end = from + (block.rend() - last);
-        if (last != block.rend()) {
-            break;
-        }
-    }
-    if (end < at + 2 || r.at(end - 2, 2) != "\xff\xd9") {
-        throw Broken{u"it does not end with a JPEG end marker (FF D9): cut short, or damaged at its end"_s};
     }
 }
 

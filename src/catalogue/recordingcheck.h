@@ -2,7 +2,9 @@
 // Whether a saved recording is whole, judged from its own structure: what a cut transfer, a disk
 // that lost blocks or a file written over in place leave behind, also at the size and time the
 // record of saved files vouches for. An AVI's RIFF and LIST sizes, its movi chunks one by one and
-// its idx1 entries are read; a JPG's markers from its start up to the image data, and its end.
+// its idx1 entries are read; a JPG's markers and image data up to its end marker. Bytes after the
+// recording's end (after an AVI's last RIFF part, a JPG's end marker) are no damage: cameras and
+// editors append metadata there, and neither a cut transfer nor lost blocks add bytes.
 // Memory stays bounded whatever the file's size, and nothing but a regular file is opened: a link
 // is never followed, a FIFO never waited on, a device never touched.
 #include <QString>

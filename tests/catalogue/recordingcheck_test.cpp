@@ -214,6 +214,19 @@ QByteArray withText(QByteArray bytes, qsizetype at, const char* text)
     return bytes;
 }
 
+// An APP1 segment after the JFIF header holding a whole picture, as cameras store a thumbnail:
+// its end marker is not the picture's.
+QByteArray withThumbnail(QByteArray jpeg)
+{
+    const QByteArray payload = QByteArray("Exif\0\0", 6) + jpegBytes(u"thumbnail"_s);
+    QByteArray segment("\xff\xe1", 2);
+    segment += char((payload.size() + 2) >> 8);
+    segment += char((payload.size() + 2) & 0xff);
+    const int at = 4 + (quint8(jpeg[4]) << 8 | quint8(jpeg[5]));
+    jpeg.insert(at, segment + payload);
+    return jpeg;
+}
+
 const QByteArray Whole = avi();
 const qsizetype MoviName = Whole.indexOf("movi");
 const qsizetype FirstFrame = Whole.indexOf("00dc", MoviName);
@@ -280,6 +293,25 @@ TEST_F(RecordingCheckTest, JudgesEachFileByItsStructure)
         {"a JPG", "a.jpg", jpeg, Verdict::Whole, {}},
         {"a JPEG", "a.jpeg", jpeg, Verdict::Whole, {}},
         {"a JPG padded with zeros", "a.jpg", jpeg + QByteArray(5000, '\0'), Verdict::Whole, {}},
+        // Cameras and editors append metadata after the end marker, some a second picture.
+        {"a JPG with metadata after its end",
+         "a.jpg",
+         jpeg + "\r\nMETA{\"gps\":1}\xff\xd9 trailer",
+         Verdict::Whole,
+         {}},
+        {"a JPG with a picture after its end",
+         "a.jpg",
+         jpeg + QByteArray(7, '\0') + jpegBytes(u"second"_s),
+         Verdict::Whole,
+         {}},
+        {"a JPG with a thumbnail", "a.jpg", withThumbnail(jpeg), Verdict::Whole, {}},
+        {"bytes after its RIFF list", "a.avi", Whole + QByteArray(100, 'z'), Verdict::Whole, {}},
+        {"bytes after its AVIX part", "a.avi", avi({.avixList = true}) + "ID3\x04 tags", Verdict::Whole, {}},
+        {"another RIFF after its RIFF list",
+         "a.avi",
+         Whole + withText(Whole.left(12), 8, "WAVE"),
+         Verdict::Whole,
+         {}},
         {"another name, an AVI inside", "a.dat", Whole, Verdict::Whole, {}},
 
         {"an empty AVI", "a.avi", {}, Verdict::NotWhole, u"it is empty"_s},
@@ -311,8 +343,11 @@ TEST_F(RecordingCheckTest, JudgesEachFileByItsStructure)
         {"an index claimed but missing", "a.avi", avi({.index = false}), Verdict::NotWhole, u"no idx1"_s},
         {"no header list", "a.avi", withText(Whole, Whole.indexOf("hdrl"), "hdrx"), Verdict::NotWhole,
          u"no header list"_s},
-        {"bytes after its end", "a.avi", Whole + QByteArray(100, 'z'), Verdict::NotWhole,
-         u"no further AVIX part"_s},
+        {"a further AVIX part cut short", "a.avi", avi({.avixList = true}).chopped(9), Verdict::NotWhole,
+         u"its AVIX part at byte %1 says"_s.arg(Whole.size())},
+        {"cut inside a further part's header", "a.avi", avi({.avixList = true}).left(Whole.size() + 6),
+         Verdict::NotWhole,
+         u"inside the header of a further RIFF part at byte %1: cut short"_s.arg(Whole.size())},
         {"a JPG in an AVI's name", "a.avi", jpeg, Verdict::NotWhole, u"AVI's RIFF header"_s},
 
         {"an empty JPG", "a.jpg", {}, Verdict::NotWhole, u"it is empty"_s},
@@ -321,6 +356,12 @@ TEST_F(RecordingCheckTest, JudgesEachFileByItsStructure)
         {"a JPG whose last bytes were zeroed", "a.jpg", zeroed(jpeg, jpeg.size() - 40, 40), Verdict::NotWhole,
          u"end marker (FF D9)"_s},
         {"a JPG cut inside its header", "a.jpg", jpeg.left(30), Verdict::NotWhole, u"cut short"_s},
+        {"a JPG with a thumbnail, cut short", "a.jpg", withThumbnail(jpeg).chopped(2), Verdict::NotWhole,
+         u"end marker (FF D9)"_s},
+        {"a JPG cut inside its image data, padded", "a.jpg", jpeg.chopped(20) + QByteArray(4096, '\0'),
+         Verdict::NotWhole, u"end marker (FF D9)"_s},
+        {"a JPG written over by another's start", "a.jpg",
+         jpeg.left(jpeg.size() - 30) + jpegBytes().mid(0, 60), Verdict::NotWhole, u"inside its picture"_s},
         {"a JPG with zeros in its header", "a.jpg", zeroed(jpeg, secondSegment, 8), Verdict::NotWhole,
          u"where a JPEG marker should be"_s},
         {"an AVI in a JPG's name", "a.jpg", Whole, Verdict::NotWhole, u"start marker (FF D8)"_s},
