@@ -80,9 +80,13 @@ private:
     void listSnapshots();
     void onLists();
     void planNext();
+    const SavedFiles& recordOf(const WebCopyItem& item);
     // Whether the record vouches for item's local file; false: the camera is asked first.
     bool knownWhole(const WebCopyItem& item, SavedState& state);
+    // Asks the camera about item's size, then carries on with then.
+    void askSize(const WebCopyItem& item, std::function<void(const SizeResult&)> then);
     void onSize(qint64 size, SavedState state);
+    void onDamagedSize(const SizeResult& size, const CameraVersion& noted);
     void plan(const WebCopyItem& item, const QString& entry, bool overwrite);
     void afterPlan();
     void onAnswer(bool overwrite);
@@ -235,30 +239,49 @@ void DaySaveJob::Steps::planNext()
         }
         const QString path = item.folder + u'/' + item.fileName;
         SavedState state = SavedState::Unknown;
-        if (!isThere(path)) {
+        const bool there = isThere(path);
+        // A file damaged on the camera stays there until the camera has another version of it.
+        const std::optional<CameraVersion> damaged =
+            !there && m_rq.skipSaved ? recordOf(item).damagedOnCamera(item.fileName) : std::nullopt;
+        if (!there && !damaged) {
             plan(item, entries.value(m_next), false);
-        } else if (!m_rq.skipSaved) {
+        } else if (there && !m_rq.skipSaved) {
             plan(item, entries.value(m_next), true);
-        } else if (!knownWhole(item, state)) {
+        } else if (damaged || !knownWhole(item, state)) {
             if (stopped()) {
                 end(End::Cancelled);
                 return;
             }
-            const TransferRequest t = transfer();
-            await(m_engine.checkSize(item.url, t.user, t.password, t.limits),
-                  [this, state](const TransferJob& job) {
-                      m_report.sizesUnknown = m_report.sizesUnknown || job.sizeResult().sizeUnknown;
-                      onSize(job.sizeResult().size, state);
-                  });
+            if (damaged) {
+                askSize(item,
+                        [this, noted = *damaged](const SizeResult& size) { onDamagedSize(size, noted); });
+            } else {
+                askSize(item, [this, state](const SizeResult& size) { onSize(size.size, state); });
+            }
             return;
         }
     }
     afterPlan();
 }
 
+void DaySaveJob::Steps::askSize(const WebCopyItem& item, std::function<void(const SizeResult&)> then)
+{
+    const TransferRequest t = transfer();
+    await(m_engine.checkSize(item.url, t.user, t.password, t.limits),
+          [this, then = std::move(then)](const TransferJob& job) {
+              m_report.sizesUnknown = m_report.sizesUnknown || job.sizeResult().sizeUnknown;
+              then(job.sizeResult());
+          });
+}
+
+const SavedFiles& DaySaveJob::Steps::recordOf(const WebCopyItem& item)
+{
+    return m_records.try_emplace(item.folder, item.folder, item.url).first->second;
+}
+
 bool DaySaveJob::Steps::knownWhole(const WebCopyItem& item, SavedState& state)
 {
-    state = m_records.try_emplace(item.folder, item.folder, item.url).first->second.state(item.fileName);
+    state = recordOf(item).state(item.fileName);
     // The record vouches without a request for a recording that has stopped growing; anything else
     // is asked about.
     if (state == SavedState::Complete && !m_rq.verify && !item.provisional) {
@@ -281,6 +304,19 @@ void DaySaveJob::Steps::onSize(qint64 size, SavedState state)
         }
     } else {
         plan(item, m_entries.value(m_next), true);
+    }
+    ++m_next;
+    planNext();
+}
+
+void DaySaveJob::Steps::onDamagedSize(const SizeResult& size, const CameraVersion& noted)
+{
+    if (size.size >= 0 && CameraVersion{size.size, size.validator} == noted) {
+        ++m_report.damagedOnCamera;
+    } else {
+        WebCopyItem item = m_batch.items[m_next].item;
+        item.provisional = m_growth->mayStillGrow(m_entries.value(m_next));
+        plan(item, m_entries.value(m_next), false);
     }
     ++m_next;
     planNext();
@@ -354,6 +390,7 @@ void DaySaveJob::Steps::onBatch(const TransferJob& batch)
         if (r.ok) {
             const WebCopyItem& item = m_plan.items[i];
             m_report.bytesSaved += QFileInfo(item.folder + u'/' + item.fileName).size();
+            m_report.validators[m_plan.entries.value(i)] = r.validator;
         }
         m_hooks.itemDone(m_plan.entries.value(i), r.ok, r.error);
     }

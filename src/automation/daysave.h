@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace camsd {
@@ -55,11 +56,17 @@ struct DaySaveReport
     QString dayFolder;      // the download folder (with '/') + the day
     QString why;            // NoIndex (the first list's), NoFolder: the reason
     int saved = 0;
-    int failed = 0;        // refused entries included
-    int skipped = 0;       // known to be whole
+    int failed = 0;  // refused entries included
+    int skipped = 0; // known to be whole
+    // Left on the camera: the record notes them damaged there, and the camera serves the same size
+    // and version as when they were found so.
+    int damagedOnCamera = 0;
     qint64 bytesSaved = 0; // the size of the files saved
     // The camera answered a size question without a size: its local files were fetched again.
     bool sizesUnknown = false;
+    // The version the camera served of each file saved, by entry (see WebCopyFileResult::validator):
+    // what a file found damaged on the camera is noted with.
+    std::map<QString, QByteArray> validators;
 };
 
 // What a front end adds to a run. Every hook has a default that suits an unattended run.

@@ -11,9 +11,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -91,6 +93,87 @@ QString setAside(const QString& dayFolder, const QString& name, QString& failure
     return {};
 }
 
+class Fd
+{
+public:
+    explicit Fd(const QString& path)
+        : m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC))
+    {
+    }
+    ~Fd()
+    {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// Reads up to n bytes; fewer only at the end of the file. -1 on an error.
+qint64 readFully(int fd, char* into, qint64 n)
+{
+    qint64 got = 0;
+    while (got < n) {
+        const ssize_t r = ::read(fd, into + got, size_t(n - got));
+        if (r < 0 && errno == EINTR) {
+            continue;
+        }
+        if (r <= 0) {
+            return r < 0 ? -1 : got;
+        }
+        got += r;
+    }
+    return got;
+}
+
+// Whether the regular files a and b hold the same bytes, read a block at a time whatever their size.
+bool sameBytes(const QString& a, const QString& b)
+{
+    const Fd fa(a);
+    const Fd fb(b);
+    struct stat sa = {};
+    struct stat sb = {};
+    if (fa.get() < 0 || fb.get() < 0 || ::fstat(fa.get(), &sa) != 0 || ::fstat(fb.get(), &sb) != 0 ||
+        !S_ISREG(sa.st_mode) || !S_ISREG(sb.st_mode) || sa.st_size != sb.st_size) {
+        return false;
+    }
+    constexpr qint64 Block = 64 * 1024;
+    std::vector<char> ba(Block);
+    std::vector<char> bb(Block);
+    for (;;) {
+        const qint64 na = readFully(fa.get(), ba.data(), Block);
+        const qint64 nb = readFully(fb.get(), bb.data(), Block);
+        if (na < 0 || na != nb || std::memcmp(ba.data(), bb.data(), size_t(na)) != 0) {
+            return false;
+        }
+        if (na < Block) {
+            return true;
+        }
+    }
+}
+
+// The name in the set-aside folder of a copy of dayFolder/name with the same bytes; empty when none.
+QString identicalCopy(const QString& dayFolder, const QString& name)
+{
+    const QString folder = dayFolder + u'/' + SetAsideFolderName;
+    struct stat st = {};
+    if (!lstatPath(folder, st) || !S_ISDIR(st.st_mode)) {
+        return {};
+    }
+    for (int copy = 1; copy <= MaxSetAsideCopies; ++copy) {
+        const QString as = copyName(name, copy);
+        if (lstatPath(folder + u'/' + as, st) && sameBytes(dayFolder + u'/' + name, folder + u'/' + as)) {
+            return as;
+        }
+    }
+    return {};
+}
+
 QStringList sortedNames(const QString& folder, QDir::Filters filters)
 {
     QStringList names = QDir(folder).entryList(filters, QDir::NoSort);
@@ -121,7 +204,24 @@ QStringList recordingsIn(const QString& dayFolder)
 
 DayVerifier::DayVerifier(const QString& dayFolder) : m_dayFolder(dayFolder), m_saved(dayFolder) {}
 
-VerifiedRecording DayVerifier::verify(const QString& name)
+void DayVerifier::removeDamagedOnCamera(VerifiedRecording& v, const QByteArray& validator)
+{
+    const QString path = m_dayFolder + u'/' + v.name;
+    struct stat st = {};
+    // Removed before the record notes it: a run between the two steps fetches it once more, whereas a
+    // note beside the file could let a size check vouch for it.
+    if (!lstatPath(path, st) || ::unlink(QFile::encodeName(path).constData()) != 0) {
+        v.setAsideFailure = u"cannot remove it: %1"_s.arg(systemError());
+        return;
+    }
+    FileOps::system().syncFolder(m_dayFolder);
+    if (!noteDamagedOnCamera(m_dayFolder, v.name, {qint64(st.st_size), validator})) {
+        v.setAsideFailure = u"removed, but the record of saved files %1 could not be rewritten"_s.arg(
+            m_dayFolder + u'/' + ManifestName);
+    }
+}
+
+VerifiedRecording DayVerifier::verify(const QString& name, const QByteArray& validator)
 {
     VerifiedRecording v;
     v.name = name;
@@ -136,6 +236,12 @@ VerifiedRecording DayVerifier::verify(const QString& name)
         return v;
     }
     if (check.verdict == RecordingCheck::Verdict::Whole) {
+        return v;
+    }
+    v.setAsideAs = identicalCopy(m_dayFolder, name);
+    if (!v.setAsideAs.isEmpty()) {
+        v.outcome = Outcome::DamagedOnCamera;
+        removeDamagedOnCamera(v, validator);
         return v;
     }
     v.outcome = Outcome::NotWhole;

@@ -32,6 +32,7 @@ struct Tally
     int saved = 0;
     int failed = 0;
     int skipped = 0;
+    int damagedOnCamera = 0;  // found, or left on the camera, as damaged there: no failure of the run
     int withoutSpan = 0;      // entries a time window left out: their names tell no time
     qint64 bytes = 0;         // of the files saved
     bool indexFailed = false; // a day's index could not be fetched
@@ -89,6 +90,7 @@ struct VerifyTally
     int notWhole = 0;
     int notJudged = 0;
     int unreadable = 0;
+    int damagedOnCamera = 0; // of notWhole: the same as a copy set aside before, and removed
 };
 
 // Says what one file's check found: on stdout for verify, whose findings they are; as failures on
@@ -111,16 +113,27 @@ void sayVerified(const Context& c, const QString& day, const VerifiedRecording& 
         c.console.error(u"cannot check %1: %2"_s.arg(path, v.reason));
         return;
     case Outcome::NotWhole:
+    case Outcome::DamagedOnCamera:
         break;
     }
     ++tally.checked;
     ++tally.notWhole;
-    QString line = u"not whole %1: %2"_s.arg(path, v.reason);
-    if (!v.setAsideAs.isEmpty()) {
-        line += u"; set aside as %1/%2/%3"_s.arg(day, SetAsideFolderName, v.setAsideAs);
+    const QString copy = u"%1/%2/%3"_s.arg(day, SetAsideFolderName, v.setAsideAs);
+    const bool removed = v.outcome == Outcome::DamagedOnCamera && v.setAsideFailure.isEmpty();
+    if (removed) {
+        ++tally.damagedOnCamera;
     }
-    if (asFailure) {
+    QString line = u"not whole %1: %2"_s.arg(path, v.reason);
+    if (v.outcome == Outcome::DamagedOnCamera) {
+        line = u"damaged on the camera %1: %2; the same as %3, set aside before, so it is left on the "
+               u"camera until it changes there"_s.arg(path, v.reason, copy);
+    } else if (!v.setAsideAs.isEmpty()) {
+        line += u"; set aside as "_s + copy;
+    }
+    if (asFailure && !removed) {
         c.console.error(u"failed "_s + line);
+    } else if (asFailure) {
+        c.console.error(line);
     } else {
         c.console.out(line);
     }
@@ -130,17 +143,23 @@ void sayVerified(const Context& c, const QString& day, const VerifiedRecording& 
 }
 
 // --verify-files: the files a day's save saved, checked as verify checks them. One that is not whole
-// was not saved after all: it counts as failed.
-void verifySaved(const Context& c, const QString& day, const QString& dayFolder, const QStringList& entries,
-                 Tally& tally)
+// was not saved after all: it counts as failed, unless it is damaged on the camera, where another
+// fetch cannot mend it.
+void verifySaved(const Context& c, const QString& day, const DaySaveReport& report,
+                 const QStringList& entries, Tally& tally)
 {
-    DayVerifier verifier(dayFolder);
+    DayVerifier verifier(report.dayFolder);
     VerifyTally found;
     for (const QString& entry : entries) {
-        sayVerified(c, day, verifier.verify(fileNameOf(entry)), true, found);
+        const auto served = report.validators.find(entry);
+        sayVerified(c, day,
+                    verifier.verify(fileNameOf(entry),
+                                    served == report.validators.end() ? QByteArray() : served->second),
+                    true, found);
     }
     tally.saved -= found.notWhole + found.unreadable;
-    tally.failed += found.notWhole + found.unreadable;
+    tally.failed += found.notWhole - found.damagedOnCamera + found.unreadable;
+    tally.damagedOnCamera += found.damagedOnCamera;
 }
 
 QString refusedRecord(const QString& day, const QString& why)
@@ -207,13 +226,14 @@ void saveDay(const Context& c, Camera& camera, const QString& day, DayOf kind, T
     tally.saved += report.saved;
     tally.failed += report.failed;
     tally.skipped += report.skipped;
+    tally.damagedOnCamera += report.damagedOnCamera;
     tally.bytes += report.bytesSaved;
     if (report.sizesUnknown && !tally.saidNoSizes) {
         tally.saidNoSizes = true;
         c.console.error(u"the camera gives no file sizes, so files already here were fetched again"_s);
     }
     if (c.call.verifyFiles && !hooks.saved().isEmpty()) {
-        verifySaved(c, day, report.dayFolder, hooks.saved(), tally);
+        verifySaved(c, day, report, hooks.saved(), tally);
     }
     Interruption::stopIfRequested();
     // A list asked for that could not be read. None there holds nothing to save in a catch-up or a
@@ -252,6 +272,9 @@ void saveDay(const Context& c, Camera& camera, const QString& day, DayOf kind, T
 void printTally(const Context& c, const Tally& tally)
 {
     QString line = u"saved %1, failed %2, skipped %3"_s.arg(tally.saved).arg(tally.failed).arg(tally.skipped);
+    if (tally.damagedOnCamera > 0) {
+        line += u", damaged on the camera %1"_s.arg(tally.damagedOnCamera);
+    }
     if (c.call.window) {
         line += u", without a time span %1"_s.arg(tally.withoutSpan);
     }
@@ -285,7 +308,7 @@ int tallied(const Context& c, const std::function<void(Tally&)>& work)
     try {
         work(tally);
     } catch (const Failure& f) {
-        if (tally.saved + tally.failed + tally.skipped > 0) {
+        if (tally.saved + tally.failed + tally.skipped + tally.damagedOnCamera > 0) {
             printTally(c, tally);
         }
         noteMetrics(c, tally, f.status());
@@ -671,7 +694,8 @@ const QList<CommandEntry>& commandTable()
          {u"Reads the structure of every saved recording of FOLDER/DAY (every"_s,
           u"day folder when omitted, DAY and later with --since): an AVI's RIFF"_s,
           u"and LIST sizes, the chunks of its movi list and its idx1 index; a"_s,
-          u"JPG's start and end markers. Each file that is not whole is named"_s,
+          u"JPG's markers up to its end marker; bytes after the end are no"_s,
+          u"damage. Each file that is not whole is named"_s,
           u"(\"not whole DAY/NAME: why\"), moved into FOLDER/DAY/.camsd-set-aside/"_s,
           u"(never deleted), and left out of the record of saved files, so the"_s,
           u"next save or sync fetches it again. Files saved while they may"_s,
@@ -686,7 +710,8 @@ const QList<CommandEntry>& commandTable()
          {u"days"_s, u"dry-run"_s, u"no-wait"_s},
          {u"Empties and removes the day folders of FOLDER older than today and"_s,
           u"the N days before it (N from 1 to 365; the settings' \"Clear\" when"_s,
-          u"omitted). A day folder that holds a file \".keep\" stays. Prints each"_s,
+          u"omitted). A day folder that holds a file \".keep\" stays; the copies"_s,
+          u"verify set aside in .camsd-set-aside go with their day. Prints each"_s,
           u"folder it removes; --dry-run prints them and removes nothing. The"_s,
           u"newest day cleared is noted in FOLDER/.camsd-cleared, and sync"_s,
           u"leaves out that day and every older one from then on."_s},

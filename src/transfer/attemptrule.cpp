@@ -291,6 +291,9 @@ SizeVerdict judgeSizeAnswer(const SizeAnswer& answer)
 {
     SizeVerdict v;
     const ResponseHead& head = answer.head;
+    if (answer.answered) {
+        v.validator = validatorOf(head);
+    }
     // The length of an encoded body is not the file's.
     const bool plain = head.contentEncoding.isEmpty() || head.contentEncoding == "identity";
     if (!answer.byRange) {

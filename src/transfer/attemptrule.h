@@ -190,6 +190,7 @@ struct SizeVerdict
     bool sizeUnknown = false;    // Done: the camera answered but gives no size
     bool headUnanswered = false; // ask this camera no HEAD again
     QString error;               // Done: why there is no size, unless sizeUnknown
+    QByteArray validator;        // Done: the ETag, else the Last-Modified, when answered
 };
 
 SizeVerdict judgeSizeAnswer(const SizeAnswer& answer);

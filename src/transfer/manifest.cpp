@@ -14,12 +14,14 @@ namespace camsd {
 namespace {
 
 // A first line "camera CAMERA", then one line per file: "SIZE MTIME_MS NAME", or "p SIZE MTIME_MS
-// NAME" for a provisional record (a reader that does not know a line skips it, so it asks again:
-// the safe side; the camera line has too few fields for an older reader). A day holds about 1,500
-// files: 1 MiB is plenty.
+// NAME" for a provisional record, "d SIZE VALIDATOR_HEX NAME" for a file damaged on the camera ("-":
+// no validator). A reader that does not know a line skips it, so it asks again: the safe side; the
+// camera line has too few fields for an older reader. A day holds about 1,500 files: 1 MiB is plenty.
 constexpr qint64 ReadLimit = 1024 * 1024;
 const QByteArray ProvisionalMark = "p ";
 const QByteArray CameraMark = "camera ";
+const QByteArray DamagedMark = "d ";
+const QByteArray NoValidator = "-";
 
 struct Line
 {
@@ -34,7 +36,22 @@ struct Manifest
     // more, as a folder of another camera's, since nothing shows which camera it was.
     QString camera;
     std::map<QString, Line> entries;
+    std::map<QString, CameraVersion> damaged; // on the camera, no file here: no entry names them
 };
+
+// "SIZE VALIDATOR_HEX NAME" of a damaged note.
+void readDamaged(const QByteArray& raw, std::map<QString, CameraVersion>& damaged)
+{
+    const QList<QByteArray> fields = raw.split(' ');
+    const qsizetype nameAt = fields.size() < 3 ? -1 : fields[0].size() + fields[1].size() + 2;
+    bool sizeOk = false;
+    const qint64 size = fields.value(0).toLongLong(&sizeOk);
+    if (nameAt < 0 || !sizeOk || size < 0) {
+        return;
+    }
+    const QByteArray validator = fields[1] == NoValidator ? QByteArray() : QByteArray::fromHex(fields[1]);
+    damaged[QString::fromUtf8(raw.mid(nameAt))] = {size, validator};
+}
 
 Manifest readManifest(const QString& dir)
 {
@@ -47,6 +64,10 @@ Manifest readManifest(const QString& dir)
     for (QByteArray raw : bytes->split('\n')) {
         if (raw.startsWith(CameraMark)) {
             manifest.camera = QString::fromUtf8(raw.mid(CameraMark.size()));
+            continue;
+        }
+        if (raw.startsWith(DamagedMark)) {
+            readDamaged(raw.mid(DamagedMark.size()), manifest.damaged);
             continue;
         }
         const bool provisional = raw.startsWith(ProvisionalMark);
@@ -76,12 +97,16 @@ bool matches(const QFileInfo& info, qint64 size, qint64 mtimeMs)
            info.lastModified().toMSecsSinceEpoch() == mtimeMs;
 }
 
-QByteArray manifestText(const QString& camera, const std::map<QString, Line>& entries)
+QByteArray manifestText(const Manifest& manifest)
 {
-    QByteArray text = CameraMark + camera.toUtf8() + '\n';
-    for (const auto& [name, e] : entries) {
+    QByteArray text = CameraMark + manifest.camera.toUtf8() + '\n';
+    for (const auto& [name, e] : manifest.entries) {
         text += (e.provisional ? ProvisionalMark : QByteArray()) + QByteArray::number(e.size) + ' ' +
                 QByteArray::number(e.mtimeMs) + ' ' + name.toUtf8() + '\n';
+    }
+    for (const auto& [name, v] : manifest.damaged) {
+        text += DamagedMark + QByteArray::number(v.size) + ' ' +
+                (v.validator.isEmpty() ? NoValidator : v.validator.toHex()) + ' ' + name.toUtf8() + '\n';
     }
     return text;
 }
@@ -111,19 +136,20 @@ void ManifestWriter::flush(FileOps& ops)
 {
     for (const auto& [dir, added] : m_pending) {
         Manifest manifest = readManifest(dir);
-        std::map<QString, Line> entries;
-        if (manifest.camera == added.camera) {
-            entries = std::move(manifest.entries);
+        if (manifest.camera != added.camera) {
+            manifest = Manifest{added.camera, {}, {}};
         }
+        std::map<QString, Line>& entries = manifest.entries;
         for (const auto& [name, e] : added.entries) {
             entries[name] = {e.size, e.mtimeMs, e.provisional};
+            manifest.damaged.erase(name); // saved again: another version
         }
         // A file replaced or removed since is left out, so the manifest stays small.
         std::erase_if(entries, [&](const auto& entry) {
             return !matches(QFileInfo(dir + u'/' + entry.first), entry.second.size, entry.second.mtimeMs);
         });
         // Once per folder and run, so its sync is cheap; a record lost costs only size checks.
-        replaceDurably(ops, dir + u'/' + ManifestName, manifestText(added.camera, entries));
+        replaceDurably(ops, dir + u'/' + ManifestName, manifestText(manifest));
     }
     m_pending.clear();
 }
@@ -131,12 +157,21 @@ void ManifestWriter::flush(FileOps& ops)
 bool forgetSaved(const QString& dir, const QStringList& names, FileOps& ops)
 {
     Manifest manifest = readManifest(dir);
-    const std::size_t before = manifest.entries.size();
+    const std::size_t before = manifest.entries.size() + manifest.damaged.size();
     for (const QString& name : names) {
         manifest.entries.erase(name);
+        manifest.damaged.erase(name);
     }
-    return manifest.entries.size() == before ||
-           replaceDurably(ops, dir + u'/' + ManifestName, manifestText(manifest.camera, manifest.entries));
+    return manifest.entries.size() + manifest.damaged.size() == before ||
+           replaceDurably(ops, dir + u'/' + ManifestName, manifestText(manifest));
+}
+
+bool noteDamagedOnCamera(const QString& dir, const QString& name, const CameraVersion& served, FileOps& ops)
+{
+    Manifest manifest = readManifest(dir);
+    manifest.entries.erase(name);
+    manifest.damaged[name] = served;
+    return replaceDurably(ops, dir + u'/' + ManifestName, manifestText(manifest));
 }
 
 SavedFiles::SavedFiles(const QString& dir, const QString& cameraUrl) : m_dir(dir)
@@ -148,6 +183,7 @@ SavedFiles::SavedFiles(const QString& dir, const QString& cameraUrl) : m_dir(dir
     for (const auto& [name, line] : manifest.entries) {
         m_entries[name] = {line.size, line.mtimeMs, line.provisional};
     }
+    m_damaged = manifest.damaged;
 }
 
 SavedState SavedFiles::state(const QString& name) const
@@ -158,6 +194,15 @@ SavedState SavedFiles::state(const QString& name) const
         return SavedState::Unknown;
     }
     return it->second.provisional ? SavedState::Provisional : SavedState::Complete;
+}
+
+std::optional<CameraVersion> SavedFiles::damagedOnCamera(const QString& name) const
+{
+    const auto it = m_damaged.find(name);
+    if (it == m_damaged.end()) {
+        return std::nullopt;
+    }
+    return it->second;
 }
 
 } // namespace camsd

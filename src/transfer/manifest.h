@@ -5,17 +5,28 @@
 // while its day may still be recorded is recorded as provisional: it may have grown on the camera
 // since, so a later run asks about it before trusting it. The record names the camera its files
 // came from: a folder moved to another camera, or shared by two, holds names that are not the
-// other camera's recordings, so another camera's record vouches for nothing.
+// other camera's recordings, so another camera's record vouches for nothing. A file found damaged
+// on the camera itself is noted with the size and version the camera served, in place of a record.
 #include "common/fileops.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <map>
+#include <optional>
 
 namespace camsd {
 
 inline const QString ManifestName = QStringLiteral(".camsd-saved");
+
+// A file as the camera served it: its size and version (ETag, else Last-Modified; empty: none given).
+struct CameraVersion
+{
+    qint64 size = -1;
+    QByteArray validator;
+
+    bool operator==(const CameraVersion&) const = default;
+};
 
 // The camera that url (an address of a file on its card) belongs to: scheme, host, port and any
 // path in front of the card folder.
@@ -53,6 +64,12 @@ private:
 // set aside). false when the manifest could not be rewritten.
 bool forgetSaved(const QString& dir, const QStringList& names, FileOps& ops = FileOps::system());
 
+// Notes in dir's manifest that name is damaged on the camera as served, in place of its record: a
+// later run leaves it on the camera until the camera serves another size or version. false when the
+// manifest could not be rewritten.
+bool noteDamagedOnCamera(const QString& dir, const QString& name, const CameraVersion& served,
+                         FileOps& ops = FileOps::system());
+
 enum class SavedState {
     Complete,    // saved whole once its day was over, and unchanged since
     Provisional, // saved whole while its day may still have been recorded, and unchanged since
@@ -68,6 +85,9 @@ class SavedFiles
 public:
     explicit SavedFiles(const QString& dir, const QString& cameraUrl = {});
     SavedState state(const QString& name) const;
+    // The version the camera served of name when it was found damaged on the camera; none when
+    // the manifest notes no such thing.
+    std::optional<CameraVersion> damagedOnCamera(const QString& name) const;
 
 private:
     struct Entry
@@ -78,6 +98,7 @@ private:
     };
     QString m_dir;
     std::map<QString, Entry> m_entries;
+    std::map<QString, CameraVersion> m_damaged;
 };
 
 } // namespace camsd

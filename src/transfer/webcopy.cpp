@@ -371,7 +371,7 @@ void WebCopy::checkSize(Run& run, CurlPool& pool)
             byRange = true;
             continue;
         }
-        run.size = {verdict.size, answer.head.status, verdict.error, verdict.sizeUnknown};
+        run.size = {verdict.size, answer.head.status, verdict.error, verdict.sizeUnknown, verdict.validator};
         return;
     }
 }
@@ -460,11 +460,13 @@ void WebCopy::Driver::done(Item& item, bool ok, int status, const QString& error
 {
     const int index = item.index;
     const QDateTime date = httpDate(item.date);
-    m_engine.post(m_run, [run = m_run, index,
-                          result = WebCopyFileResult{ok, status, error, date, cause}](TransferJob& job) {
-        run->delivered[index] = result;
-        Q_EMIT job.itemDone(index, result);
-    });
+    const QByteArray validator = ok ? item.end.head.validator : QByteArray();
+    m_engine.post(m_run,
+                  [run = m_run, index,
+                   result = WebCopyFileResult{ok, status, error, date, cause, validator}](TransferJob& job) {
+                      run->delivered[index] = result;
+                      Q_EMIT job.itemDone(index, result);
+                  });
     m_live.remove_if([&](const std::unique_ptr<Item>& p) { return p.get() == &item; });
 }
 

@@ -100,6 +100,8 @@ struct WebCopyFileResult
     QString error;           // why it failed; empty when ok
     QDateTime serverDate;    // the camera's clock, from the last response's Date; invalid when not given
     FailureCause cause = {}; // why it failed, as a value; the error's words are the transport's
+    // ok: the version saved, the camera's ETag, else its Last-Modified; empty when it gave neither
+    QByteArray validator = {};
 };
 
 // The size of a file on the server, from a HEAD request, or from a GET of its first byte where
@@ -109,7 +111,8 @@ struct SizeResult
     qint64 size = -1; // -1: not known (failed, cancelled, or no length given)
     int httpStatus = 0;
     QString error;
-    bool sizeUnknown = false; // the camera answered but gives no size
+    bool sizeUnknown = false;  // the camera answered but gives no size
+    QByteArray validator = {}; // the file's version, as WebCopyFileResult's; empty when not given
 };
 
 // One run of the engine, a batch of items or a size check, as its starter sees it. Its signals

@@ -102,6 +102,95 @@ TEST_F(DayVerifyTest, SetsAsideWhatIsNotWholeAndTheRecordForgetsIt)
     EXPECT_FALSE(readFile(inDay(ManifestName)).contains("bad.jpg"));
 }
 
+TEST_F(DayVerifyTest, ACopyTheSameAsOneSetAsideIsDamagedOnTheCameraAndGoesWithANote)
+{
+    const QByteArray cut = jpegBytes(u"cut"_s).chopped(2);
+    ManifestWriter record;
+    saved(record, u"bad.jpg"_s, cut);
+    saved(record, u"other.jpg"_s, jpegBytes(u"other"_s).chopped(2));
+    record.flush();
+    // An older version set aside first, then the one the camera still serves.
+    writeFile(setAside(u"bad.jpg"_s), cut.chopped(1));
+    writeFile(setAside(u"bad~2.jpg"_s), cut);
+    // The same size, another byte: not the same file.
+    QByteArray almost = jpegBytes(u"other"_s).chopped(2);
+    almost[almost.size() - 1] = 'x';
+    writeFile(setAside(u"other.jpg"_s), almost);
+    // A Last-Modified as a validator: spaces and a comma must come back as they went.
+    const QByteArray validator = "Sun, 06 Nov 1994 08:49:37 GMT";
+
+    DayVerifier verifier(day());
+    const VerifiedRecording v = verifier.verify(u"bad.jpg"_s, validator);
+    EXPECT_EQ(v.outcome, Outcome::DamagedOnCamera);
+    EXPECT_EQ(v.setAsideAs, u"bad~2.jpg"_s);
+    EXPECT_TRUE(v.setAsideFailure.isEmpty()) << v.setAsideFailure.toStdString();
+    EXPECT_TRUE(v.reason.contains(u"end marker"_s)) << v.reason.toStdString();
+    const VerifiedRecording other = verifier.verify(u"other.jpg"_s);
+    EXPECT_EQ(other.outcome, Outcome::NotWhole);
+    EXPECT_EQ(other.setAsideAs, u"other~2.jpg"_s);
+
+    EXPECT_EQ(filesBelow(day()),
+              (QStringList{u".camsd-saved"_s, u".camsd-set-aside/bad.jpg"_s, u".camsd-set-aside/bad~2.jpg"_s,
+                           u".camsd-set-aside/other.jpg"_s, u".camsd-set-aside/other~2.jpg"_s}));
+    EXPECT_EQ(readFile(setAside(u"bad~2.jpg"_s)), cut);
+    const SavedFiles after(day(), Camera);
+    EXPECT_EQ(after.damagedOnCamera(u"bad.jpg"_s), (CameraVersion{cut.size(), validator}));
+    EXPECT_EQ(after.state(u"bad.jpg"_s), SavedState::Unknown);
+    EXPECT_FALSE(after.damagedOnCamera(u"other.jpg"_s));
+
+    // Another file saved keeps the note; the file saved again drops it; forgetting it drops it too.
+    ManifestWriter more;
+    saved(more, u"good.jpg"_s, jpegBytes(u"good"_s));
+    more.flush();
+    EXPECT_EQ(SavedFiles(day(), Camera).damagedOnCamera(u"bad.jpg"_s),
+              (CameraVersion{cut.size(), validator}));
+    EXPECT_EQ(SavedFiles(day(), Camera).state(u"good.jpg"_s), SavedState::Complete);
+    ASSERT_TRUE(noteDamagedOnCamera(day(), u"gone.jpg"_s, {7, {}}));
+    EXPECT_EQ(SavedFiles(day()).damagedOnCamera(u"gone.jpg"_s), (CameraVersion{7, {}}));
+    ASSERT_TRUE(forgetSaved(day(), {u"gone.jpg"_s}));
+    EXPECT_FALSE(SavedFiles(day()).damagedOnCamera(u"gone.jpg"_s));
+    ManifestWriter again;
+    saved(again, u"bad.jpg"_s, jpegBytes(u"mended"_s));
+    again.flush();
+    EXPECT_FALSE(SavedFiles(day(), Camera).damagedOnCamera(u"bad.jpg"_s));
+    EXPECT_EQ(SavedFiles(day(), Camera).state(u"bad.jpg"_s), SavedState::Complete);
+}
+
+TEST_F(DayVerifyTest, ARecordWithoutNotesStillLoadsAndABrokenNoteIsSkipped)
+{
+    writeFile(inDay(u"a.jpg"_s), jpegBytes());
+    writeFile(inDay(u"b.jpg"_s), jpegBytes(u"b"_s));
+    const auto line = [&](const QString& name) -> QByteArray {
+        const QFileInfo info(inDay(name));
+        return QByteArray::number(info.size()) + ' ' +
+               QByteArray::number(info.lastModified().toMSecsSinceEpoch()) + ' ' + name.toUtf8() + '\n';
+    };
+    const QByteArray camera = "camera " + manifestCamera(Camera).toUtf8() + '\n';
+    struct
+    {
+        const char* what;
+        QByteArray text;
+        SavedState a;
+        bool noted; // c.jpg is noted damaged on the camera
+    } const cases[] = {
+        {"a record as earlier versions wrote it", camera + line(u"a.jpg"_s) + "p " + line(u"b.jpg"_s),
+         SavedState::Complete, false},
+        {"without its last line end", camera + line(u"a.jpg"_s).chopped(1), SavedState::Complete, false},
+        {"with CRLF line ends", camera.chopped(1) + "\r\n" + line(u"a.jpg"_s), SavedState::Unknown, false},
+        {"a note", camera + line(u"a.jpg"_s) + "d 12 22 c.jpg\n", SavedState::Complete, true},
+        {"a note without a name", camera + "d 12 22\n" + line(u"a.jpg"_s), SavedState::Complete, false},
+        {"a note of a negative size", camera + "d -1 - c.jpg\n" + line(u"a.jpg"_s), SavedState::Complete,
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(inDay(ManifestName), c.text);
+        const SavedFiles saved(day(), Camera);
+        EXPECT_EQ(saved.state(u"a.jpg"_s), c.a);
+        EXPECT_EQ(saved.damagedOnCamera(u"c.jpg"_s).has_value(), c.noted);
+    }
+}
+
 TEST_F(DayVerifyTest, MovesALinkItselfAndNeverWhatItLeadsTo)
 {
     const QString outside = work.filePath(u"outside.jpg"_s);

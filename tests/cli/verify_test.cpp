@@ -252,5 +252,65 @@ TEST_F(VerifyTest, SaveWithVerifyFilesSetsAsideWhatArrivedDamaged)
     EXPECT_EQ(readFile(local(damaged)), onCard(damaged));
 }
 
+// A recording the camera itself holds damaged: the second fetch brings the same bytes as the copy
+// set aside by the first, so it is left on the camera from then on, until the camera's file changes.
+TEST_F(VerifyTest, AFileDamagedOnTheCameraIsSetAsideOnceAndNotFetchedAgainUntilItChanges)
+{
+    const QString damaged = recordings()[0];
+    const QString onCardPath = card() + u'/' + day + u"/record000/"_s + damaged;
+    const QString target = u"/sd/%1/record000/%2"_s.arg(day, damaged);
+    cutTo(onCardPath, 5000);
+    const auto fetches = [&] {
+        int n = 0;
+        for (const LoggedRequest& r : cam->loggedRequests()) {
+            n += r.method == u"GET"_s && r.path == target ? 1 : 0;
+        }
+        return n;
+    };
+    const auto setAsideCopies = [&] {
+        return QDir(downloads() + u'/' + day + u"/.camsd-set-aside"_s).entryList(QDir::Files | QDir::Hidden);
+    };
+
+    const CliRun first = run({u"sync"_s, u"--verify-files"_s});
+    EXPECT_EQ(first.exitCode, 1);
+    EXPECT_TRUE(first.out.contains(u", failed 1, "_s)) << first.out.toStdString();
+    EXPECT_TRUE(first.err.contains(u"camsd-cli: failed not whole %1/%2: "_s.arg(day, damaged)))
+        << first.err.toStdString();
+    EXPECT_EQ(fetches(), 1);
+
+    // Fetched once more: the same bytes, so the camera's own file is damaged.
+    const CliRun second = run({u"sync"_s, u"--verify-files"_s});
+    EXPECT_EQ(second.exitCode, 0) << second.err.toStdString();
+    EXPECT_TRUE(second.out.startsWith(u"saved 0, failed 0, skipped "_s)) << second.out.toStdString();
+    EXPECT_TRUE(second.out.endsWith(u", damaged on the camera 1\n"_s)) << second.out.toStdString();
+    EXPECT_TRUE(second.err.contains(u"camsd-cli: damaged on the camera %1/%2: "_s.arg(day, damaged)))
+        << second.err.toStdString();
+    EXPECT_TRUE(
+        second.err.contains(u"; the same as %1/.camsd-set-aside/%2, set aside before"_s.arg(day, damaged)))
+        << second.err.toStdString();
+    EXPECT_EQ(fetches(), 2);
+
+    for (int i = 0; i < 2; ++i) {
+        const CliRun later = run({u"sync"_s, u"--verify-files"_s});
+        EXPECT_EQ(later.exitCode, 0) << later.err.toStdString();
+        EXPECT_TRUE(later.out.startsWith(u"saved 0, failed 0, skipped "_s)) << later.out.toStdString();
+        EXPECT_TRUE(later.out.endsWith(u", damaged on the camera 1\n"_s)) << later.out.toStdString();
+        EXPECT_TRUE(later.err.isEmpty()) << later.err.toStdString();
+    }
+    EXPECT_EQ(fetches(), 2);
+    EXPECT_EQ(setAsideCopies(), QStringList{damaged});
+    EXPECT_EQ(readFile(setAside(damaged)), onCard(damaged));
+    EXPECT_FALSE(QFileInfo::exists(local(damaged)));
+
+    // The camera's file changes size: fetched again, and set aside beside the first copy.
+    cutTo(onCardPath, 6000);
+    const CliRun changed = run({u"sync"_s, u"--verify-files"_s});
+    EXPECT_EQ(changed.exitCode, 1);
+    EXPECT_EQ(fetches(), 3);
+    EXPECT_EQ(setAsideCopies(), (QStringList{damaged, QFileInfo(damaged).completeBaseName() + u"~2.avi"_s}));
+    EXPECT_TRUE(changed.out.startsWith(u"saved 0, failed 1, skipped "_s)) << changed.out.toStdString();
+    EXPECT_FALSE(changed.out.contains(u"damaged on the camera"_s)) << changed.out.toStdString();
+}
+
 } // namespace
 } // namespace camsd
