@@ -1,5 +1,6 @@
 #include "automation/autoclear.h"
 
+#include "automation/dayverify.h"
 #include "common/daykey.h"
 #include "common/paths.h"
 #include "common/statefile.h"
@@ -98,6 +99,118 @@ bool removeEntry(int dirFd, const std::string& name, const QString& path, ClearW
     return (way == ClearWay::Trash && QFile::moveToTrash(path)) || unlinkat(dirFd, name.c_str(), 0) == 0;
 }
 
+// Opens the folder name of parentFd, never through a link; null with errno set when it cannot.
+DIR* openFolderAt(int parentFd, const std::string& name)
+{
+    const int fd = openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return nullptr;
+    }
+    DIR* dir = fdopendir(fd);
+    if (dir == nullptr) {
+        const int error = errno;
+        close(fd);
+        errno = error;
+    }
+    return dir;
+}
+
+// The entries of a folder, read whole, with which of them are folders.
+struct Listing
+{
+    std::vector<std::string> names;
+    std::vector<std::string> folders;
+};
+
+bool list(const OpenDir& dir, Listing& listing)
+{
+    if (!dir.names(listing.names)) {
+        return false;
+    }
+    struct stat st
+    {
+    };
+    for (const std::string& entry : listing.names) {
+        if (lstatAt(dir.fd(), entry, st) && S_ISDIR(st.st_mode)) {
+            listing.folders.push_back(entry);
+        }
+    }
+    return true;
+}
+
+// Removes the files and links of a folder read into listing (path: the folder's).
+bool removeFiles(const OpenDir& dir, const Listing& listing, const QString& path, bool dryRun, ClearWay way,
+                 QString& failure)
+{
+    struct stat st
+    {
+    };
+    for (const std::string& entry : listing.names) {
+        const QString entryName = QString::fromLocal8Bit(entry);
+        if (!lstatAt(dir.fd(), entry, st)) {
+            if (errno != ENOENT) {
+                failure = u"cannot examine %1: %2"_s.arg(entryName, reason(errno));
+                return false;
+            }
+        } else if (!S_ISDIR(st.st_mode) && !dryRun &&
+                   !removeEntry(dir.fd(), entry, path + u'/' + entryName, way)) {
+            failure = u"cannot remove %1: %2"_s.arg(entryName, reason(errno));
+            return false;
+        }
+    }
+    return true;
+}
+
+// The set-aside folder of a day folder is camsd's own: the copies verify set aside there go with
+// their day. It stays, and so does the day, only where it holds a folder of its own.
+Cleared clearSetAside(int dayFd, const QString& dayPath, bool dryRun, ClearWay way, QString& failure)
+{
+    const std::string name = SetAsideFolderName.toStdString();
+    const QString path = dayPath + u'/' + SetAsideFolderName;
+    DIR* opened = openFolderAt(dayFd, name);
+    if (opened == nullptr) {
+        failure = u"cannot read %1: %2"_s.arg(SetAsideFolderName, reason(errno));
+        return Cleared::Failed;
+    }
+    const OpenDir dir(opened);
+    Listing listing;
+    if (!list(dir, listing)) {
+        failure = u"cannot read %1: %2"_s.arg(SetAsideFolderName, reason(errno));
+        return Cleared::Failed;
+    }
+    if (!removeFiles(dir, listing, path, dryRun, way, failure)) {
+        failure = SetAsideFolderName + u'/' + failure;
+        return Cleared::Failed;
+    }
+    if (!listing.folders.empty()) {
+        return Cleared::Kept;
+    }
+    if (!dryRun && unlinkat(dayFd, name.c_str(), AT_REMOVEDIR) != 0) {
+        failure = u"cannot remove %1: %2"_s.arg(SetAsideFolderName, reason(errno));
+        return Cleared::Failed;
+    }
+    return Cleared::Removed;
+}
+
+// Whether a folder read into listing holds a folder that stays: any but its set-aside folder, and
+// that one when it holds a folder itself.
+bool holdsKeptFolder(int dayFd, const Listing& listing)
+{
+    const std::string setAside = SetAsideFolderName.toStdString();
+    for (const std::string& folder : listing.folders) {
+        if (folder != setAside) {
+            return true;
+        }
+        DIR* opened = openFolderAt(dayFd, folder);
+        Listing inside;
+        // One that cannot be read is kept: nothing is removed that could not be looked at.
+        if (opened == nullptr || !list(OpenDir(opened), inside) || !inside.folders.empty()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Empties one old day folder (dayPath) and removes it. Kept: the rules keep it (".keep", a
 // subfolder); Failed: the system refused, with the reason in failure. With a trash the folder goes
 // there whole when nothing in it stays, so that it comes back whole.
@@ -126,26 +239,21 @@ Cleared clearDayFolder(int parentFd, const std::string& name, const QString& day
     if (lstatAt(day.fd(), ".keep", st)) {
         return Cleared::Kept;
     }
-    std::vector<std::string> entries;
-    if (!day.names(entries)) {
+    Listing listing;
+    if (!list(day, listing)) {
         return failed(u"cannot read it"_s);
     }
-    const bool holdsFolder = std::any_of(entries.begin(), entries.end(), [&](const std::string& entry) {
-        return lstatAt(day.fd(), entry, st) && S_ISDIR(st.st_mode);
-    });
+    const bool holdsFolder = holdsKeptFolder(day.fd(), listing);
     if (way == ClearWay::Trash && !holdsFolder && !dryRun && QFile::moveToTrash(dayPath)) {
         return Cleared::Trashed;
     }
-    for (const std::string& entry : entries) {
-        const QString entryName = QString::fromLocal8Bit(entry);
-        if (!lstatAt(day.fd(), entry, st)) {
-            if (errno != ENOENT) {
-                return failed(u"cannot examine %1"_s.arg(entryName));
-            }
-        } else if (!S_ISDIR(st.st_mode) && !dryRun &&
-                   !removeEntry(day.fd(), entry, dayPath + u'/' + entryName, way)) {
-            return failed(u"cannot remove %1"_s.arg(entryName));
-        }
+    if (!removeFiles(day, listing, dayPath, dryRun, way, failure)) {
+        return Cleared::Failed;
+    }
+    const bool hasSetAside = std::find(listing.folders.begin(), listing.folders.end(),
+                                       SetAsideFolderName.toStdString()) != listing.folders.end();
+    if (hasSetAside && clearSetAside(day.fd(), dayPath, dryRun, way, failure) == Cleared::Failed) {
+        return Cleared::Failed;
     }
     if (holdsFolder) {
         return Cleared::Kept;

@@ -40,12 +40,12 @@ public:
 
 // Clears the day folders older than (today - days - 1), inclusive. Day folders are the real
 // directories directly below the folder whose whole name is eight digits; everything else is left
-// alone. Inside an old day folder, files and links go and subfolders stay; the folder goes when it
-// is then empty. A day folder holding ".keep" is never cleared. Throws AutoClearError with a clear
-// text when the folder cannot be used. dryRun lists without touching anything; otherwise the
-// newest day cleared is noted in the folder's record (see clearedThrough).
-// How a clear removes: the command line deletes; the window moves to the desktop's trash where the
-// volume has one, so that a tick in the wrong place costs nothing.
+// alone. Inside an old day folder, files and links go and subfolders stay, but for camsd's own
+// set-aside folder, which goes with its day; the folder goes when it is then empty. A day folder holding
+// ".keep" is never cleared. Throws AutoClearError with a clear text when the folder cannot be used. dryRun
+// lists without touching anything; otherwise the newest day cleared is noted in the folder's record (see
+// clearedThrough). How a clear removes: the command line deletes; the window moves to the desktop's trash
+// where the volume has one, so that a tick in the wrong place costs nothing.
 enum class ClearWay { Delete, Trash };
 
 // The newest day that a clear keeping days days removes on today: every day up to it goes.

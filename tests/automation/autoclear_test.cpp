@@ -151,6 +151,43 @@ TEST_F(AutoClearTest, TheWindowsWayMovesOldDaysToTheTrashWholeAndFollowsNoLink)
     EXPECT_TRUE(now.contains(u"downloads/20260106/a.avi"_s));
 }
 
+// What verify set aside is camsd's own, not a folder the user made: it goes with its day, unless
+// something in it is the user's folder.
+TEST_F(AutoClearTest, TheSetAsideCopiesGoWithTheirDay)
+{
+    file(u"20251230/a.avi"_s);
+    file(u"20251230/.camsd-saved"_s);
+    file(u"20251230/.camsd-set-aside/a.avi"_s);
+    file(u"20251230/.camsd-set-aside/a~2.avi"_s);
+    file(outside() + u"/clip.avi"_s);
+    link(u"20251230/.camsd-set-aside/link.avi"_s, outside() + u"/clip.avi"_s);
+    file(u"20251229/.camsd-set-aside/a.avi"_s); // with a folder of the user's inside
+    file(u"20251229/.camsd-set-aside/mine/b.avi"_s);
+    file(u"20251228/.camsd-set-aside/a.avi"_s); // beside another subfolder
+    file(u"20251228/record000/a.avi"_s);
+    file(outside() + u"/elsewhere/c.avi"_s); // a link in the set-aside folder's place
+    dir(u"20251227"_s);
+    link(u"20251227/.camsd-set-aside"_s, outside() + u"/elsewhere"_s);
+    const QStringList before = tree();
+
+    const AutoClearReport dry = autoClear(root(), 10, Today, true);
+    EXPECT_EQ(dry.removed, (QStringList{at(u"20251227"_s), at(u"20251230"_s)}));
+    EXPECT_EQ(dry.kept, (QStringList{at(u"20251228"_s), at(u"20251229"_s)}));
+    EXPECT_EQ(tree(), before);
+
+    const AutoClearReport report = autoClear(root(), 10, Today);
+    EXPECT_EQ(report.removed, dry.removed);
+    EXPECT_EQ(report.kept, dry.kept);
+    EXPECT_TRUE(report.failed.isEmpty());
+    EXPECT_EQ(tree(),
+              (QStringList{u"downloads/"_s, u"downloads/.camsd-cleared"_s, u"downloads/20251228/"_s,
+                           u"downloads/20251228/record000/"_s, u"downloads/20251228/record000/a.avi"_s,
+                           u"downloads/20251229/"_s, u"downloads/20251229/.camsd-set-aside/"_s,
+                           u"downloads/20251229/.camsd-set-aside/mine/"_s,
+                           u"downloads/20251229/.camsd-set-aside/mine/b.avi"_s, u"outside/"_s,
+                           u"outside/clip.avi"_s, u"outside/elsewhere/"_s, u"outside/elsewhere/c.avi"_s}));
+}
+
 TEST_F(AutoClearTest, WithoutTheUsersDataFolderTheWindowsWayDeletesAndWritesNothingElsewhere)
 {
     file(u"20251231/a.avi"_s);
