@@ -406,7 +406,10 @@ Options:
   --verify-files        save, sync: check the structure of every file the run
                         saved, as verify does; one that is not whole is named, set
                         aside and counted as failed, and the next run fetches it
-                        again.
+                        again. One with the same bytes as a copy set aside before
+                        is damaged on the camera: it is removed, counted apart
+                        (", damaged on the camera D"), and left on the camera
+                        until the camera's size or version of it changes.
   --no-wait             save, sync, verify, clear: when another run holds
                         FOLDER, end at once with exit status 4 instead of
                         waiting for it.
