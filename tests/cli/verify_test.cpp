@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <optional>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -190,6 +191,28 @@ TEST_F(VerifyTest, NamesDamagedFilesSetsThemAsideAndTheNextSyncFetchesThemAgain)
     EXPECT_TRUE(whole.err.endsWith(u"\r\x1b[K"_s)) << whole.err.toStdString();
 }
 
+// What cameras and editors append after a recording's end: an XMP packet after a JPG's end
+// marker, a tag block after an AVI's RIFF list.
+TEST_F(VerifyTest, BytesAfterARecordingsEndAreNoDamage)
+{
+    indexWithSnapshot();
+    ASSERT_EQ(run({u"sync"_s}).exitCode, 0);
+    const QString avi = recordings()[0];
+    const QString jpg = snapshot();
+    for (const auto& [name, tail] : {std::pair{avi, QByteArray("ID3\x04\0\0\0\0\0\x20tags of an editor")},
+                                     std::pair{jpg, QByteArray("<x:xmpmeta>camera metadata</x:xmpmeta>")}}) {
+        QFile file(local(name));
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        ASSERT_EQ(file.write(tail), tail.size());
+    }
+
+    const CliRun r = run({u"verify"_s, day});
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_EQ(r.out, u"checked %1, not whole 0, not judged 0\n"_s.arg(recordings().size() + 1));
+    EXPECT_TRUE(QFileInfo::exists(local(avi)));
+    EXPECT_TRUE(QFileInfo::exists(local(jpg)));
+}
+
 TEST_F(VerifyTest, LeavesWhatMayStillGrowUnjudgedAndKeepsToTheDaysAskedFor)
 {
     ASSERT_EQ(run({u"sync"_s}).exitCode, 0);
@@ -302,11 +325,27 @@ TEST_F(VerifyTest, AFileDamagedOnTheCameraIsSetAsideOnceAndNotFetchedAgainUntilI
     EXPECT_EQ(readFile(setAside(damaged)), onCard(damaged));
     EXPECT_FALSE(QFileInfo::exists(local(damaged)));
 
+    // Another version on the camera (its ETag changes with the time), the same bytes: fetched
+    // once more, and found the same again.
+    {
+        QFile file(onCardPath);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(
+            file.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+    }
+    const CliRun touched = run({u"sync"_s, u"--verify-files"_s});
+    EXPECT_EQ(touched.exitCode, 0) << touched.err.toStdString();
+    EXPECT_TRUE(touched.out.endsWith(u", damaged on the camera 1\n"_s)) << touched.out.toStdString();
+    EXPECT_EQ(fetches(), 3);
+    EXPECT_EQ(setAsideCopies(), QStringList{damaged});
+    EXPECT_EQ(run({u"sync"_s, u"--verify-files"_s}).exitCode, 0);
+    EXPECT_EQ(fetches(), 3);
+
     // The camera's file changes size: fetched again, and set aside beside the first copy.
     cutTo(onCardPath, 6000);
     const CliRun changed = run({u"sync"_s, u"--verify-files"_s});
     EXPECT_EQ(changed.exitCode, 1);
-    EXPECT_EQ(fetches(), 3);
+    EXPECT_EQ(fetches(), 4);
     EXPECT_EQ(setAsideCopies(), (QStringList{damaged, QFileInfo(damaged).completeBaseName() + u"~2.avi"_s}));
     EXPECT_TRUE(changed.out.startsWith(u"saved 0, failed 1, skipped "_s)) << changed.out.toStdString();
     EXPECT_FALSE(changed.out.contains(u"damaged on the camera"_s)) << changed.out.toStdString();
