@@ -1,5 +1,6 @@
 // Checking a large saved recording: verify reads every chunk header of an AVI and follows every
-// idx1 entry, through a small block. Figures go to docs/performance.md ("Checked recordings").
+// idx1 entry, through a small block; a JPG it reads through to its end marker. Figures go to
+// docs/performance.md ("Checked recordings").
 #include "catalogue/recordingcheck.h"
 
 #include <QFile>
@@ -8,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <random>
 #include <sys/resource.h>
 
 namespace {
@@ -17,6 +19,11 @@ constexpr int Frames = 6000;
 constexpr qsizetype FrameSize = 35'000;
 
 QString aviPath;
+QString jpgPath;
+
+// About a camera's snapshot at 12 megapixels.
+constexpr qsizetype ImageDataSize = 5'000'000;
+constexpr qsizetype RestartInterval = 64 * 1024;
 
 void put32(QByteArray& bytes, quint32 v)
 {
@@ -88,6 +95,44 @@ bool writeAvi(const QString& path)
     return file.write(index) == index.size() && file.flush();
 }
 
+void segment(QByteArray& bytes, char marker, qsizetype length)
+{
+    bytes += char(0xff);
+    bytes += marker;
+    bytes += char((length + 2) >> 8);
+    bytes += char((length + 2) & 0xff);
+    bytes += QByteArray(length, '\x01');
+}
+
+// A JPG's header segments, then image data as an encoder leaves it (every FF byte followed by 00,
+// a restart marker now and then), its end marker and metadata appended after it.
+bool writeJpg(const QString& path)
+{
+    QByteArray bytes("\xff\xd8", 2);
+    segment(bytes, '\xe0', 14);  // JFIF
+    segment(bytes, '\xdb', 130); // two quantisation tables
+    segment(bytes, '\xc0', 15);  // frame
+    segment(bytes, '\xc4', 400); // Huffman tables
+    segment(bytes, '\xda', 10);  // start of scan
+    std::mt19937 random(1);
+    int restart = 0;
+    while (bytes.size() < ImageDataSize) {
+        const char b = char(random() & 0xff);
+        bytes += b;
+        if (b == '\xff') {
+            bytes += '\0';
+        }
+        if (bytes.size() % RestartInterval == 0) {
+            bytes += char(0xff);
+            bytes += char(0xd0 + restart++ % 8);
+        }
+    }
+    bytes += "\xff\xd9";
+    bytes += QByteArray(4096, 'x'); // an XMP packet, say
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush();
+}
+
 long peakKiB()
 {
     rusage usage = {};
@@ -95,33 +140,38 @@ long peakKiB()
     return usage.ru_maxrss;
 }
 
-void BM_CheckRecording(benchmark::State& state)
+void BM_CheckRecording(benchmark::State& state, const QString* path)
 {
     const long before = peakKiB();
     bool whole = true;
     for (auto _ : state) {
-        const camsd::RecordingCheck check = camsd::checkRecording(aviPath);
+        const camsd::RecordingCheck check = camsd::checkRecording(*path);
         whole = whole && check.whole();
         benchmark::DoNotOptimize(check);
     }
     if (!whole) {
         state.SkipWithError("the recording was not found whole");
     }
-    state.SetBytesProcessed(state.iterations() * QFile(aviPath).size());
+    state.SetBytesProcessed(state.iterations() * QFile(*path).size());
     state.counters["peak_growth_KiB"] = double(peakKiB() - before);
 }
-BENCHMARK(BM_CheckRecording)
+BENCHMARK_CAPTURE(BM_CheckRecording, avi, &aviPath)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(BM_CheckRecording, jpg, &jpgPath)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Repetitions(9)
     ->ReportAggregatesOnly(true);
 
 // For comparison: reading the whole file once, in blocks of 1 MiB.
-void BM_ReadWholeFile(benchmark::State& state)
+void BM_ReadWholeFile(benchmark::State& state, const QString* path)
 {
     QByteArray block(1 << 20, '\0');
     for (auto _ : state) {
-        QFile file(aviPath);
+        QFile file(*path);
         if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
             state.SkipWithError("cannot open the recording");
             return;
@@ -130,9 +180,14 @@ void BM_ReadWholeFile(benchmark::State& state)
         }
         benchmark::DoNotOptimize(block);
     }
-    state.SetBytesProcessed(state.iterations() * QFile(aviPath).size());
+    state.SetBytesProcessed(state.iterations() * QFile(*path).size());
 }
-BENCHMARK(BM_ReadWholeFile)
+BENCHMARK_CAPTURE(BM_ReadWholeFile, avi, &aviPath)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(BM_ReadWholeFile, jpg, &jpgPath)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Repetitions(9)
@@ -144,7 +199,8 @@ int main(int argc, char** argv)
 {
     QTemporaryDir dir;
     aviPath = dir.filePath(QStringLiteral("P261211_080000_081000.avi"));
-    if (!dir.isValid() || !writeAvi(aviPath)) {
+    jpgPath = dir.filePath(QStringLiteral("P261211_080000.jpg"));
+    if (!dir.isValid() || !writeAvi(aviPath) || !writeJpg(jpgPath)) {
         std::fputs("cannot write the recording in a temporary folder\n", stderr);
         return 1;
     }

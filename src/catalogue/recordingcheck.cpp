@@ -416,26 +416,35 @@ private:
 
 // The offset of the first marker after image data that begins at byte at: there FF 00 is a data
 // byte and FF D0 to FF D7 a restart; a marker may be preceded by fill bytes (FF). The file's size
-// when no marker follows.
+// when no marker follows. Each block is read once, however many FF bytes it holds.
 qint64 afterImageData(Reader& r, qint64 at)
 {
     const qint64 size = r.size();
     while (at < size) {
         const QByteArrayView block = r.at(at, std::min(IndexBlock, size - at));
-        const void* found = std::memchr(block.data(), 0xff, size_t(block.size()));
-        if (found == nullptr) {
-            at += block.size();
-            continue;
+        const char* data = block.data();
+        const qint64 n = block.size();
+        qint64 i = 0;
+        for (;;) {
+            const void* found = i < n ? std::memchr(data + i, 0xff, size_t(n - i)) : nullptr;
+            if (found == nullptr) {
+                at += n;
+                break;
+            }
+            const qint64 ff = static_cast<const char*>(found) - data;
+            if (ff + 1 == n) {
+                if (at + n == size) {
+                    return at + ff;
+                }
+                at += ff; // the next block begins with it, and holds the byte after it
+                break;
+            }
+            const quint8 next = quint8(data[ff + 1]);
+            if (next != 0x00 && (next < 0xd0 || next > 0xd7)) {
+                return at + ff;
+            }
+            i = ff + 2;
         }
-        const qint64 ff = at + (static_cast<const char*>(found) - block.data());
-        if (ff + 1 == size) {
-            return ff;
-        }
-        const quint8 next = quint8(r.at(ff + 1, 1)[0]);
-        if (next != 0x00 && (next < 0xd0 || next > 0xd7)) {
-            return ff;
-        }
-        at = ff + 2;
     }
     return size;
 }

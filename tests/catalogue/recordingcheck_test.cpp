@@ -227,6 +227,20 @@ QByteArray withThumbnail(QByteArray jpeg)
     return jpeg;
 }
 
+// Image data of three blocks of the check's 64 KiB, with an FF byte as the last of each block:
+// a stuffed FF 00, a restart marker, then end, the marker that ends the picture's data.
+QByteArray acrossBlocks(const char* end)
+{
+    QByteArray bytes("\xff\xd8\xff\xe0\x00\x04JF\xff\xda\x00\x04\x01\x00", 14);
+    const qsizetype block = 64 * 1024;
+    const qsizetype first = bytes.size() + block - 1;
+    bytes += QByteArray(first + 2 * (block - 1) - bytes.size(), '\x11');
+    bytes.replace(first, 2, QByteArray("\xff\x00", 2));
+    bytes.replace(first + block - 1, 2, "\xff\xd3");
+    bytes.replace(first + 2 * (block - 1), 2, end);
+    return bytes + "appended";
+}
+
 const QByteArray Whole = avi();
 const qsizetype MoviName = Whole.indexOf("movi");
 const qsizetype FirstFrame = Whole.indexOf("00dc", MoviName);
@@ -305,6 +319,7 @@ TEST_F(RecordingCheckTest, JudgesEachFileByItsStructure)
          Verdict::Whole,
          {}},
         {"a JPG with a thumbnail", "a.jpg", withThumbnail(jpeg), Verdict::Whole, {}},
+        {"a JPG whose image data spans blocks", "a.jpg", acrossBlocks("\xff\xd9"), Verdict::Whole, {}},
         {"bytes after its RIFF list", "a.avi", Whole + QByteArray(100, 'z'), Verdict::Whole, {}},
         {"bytes after its AVIX part", "a.avi", avi({.avixList = true}) + "ID3\x04 tags", Verdict::Whole, {}},
         {"another RIFF after its RIFF list",
@@ -356,6 +371,10 @@ TEST_F(RecordingCheckTest, JudgesEachFileByItsStructure)
         {"a JPG whose last bytes were zeroed", "a.jpg", zeroed(jpeg, jpeg.size() - 40, 40), Verdict::NotWhole,
          u"end marker (FF D9)"_s},
         {"a JPG cut inside its header", "a.jpg", jpeg.left(30), Verdict::NotWhole, u"cut short"_s},
+        {"a JPG whose image data spans blocks, then another's start", "a.jpg", acrossBlocks("\xff\xd8"),
+         Verdict::NotWhole, u"start marker at byte %1"_s.arg(14 + 3 * (64 * 1024 - 1))},
+        {"a JPG whose image data spans blocks, cut short", "a.jpg", acrossBlocks("\xff\xd9").chopped(9),
+         Verdict::NotWhole, u"end marker (FF D9)"_s},
         {"a JPG with a thumbnail, cut short", "a.jpg", withThumbnail(jpeg).chopped(2), Verdict::NotWhole,
          u"end marker (FF D9)"_s},
         {"a JPG cut inside its image data, padded", "a.jpg", jpeg.chopped(20) + QByteArray(4096, '\0'),
