@@ -10,6 +10,10 @@
             <numerusform>Ja in %n Sekunden, wenn niemand antwortet.</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Trust this camera</source>
+        <translation>Dieser Kamera vertrauen</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
@@ -138,6 +142,39 @@
             <numerusform>die Kamera hat %n s lang keine Daten gesendet</numerusform>
         </translation>
     </message>
+    <message>
+        <source>the camera&apos;s certificate is self-signed and not trusted</source>
+        <translation>das Zertifikat der Kamera ist selbst signiert und nicht vertrauenswürdig</translation>
+    </message>
+    <message>
+        <source>the camera&apos;s certificate cannot be checked</source>
+        <translation>das Zertifikat der Kamera lässt sich nicht prüfen</translation>
+    </message>
+    <message>
+        <source>the camera&apos;s certificate is not the one trusted for it</source>
+        <translation>das Zertifikat der Kamera ist nicht das, dem für sie vertraut wird</translation>
+    </message>
+    <message>
+        <source>the camera speaks HTTPS: use %1</source>
+        <translation>die Kamera spricht HTTPS: %1 verwenden</translation>
+    </message>
+</context>
+<context>
+    <name>camsd::CertificateTrust</name>
+    <message>
+        <source>The camera at %1 shows a certificate that nothing on this computer vouches for, as cameras that make their own do.
+
+Its SHA-256 fingerprint:
+%2
+
+Trust this camera only if the fingerprint is the one the camera itself shows (its web page or its manual says where). The camera&apos;s key is then kept in the settings, and a camera with another key is refused.</source>
+        <translation>Die Kamera unter %1 zeigt ein Zertifikat, für das auf diesem Computer nichts bürgt, wie bei Kameras, die ihr eigenes erstellen.
+
+Sein SHA-256-Fingerabdruck:
+%2
+
+Vertrauen Sie dieser Kamera nur, wenn der Fingerabdruck der ist, den die Kamera selbst zeigt (ihre Webseite oder ihr Handbuch sagt, wo). Der Schlüssel der Kamera wird dann in den Einstellungen behalten, und eine Kamera mit einem anderen Schlüssel wird abgewiesen.</translation>
+    </message>
 </context>
 <context>
     <name>camsd::DirectoryEdit</name>
@@ -194,6 +231,10 @@
     <message>
         <source>%1 (HTTP status %2)</source>
         <translation>%1 (HTTP-Status %2)</translation>
+    </message>
+    <message>
+        <source>%1 to %2</source>
+        <translation>%1 nach %2</translation>
     </message>
 </context>
 <context>
@@ -559,6 +600,10 @@
     <message>
         <source>Left out %1: the recording before it covers its time</source>
         <translation>%1 ausgelassen: die Aufnahme davor deckt ihre Zeit ab</translation>
+    </message>
+    <message>
+        <source>The camera is trusted now: show its page again.</source>
+        <translation>Der Kamera wird jetzt vertraut: ihre Seite erneut anzeigen.</translation>
     </message>
 </context>
 <context>

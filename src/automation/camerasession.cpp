@@ -29,6 +29,7 @@ TransferRequest transferRequest(const CameraProfile& profile)
     TransferRequest request;
     request.user = profile.user;
     request.password = profile.password;
+    request.tls = profile.tls;
     request.limits = profile.limits;
     request.retries = profile.retries;
     request.connections = profile.connections;

@@ -28,6 +28,7 @@ struct CameraProfile
 {
     QString address; // the camera address text
     QString user, password;
+    TlsTrust tls;   // an HTTPS camera's certificate, beyond the system's authorities
     QString folder; // the download folder text, completed with '/'
     // The download folder is made when missing (the window's own default folder); otherwise a
     // folder that is not there is not replaced by a new one (a share that is not mounted).

@@ -267,7 +267,7 @@ void DaySaveJob::Steps::planNext()
 void DaySaveJob::Steps::askSize(const WebCopyItem& item, std::function<void(const SizeResult&)> then)
 {
     const TransferRequest t = transfer();
-    await(m_engine.checkSize(item.url, t.user, t.password, t.limits),
+    await(m_engine.checkSize(item.url, t.user, t.password, t.limits, t.tls),
           [this, then = std::move(then)](const TransferJob& job) {
               m_report.sizesUnknown = m_report.sizesUnknown || job.sizeResult().sizeUnknown;
               then(job.sizeResult());

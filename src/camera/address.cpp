@@ -18,18 +18,38 @@ QUrl parsed(const QString& addressText)
     return QUrl(downloadAddress(addressText, {}), QUrl::StrictMode);
 }
 
+// The length of the scheme the text starts with, "http://" or "https://" in any case; 0: none.
+qsizetype typedScheme(QStringView text)
+{
+    static const QRegularExpression scheme(u"^https?://"_s, QRegularExpression::CaseInsensitiveOption);
+    return scheme.match(text).capturedLength();
+}
+
+// The text with the scheme it needs: its own when it starts with one, kept; none added where
+// "http://" stands anywhere in it, as earlier versions read such a text.
+QString withScheme(const QString& text)
+{
+    const qsizetype typed = typedScheme(text);
+    if (typed > 0) {
+        // "HTTPS://cam" is the scheme in capitals, not a host named "HTTPS:".
+        return text.first(typed).toLower() + text.mid(typed);
+    }
+    return text::contains(text, Scheme) ? text : Scheme + text;
+}
+
+// Where the host starts in a text that carries its scheme.
+qsizetype authorityStart(const QString& base)
+{
+    const qsizetype separator = base.indexOf(u"://");
+    return separator < 0 ? 0 : separator + 3;
+}
+
 // The typed address as requests start from it: without surrounding blanks, with a scheme, and
 // without a trailing "/", which every card path would double ("//sd/...", a path no camera knows).
 QString requestBase(const QString& address)
 {
-    QString base = address.trimmed();
-    if (!text::contains(base, Scheme)) {
-        // "HTTP://cam" is the scheme in capitals, not a host named "HTTP:".
-        static const QRegularExpression typedScheme(u"^http://"_s, QRegularExpression::CaseInsensitiveOption);
-        const qsizetype typed = typedScheme.match(base).capturedLength();
-        base = Scheme + base.mid(typed);
-    }
-    const qsizetype authority = base.indexOf(Scheme) + Scheme.size();
+    QString base = withScheme(address.trimmed());
+    const qsizetype authority = authorityStart(base);
     while (base.size() > authority && base.endsWith(u'/')) {
         base.chop(1);
     }
@@ -40,8 +60,7 @@ QString requestBase(const QString& address)
 qsizetype cardFolder(const QString& base)
 {
     static const QRegularExpression folder(u"/sd(/|$)"_s);
-    const qsizetype authority = base.indexOf(Scheme) + Scheme.size();
-    const qsizetype hostEnd = base.indexOf(u'/', authority);
+    const qsizetype hostEnd = base.indexOf(u'/', authorityStart(base));
     return hostEnd < 0 ? -1 : base.indexOf(folder, hostEnd);
 }
 
@@ -55,7 +74,7 @@ QString showSdAddress(const QString& address)
 
 QString showCamAddress(const QString& address)
 {
-    return text::contains(address, Scheme) ? address : Scheme + address;
+    return withScheme(address);
 }
 
 QString downloadAddress(const QString& address, const QString& path)

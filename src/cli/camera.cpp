@@ -3,6 +3,7 @@
 #include "camera/address.h"
 #include "catalogue/dayindex.h"
 #include "catalogue/listing.h"
+#include "cli/causewords.h"
 #include "cli/interruption.h"
 #include "cli/jobwait.h"
 #include "transfer/httpstatus.h"
@@ -58,6 +59,7 @@ CameraProfile profileOf(const Context& c, const QString& workDir)
     p.address = c.config.address;
     p.user = c.config.user;
     p.password = c.config.password;
+    p.tls = {c.config.caCert, c.config.pinnedKey};
     p.folder = c.config.directory;
     p.workDir = workDir;
     p.limits = c.limits;
@@ -99,9 +101,10 @@ void Camera::throwIfUnreachable(const FetchResult& fetch, const QString& what) c
     if (fetch.httpStatus == 401) {
         throw Failure(ExitUnreachable, u"%1 (user \"%2\" at %3)"_s.arg(refusedLogin(), m_config.user, at));
     }
-    if (fetch.httpStatus == 0) {
+    // A plain request that a port speaking HTTPS answered reached no camera either.
+    if (fetch.httpStatus == 0 || fetch.cause.kind == FailureCause::Kind::SpeaksHttps) {
         throw Failure(ExitUnreachable,
-                      u"cannot reach the camera at %1 for %2: %3"_s.arg(at, what, fetch.error));
+                      u"cannot reach the camera at %1 for %2: %3"_s.arg(at, what, cliReason(fetch)));
     }
 }
 

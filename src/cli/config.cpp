@@ -56,6 +56,19 @@ void checkSettingsFile(const QString& path)
     }
 }
 
+// A certificate file that cannot be read would only show later, as a camera whose certificate
+// cannot be checked.
+void checkCertificateFile(const QString& path)
+{
+    const SmallFile file = readSmallFile(path);
+    if (!file.bytes) {
+        settingsError(u"cannot read the certificate file %1: %2"_s.arg(path, file.error));
+    }
+    if (!file.bytes->contains("-----BEGIN CERTIFICATE-----")) {
+        settingsError(u"%1 holds no certificate (PEM, \"-----BEGIN CERTIFICATE-----\")"_s.arg(path));
+    }
+}
+
 } // namespace
 
 Config loadConfig(const Invocation& call)
@@ -97,6 +110,12 @@ Config loadConfig(const Invocation& call)
         config.clearSetting = ini.value(u"IP_Cam", u"Clear");
     }
     config.autoClear = s.autoClear;
+    config.settingsFile = file;
+    config.caCert = call.caCert.value_or(s.caCert);
+    config.pinnedKey = s.pinnedKey;
+    if (!config.caCert.isEmpty()) {
+        checkCertificateFile(config.caCert);
+    }
     return config;
 }
 
@@ -117,7 +136,8 @@ int clearDays(const Config& config)
 void requireAddress(const Config& config)
 {
     if (config.address.trimmed().isEmpty()) {
-        throw Failure(ExitUsage, u"no camera address: set \"URL\" in the settings or give --url"_s);
+        throw Failure(ExitUsage,
+                      u"no camera address in %1: set \"URL\" there or give --url"_s.arg(config.settingsFile));
     }
 }
 

@@ -19,9 +19,15 @@ struct Config
     // The desktop's keyring holds the password under this name (the settings say so, name none
     // themselves, and no password file was given); empty otherwise.
     QString keyringEntry;
+    QString settingsFile; // the file the values come from, to name it
+    // An HTTPS camera's certificate: trusted when the system's authorities or those of caCert vouch
+    // for it, or when its public key is pinnedKey ("sha256//BASE64"). Empty: not given.
+    QString caCert;
+    QString pinnedKey;
 };
 
-// Throws Failure(ExitUsage) when the settings or the password file cannot be read.
+// Throws Failure(ExitUsage) when the settings, the password file or the certificate file cannot be
+// read.
 Config loadConfig(const Invocation& call);
 
 // The settings' "Clear", the days clear keeps (5 when absent). Unlike the window, which clamps it,
@@ -29,7 +35,8 @@ Config loadConfig(const Invocation& call);
 // not keep fewer days than meant.
 int clearDays(const Config& config);
 
-// Throws Failure(ExitUsage) unless the camera address is set.
+// Throws Failure(ExitUsage) unless the camera address is set: nothing is connected to that the user
+// did not give.
 void requireAddress(const Config& config);
 // Throws Failure(ExitUsage) unless the download folder names an existing folder.
 void requireDirectory(const Config& config);

@@ -102,7 +102,7 @@ const QList<OptionRow>& optionTable()
         {u"verify"_s, {}},           {u"no-wait"_s, {}},         {u"metrics"_s, u"FILE"_s},
         {u"keep-free"_s, u"SIZE"_s}, {u"parallel"_s, u"N"_s},    {u"snapshots"_s, u"WHICH"_s},
         {u"verify-files"_s, {}},     {u"output"_s, u"FILE"_s},   {u"camera"_s, u"NAME"_s},
-        {u"saved-only"_s, {}},
+        {u"saved-only"_s, {}},       {u"cacert"_s, u"FILE"_s},
     };
     return table;
 }
@@ -294,6 +294,10 @@ void readOverrides(const QCommandLineParser& parser, Invocation& call)
     value(u"url"_s, call.url);
     value(u"user"_s, call.user);
     value(u"dir"_s, call.directory);
+    value(u"cacert"_s, call.caCert);
+    if (call.caCert && call.caCert->isEmpty()) {
+        usage(u"--cacert wants a file"_s);
+    }
     if (parser.isSet(u"parallel"_s)) {
         if (!parser.isSet(u"cameras"_s)) {
             usage(u"--parallel goes with --cameras: it is the number of cameras run at once"_s);
@@ -370,8 +374,9 @@ Options:
                         or --dir.
   --parallel N          With --cameras: run up to N cameras at once (1 or more;
                         default 4); 1 runs them one after the other.
-  --url ADDRESS         The camera's address (host or IP, optional :port and
-                        http://) instead of the settings' "URL".
+  --url ADDRESS         The camera's address (host or IP, optional :port, and
+                        http:// or https://) instead of the settings' "URL".
+                        Without either, nothing is contacted.
   --user NAME           The camera's user name instead of the settings' "UserName".
   --password-file FILE  Take the password from the first line of FILE instead of
                         the settings' "Version". There is no option that takes the
@@ -382,6 +387,12 @@ Options:
                         keyring, within 60 s.
   --dir FOLDER          The download folder instead of the settings' "Directory".
                         It must exist.
+  --cacert FILE         For an https:// address: also trust the certificates in
+                        FILE (PEM), such as the camera's own self-signed one,
+                        instead of the settings' "CACert". Without it the
+                        camera's certificate must be vouched for by the system's
+                        authorities, or its key be the one the window was told to
+                        trust ("PinnedKey").
   --snapshots WHICH     list, save, sync: what of a day: "videos" (the recordings
                         its index file names; the default), "snapshots" (the
                         pictures in its picture folders, images000 and so on, as
@@ -433,7 +444,7 @@ Settings:
   Without --settings, camsd-cli reads the window's settings file: camsd.ini
   beside the executables when one lies there (a portable folder), else
   $XDG_CONFIG_HOME/camsd/camsd.ini (~/.config/camsd/camsd.ini). A missing file
-  gives the window's defaults. The options above replace single values; nothing
+  gives the window's defaults, which hold no camera address. The options above replace single values; nothing
   is ever written to the settings file.
 
 Progress:

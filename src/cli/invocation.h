@@ -71,9 +71,10 @@ struct Invocation
     QString settingsFile; // empty: the window's settings file
     std::optional<QString> url, user, directory;
     QString passwordFile;
-    QString camerasFolder; // every *.ini in it, up to `parallel` cameras at once; empty: one camera
-    int parallel = 4;      // with camerasFolder: the cameras run at once; 1: one after another
-    QString metricsFile;   // save, sync: the monitoring file to update; empty: none
+    std::optional<QString> caCert; // --cacert: instead of the settings' "CACert"
+    QString camerasFolder;         // every *.ini in it, up to `parallel` cameras at once; empty: one camera
+    int parallel = 4;              // with camerasFolder: the cameras run at once; 1: one after another
+    QString metricsFile;           // save, sync: the monitoring file to update; empty: none
 };
 
 // Throws Failure(ExitUsage) with the reason when the arguments do not make a valid call.

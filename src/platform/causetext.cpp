@@ -59,7 +59,7 @@ QString causeText(const FailureCause& cause)
         return QCoreApplication::translate("camsd::CauseText", "the camera sent no data for %n s", nullptr,
                                            cause.seconds);
     case Kind::HttpStatus:
-        return httpStatusReason(cause.httpStatus);
+        return redirectReason(cause.httpStatus, cause.target);
     case Kind::Changed:
         return QCoreApplication::translate("camsd::CauseText",
                                            "the file changed on the camera while it was saved");
@@ -82,6 +82,18 @@ QString causeText(const FailureCause& cause)
     case Kind::UnusableName:
         return QCoreApplication::translate("camsd::CauseText",
                                            "the camera's name for it cannot be a file name here");
+    case Kind::Untrusted:
+        if (cause.selfSigned) {
+            return QCoreApplication::translate("camsd::CauseText",
+                                               "the camera's certificate is self-signed and not trusted");
+        }
+        return QCoreApplication::translate("camsd::CauseText", "the camera's certificate cannot be checked");
+    case Kind::NotPinned:
+        return QCoreApplication::translate("camsd::CauseText",
+                                           "the camera's certificate is not the one trusted for it");
+    case Kind::SpeaksHttps:
+        return QCoreApplication::translate("camsd::CauseText", "the camera speaks HTTPS: use %1")
+            .arg(cause.target);
     case Kind::Other:
     case Kind::Unstated:
         break;

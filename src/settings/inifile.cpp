@@ -70,14 +70,12 @@ bool IniFile::load(const QString& path)
     if (content.isEmpty()) {
         return true;
     }
-    if (content.endsWith(u'\n')) {
-        content.chop(1);
-    }
-    m_lines = content.split(u'\n');
-    for (QString& line : m_lines) {
-        if (line.endsWith(u'\r')) {
-            line.chop(1);
-        }
+    // Editors end lines with LF, CRLF or a lone CR (old Mac editors): each ends a line, and the last
+    // line may have no end at all.
+    static const QRegularExpression lineEnd(u"\r\n|\n|\r"_s);
+    m_lines = content.split(lineEnd);
+    if (m_lines.constLast().isEmpty()) {
+        m_lines.removeLast();
     }
     return true;
 }

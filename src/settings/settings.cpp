@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -104,10 +105,14 @@ Settings defaultSettings(const QString& programFolder)
 {
     Settings s;
     s.password = u"1234"_s;
-    s.url = u"192.168.0.100"_s;
     s.userName = u"admin"_s;
     s.directory = defaultDownloadFolder(programFolder);
     return s;
+}
+
+QString suggestedAddress()
+{
+    return u"192.168.0.100"_s;
 }
 
 int clampDays(int days)
@@ -133,6 +138,8 @@ bool readSettings(const QString& file, const QString& programFolder, Settings& s
     s.autoClear = readBool(ini, u"Auto_Clear", d.autoClear);
     s.clearDays = readInteger(ini, u"Clear", d.clearDays);
     s.aviJpg = readBool(ini, u"AVIJPG", d.aviJpg);
+    s.caCert = readString(ini, u"CACert", d.caCert);
+    s.pinnedKey = readString(ini, u"PinnedKey", d.pinnedKey);
     return true;
 }
 
@@ -155,6 +162,12 @@ bool writeSettings(const QString& file, const Settings& s)
     // A file that never used the keyring stays as earlier versions wrote it.
     if (s.keyring || ini.value(Section, u"Keyring")) {
         ini.setValue(Section, u"Keyring", boolText(s.keyring));
+    }
+    for (const auto& [key, value] :
+         {std::pair{u"CACert", &s.caCert}, std::pair{u"PinnedKey", &s.pinnedKey}}) {
+        if (!value->isEmpty() || ini.value(Section, key)) {
+            ini.setValue(Section, key, storedText(*value));
+        }
     }
     return ini.save(file);
 }

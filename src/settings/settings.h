@@ -1,6 +1,7 @@
 #pragma once
-// The settings file: one section "IP_Cam" with the nine keys of the window's fields, and "Keyring"
-// once the password was kept in the desktop's keyring.
+// The settings file: one section "IP_Cam" with the nine keys of the window's fields, "Keyring"
+// once the password was kept in the desktop's keyring, and the trust given to an HTTPS camera's
+// certificate ("CACert", "PinnedKey").
 #include <QString>
 
 namespace camsd {
@@ -19,11 +20,20 @@ struct Settings
     // "Keyring": the desktop's keyring holds the password; "Version" then holds none, or one that
     // could not be moved there yet (which counts, being the newer).
     bool keyring = false;
+    // "CACert": a file of certificates (PEM) that vouch for the camera's own, besides the system's.
+    QString caCert;
+    // "PinnedKey": "sha256//BASE64" of the public key of a camera the user chose to trust as it
+    // is; its certificate is then not checked against any authority, but only that key is taken.
+    QString pinnedKey;
 
     friend bool operator==(const Settings&, const Settings&) = default;
 };
 
+// Without a "URL" the address is empty: nothing is ever contacted that the user did not give.
 Settings defaultSettings(const QString& programFolder);
+
+// The address a new user is shown as an example of what to type; never connected to.
+QString suggestedAddress();
 
 // 1..365, the range of the days field.
 int clampDays(int days);
@@ -33,7 +43,8 @@ int clampDays(int days);
 // came before; returns false then.
 bool readSettings(const QString& file, const QString& programFolder, Settings& s);
 
-// Writes the nine keys in the write order, and "Keyring" when set or already there, keeping other
+// Writes the nine keys in the write order, and "Keyring", "CACert" and "PinnedKey" each when set or
+// already there, keeping other
 // sections and keys; atomic, owner-only.
 // False, with the old file untouched, when the file cannot be read or written.
 bool writeSettings(const QString& file, const Settings& s);

@@ -179,11 +179,15 @@ Verdict decideAttempt(const AttemptEnd& end, const KeptPart& kept, const ItemHis
     broken.received = wrote ? end.bytesAfter : kept.bytes > 0 ? kept.bytes : -1;
     broken.total = total;
     int retryAfter = -1;
+    if (end.status >= 300 && end.status < 400) {
+        statusCause.target = end.location;
+    }
+    const QString statusReason = redirectReason(end.status, statusCause.target);
     if (restart) {
-        reason = errorPage ? httpStatusReason(end.status) : end.head.reason;
+        reason = errorPage ? statusReason : end.head.reason;
         cause = errorPage ? statusCause : end.head.cause;
     } else if (errorPage) {
-        reason = httpStatusReason(end.status);
+        reason = statusReason;
         cause = statusCause;
         if (!isTransientStatus(end.status)) {
             return fail(reason, cause);
@@ -213,8 +217,9 @@ Verdict decideAttempt(const AttemptEnd& end, const KeptPart& kept, const ItemHis
             cause = broken;
         }
     } else {
+        const bool ownCause = end.transportCause.kind != FailureCause::Kind::Unstated;
         return fail(end.transportError.isEmpty() ? u"the transfer failed"_s : end.transportError,
-                    {FailureCause::Kind::Other});
+                    ownCause ? end.transportCause : FailureCause{FailureCause::Kind::Other});
     }
 
     // Only bytes that a later attempt can continue count: a body of unknown length cannot be resumed.

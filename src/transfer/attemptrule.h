@@ -94,10 +94,12 @@ struct AttemptEnd
     bool judged = false; // the headers arrived and judgeHead was asked
     HeadVerdict head;    // when judged
     int status = 0;
-    QString transportError;       // the transport's words, when it did not complete
-    QString localError;           // writing failed, or the body passed its bound: permanent
-    FailureCause localCause = {}; // with localError
-    qint64 bytesAfter = 0;        // in the partial now, when the attempt wrote (Write or Append)
+    QString transportError;           // the transport's words, when it did not complete
+    FailureCause transportCause = {}; // Other: a cause of its own (a refused certificate); else Unstated
+    QString location;                 // where a redirect sends, absolute; empty: none said
+    QString localError;               // writing failed, or the body passed its bound: permanent
+    FailureCause localCause = {};     // with localError
+    qint64 bytesAfter = 0;            // in the partial now, when the attempt wrote (Write or Append)
     int retryAfterSeconds = -1;
 };
 

@@ -77,6 +77,20 @@ CurlPool::Ending endingOf(CURLcode code)
     }
 }
 
+CurlPool::Tls tlsRefusal(CURLcode code, const char* words)
+{
+    if (code == CURLE_SSL_PINNEDPUBKEYNOTMATCH) {
+        return CurlPool::Tls::NotPinned;
+    }
+    if (code != CURLE_PEER_FAILED_VERIFICATION) {
+        return CurlPool::Tls::None;
+    }
+    // OpenSSL's words: "self-signed certificate", older ones "self signed certificate" (in chain).
+    const QByteArray text(words);
+    const bool selfSigned = text.contains("self-signed") || text.contains("self signed");
+    return selfSigned ? CurlPool::Tls::SelfSigned : CurlPool::Tls::Unverified;
+}
+
 struct Easy
 {
     CURL* curl = nullptr;
@@ -90,6 +104,55 @@ struct Easy
     bool stopped = false;
     bool headersEnded = false; // the blank line after the final response's headers arrived
     bool inUse = false;
+    QByteArray caFile; // the trust set on the handle
+    QByteArray pinnedKey;
+
+    // What every request of the handle shares.
+    void configure()
+    {
+        CURL* c = curl;
+        curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
+        // Time-outs must not raise signals in a program with more than one thread.
+        curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+        // Error bodies are read and judged by the caller, so the connection stays usable.
+        curl_easy_setopt(c, CURLOPT_FAILONERROR, 0L);
+        // A URL built from camera text must not reach local files or other protocols.
+        curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+        // The path goes out as checked: removing dot segments could move it out of the card.
+        curl_easy_setopt(c, CURLOPT_PATH_AS_IS, 1L);
+        curl_easy_setopt(c, CURLOPT_BUFFERSIZE, 256L * 1024L);
+        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &Easy::onBody);
+        curl_easy_setopt(c, CURLOPT_WRITEDATA, this);
+        curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &Easy::onHeader);
+        curl_easy_setopt(c, CURLOPT_HEADERDATA, this);
+    }
+
+    // The trust a request gives the server's certificate. libcurl has no way back to its default
+    // trust once it was changed, so a handle whose trust changes starts afresh.
+    void trust(const CurlPool::Request& r)
+    {
+        if (r.caFile == caFile && r.pinnedKey == pinnedKey) {
+            return;
+        }
+        if (!caFile.isEmpty() || !pinnedKey.isEmpty()) {
+            curl_easy_reset(curl);
+            configure();
+        }
+        caFile = r.caFile;
+        pinnedKey = r.pinnedKey;
+        if (!caFile.isEmpty()) {
+            // The system's folder of authorities stays in use beside the file.
+            curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.constData());
+        }
+        if (!pinnedKey.isEmpty()) {
+            // The key is the camera's identity: no authority vouches for a camera's own certificate,
+            // nor names its address in it.
+            curl_easy_setopt(curl, CURLOPT_PINNEDPUBLICKEY, pinnedKey.constData());
+            curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);
+            curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
+        }
+    }
 
     void resetResponse()
     {
@@ -129,6 +192,8 @@ struct Easy
             response.date = value;
         } else if (name == "content-encoding") {
             response.contentEncoding = value.toLower();
+        } else if (name == "location") {
+            response.location = value;
         } else if (name == "retry-after") {
             response.retryAfter = value;
         } else if (name == "content-range" && value.startsWith("bytes ")) {
@@ -186,11 +251,44 @@ CurlPool::Request CurlPool::requestFor(const QString& url, const QByteArray& use
 {
     Request request;
     request.url = urlBytes(url);
-    if (url.startsWith(u"http://", Qt::CaseInsensitive)) {
+    if (url.startsWith(u"http://", Qt::CaseInsensitive) || url.startsWith(u"https://", Qt::CaseInsensitive)) {
         request.user = user;
         request.password = password;
     }
     return request;
+}
+
+QByteArray CurlPool::peerCertificate(const QByteArray& url, std::chrono::milliseconds timeout)
+{
+    initialiseCurlOnce();
+    CURL* c = curl_easy_init();
+    if (!c) {
+        throw std::bad_alloc();
+    }
+    curl_easy_setopt(c, CURLOPT_URL, url.constData());
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    // The handshake alone: nothing, no login above all, goes to a server not yet trusted.
+    curl_easy_setopt(c, CURLOPT_CONNECT_ONLY, 1L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 0L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 0L);
+    curl_easy_setopt(c, CURLOPT_CERTINFO, 1L);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeout.count()));
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
+    QByteArray pem;
+    curl_certinfo* info = nullptr;
+    if (curl_easy_perform(c) == CURLE_OK && curl_easy_getinfo(c, CURLINFO_CERTINFO, &info) == CURLE_OK &&
+        info != nullptr && info->num_of_certs > 0) {
+        // The server's own certificate comes first.
+        for (curl_slist* field = info->certinfo[0]; field != nullptr; field = field->next) {
+            const QByteArray text(field->data);
+            if (text.startsWith("Cert:")) {
+                pem = text.mid(5);
+            }
+        }
+    }
+    curl_easy_cleanup(c);
+    return pem;
 }
 
 CurlPool::CurlPool() : m_impl(std::make_unique<Impl>())
@@ -229,22 +327,7 @@ int CurlPool::start(const Request& request, BodySink sink)
         if (!e->curl) {
             throw std::bad_alloc();
         }
-        CURL* c = e->curl;
-        curl_easy_setopt(c, CURLOPT_ERRORBUFFER, e->errorBuffer);
-        // Time-outs must not raise signals in a program with more than one thread.
-        curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-        // Error bodies are read and judged by the caller, so the connection stays usable.
-        curl_easy_setopt(c, CURLOPT_FAILONERROR, 0L);
-        // A URL built from camera text must not reach local files or other protocols.
-        curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
-        // The path goes out as checked: removing dot segments could move it out of the card.
-        curl_easy_setopt(c, CURLOPT_PATH_AS_IS, 1L);
-        curl_easy_setopt(c, CURLOPT_BUFFERSIZE, 256L * 1024L);
-        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &Easy::onBody);
-        curl_easy_setopt(c, CURLOPT_WRITEDATA, e.get());
-        curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &Easy::onHeader);
-        curl_easy_setopt(c, CURLOPT_HEADERDATA, e.get());
+        e->configure();
         slot = static_cast<int>(m_impl->easies.size());
         m_impl->easies.push_back(std::move(e));
     }
@@ -255,6 +338,7 @@ int CurlPool::start(const Request& request, BodySink sink)
     e.sink = std::move(sink);
     e.resetResponse();
     e.inUse = true;
+    e.trust(request);
 
     curl_easy_setopt(c, CURLOPT_URL, e.request.url.constData());
     curl_easy_setopt(c, CURLOPT_USERAGENT, e.request.userAgent.constData());
@@ -345,6 +429,12 @@ std::vector<CurlPool::Finished> CurlPool::drive(std::chrono::milliseconds wait)
         if (status != 0) {
             f.response.status = status;
         }
+        const char* redirect = nullptr;
+        if (!f.response.location.isEmpty() &&
+            curl_easy_getinfo(e.curl, CURLINFO_REDIRECT_URL, &redirect) == CURLE_OK && redirect != nullptr) {
+            f.response.location = redirect;
+        }
+        f.tls = tlsRefusal(code, e.errorBuffer);
         if (code == CURLE_OUT_OF_MEMORY && !e.headersEnded) {
             // libcurl says "Out of memory" where a header line passes its bound.
             f.error = u"the camera sent a header line longer than %1 bytes"_s.arg(CURL_MAX_HTTP_HEADER);

@@ -27,6 +27,11 @@ public:
         QByteArray ifRange;    // with rangeFrom: the validator the rest must match
         std::chrono::milliseconds connectTimeout{20000};
         std::chrono::milliseconds totalTimeout{0}; // 0: none
+        // HTTPS: certificates (PEM) trusted besides the system's; empty: the system's alone.
+        QByteArray caFile;
+        // HTTPS: "sha256//BASE64" of the one public key taken; its certificate is then not
+        // checked against any authority. Empty: none.
+        QByteArray pinnedKey;
     };
 
     // What the response's headers said, as far as they have arrived.
@@ -41,6 +46,7 @@ public:
         QByteArray contentEncoding;
         QByteArray date;       // the server's clock
         QByteArray retryAfter; // as sent: seconds or an HTTP-date
+        QByteArray location;   // where a redirect sends, as an absolute address; empty: none
     };
 
     // A piece of the body; false stops the transfer.
@@ -55,6 +61,14 @@ public:
         Other,  // not worth another attempt
     };
 
+    // Why an HTTPS connection was refused on our side.
+    enum class Tls {
+        None,
+        SelfSigned, // the certificate vouches for itself and nothing trusted vouches for it
+        Unverified, // it cannot be checked otherwise (unknown authority, another host, expired)
+        NotPinned,  // its key is not the pinned one
+    };
+
     struct Finished
     {
         int slot = -1;
@@ -62,9 +76,15 @@ public:
         Response response;
         qint64 bytes = 0; // body and header bytes received, for the speed limit
         QString error;    // why it did not complete
+        Tls tls = Tls::None;
     };
 
     static Request requestFor(const QString& url, const QByteArray& user, const QByteArray& password);
+
+    // The certificate (PEM) that url's server shows over TLS, taken without checking it and
+    // without sending a request; empty when no TLS connection could be made. Blocks for at most
+    // timeout.
+    static QByteArray peerCertificate(const QByteArray& url, std::chrono::milliseconds timeout);
 
     CurlPool();
     ~CurlPool();

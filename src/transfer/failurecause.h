@@ -2,6 +2,7 @@
 // Why an item failed, as a value with its figures: each front end words it in its own language,
 // while the engine's English text (WebCopyFileResult::error) keeps the transport's own words for
 // the command line and the log.
+#include <QByteArray>
 #include <QString>
 
 namespace camsd {
@@ -22,15 +23,24 @@ struct FailureCause
         DiskFull,     // bytes free is less than the file needs
         CannotWrite,  // path (a folder or a file) could not be written
         UnusableName, // the camera's name for it cannot be a file here
-        Other,        // a transport failure with no cause of its own: its words are in the log
+        // HTTPS: the camera's certificate is not trusted. certificate holds it (PEM) when it could
+        // be taken, so that the user can be asked to trust it; selfSigned tells the common case.
+        Untrusted,
+        NotPinned,   // HTTPS: the camera's key is not the one trusted for it
+        SpeaksHttps, // a plain http:// request reached a port that speaks HTTPS: target is the https://
+                     // address
+        Other,       // a transport failure with no cause of its own: its words are in the log
     };
     Kind kind = Kind::Unstated;
     int httpStatus = 0;
-    qint64 received = -1; // Broken: bytes of the file kept when it broke; -1: none arrived
-    qint64 total = -1;    // Broken: the file's size; -1: unknown
-    qint64 bytes = 0;     // TooSlow: bytes a second; TooLarge: the bound; DiskFull: bytes free
-    int seconds = 0;      // TooSlow, Stalled
-    QString path = {};    // CannotWrite
+    qint64 received = -1;        // Broken: bytes of the file kept when it broke; -1: none arrived
+    qint64 total = -1;           // Broken: the file's size; -1: unknown
+    qint64 bytes = 0;            // TooSlow: bytes a second; TooLarge: the bound; DiskFull: bytes free
+    int seconds = 0;             // TooSlow, Stalled
+    QString path = {};           // CannotWrite
+    QString target = {};         // HttpStatus 3xx: where the camera sends it (empty: not said); SpeaksHttps
+    QByteArray certificate = {}; // Untrusted
+    bool selfSigned = false;     // Untrusted
 
     friend bool operator==(const FailureCause&, const FailureCause&) = default;
 };

@@ -52,4 +52,13 @@ QString httpStatusReason(int status)
     return translated(QT_TRANSLATE_NOOP("camsd::HttpStatus", "%1 (HTTP status %2)")).arg(words).arg(status);
 }
 
+QString redirectReason(int status, const QString& target)
+{
+    if (target.isEmpty()) {
+        return httpStatusReason(status);
+    }
+    return translated(QT_TRANSLATE_NOOP("camsd::HttpStatus", "%1 to %2"))
+        .arg(httpStatusReason(status), target);
+}
+
 } // namespace camsd

@@ -11,4 +11,8 @@ QString refusedLogin();
 // refused login, which says all).
 QString httpStatusReason(int status);
 
+// Of a redirect, with where it sends: "... (HTTP status 301) to https://cam/sd/"; without a target,
+// httpStatusReason's words.
+QString redirectReason(int status, const QString& target);
+
 } // namespace camsd

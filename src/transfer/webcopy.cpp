@@ -8,6 +8,7 @@
 #include "transfer/partialfile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -128,6 +129,71 @@ AttemptEnd::How howOf(CurlPool::Ending ending)
         break;
     }
     return AttemptEnd::How::Other;
+}
+
+void trust(CurlPool::Request& request, const TlsTrust& tls)
+{
+    request.caFile = QFile::encodeName(tls.caFile);
+    request.pinnedKey = tls.pinnedKey.toLatin1();
+}
+
+FailureCause tlsCause(CurlPool::Tls tls)
+{
+    FailureCause cause;
+    switch (tls) {
+    case CurlPool::Tls::SelfSigned:
+        cause.selfSigned = true;
+        [[fallthrough]];
+    case CurlPool::Tls::Unverified:
+        cause.kind = FailureCause::Kind::Untrusted;
+        break;
+    case CurlPool::Tls::NotPinned:
+        cause.kind = FailureCause::Kind::NotPinned;
+        break;
+    case CurlPool::Tls::None:
+        break;
+    }
+    return cause;
+}
+
+// The camera's address with https:// instead of http://, its port kept; empty for any other URL.
+QString httpsAddress(const QString& url)
+{
+    QUrl u(url);
+    if (u.scheme() != u"http"_s || u.host().isEmpty()) {
+        return {};
+    }
+    u.setPort(u.port(80));
+    u.setScheme(u"https"_s);
+    return u.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
+        .toString();
+}
+
+// What a failed request cannot tell by itself, found with a TLS handshake that sends nothing: the
+// certificate the user may choose to trust, and whether a plain request met a port that speaks
+// HTTPS (which answers it with a 400 page, an alert or nothing at all).
+void explainRefusal(const QString& url, std::chrono::milliseconds timeout, Verdict& v)
+{
+    using Kind = FailureCause::Kind;
+    if (v.cause.kind == Kind::Untrusted) {
+        v.reason = v.cause.selfSigned ? u"the camera's certificate is self-signed and not trusted"_s
+                                      : u"the camera's certificate cannot be checked (%1)"_s.arg(v.reason);
+        v.cause.certificate = CurlPool::peerCertificate(url.toUtf8(), timeout);
+        return;
+    }
+    if (v.cause.kind == Kind::NotPinned) {
+        v.reason = u"the camera's certificate is not the one trusted for it"_s;
+        return;
+    }
+    const bool garbled =
+        v.status == 400 || (v.status == 0 && (v.cause.kind == Kind::Other || v.cause.kind == Kind::Broken));
+    const QString https = garbled ? httpsAddress(url) : QString();
+    if (https.isEmpty() || CurlPool::peerCertificate(https.toUtf8(), timeout).isEmpty()) {
+        return;
+    }
+    v.cause = {Kind::SpeaksHttps};
+    v.cause.target = https;
+    v.reason = u"the camera speaks HTTPS: use %1"_s.arg(https);
 }
 
 } // namespace
@@ -257,12 +323,13 @@ TransferJob* WebCopy::start(const TransferRequest& request)
 }
 
 TransferJob* WebCopy::checkSize(const QString& url, const QString& user, const QString& password,
-                                const TransferLimits& limits)
+                                const TransferLimits& limits, const TlsTrust& tls)
 {
     TransferRequest request;
     request.user = user;
     request.password = password;
     request.limits = limits;
+    request.tls = tls;
     return enqueue(request, url.isEmpty() ? u"-"_s : url);
 }
 
@@ -381,6 +448,7 @@ SizeAnswer WebCopy::askSize(Run& run, CurlPool& pool, bool byRange)
 {
     const TransferLimits& limits = run.request.limits;
     CurlPool::Request request = CurlPool::requestFor(run.sizeUrl, run.user, run.password);
+    trust(request, run.request.tls);
     request.userAgent = agent().toUtf8();
     request.headOnly = !byRange;
     request.connectTimeout = limits.connect;
@@ -475,6 +543,7 @@ void WebCopy::Driver::launch(Item& item)
 {
     const WebCopyItem& source = m_rq.items[item.index];
     CurlPool::Request request = CurlPool::requestFor(source.url, m_run->user, m_run->password);
+    trust(request, m_rq.tls);
     request.userAgent = agent().toUtf8();
     request.connectTimeout = m_rq.limits.connect;
     item.kept = {item.partial->resumableSize(), item.partial->total(), item.partial->validator()};
@@ -677,6 +746,8 @@ void WebCopy::Driver::finish(Item& item, const CurlPool::Finished& f)
     end.retryAfterSeconds =
         retryAfterSeconds(f.response.retryAfter, f.response.date, QDateTime::currentDateTimeUtc());
     end.transportError = f.error;
+    end.transportCause = tlsCause(f.tls);
+    end.location = QString::fromUtf8(f.response.location);
     if (!f.response.date.isEmpty()) {
         item.date = f.response.date;
     }
@@ -685,7 +756,11 @@ void WebCopy::Driver::finish(Item& item, const CurlPool::Finished& f)
         end.head = judgeHead(headOf(f.response), item.kept, item.maxBytes);
     }
     end.bytesAfter = item.wrote() ? item.partial->size() : 0;
-    settle(item, decideAttempt(end, item.kept, item.history, m_policy));
+    Verdict verdict = decideAttempt(end, item.kept, item.history, m_policy);
+    if (verdict.action == Verdict::Action::Fail) {
+        explainRefusal(m_rq.items[item.index].url, m_rq.limits.connect, verdict);
+    }
+    settle(item, verdict);
 }
 
 // Does what the attempt rule decided.

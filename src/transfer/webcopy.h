@@ -56,10 +56,20 @@ struct TransferLimits
     std::chrono::milliseconds longestRetryAfter{60000};
 };
 
+// How far an HTTPS camera's certificate is trusted beyond the system's authorities.
+struct TlsTrust
+{
+    QString caFile;    // certificates (PEM) that vouch for it as well; empty: none
+    QString pinnedKey; // "sha256//BASE64": the one public key taken, whoever vouches; empty: none
+
+    friend bool operator==(const TlsTrust&, const TlsTrust&) = default;
+};
+
 struct TransferRequest
 {
     QList<WebCopyItem> items;
-    QString user, password; // sent only when both are non-empty, for http:// URLs
+    QString user, password; // sent only when both are non-empty, for http:// and https:// URLs
+    TlsTrust tls;
     TransferLimits limits;
     int retries = 3;          // further attempts after a transient failure
     int connections = 1;      // transfers at once, 1 to 4
@@ -166,7 +176,7 @@ public:
     TransferJob* start(const TransferRequest& request);
     // Queues a size check of url (HEAD) under the limits; its job's sizeResult tells the size.
     TransferJob* checkSize(const QString& url, const QString& user, const QString& password,
-                           const TransferLimits& limits = {});
+                           const TransferLimits& limits = {}, const TlsTrust& tls = {});
     // Cancels every job the engine holds, runs queued or in progress and size checks alike, each
     // as its own cancel would: for a stop of the whole program (an interruption, a window that
     // quits), whose jobs each have another starter.

@@ -23,19 +23,26 @@ TEST(ShowSdAddress, PutsHttpInFrontWhenMissingAndAppendsSdUnlessTheAddressHoldsI
         // "http://" anywhere counts; at the start, in any case.
         {u"xhttp://cam/http://y"_s, u"xhttp://cam/http://y/sd"_s},
         {u"HTTP://cam"_s, u"http://cam/sd"_s},
+        // HTTPS as typed, in any case: never "http://https://cam".
+        {u"https://cam"_s, u"https://cam/sd"_s},
+        {u"HTTPS://cam:8443/"_s, u"https://cam:8443/sd"_s},
     };
     for (const auto& [address, expected] : cases) {
         EXPECT_EQ(showSdAddress(address), expected) << address.toStdString();
     }
 }
 
-TEST(ShowCamAddress, PutsHttpInFrontWhenMissing)
+TEST(ShowCamAddress, PutsHttpInFrontWhenMissingAndKeepsATypedScheme)
 {
     const std::pair<QString, QString> cases[] = {
         {u"192.168.1.10"_s, u"http://192.168.1.10"_s},
         {u"http://192.168.1.10:8080"_s, u"http://192.168.1.10:8080"_s},
         {u"http://cam/"_s, u"http://cam/"_s},
-        {u"HTTP://cam"_s, u"http://HTTP://cam"_s},
+        {u"HTTP://cam"_s, u"http://cam"_s},
+        {u"https://cam/"_s, u"https://cam/"_s},
+        {u"Https://cam"_s, u"https://cam"_s},
+        // Only a scheme at the start counts as one.
+        {u"cam/https://x"_s, u"http://cam/https://x"_s},
     };
     for (const auto& [address, expected] : cases) {
         EXPECT_EQ(showCamAddress(address), expected) << address.toStdString();
@@ -68,6 +75,8 @@ TEST(DownloadAddress, EveryFormOfTheAddressGivesTheSameRequests)
         {u"sd.local"_s, u"http://sd.local/sd/20261211/recdata.db"_s},
         // "http://" anywhere counts as the scheme; such a text keeps no host (see KeepsCameraHost).
         {u"cam http://x"_s, u"cam http://x/sd/20261211/recdata.db"_s},
+        {u"https://127.0.0.1:8443"_s, u"https://127.0.0.1:8443/sd/20261211/recdata.db"_s},
+        {u" HTTPS://127.0.0.1:8443/sd/ "_s, u"https://127.0.0.1:8443/sd/20261211/recdata.db"_s},
     };
     for (const auto& [address, expected] : cases) {
         EXPECT_EQ(downloadAddress(address, path), expected) << address.toStdString();
@@ -110,4 +119,7 @@ TEST(KeepsCameraHost, ComparesSchemeHostAndPortOfWholeAddresses)
     EXPECT_FALSE(keepsCameraHost(u"cam:8080"_s, u"http://cam/sd/x.avi"_s));
     EXPECT_FALSE(keepsCameraHost(u"cam"_s, u"http://other/sd/x.avi"_s));
     EXPECT_FALSE(keepsCameraHost(u"cam"_s, u"ftp://cam/sd/x.avi"_s));
+    EXPECT_TRUE(keepsCameraHost(u"HTTPS://cam"_s, u"https://cam:443/sd/x.avi"_s));
+    EXPECT_FALSE(keepsCameraHost(u"https://cam"_s, u"http://cam/sd/x.avi"_s));
+    EXPECT_FALSE(keepsCameraHost(u"cam"_s, u"https://cam/sd/x.avi"_s));
 }

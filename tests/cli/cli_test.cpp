@@ -330,6 +330,8 @@ TEST_F(CliTest, UnusableSettingsExitWithStatusTwo)
         {{u"--settings"_s, ini, u"--dir"_s, missing, u"save"_s}, u"does not exist"_s},
         {{u"--settings"_s, ini, u"--dir"_s, missing, u"sync"_s}, u"does not exist"_s},
         {{u"--settings"_s, ini, u"--dir"_s, missing, u"clear"_s}, u"does not exist"_s},
+        {{u"--settings"_s, ini, u"--cacert"_s, missing, u"days"_s}, u"cannot read the certificate file"_s},
+        {{u"--settings"_s, ini, u"--cacert"_s, aFile, u"days"_s}, u"holds no certificate"_s},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(u' ').toStdString());
@@ -339,6 +341,47 @@ TEST_F(CliTest, UnusableSettingsExitWithStatusTwo)
     }
     EXPECT_FALSE(QFileInfo::exists(work.filePath(u"missing"_s)));
     EXPECT_TRUE(recordingGets(cam).isEmpty());
+}
+
+// Settings without an address once meant the built-in private one, with the user's login. Run in a
+// network namespace of its own, so that a fault could reach no real camera.
+TEST_F(CliTest, SettingsWithoutAnAddressEndWithStatusTwoAndConnectNothing)
+{
+    QProcess probe;
+    probe.start(u"unshare"_s, {u"-rn"_s, u"true"_s});
+    if (!probe.waitForFinished(RunBoundMs) || probe.exitStatus() != QProcess::NormalExit ||
+        probe.exitCode() != 0) {
+        GTEST_SKIP() << "no network namespace of its own (unshare -rn) here";
+    }
+    const auto inNamespace = [&](const QStringList& args) {
+        QProcess p;
+        QProcessEnvironment env = environment();
+        env.insert(u"XDG_CONFIG_HOME"_s, work.filePath(u"config"_s));
+        p.setProcessEnvironment(env);
+        p.start(u"unshare"_s, QStringList{u"-rn"_s, QStringLiteral(CAMSD_CLI)} + args);
+        EXPECT_TRUE(p.waitForFinished(RunBoundMs));
+        return CliRun{p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                      QString::fromUtf8(p.readAllStandardOutput()),
+                      QString::fromUtf8(p.readAllStandardError())};
+    };
+    // As editors write it: LF, CR LF and a lone CR, each with and without an end on the last line.
+    for (const QByteArray& end : {QByteArray("\n"), QByteArray("\r\n"), QByteArray("\r")}) {
+        for (const bool lastEnd : {true, false}) {
+            const QByteArray body = "[IP_Cam]" + end + "UserName=admin" + end +
+                                    "Directory=" + QFile::encodeName(downloads()) +
+                                    (lastEnd ? end : QByteArray());
+            const QString ini = work.filePath(u"nourl.ini"_s);
+            writeFile(ini, body);
+            SCOPED_TRACE(body.toPercentEncoding().toStdString());
+            const CliRun r = inNamespace({u"--settings"_s, ini, u"sync"_s});
+            EXPECT_EQ(r.exitCode, 2);
+            expectOneErrorLine(r, u"no camera address in %1"_s.arg(ini));
+        }
+    }
+    // No settings file at all: the window's, which is not there yet.
+    const CliRun none = inNamespace({u"days"_s});
+    EXPECT_EQ(none.exitCode, 2);
+    expectOneErrorLine(none, u"no camera address in %1"_s.arg(work.filePath(u"config/camsd/camsd.ini"_s)));
 }
 
 TEST_F(CliTest, ListPrintsTheEntriesOfTheDayIndexInFileOrder)

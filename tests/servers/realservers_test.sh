@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs camsd-cli against the web servers that cameras and NASes really run (nginx, lighttpd,
 # busybox httpd, mini_httpd from their Debian packages), each serving a card laid out as the
-# camera does, on 127.0.0.1 and a port of its own, with Basic auth. fakecam serves the card the
-# way the camera is described; these servers write listings, ranges and logins their own ways.
+# camera does, on 127.0.0.1 and a port of its own, with Basic auth; and nginx over HTTPS with a
+# self-signed certificate made by the test. fakecam serves the card the way the camera is
+# described; these servers write listings, ranges and logins their own ways.
 #   realservers_test.sh CAMSD_CLI
 # Every step of every server is run even after a failure, so that one report shows them all.
 # Exit 0 when every step that could run passed, 1 when one failed, 77 when no server is installed.
@@ -339,6 +340,126 @@ test_server() {
   find "$card" -name .htpasswd -delete
 }
 
+# --- HTTPS, as a camera with a certificate of its own speaks it: nginx with a self-signed
+# certificate made here for 127.0.0.1. camsd-cli refuses it until it is given (--cacert, the
+# settings' "CACert") or its key is pinned ("PinnedKey"), and says which of these to do; a plain
+# request to the HTTPS port and a redirect to it are named as such.
+https_cli() { # OUT SETTINGS URL [OPTIONS...]
+  local out=$1 settings=$2 address=$3
+  shift 3
+  "$cli" --settings "$settings" --url "$address" --user "$user" --password-file "$work/password" "$@" \
+    >"$out.out" 2>"$out.err" </dev/null
+  cli_status=$?
+}
+https_step() { # STEP STATUS OUT TEXT: the exit status, and TEXT in stderr (stdout for status 0)
+  local step=$1 status=$2 out=$3 text=$4 where=$3.err
+  [ "$status" -ne 0 ] || where=$out.out
+  if [ "$cli_status" -eq "$status" ] && grep -qF -- "$text" "$where"; then
+    report nginx "$step" PASS
+  else
+    report nginx "$step" FAIL "exit $cli_status (wanted $status), $(head -c 300 "$out.err")"
+  fi
+}
+
+start_https_nginx() { # DIR PORT PLAIN-PORT
+  local dir=$1 port=$2 plain=$3 run_as=""
+  [ "$(id -u)" -ne 0 ] || run_as="user root root;"
+  cat >"$dir/nginx.conf" <<EOF
+daemon off;
+master_process off;
+worker_processes 1;
+$run_as
+pid $dir/nginx.pid;
+error_log $dir/error.log;
+events { worker_connections 64; }
+http {
+  log_format camsd '\$request_method \$uri \$status';
+  access_log $dir/access.log camsd;
+  client_body_temp_path $dir/body;
+  proxy_temp_path $dir/proxy;
+  fastcgi_temp_path $dir/fastcgi;
+  uwsgi_temp_path $dir/uwsgi;
+  scgi_temp_path $dir/scgi;
+  default_type application/octet-stream;
+  server {
+    listen 127.0.0.1:$port ssl;
+    ssl_certificate $dir/cert.pem;
+    ssl_certificate_key $dir/key.pem;
+    root $www;
+    location /sd/ { auth_basic camera; auth_basic_user_file $work/htpasswd; autoindex on; }
+  }
+  server {
+    listen 127.0.0.1:$plain;
+    return 301 https://127.0.0.1:$port\$request_uri;
+  }
+}
+EOF
+  nginx -p "$dir" -e "$dir/error.log" -c "$dir/nginx.conf" 2>>"$dir/error.log" &
+  server_pid=$!
+}
+
+test_https() {
+  local dir=$work/https port plain
+  mkdir -p "$dir"
+  port=$(free_port)
+  plain=$(free_port)
+  if ! openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 \
+    -subj /CN=camsd-test -addext subjectAltName=IP:127.0.0.1 \
+    -keyout "$dir/key.pem" -out "$dir/cert.pem" 2>"$dir/openssl.err"; then
+    report nginx https FAIL "openssl made no certificate: $(head -c 300 "$dir/openssl.err")"
+    return
+  fi
+  local pin
+  pin=sha256//$(openssl x509 -in "$dir/cert.pem" -pubkey -noout | openssl pkey -pubin -outform der |
+    openssl dgst -sha256 -binary | base64)
+  start_https_nginx "$dir" "$port" "$plain"
+  if ! wait_for 10 listening "$port" || ! wait_for 10 listening "$plain"; then
+    report nginx https FAIL "not listening on $port and $plain after 10 s: $(tail -3 "$dir/error.log")"
+    stop_server
+    return
+  fi
+  ran=$((ran + 1))
+  local address=https://127.0.0.1:$port
+  printf '[IP_Cam]\r\nCACert=%s\r\n' "$dir/cert.pem" >"$dir/cacert.ini"
+  printf '[IP_Cam]\nPinnedKey=%s\n' "$pin" >"$dir/pinned.ini"
+  printf '[IP_Cam]\nPinnedKey=sha256//AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=\n' >"$dir/otherpin.ini"
+
+  # Not trusted: refused before any request, with what to do about it.
+  https_cli "$dir/untrusted" "$work/camsd.ini" "$address" days
+  https_step "https untrusted" 3 "$dir/untrusted" \
+    "the camera's certificate is self-signed and not trusted: give it with --cacert FILE or trust it in the window"
+  if ! grep -q "/sd/" "$dir/access.log" 2>/dev/null; then
+    report nginx "https unasked" PASS
+  else
+    report nginx "https unasked" FAIL "the untrusted server was asked: $(head -3 "$dir/access.log" | tr '\n' ';')"
+  fi
+  # Trusted by --cacert, the scheme typed in capitals; by the settings' CACert; by a pinned key.
+  https_cli "$dir/cacert" "$work/camsd.ini" "HTTPS://127.0.0.1:$port/" days --cacert "$dir/cert.pem"
+  https_step "https --cacert" 0 "$dir/cacert" "$day1"
+  https_cli "$dir/cacertkey" "$dir/cacert.ini" "$address" days
+  https_step "https CACert" 0 "$dir/cacertkey" "$day2"
+  https_cli "$dir/pinned" "$dir/pinned.ini" "$address" days
+  https_step "https pinned" 0 "$dir/pinned" "$bigday"
+  https_cli "$dir/otherpin" "$dir/otherpin.ini" "$address" days
+  https_step "https other key" 3 "$dir/otherpin" "the camera's certificate is not the one trusted for it"
+  # The whole card over HTTPS, byte-exact.
+  mkdir -p "$dir/saved"
+  https_cli "$dir/sync" "$work/camsd.ini" "$address" sync --dir "$dir/saved" --cacert "$dir/cert.pem"
+  local why
+  why=$(card_saved_in "$dir/saved")
+  if [ "$cli_status" -eq 0 ] && [ -z "$why" ]; then
+    report nginx "https sync" PASS
+  else
+    report nginx "https sync" FAIL "exit $cli_status, ${why:-all saved} $(head -c 300 "$dir/sync.err")"
+  fi
+  # http:// to the HTTPS port (nginx answers it with a 400 page), and a redirect to it.
+  https_cli "$dir/plain" "$work/camsd.ini" "127.0.0.1:$port" days
+  https_step "http to https" 3 "$dir/plain" "the camera speaks HTTPS: use $address"
+  https_cli "$dir/moved" "$work/camsd.ini" "http://127.0.0.1:$plain" days
+  https_step "redirect" 3 "$dir/moved" "sends it elsewhere (HTTP status 301) to $address/sd"
+  stop_server
+}
+
 for name in "${servers[@]}"; do
   if ! command -v "${binary[$name]}" >/dev/null; then
     report "$name" "-" SKIP "${binary[$name]} is not installed (scripts/install adds it)"
@@ -346,5 +467,10 @@ for name in "${servers[@]}"; do
   fi
   test_server "$name"
 done
+if command -v nginx >/dev/null; then
+  test_https
+else
+  report nginx https SKIP "nginx is not installed (scripts/install adds it)"
+fi
 [ "$failures" -eq 0 ] || exit 1
 [ "$ran" -gt 0 ] || { echo "SKIP: no web server is installed"; exit 77; }

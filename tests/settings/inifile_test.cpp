@@ -74,6 +74,26 @@ TEST_F(IniFileTest, ValuesFollowTheProfileRules)
     }
 }
 
+TEST_F(IniFileTest, EveryKeyIsReadWhateverTheLineEndsAndTheLastLineEnd)
+{
+    // LF (Linux editors), CR LF (Windows editors), a lone CR (old Mac editors), and each with and
+    // without an end on the last line.
+    for (const QByteArray& end : {QByteArray("\n"), QByteArray("\r\n"), QByteArray("\r")}) {
+        for (const bool lastEnd : {true, false}) {
+            QByteArray file = "[S]" + end + "a=1" + end + "; note" + end + end + "[T]" + end + "b=2";
+            if (lastEnd) {
+                file += end;
+            }
+            SCOPED_TRACE(file.toPercentEncoding().toStdString());
+            const IniFile ini = loaded(file);
+            EXPECT_EQ(ini.value(u"S", u"a"), u"1"_s);
+            EXPECT_EQ(ini.value(u"S", u"b"), std::nullopt);
+            EXPECT_EQ(ini.value(u"T", u"b"), u"2"_s);
+            EXPECT_EQ(ini.text(), u"[S]\na=1\n; note\n\n[T]\nb=2\n"_s);
+        }
+    }
+}
+
 TEST_F(IniFileTest, AtMost2047CharactersOfAValueArrive)
 {
     const QByteArray longValue(3000, 'x');

@@ -117,7 +117,9 @@ TEST_F(SettingsFileTest, AMissingFileReadsAsAllDefaults)
     ASSERT_TRUE(readSettings(path(), folder(), s));
 
     EXPECT_EQ(s.password, u"1234"_s);
-    EXPECT_EQ(s.url, u"192.168.0.100"_s);
+    // No address the user did not give: the built-in one is only a suggestion.
+    EXPECT_EQ(s.url, QString());
+    EXPECT_EQ(suggestedAddress(), u"192.168.0.100"_s);
     EXPECT_EQ(s.userName, u"admin"_s);
     EXPECT_EQ(s.directory, defaultDownloadFolder(folder()));
     EXPECT_FALSE(s.lastDay);
@@ -185,7 +187,9 @@ TEST_F(SettingsFileTest, EveryKeyFeedsItsFieldWhateverTheCasingAndLineEnds)
               "Auto_Close=2\r\n"
               "AUTO_CLEAR=0x1\r\n"
               "clear=$0C\r\n"
-              "avijpg=1\r\n");
+              "avijpg=1\r\n"
+              "cacert=/etc/camsd/cam.pem\r\n"
+              "PINNEDKEY=sha256//AAAA\r\n");
     Settings expected;
     expected.password = u"  secret "_s;
     expected.url = u"cam.local:8080"_s;
@@ -196,8 +200,45 @@ TEST_F(SettingsFileTest, EveryKeyFeedsItsFieldWhateverTheCasingAndLineEnds)
     expected.autoClear = true;
     expected.clearDays = 12;
     expected.aviJpg = true;
+    expected.caCert = u"/etc/camsd/cam.pem"_s;
+    expected.pinnedKey = u"sha256//AAAA"_s;
 
     EXPECT_EQ(read(), expected);
+}
+
+TEST_F(SettingsFileTest, WithoutAUrlLineTheAddressIsEmptyWhateverTheLineEnds)
+{
+    // A lone CR once made every key one line, lost them all and gave the built-in address.
+    for (const QByteArray& end : {QByteArray("\n"), QByteArray("\r\n"), QByteArray("\r")}) {
+        for (const bool lastEnd : {true, false}) {
+            const QByteArray body = "[IP_Cam]" + end + "UserName=viewer" + end + "Last_Day=1";
+            writeText(lastEnd ? body + end : body);
+            SCOPED_TRACE(body.toPercentEncoding().toStdString());
+            const Settings s = read();
+            EXPECT_EQ(s.url, QString());
+            EXPECT_EQ(s.userName, u"viewer"_s);
+            EXPECT_TRUE(s.lastDay);
+        }
+    }
+}
+
+TEST_F(SettingsFileTest, TheTrustInACameraIsWrittenOnlyOnceGivenAndKeptWhenCleared)
+{
+    Settings s = sample(u"/srv/cam/"_s);
+    ASSERT_TRUE(writeSettings(path(), s));
+    EXPECT_FALSE(fileBytes().contains("CACert"));
+    EXPECT_FALSE(fileBytes().contains("PinnedKey"));
+
+    s.caCert = u"/home/u/cam.pem"_s;
+    s.pinnedKey = u"sha256//n4bQgYhMfWWaL+qgxVrQFaO/TxsrC4Is0V1sFbDwCgg="_s;
+    ASSERT_TRUE(writeSettings(path(), s));
+    EXPECT_EQ(read(), s);
+
+    // Cleared, the keys stay as empty values: the file says the trust was taken back.
+    s.pinnedKey.clear();
+    ASSERT_TRUE(writeSettings(path(), s));
+    EXPECT_TRUE(fileBytes().contains("PinnedKey=\n"));
+    EXPECT_EQ(read(), s);
 }
 
 TEST_F(SettingsFileTest, ALongTextValueIsCutTo2047Characters)

@@ -529,7 +529,17 @@ TEST(AttemptRule, FailuresGiveTheirCauseWithItsFigures)
     stalled.seconds = 30;
     FailureCause large{Kind::TooLarge};
     large.bytes = 64 * KiB;
+    AttemptEnd moved = ended(How::Completed, status(301), {}, 0);
+    moved.location = QStringLiteral("https://cam/sd/");
+    FailureCause movedCause = statusCause(301);
+    movedCause.target = moved.location;
+    FailureCause selfSigned{Kind::Untrusted};
+    selfSigned.selfSigned = true;
+    AttemptEnd refusedCertificate = ended(How::Other, {}, {}, 0);
+    refusedCertificate.transportCause = selfSigned;
     const Case cases[] = {
+        {"a redirect, with where it sends", moved, {}, movedCause},
+        {"a certificate not trusted", refusedCertificate, {}, selfSigned},
         {"refused", ended(How::NoConnection, {}, {}, 0), {}, {Kind::NoConnection}},
         {"no answer in time", ended(How::TimedOut, {}, {}, 0), {}, {Kind::TimedOut}},
         {"cut in the body", ended(How::Broken, whole(1000), {}, 300), {}, broken(300, 1000)},
@@ -552,6 +562,21 @@ TEST(AttemptRule, FailuresGiveTheirCauseWithItsFigures)
         EXPECT_EQ(v.action, Verdict::Action::Fail);
         EXPECT_TRUE(v.cause == c.cause) << static_cast<int>(v.cause.kind);
     }
+}
+
+TEST(AttemptRule, ARedirectSaysWhereItSends)
+{
+    AttemptEnd end;
+    end.how = How::Completed;
+    end.judged = true;
+    end.head = judgeHead(status(302), {}, 0);
+    end.status = 302;
+    end.location = QStringLiteral("https://cam:8443/sd/x.avi");
+    EXPECT_EQ(decideAttempt(end, {}, {}, {}).reason,
+              QStringLiteral("the camera sends it elsewhere (HTTP status 302) to https://cam:8443/sd/x.avi"));
+    end.location.clear();
+    EXPECT_EQ(decideAttempt(end, {}, {}, {}).reason,
+              QStringLiteral("the camera sends it elsewhere (HTTP status 302)"));
 }
 
 TEST(AttemptRule, WholeItemSpeedRule)
