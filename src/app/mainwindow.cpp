@@ -13,6 +13,7 @@
 #include "common/cardnames.h"
 #include "common/paths.h"
 #include "platform/causetext.h"
+#include "platform/certificatetrust.h"
 #include "platform/checklist.h"
 #include "platform/desktopfont.h"
 #include "platform/directoryedit.h"
@@ -43,8 +44,10 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QSpinBox>
+#include <QSslCertificate>
 #include <QStyle>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <chrono>
@@ -332,6 +335,8 @@ void MainWindow::buildFields()
         this->*f.member = newControl<QLineEdit>(this, m_placement, f.control);
         fieldLabel(this->*f.member, f.labelName, f.labelText, false);
     }
+    // Shown, never connected to: a run goes only to an address the user typed.
+    m_addressField->setPlaceholderText(suggestedAddress());
     m_passwordField->setEchoMode(QLineEdit::Password);
     auto* stars = new StarPasswordStyle;
     stars->setParent(m_passwordField);
@@ -438,6 +443,12 @@ void MainWindow::nameControls()
                                        m_showCardButton->text(), m_showCameraButton->text());
     m_listingPane->setLoginHelp(loginHelp);
     m_livePane->setLoginHelp(loginHelp);
+    const auto check = [this](const QUrl& url, const QSslCertificate& certificate,
+                              const std::function<void(bool)>& answer) {
+        trustCamera(url, certificate, answer);
+    };
+    m_listingPane->setCertificateCheck(check);
+    m_livePane->setCertificateCheck(check);
     for (auto* button : findChildren<QAbstractButton*>()) {
         if (button->accessibleName().isEmpty()) {
             button->setAccessibleName(QString(button->text()).remove(u'&').simplified());
@@ -526,6 +537,7 @@ void MainWindow::refreshProfile()
     const Login login = cameraLogin();
     p.user = login.user;
     p.password = login.password;
+    p.tls = m_tls;
     p.folder = withTrailingSeparator(m_folderField->text());
     // The default folder is the program's own and is made on first use; a folder the user named
     // must be there (a share that is not mounted is not replaced by a local folder).
@@ -672,6 +684,8 @@ Settings MainWindow::currentSettings() const
     s.autoClear = m_autoClearBox->isChecked();
     s.clearDays = m_clearDaysField->value();
     s.aviJpg = m_snapshotModeBox->isChecked();
+    s.caCert = m_tls.caFile;
+    s.pinnedKey = m_tls.pinnedKey;
     return s;
 }
 
@@ -699,6 +713,7 @@ void MainWindow::loadSettings()
     m_autoClearBox->setChecked(s.autoClear);
     m_clearDaysField->setValue(clampDays(s.clearDays));
     m_snapshotModeBox->setChecked(s.aviJpg);
+    m_tls = {s.caCert, s.pinnedKey};
     m_keyringOption->load(s);
     if (complete) {
         updatePreviewCaption();
@@ -707,6 +722,20 @@ void MainWindow::loadSettings()
         ini.load(file);
         setListNote(tr("The settings file %1 could not be read: %2").arg(file, ini.errorString()));
     }
+}
+
+void MainWindow::trustCamera(const QUrl& url, const QSslCertificate& certificate,
+                             const std::function<void(bool)>& answer)
+{
+    askCameraTrust(*m_messages, this, url.adjusted(QUrl::RemoveUserInfo).authority(), certificate, m_tls,
+                   [this, answer](const std::optional<QString>& pinnedKey) {
+                       if (pinnedKey && *pinnedKey != m_tls.pinnedKey) {
+                           m_tls.pinnedKey = *pinnedKey;
+                           refreshProfile();
+                           storeSettings();
+                       }
+                       answer(pinnedKey.has_value());
+                   });
 }
 
 void MainWindow::updatePreviewCaption()
@@ -823,6 +852,14 @@ void MainWindow::applyListing(const ListingPlan& plan, const FetchResult& fetche
             showEntries({});
             logAutoSave(u"the day index could not be fetched: "_s + fetched.error);
             setListNote(tr("The day index could not be fetched: %1").arg(failureText(fetched)));
+            const QSslCertificate shown(fetched.cause.certificate);
+            if (fetched.cause.kind == FailureCause::Kind::Untrusted && !shown.isNull()) {
+                trustCamera(QUrl(downloadAddress(m_profile.address, {})), shown, [this](bool trusted) {
+                    if (trusted) {
+                        setListNote(tr("The camera is trusted now: show its page again."));
+                    }
+                });
+            }
             return;
         }
         loadDayIndex();

@@ -39,6 +39,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QSpinBox;
+class QSslCertificate;
 class QTimer;
 
 namespace camsd {
@@ -127,6 +128,10 @@ private:
     void initialise();
     void loadSettings();
     void storeSettings();
+    // Asks whether to trust the camera at url that showed certificate (PEM or a pane's); a
+    // trusted camera's key is kept in the settings at once. answer(true) when trusted.
+    void trustCamera(const QUrl& url, const QSslCertificate& certificate,
+                     const std::function<void(bool)>& answer);
     Settings currentSettings() const;
     void updatePreviewCaption();
     void showCredits();
@@ -279,6 +284,7 @@ private:
 
     CameraSession* m_session = nullptr;
     CameraProfile m_profile;     // the session's, kept here for the window's own fetches
+    TlsTrust m_tls;              // the settings' trust in an HTTPS camera's certificate
     WebCopy* m_engine = nullptr; // the session's
     QTimer* m_autoSaveTimer = nullptr;
 

@@ -9,7 +9,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QSslCertificate>
 #include <QVBoxLayout>
+#include <QWebEngineCertificateError>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -118,6 +120,7 @@ WebEnginePane::WebEnginePane(QWidget* parent) : BrowserPane(parent), m_view(new 
 void WebEnginePane::watch(QWebEnginePage* page)
 {
     connect(page, &QWebEnginePage::authenticationRequired, this, &WebEnginePane::authenticate);
+    connect(page, &QWebEnginePage::certificateError, this, &WebEnginePane::checkCertificate);
     connect(page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
         if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
             m_loading = true;
@@ -194,6 +197,24 @@ void WebEnginePane::loadFinished()
 std::optional<QString> WebEnginePane::documentSource()
 {
     return m_source;
+}
+
+void WebEnginePane::checkCertificate(const QWebEngineCertificateError& error)
+{
+    const QList<QSslCertificate> chain = error.certificateChain();
+    if (!certificateCheck() || chain.isEmpty() || !error.isOverridable()) {
+        return; // refused, with the browser's own error page
+    }
+    // The browser waits for the answer, which comes later: the error is shared by its copies.
+    QWebEngineCertificateError pending = error;
+    pending.defer();
+    certificateCheck()(error.url(), chain.constFirst(), [pending](bool accept) mutable {
+        if (accept) {
+            pending.acceptCertificate();
+        } else {
+            pending.rejectCertificate();
+        }
+    });
 }
 
 void WebEnginePane::authenticate(const QUrl& url, QAuthenticator* authenticator)

@@ -10,6 +10,8 @@
 #include <utility>
 
 class QAuthenticator;
+class QSslCertificate;
+class QWebEngineCertificateError;
 class QDialog;
 class QLineEdit;
 class QWebEnginePage;
@@ -39,6 +41,11 @@ public:
     const Login& login() const { return m_login; }
     // Where the user sets the login: said on the pane's page after a login prompt was cancelled.
     void setLoginHelp(const QString& text) { m_loginHelp = text; }
+    // Asked when a page's certificate cannot be checked; answer(true) loads it all the same. Unset:
+    // such a page is refused.
+    using CertificateCheck = std::function<void(const QUrl& url, const QSslCertificate& certificate,
+                                                std::function<void(bool)> answer)>;
+    void setCertificateCheck(CertificateCheck check) { m_certificateCheck = std::move(check); }
 
     // Starts loading and returns at once; documentComplete follows when the page has loaded.
     virtual void navigate(const QString& address) = 0;
@@ -61,10 +68,12 @@ protected:
     // A login the pane's own prompt got: the browser holds it already.
     void keepLogin(const Login& login) { m_login = login; }
     const QString& loginHelp() const { return m_loginHelp; }
+    const CertificateCheck& certificateCheck() const { return m_certificateCheck; }
 
 private:
     Login m_login;
     QString m_loginHelp;
+    CertificateCheck m_certificateCheck;
 };
 
 // The page source as one text; throws std::runtime_error when the document cannot give it.
@@ -120,6 +129,7 @@ private:
     void load(const QUrl& url);
     void loadFinished();
     void authenticate(const QUrl& url, QAuthenticator* authenticator);
+    void checkCertificate(const QWebEngineCertificateError& error);
     void answered(const std::optional<Login>& typed);
     // Acts on the user's answer once the refused load is done with.
     void settle();

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 
@@ -86,6 +87,16 @@ void DialogMessageBoxes::question(QWidget* parent, const QString& text, std::chr
         } else {
             answer(result == QMessageBox::Yes ? Answer::Yes : Answer::No);
         }
+    });
+    q->open();
+}
+
+void DialogMessageBoxes::trust(QWidget* parent, const QString& text, std::function<void(bool)> answer)
+{
+    QMessageBox* q = box(parent, QMessageBox::Warning, text, QMessageBox::Cancel, QMessageBox::Cancel);
+    QPushButton* trustButton = q->addButton(QMessageBox::tr("Trust this camera"), QMessageBox::AcceptRole);
+    QObject::connect(q, &QMessageBox::finished, q, [q, trustButton, answer = std::move(answer)](int) {
+        answer(q->clickedButton() == trustButton);
     });
     q->open();
 }

@@ -25,6 +25,9 @@ public:
     // when it runs out (TimedOut).
     virtual void question(QWidget* parent, const QString& text, std::chrono::seconds answerYesAfter,
                           std::function<void(Answer)> answer) = 0;
+    // Whether to trust a camera's certificate: "Trust this camera" or Cancel, Cancel the default;
+    // answer gets true when trusted.
+    virtual void trust(QWidget* parent, const QString& text, std::function<void(bool)> answer) = 0;
 };
 
 // Where a box for parent goes: in front of the topmost of parent's own windows that are shown (the
@@ -39,6 +42,7 @@ public:
     void info(QWidget* parent, const QString& text) override;
     void question(QWidget* parent, const QString& text, std::chrono::seconds answerYesAfter,
                   std::function<void(Answer)> answer) override;
+    void trust(QWidget* parent, const QString& text, std::function<void(bool)> answer) override;
 };
 
 } // namespace camsd

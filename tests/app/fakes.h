@@ -33,6 +33,8 @@
 #include <gtest/gtest.h>
 
 #include <QRect>
+#include <QSslCertificate>
+#include <QUrl>
 
 #include <deque>
 #include <functional>
@@ -59,6 +61,18 @@ public:
     {
         ++sourceReads;
         return source;
+    }
+    // The page at url shows a certificate nothing vouches for: what the window's check answers,
+    // once it answers (nullopt: not yet).
+    std::optional<bool> showCertificate(const QUrl& url, const QSslCertificate& certificate)
+    {
+        auto answered = std::make_shared<std::optional<bool>>();
+        if (certificateCheck()) {
+            certificateCheck()(url, certificate, [answered](bool accept) { *answered = accept; });
+        }
+        EXPECT_TRUE(waitUntil([&] { return answered->has_value(); }))
+            << "the certificate check never answered";
+        return *answered;
     }
     // Whether what the page's completion started has ended; complete() waits for it.
     std::function<bool()> settled;
@@ -109,6 +123,18 @@ public:
         } else if (!answers.empty()) {
             reply = answers.front() ? Answer::Yes : Answer::No;
             answers.pop_front();
+        }
+        QTimer::singleShot(0, [answer = std::move(answer), reply] { answer(reply); });
+    }
+    QStringList trustQuestions;
+    std::deque<bool> trustAnswers; // next answers to trust questions; Cancel when none is left
+    void trust(QWidget*, const QString& text, std::function<void(bool)> answer) override
+    {
+        trustQuestions.append(text);
+        bool reply = false;
+        if (!trustAnswers.empty()) {
+            reply = trustAnswers.front();
+            trustAnswers.pop_front();
         }
         QTimer::singleShot(0, [answer = std::move(answer), reply] { answer(reply); });
     }

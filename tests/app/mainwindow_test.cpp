@@ -55,6 +55,9 @@ TEST_F(WindowTest, TheFirstStartOrAMissingAddressShowsHowToBegin)
     const Case cases[] = {
         {"the first start", {}, true},
         {"no address", "URL=\n", true},
+        // No URL line at all (a lone CR ends each line as an old editor writes them): the built-in
+        // address is a suggestion only.
+        {"no URL line", "UserName=viewer\rLast_Day=0\r", true},
         {"a camera set", "URL=127.0.0.1:8099\n", false},
     };
     for (const Case& c : cases) {
@@ -68,6 +71,8 @@ TEST_F(WindowTest, TheFirstStartOrAMissingAddressShowsHowToBegin)
             EXPECT_TRUE(w.listing->navigations.isEmpty());
             continue;
         }
+        EXPECT_EQ(w.addressField->text(), QString());
+        EXPECT_EQ(w.addressField->placeholderText(), u"192.168.0.100"_s);
         ASSERT_EQ(w.listing->navigations.size(), 1);
         // The page itself: no file is left behind for it.
         const QString prefix = u"data:text/html;charset=utf-8;base64,"_s;
@@ -258,7 +263,9 @@ TEST_F(WindowTest, WithoutASettingsFileTheDefaultsShow)
 {
     auto w = open();
     EXPECT_EQ(w.userField->text(), u"admin"_s);
-    EXPECT_EQ(w.addressField->text(), u"192.168.0.100"_s);
+    // The built-in address is a suggestion, never an address the window connects to.
+    EXPECT_EQ(w.addressField->text(), QString());
+    EXPECT_EQ(w.addressField->placeholderText(), u"192.168.0.100"_s);
     EXPECT_EQ(w.passwordField->text(), u"1234"_s);
     EXPECT_EQ(w.folderField->text(), defaultDownloadFolder(folder()));
     for (QCheckBox* box : std::initializer_list<QCheckBox*>{w.autoSaveBox, w.autoCloseBox, w.autoClearBox,
@@ -504,6 +511,7 @@ TEST_F(WindowTest, TheComposedAddressesReachThePanes)
         {u"cam", u"", u"", u"http://cam/sd", u"http://cam"},
         {u"cam", u"a@b", u"p@ss:/#x", u"http://cam/sd", u"http://cam"},
         {u"cam", u"u", u"x/sd", u"http://cam/sd", u"http://cam"},
+        {u"HTTPS://cam:8443/", u"u", u"p", u"https://cam:8443/sd", u"https://cam:8443/"},
     };
     for (const AddressCase& c : cases) {
         SCOPED_TRACE(QString::fromUtf16(c.address).toStdString());
@@ -549,3 +557,35 @@ TEST_F(WindowTest, TheCreditLabelLoadsItsPageBehindTheLivePane)
 }
 
 } // namespace
+
+// An HTTPS camera with a certificate of its own: the window shows its fingerprint and, once trusted,
+// keeps its key in the settings, where the engine and camsd-cli take it; it is not asked again.
+TEST_F(WindowTest, ACertificateNothingVouchesForIsTrustedByItsKeyOnlyWhenTheUserSaysSo)
+{
+    const QList<QSslCertificate> fixture =
+        QSslCertificate::fromPath(QStringLiteral(CAMSD_TEST_DATA) + u"/tls/camera.pem"_s);
+    ASSERT_EQ(fixture.size(), 1);
+    const QString pin = u"sha256//m3GmuKE1eJ3Vqbc63U/tK6ZYSmtRoV3q54+1GAm8UmU="_s;
+    const QUrl page(u"https://127.0.0.1:8443/sd"_s);
+    settings("URL=https://127.0.0.1:8443\n");
+    auto w = open();
+
+    // Cancel: refused, nothing kept.
+    EXPECT_EQ(w.listing->showCertificate(page, fixture.front()), false);
+    ASSERT_EQ(w.messages->trustQuestions.size(), 1);
+    EXPECT_TRUE(w.messages->trustQuestions.front().contains(u"127.0.0.1:8443"_s));
+    EXPECT_TRUE(w.messages->trustQuestions.front().contains(
+        u"13:C2:41:22:11:86:33:67:03:A0:D2:D0:28:3E:4C:7B:97:73:B6:AC:A5:68:98:56:CA:76:FB:87:F0:67:B6:B6"_s));
+    EXPECT_TRUE(w->profile().tls.pinnedKey.isEmpty());
+
+    // Trusted: its key, in the settings at once and in the engine's requests.
+    w.messages->trustAnswers = {true};
+    EXPECT_EQ(w.live->showCertificate(page, fixture.front()), true);
+    EXPECT_EQ(w.messages->trustQuestions.size(), 2);
+    EXPECT_EQ(w->profile().tls.pinnedKey, pin);
+    EXPECT_EQ(iniValue(folder(), u"PinnedKey"_s), pin);
+
+    // The same key again is taken without a question.
+    EXPECT_EQ(w.listing->showCertificate(page, fixture.front()), true);
+    EXPECT_EQ(w.messages->trustQuestions.size(), 2);
+}
