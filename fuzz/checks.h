@@ -292,7 +292,8 @@ inline QStringList checkAddress(QByteArrayView input)
     const QStringList entries = fields.mid(4);
 
     const QString base = downloadAddress(address, {});
-    p.expect(base.contains(u"http://"), u"\"%1\" without http://"_s.arg(base));
+    p.expect(base.contains(u"http://") || base.startsWith(u"https://"),
+             u"\"%1\" without a scheme"_s.arg(base));
     const QUrl typed(base, QUrl::StrictMode);
     // An address that already holds a login ("@" in front of the host) gets a second one.
     const QString authority =

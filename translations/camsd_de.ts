@@ -605,6 +605,10 @@ Vertrauen Sie dieser Kamera nur, wenn der Fingerabdruck der ist, den die Kamera 
         <source>The camera is trusted now: show its page again.</source>
         <translation>Der Kamera wird jetzt vertraut: ihre Seite erneut anzeigen.</translation>
     </message>
+    <message>
+        <source>no camera address: type it into &quot;%1&quot;</source>
+        <translation>keine Kameraadresse: in „%1“ eingeben</translation>
+    </message>
 </context>
 <context>
     <name>camsd::OwnPage</name>

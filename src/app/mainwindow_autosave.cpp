@@ -173,6 +173,11 @@ void MainWindow::runAutoSave()
             endAutoSave(hold.state == LockState::Busy ? u"the auto-save was cancelled"_s : hold.error);
             return;
         }
+        // Only an address the user typed is ever contacted.
+        if (m_profile.address.trimmed().isEmpty()) {
+            endAutoSave(tr("no camera address: type it into \"%1\"").arg(m_addressField->accessibleName()));
+            return;
+        }
         DaySaveRequest request;
         request.day = m_autoSaveDay;
         run->hooks = std::make_unique<AutoSaveHooks>(*this, run->cursor);

@@ -226,6 +226,21 @@ TEST_F(AutoSaveTest, FailedFilesAreLoggedAndEndTheProgramWithStatusOneAfterTheCl
     EXPECT_FALSE(QFileInfo::exists(dayFolder()));
 }
 
+// Settings without a URL line: the auto-save contacts nothing, not the built-in address, and says why.
+TEST_F(AutoSaveTest, WithoutAnAddressTheAutoSaveContactsNothingAndSaysSo)
+{
+    fake::writeSettingsText(programFolder(), "[IP_Cam]\rUserName=admin\rDirectory=" +
+                                                 downloads.path().toUtf8() + "\rLast_Day=1\rAuto_Close=0\r");
+    open();
+    EXPECT_EQ(w.addressField->text(), QString());
+    tick();
+    EXPECT_TRUE(runs.isEmpty()) << "the engine ran";
+    EXPECT_EQ(w->exitStatus(), 1);
+    ASSERT_EQ(w.notices->size(), 1);
+    EXPECT_TRUE(w.notices->front().contains(u"no camera address"_s)) << w.notices->front().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dayFolder()));
+}
+
 // The program itself, as a scheduler starts it: its exit status tells that the day was not saved.
 TEST(AutoSaveProgram, EveryRecordingFailingEndsTheProgramWithStatusOneAndALog)
 {
