@@ -6,11 +6,17 @@
 #include "support/fakecam.h"
 
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QSslCertificate>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWebEngineHistory>
 #include <QWebEngineView>
 
@@ -132,6 +138,70 @@ TEST(BrowserPaneErrorPage, AnUnreachableCameraShowsNoPassword)
     pane.navigate(u"http://127.0.0.1:1/sd"_s);
     ASSERT_TRUE(complete.wait(LoadBound));
     expectPasswordNowhere(pane, documentText(pane), u"Secret-Pw-123"_s);
+}
+
+// A camera's own certificate, which nothing vouches for: the pane asks its check, loads the page only
+// when the check trusts it, and shows the browser's refusal otherwise. The camera is python's
+// HTTPS server on a certificate openssl makes here.
+TEST(BrowserPaneCertificate, ACertificateNothingVouchesForLoadsOnlyWhenTheCheckTrustsIt)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QProcess openssl;
+    openssl.start(u"openssl"_s, {u"req"_s, u"-x509"_s, u"-newkey"_s, u"ec"_s, u"-pkeyopt"_s,
+                                 u"ec_paramgen_curve:prime256v1"_s, u"-nodes"_s, u"-days"_s, u"2"_s,
+                                 u"-subj"_s, u"/CN=camsd-test"_s, u"-keyout"_s, dir.filePath(u"key.pem"_s),
+                                 u"-out"_s, dir.filePath(u"cert.pem"_s)});
+    if (!openssl.waitForFinished(LoadBound) || openssl.exitCode() != 0) {
+        GTEST_SKIP() << "no openssl to make a certificate (scripts/install adds it)";
+    }
+    ASSERT_TRUE(QDir(dir.path()).mkdir(u"www"_s));
+    QFile page(dir.filePath(u"www/index.html"_s));
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write("<html><body>the camera's page</body></html>\n");
+    page.close();
+    QProcess server;
+    server.setWorkingDirectory(dir.filePath(u"www"_s));
+    server.start(u"python3"_s, {u"-c"_s,
+                                u"import http.server, ssl, sys\n"
+                                u"c = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)\n"
+                                u"c.load_cert_chain(sys.argv[1], sys.argv[2])\n"
+                                u"s = http.server.ThreadingHTTPServer(('127.0.0.1', 0), "
+                                u"http.server.SimpleHTTPRequestHandler)\n"
+                                u"s.socket = c.wrap_socket(s.socket, server_side=True)\n"
+                                u"print(s.server_address[1], flush=True)\n"
+                                u"s.serve_forever()\n"_s,
+                                dir.filePath(u"cert.pem"_s), dir.filePath(u"key.pem"_s)});
+    ASSERT_TRUE(server.waitForReadyRead(LoadBound)) << "python's HTTPS server did not start";
+    const QString address = u"https://127.0.0.1:%1/"_s.arg(QString::fromLatin1(server.readLine().trimmed()));
+    const QSslCertificate made = QSslCertificate::fromPath(dir.filePath(u"cert.pem"_s)).value(0);
+
+    WebEnginePane pane;
+    pane.resize(600, 400);
+    pane.show();
+    QList<QSslCertificate> asked;
+    bool trust = false;
+    pane.setCertificateCheck(
+        [&](const QUrl& url, const QSslCertificate& certificate, const std::function<void(bool)>& answer) {
+            EXPECT_EQ(url.port(), QUrl(address).port());
+            asked.append(certificate);
+            // Later, as a person answers.
+            QTimer::singleShot(0, &pane, [answer, trust] { answer(trust); });
+        });
+    const auto load = [&] {
+        QSignalSpy complete(&pane, &BrowserPane::documentComplete);
+        pane.navigate(address);
+        EXPECT_TRUE(complete.wait(LoadBound));
+        return documentText(pane);
+    };
+    EXPECT_FALSE(load().contains(u"the camera's page"_s));
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.front(), made);
+    trust = true;
+    EXPECT_TRUE(load().contains(u"the camera's page"_s));
+    EXPECT_EQ(asked.size(), 2);
+    server.kill();
+    server.waitForFinished();
 }
 
 // Not the camera's bare "401": what happened, and where the login is set, as the window says it.
