@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace camsd::cli {
@@ -27,12 +29,11 @@ QString firstLine(const QString& path)
     if (!file.bytes) {
         settingsError(u"cannot read the password file %1: %2"_s.arg(path, file.error));
     }
-    // A file without a newline (printf pw > file) is one line, not an empty one.
-    const qsizetype end = file.bytes->indexOf('\n');
-    QByteArray line = end < 0 ? *file.bytes : file.bytes->first(end);
-    while (line.endsWith('\r')) {
-        line.chop(1);
-    }
+    // A file without a newline (printf pw > file) is one line, not an empty one; a line ends at LF,
+    // CR LF or a lone CR, as the settings' lines do.
+    const QByteArray& bytes = *file.bytes;
+    const auto end = std::find_if(bytes.begin(), bytes.end(), [](char c) { return c == '\n' || c == '\r'; });
+    const QByteArray line = bytes.first(end - bytes.begin());
     // An empty password is never what a password file means: it was left empty by mistake.
     if (line.isEmpty()) {
         settingsError(u"the password file %1 is empty: its first line holds no password"_s.arg(path));

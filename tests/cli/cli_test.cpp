@@ -1571,8 +1571,8 @@ TEST_F(CliTest, APasswordFileGivesItsFirstLineInTheFormsToolsWrite)
         int exitCode;
     };
     const Case cases[] = {
-        {"pw\n", 0}, {"pw", 0}, {"pw\r\n", 0}, {"pw\nsecond line\n", 0},
-        {"pw\r", 0}, {"\n", 2}, {"", 2},       {"\r\n", 2},
+        {"pw\n", 0}, {"pw", 0}, {"pw\r\n", 0}, {"pw\nsecond line\n", 0}, {"pw\r", 0},
+        {"\n", 2},   {"", 2},   {"\r\n", 2},   {"pw\rsecond line\r", 0}, {"\rpw\r", 2},
     };
     const QString file = work.filePath(u"password"_s);
     for (const Case& c : cases) {
