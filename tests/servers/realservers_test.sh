@@ -458,6 +458,30 @@ test_https() {
   https_cli "$dir/moved" "$work/camsd.ini" "http://127.0.0.1:$plain" days
   https_step "redirect" 3 "$dir/moved" "sends it elsewhere (HTTP status 301) to $address/sd"
   stop_server
+
+  # A TLS server that answers a plain request with no page at all (python's, which drops it).
+  command -v python3 >/dev/null || return
+  python3 -c 'import http.server, ssl, sys
+c = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+c.load_cert_chain(sys.argv[1], sys.argv[2])
+s = http.server.ThreadingHTTPServer(("127.0.0.1", 0), http.server.SimpleHTTPRequestHandler)
+s.socket = c.wrap_socket(s.socket, server_side=True)
+print(s.server_address[1], flush=True)
+s.serve_forever()' "$dir/cert.pem" "$dir/key.pem" >"$dir/python.port" 2>"$dir/python.log" &
+  server_pid=$!
+  if ! wait_for 10 test -s "$dir/python.port"; then
+    report python https FAIL "python's HTTPS server did not start: $(head -c 300 "$dir/python.log")"
+    stop_server
+    return
+  fi
+  port=$(head -1 "$dir/python.port")
+  https_cli "$dir/dropped" "$work/camsd.ini" "http://127.0.0.1:$port" days --retries 0
+  if [ "$cli_status" -eq 3 ] && grep -qF "the camera speaks HTTPS: use https://127.0.0.1:$port" "$dir/dropped.err"; then
+    report python "http to https" PASS
+  else
+    report python "http to https" FAIL "exit $cli_status, $(head -c 300 "$dir/dropped.err")"
+  fi
+  stop_server
 }
 
 for name in "${servers[@]}"; do
