@@ -1,5 +1,7 @@
 #include "export/exportplan.h"
 
+#include "export/remuxer.h"
+
 #include <QFileInfo>
 
 #include <algorithm>
@@ -15,15 +17,95 @@ QString nameOf(const QString& path)
     return path.section(u'/', -1);
 }
 
+// Where the clock went back during a recording: its name's end (the clock's reading after) and its
+// real span, from its header.
+struct ClockBack
+{
+    QString path;
+    QDateTime nameEnd;
+    RecordingSpan span;
+    qint64 backMs = 0;
+};
+
+// The recording's real span when its name's end is before its start and its header says the clock
+// went back (by up to three hours) rather than that it ran past midnight.
+std::optional<ClockBack> clockBack(const QString& path, const RecordingSpan& named,
+                                   const HeaderLength& length)
+{
+    const QDateTime sameDayEnd = named.end.addDays(-1);
+    if (named.end.date() == named.start.date() || sameDayEnd >= named.start) {
+        return std::nullopt;
+    }
+    const std::optional<qint64> ms = length(path);
+    if (!ms || *ms <= 0) {
+        return std::nullopt;
+    }
+    const QDateTime realEnd = named.start.addMSecs(*ms);
+    const qint64 back = sameDayEnd.msecsTo(realEnd);
+    constexpr qint64 MostBackMs = qint64(3) * 3600 * 1000;
+    if (back <= 0 || back > MostBackMs) {
+        return std::nullopt;
+    }
+    return ClockBack{path, sameDayEnd, RecordingSpan{named.start, realEnd}, back};
+}
+
+// The names' spans, with those recorded after a clock went back moved on by as much: then time
+// order is the order they were recorded in.
+QList<ExportPiece> timedPieces(const QStringList& paths, const HeaderLength& length)
+{
+    QList<ExportPiece> pieces;
+    QList<ClockBack> backs;
+    for (const QString& path : paths) {
+        if (const std::optional<RecordingSpan> span = recordingSpan(path)) {
+            const std::optional<ClockBack> back = clockBack(path, *span, length);
+            pieces.append(ExportPiece{path, back ? back->span : *span, 0, std::nullopt});
+            if (back) {
+                backs.append(*back);
+            }
+        }
+    }
+    for (const ClockBack& back : std::as_const(backs)) {
+        // Those that run up to it, one after the other, were recorded before the clock went back.
+        QDateTime chain = back.span.start;
+        QStringList before;
+        for (bool found = true; found;) {
+            found = false;
+            for (const ExportPiece& p : std::as_const(pieces)) {
+                if (p.path != back.path && p.span.end == chain && !before.contains(p.path)) {
+                    before.append(p.path);
+                    chain = p.span.start;
+                    found = true;
+                }
+            }
+        }
+        for (ExportPiece& p : pieces) {
+            if (p.path != back.path && !before.contains(p.path) && p.span.start >= back.nameEnd &&
+                p.span.start.date() == back.nameEnd.date()) {
+                p.span.start = p.span.start.addMSecs(back.backMs);
+                p.span.end = p.span.end.addMSecs(back.backMs);
+            }
+        }
+    }
+    return pieces;
+}
+
 } // namespace
 
-ExportPlan planExport(const QStringList& paths, const QDateTime& from, const QDateTime& to)
+ExportPlan planExport(const QStringList& paths, const QDateTime& from, const QDateTime& to,
+                      const HeaderLength& headerLength)
 {
+    const HeaderLength length =
+        headerLength ? headerLength : [](const QString& path) -> std::optional<qint64> {
+        try {
+            return readStreams(path).headerMs;
+        } catch (const ExportError&) {
+            return std::nullopt;
+        }
+    };
     QList<ExportPiece> candidates;
-    for (const QString& path : paths) {
-        const std::optional<RecordingSpan> span = recordingSpan(path);
-        if (span && overlaps(*span, from, to)) {
-            candidates.append(ExportPiece{path, *span, 0, std::nullopt});
+    for (const ExportPiece& piece : timedPieces(paths, length)) {
+        if (overlaps(piece.span, from, to)) {
+            candidates.append(piece);
         }
     }
     std::sort(candidates.begin(), candidates.end(), [](const ExportPiece& a, const ExportPiece& b) {
@@ -55,6 +137,13 @@ ExportPlan planExport(const QStringList& paths, const QDateTime& from, const QDa
         plan.pieces.append(piece);
     }
     return plan;
+}
+
+QString clockText(qint64 seconds)
+{
+    return u"%1:%2:%3"_s.arg(seconds / 3600)
+        .arg(seconds / 60 % 60, 2, 10, QChar(u'0'))
+        .arg(seconds % 60, 2, 10, QChar(u'0'));
 }
 
 std::optional<Container> containerOfName(const QString& fileName)

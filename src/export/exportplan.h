@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace camsd {
@@ -35,10 +36,21 @@ struct ExportPlan
     QStringList covered; // names left out: an earlier recording covers all of their time
 };
 
+// The length of the recording at path its own header tells, in ms; none when it cannot be read.
+using HeaderLength = std::function<std::optional<qint64>(const QString& path)>;
+
 // The plan for the window [from, to) (camera times) from the saved recordings' paths, each ending in
 // <yyyymmdd>/<name>; a path whose name tells no span is passed over. Recordings that overlap are
 // joined without going back in time: the later one begins where the earlier one ends.
-ExportPlan planExport(const QStringList& paths, const QDateTime& from, const QDateTime& to);
+// A name whose end is before its start either runs past midnight or was recorded while the clock
+// went back (02:55 to 02:05 the night summer time ends): headerLength tells which (by default the
+// recording's header is read). After such a recording, the same day's recordings named from its
+// end on are taken as recorded after it, once the clock went back, and keep their place in time.
+ExportPlan planExport(const QStringList& paths, const QDateTime& from, const QDateTime& to,
+                      const HeaderLength& headerLength = {});
+
+// Seconds as h:mm:ss.
+QString clockText(qint64 seconds);
 
 enum class Container { Mp4, Matroska };
 

@@ -4,8 +4,13 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <limits>
-#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -57,26 +62,107 @@ Packet newPacket()
     return p;
 }
 
-bool joined(AVMediaType type)
+int readFile(void* opaque, uint8_t* buffer, int size)
 {
-    return type == AVMEDIA_TYPE_VIDEO || type == AVMEDIA_TYPE_AUDIO;
+    const ssize_t n = ::read(*static_cast<int*>(opaque), buffer, std::size_t(size));
+    if (n < 0) {
+        return AVERROR(errno);
+    }
+    return n == 0 ? AVERROR_EOF : int(n);
 }
 
-// The file open for reading, its stream facts read; FFmpeg's log stays quiet, our errors say it.
-InputContext openInput(const QString& path)
+int64_t seekFile(void* opaque, int64_t offset, int whence)
 {
-    av_log_set_level(AV_LOG_QUIET);
-    const QByteArray name = QFile::encodeName(path);
-    AVFormatContext* raw = nullptr;
-    if (const int e = avformat_open_input(&raw, name.constData(), nullptr, nullptr); e < 0) {
-        fail(u"cannot read %1: %2"_s.arg(path, errorText(e)));
+    const int fd = *static_cast<int*>(opaque);
+    if (whence == AVSEEK_SIZE) {
+        struct stat info = {};
+        return ::fstat(fd, &info) == 0 ? int64_t(info.st_size) : AVERROR(errno);
     }
-    InputContext input(raw);
-    if (const int e = avformat_find_stream_info(input.get(), nullptr); e < 0) {
-        fail(u"cannot read %1: %2"_s.arg(path, errorText(e)));
-    }
-    return input;
+    const off_t at = ::lseek(fd, offset, whence & ~AVSEEK_FORCE);
+    return at < 0 ? AVERROR(errno) : int64_t(at);
 }
+
+// A recording is data: a reference in it to another file or an address is never followed.
+int refuseOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**)
+{
+    return AVERROR(EPERM);
+}
+
+// A recording open for reading as an AVI, through reads of our own on the file: no protocol, no
+// probing of what else it might be. FFmpeg's log stays quiet, our errors say it.
+class Input
+{
+public:
+    explicit Input(const QString& path, bool streamInfo = true) : m_path(path)
+    {
+        av_log_set_level(AV_LOG_QUIET);
+        m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        struct stat info = {};
+        if (m_fd < 0 || ::fstat(m_fd, &info) != 0) {
+            fail(u"cannot read %1: %2"_s.arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        }
+        if (!S_ISREG(info.st_mode)) {
+            fail(u"cannot read %1: not a regular file"_s.arg(path));
+        }
+        auto* buffer = static_cast<unsigned char*>(av_malloc(BufferSize));
+        m_io =
+            buffer ? avio_alloc_context(buffer, BufferSize, 0, &m_fd, readFile, nullptr, seekFile) : nullptr;
+        m_context = avformat_alloc_context();
+        if (!m_io || !m_context) {
+            av_free(buffer);
+            throw std::bad_alloc();
+        }
+        m_context->pb = m_io;
+        m_context->flags |= AVFMT_FLAG_CUSTOM_IO;
+        m_context->io_open = refuseOpen;
+        const QByteArray name = QFile::encodeName(path);
+        if (const int e =
+                avformat_open_input(&m_context, name.constData(), av_find_input_format("avi"), nullptr);
+            e < 0) {
+            fail(u"cannot read %1 as an AVI: %2"_s.arg(path, errorText(e)));
+        }
+        if (streamInfo) {
+            if (const int e = avformat_find_stream_info(m_context, nullptr); e < 0) {
+                fail(u"cannot read %1: %2"_s.arg(path, errorText(e)));
+            }
+        }
+    }
+    ~Input()
+    {
+        avformat_close_input(&m_context);
+        if (m_io) {
+            av_freep(&m_io->buffer);
+            avio_context_free(&m_io);
+        }
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    Input(const Input&) = delete;
+    Input& operator=(const Input&) = delete;
+
+    AVFormatContext* operator->() const { return m_context; }
+    AVFormatContext* get() const { return m_context; }
+    const QString& path() const { return m_path; }
+
+    // The first stream of the type; -1 for none.
+    int first(AVMediaType type) const
+    {
+        for (unsigned i = 0; i < m_context->nb_streams; ++i) {
+            if (m_context->streams[i]->codecpar->codec_type == type) {
+                return int(i);
+            }
+        }
+        return -1;
+    }
+
+private:
+    static constexpr int BufferSize = 64 * 1024;
+    QString m_path;
+    int m_fd = -1;
+    AVIOContext* m_io = nullptr;
+    AVFormatContext* m_context = nullptr;
+};
 
 QString describe(const AVCodecParameters& p)
 {
@@ -87,50 +173,96 @@ QString describe(const AVCodecParameters& p)
     return u"%1 %2 Hz"_s.arg(codec).arg(p.sample_rate);
 }
 
-// Whether packets of b can go where a's went: the same codec with the same set-up.
-bool sameStream(const AVCodecParameters& a, const AVCodecParameters& b)
+bool sameVideo(const AVCodecParameters& a, const AVCodecParameters& b)
 {
-    if (a.codec_type != b.codec_type || a.codec_id != b.codec_id) {
-        return false;
+    return a.codec_id == b.codec_id && a.width == b.width && a.height == b.height;
+}
+
+struct KeyBefore
+{
+    std::optional<qint64> key; // the recording's time of the last key frame at or before the target
+    bool reaches = false;      // a frame lasts beyond the target: the recording does not end before it
+};
+
+// Where the video must begin to show targetUs (the recording's own time). From the recording's
+// index where it has one, else by reading it through once, keeping nothing.
+KeyBefore lastKeyBefore(const Input& input, int video, qint64 targetUs)
+{
+    AVStream* st = input->streams[video];
+    const qint64 frameUs =
+        st->avg_frame_rate.num > 0 ? av_rescale_q(1, av_inv_q(st->avg_frame_rate), Microseconds) : 0;
+    KeyBefore found;
+    if (const int count = avformat_index_get_entries_count(st); count > 0) {
+        const qint64 target = av_rescale_q(targetUs, Microseconds, st->time_base);
+        if (const AVIndexEntry* e =
+                avformat_index_get_entry_from_timestamp(st, target, AVSEEK_FLAG_BACKWARD)) {
+            found.key = av_rescale_q(e->timestamp, st->time_base, Microseconds);
+        }
+        const AVIndexEntry* last = avformat_index_get_entry(st, count - 1);
+        found.reaches =
+            last && av_rescale_q(last->timestamp, st->time_base, Microseconds) + frameUs > targetUs;
+        return found;
     }
-    if (a.codec_type == AVMEDIA_TYPE_VIDEO) {
-        return a.width == b.width && a.height == b.height;
+    const Input scan(input.path(), false);
+    const Packet packet = newPacket();
+    while (!found.reaches && av_read_frame(scan.get(), packet.get()) >= 0) {
+        const qint64 ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        const bool mine = packet->stream_index == video && ts != AV_NOPTS_VALUE;
+        const qint64 t = mine ? av_rescale_q(ts, scan->streams[video]->time_base, Microseconds) : 0;
+        if (mine && (packet->flags & AV_PKT_FLAG_KEY) != 0 && t <= targetUs) {
+            found.key = t;
+        }
+        found.reaches = mine && t + frameUs > targetUs;
+        av_packet_unref(packet.get());
     }
-    return a.sample_rate == b.sample_rate && a.ch_layout.nb_channels == b.ch_layout.nb_channels;
+    return found;
 }
 
 } // namespace
 
-QStringList streamCodecs(const QString& path)
+RecordingStreams readStreams(const QString& path)
 {
-    const InputContext input = openInput(path);
-    QStringList codecs;
-    for (unsigned i = 0; i < input->nb_streams; ++i) {
-        const AVCodecParameters& p = *input->streams[i]->codecpar;
-        if (joined(p.codec_type)) {
-            codecs.append(QString::fromUtf8(avcodec_get_name(p.codec_id)));
-        }
-    }
-    if (codecs.isEmpty()) {
+    // The stream facts are read from the first packets too: an AVI tag FFmpeg does not know (H.265's)
+    // is known by its bytes.
+    const Input input(path);
+    const int video = input.first(AVMEDIA_TYPE_VIDEO);
+    if (video < 0) {
         fail(u"%1 holds no video"_s.arg(path));
     }
-    return codecs;
+    RecordingStreams s;
+    const AVStream& v = *input->streams[video];
+    s.video = QString::fromUtf8(avcodec_get_name(v.codecpar->codec_id));
+    if (v.duration != AV_NOPTS_VALUE && v.duration > 0) {
+        s.headerMs = av_rescale_q(v.duration, v.time_base, AVRational{1, 1000});
+    } else if (v.nb_frames > 0 && v.avg_frame_rate.num > 0) {
+        s.headerMs = av_rescale_q(v.nb_frames, av_inv_q(v.avg_frame_rate), AVRational{1, 1000});
+    }
+    s.sound.path = path;
+    if (const int audio = input.first(AVMEDIA_TYPE_AUDIO); audio >= 0) {
+        const AVCodecParameters& a = *input->streams[audio]->codecpar;
+        s.sound.codec = QString::fromUtf8(avcodec_get_name(a.codec_id));
+        s.sound.sampleRate = a.sample_rate;
+        s.sound.channels = a.ch_layout.nb_channels;
+    }
+    return s;
 }
 
 struct Remuxer::Output
 {
     QString path;
     Container container;
-    AVFormatContext* context = nullptr;     // with its file once the header is written
-    QString firstName;                      // the recording the streams were set up from
-    std::vector<AVCodecParameters*> params; // of the output streams, as the first piece gave them
-    int video = -1;                         // the output stream whose key frames start a cut
-    std::vector<qint64> lastDts;            // per output stream, in its time base
-    qint64 offsetUs = 0;                    // where the next piece begins
+    SoundPlan soundPlan;
+    AVFormatContext* context = nullptr; // with its file once the header is written
+    QString firstName;                  // the recording the video was set up from
+    AVCodecParameters* video = nullptr; // of the output's video, as the first piece gave it
+    std::unique_ptr<SoundTrack> sound;
+    qint64 lastDts = AV_NOPTS_VALUE; // of the video, in its output time base
+    qint64 offsetUs = 0;             // where the next piece begins
     RemuxTotals totals;
 
     ~Output()
     {
+        sound.reset();
         if (context) {
             if (context->pb) {
                 avio_closep(&context->pb);
@@ -139,7 +271,7 @@ struct Remuxer::Output
         }
     }
 
-    void open(const AVFormatContext& input, const QString& name)
+    void open(const Input& input, const QString& name)
     {
         const char* format = container == Container::Mp4 ? "mp4" : "matroska";
         const QByteArray file = QFile::encodeName(path);
@@ -147,35 +279,26 @@ struct Remuxer::Output
             e < 0) {
             fail(u"cannot write %1: %2"_s.arg(path, errorText(e)));
         }
-        for (unsigned i = 0; i < input.nb_streams; ++i) {
-            const AVCodecParameters& in = *input.streams[i]->codecpar;
-            if (!joined(in.codec_type)) {
-                continue;
-            }
-            if (avformat_query_codec(context->oformat, in.codec_id, FF_COMPLIANCE_NORMAL) != 1) {
-                throw ExportError(ExportError::Kind::Refused,
-                                  u"%1 cannot hold %2 without re-encoding"_s.arg(
-                                      QString::fromUtf8(context->oformat->long_name), describe(in)));
-            }
-            AVStream* out = avformat_new_stream(context, nullptr);
-            if (!out || avcodec_parameters_copy(out->codecpar, &in) < 0) {
-                throw std::bad_alloc();
-            }
-            // The tag of the recording's container means nothing in this one.
-            out->codecpar->codec_tag = 0;
-            out->time_base = input.streams[i]->time_base;
-            if (video < 0 && in.codec_type == AVMEDIA_TYPE_VIDEO) {
-                video = out->index;
-            }
-            params.push_back(out->codecpar);
+        const AVStream& in = *input->streams[input.first(AVMEDIA_TYPE_VIDEO)];
+        if (avformat_query_codec(context->oformat, in.codecpar->codec_id, FF_COMPLIANCE_NORMAL) != 1) {
+            throw ExportError(ExportError::Kind::Refused,
+                              u"%1 cannot hold %2 without re-encoding"_s.arg(
+                                  QString::fromUtf8(context->oformat->long_name), describe(*in.codecpar)));
         }
-        if (params.empty()) {
-            fail(u"%1 holds no video"_s.arg(name));
+        AVStream* out = avformat_new_stream(context, nullptr);
+        if (!out || avcodec_parameters_copy(out->codecpar, in.codecpar) < 0) {
+            throw std::bad_alloc();
         }
-        if (video < 0) {
-            video = 0;
+        // The tag of the recording's container means nothing in this one.
+        out->codecpar->codec_tag = 0;
+        out->time_base = in.time_base;
+        video = out->codecpar;
+        if (soundPlan.way != SoundPlan::Way::None) {
+            const Input source(soundPlan.source);
+            const int audio = source.first(AVMEDIA_TYPE_AUDIO);
+            sound = std::make_unique<SoundTrack>(*context, soundPlan,
+                                                 audio < 0 ? nullptr : source->streams[audio]->codecpar);
         }
-        lastDts.assign(params.size(), AV_NOPTS_VALUE);
         if (const int e = avio_open(&context->pb, file.constData(), AVIO_FLAG_WRITE); e < 0) {
             fail(u"cannot write %1: %2"_s.arg(path, errorText(e)));
         }
@@ -185,38 +308,164 @@ struct Remuxer::Output
         firstName = name;
     }
 
-    // The output stream of each of the recording's streams; -1 for one that is left out.
-    std::vector<int> streamMap(const AVFormatContext& input, const QString& name) const
+    // Moves the packet's times on to where the piece goes and writes it.
+    void writeVideo(AVPacket& p, const AVStream& in, qint64 baseUs)
     {
-        std::vector<int> map(input.nb_streams, -1);
-        std::size_t next = 0;
-        for (unsigned i = 0; i < input.nb_streams; ++i) {
-            const AVCodecParameters& in = *input.streams[i]->codecpar;
-            if (!joined(in.codec_type)) {
-                continue;
-            }
-            if (next >= params.size() || !sameStream(*params[next], in)) {
-                const QString want = next < params.size() ? describe(*params[next]) : u"nothing"_s;
-                throw ExportError(ExportError::Kind::Refused,
-                                  u"%1 (%2) does not match %3 (%4): they cannot be joined without "
-                                  u"re-encoding"_s.arg(name, describe(in), firstName, want));
-            }
-            map[i] = int(next++);
+        AVStream* out = context->streams[0];
+        const qint64 shift = av_rescale_q(offsetUs, Microseconds, out->time_base) -
+                             av_rescale_q(baseUs, Microseconds, out->time_base);
+        qint64 pts = av_rescale_q(p.pts, in.time_base, out->time_base) + shift;
+        qint64 dts = av_rescale_q(p.dts, in.time_base, out->time_base) + shift;
+        // Times only ever go forward, whatever the recording's say.
+        const qint64 least = lastDts == AV_NOPTS_VALUE ? 0 : lastDts + 1;
+        if (dts < least) {
+            pts += least - dts;
+            dts = least;
         }
-        if (next != params.size()) {
-            throw ExportError(
-                ExportError::Kind::Refused,
-                u"%1 has fewer streams than %2: they cannot be joined without re-encoding"_s.arg(name,
-                                                                                                 firstName));
+        lastDts = dts;
+        p.pts = pts;
+        p.dts = dts;
+        p.duration = av_rescale_q(p.duration, in.time_base, out->time_base);
+        p.stream_index = 0;
+        p.pos = -1;
+        ++totals.frames;
+        if (const int e = av_interleaved_write_frame(context, &p); e < 0) {
+            fail(u"cannot write %1: %2"_s.arg(path, errorText(e)));
         }
-        return map;
     }
 };
 
-Remuxer::Remuxer(const QString& path, Container container) : m_out(std::make_unique<Output>())
+namespace {
+
+// One piece read through once, from the key frame where its picture begins to its end, each packet
+// written as it is read.
+class PieceReader
+{
+public:
+    PieceReader(Remuxer::Output& out, const Input& input, const ExportPiece& piece)
+        : m_out(out), m_input(input), m_video(input.first(AVMEDIA_TYPE_VIDEO)),
+          m_audio(out.sound ? input.first(AVMEDIA_TYPE_AUDIO) : -1),
+          m_startUs(input->start_time == AV_NOPTS_VALUE ? 0 : input->start_time),
+          m_toUs(piece.toMs ? *piece.toMs * 1000 : std::numeric_limits<qint64>::max())
+    {
+        if (piece.fromMs > 0) {
+            const KeyBefore found = lastKeyBefore(input, m_video, m_startUs + piece.fromMs * 1000);
+            // A recording that ends before the window begins shows nothing of it.
+            m_none = !found.reaches;
+            if (found.key) {
+                // Only a shortcut: the first key frame read at or after it is where the picture begins.
+                av_seek_frame(input.get(), m_video,
+                              av_rescale_q(*found.key, Microseconds, input->streams[m_video]->time_base),
+                              AVSEEK_FLAG_BACKWARD);
+                m_keyUs = *found.key - m_startUs;
+            }
+        }
+    }
+
+    // What the piece added to the video, in microseconds.
+    qint64 run(const Remuxer::Hooks& hooks)
+    {
+        const qint64 size = avio_size(m_input->pb);
+        if (m_none) {
+            return 0;
+        }
+        const Packet packet = newPacket();
+        for (int count = 1;; ++count) {
+            if (count % ReportEvery == 0) {
+                if (hooks.stop && hooks.stop()) {
+                    fail(u"stopped"_s);
+                }
+                if (hooks.progress) {
+                    hooks.progress(avio_tell(m_input->pb), size);
+                }
+            }
+            const int e = av_read_frame(m_input.get(), packet.get());
+            if (e == AVERROR_EOF) {
+                break;
+            }
+            if (e < 0) {
+                fail(u"cannot read %1: %2"_s.arg(m_input.path(), errorText(e)));
+            }
+            const bool more = take(*packet);
+            av_packet_unref(packet.get());
+            if (!more) {
+                break;
+            }
+        }
+        if (hooks.progress) {
+            hooks.progress(size, size);
+        }
+        return m_endUs;
+    }
+
+private:
+    // Writes the packet if it is the piece's; false once the piece's picture has ended.
+    bool take(AVPacket& p)
+    {
+        const int index = p.stream_index;
+        if ((index != m_video && index != m_audio) || (p.pts == AV_NOPTS_VALUE && p.dts == AV_NOPTS_VALUE)) {
+            return true;
+        }
+        if (p.pts == AV_NOPTS_VALUE) {
+            p.pts = p.dts;
+        }
+        if (p.dts == AV_NOPTS_VALUE) {
+            p.dts = p.pts;
+        }
+        const AVStream& in = *m_input->streams[index];
+        const qint64 t = av_rescale_q(p.pts, in.time_base, Microseconds) - m_startUs;
+        // A recording cut short ends in a broken frame: joined, it would show as garbage.
+        if ((p.flags & AV_PKT_FLAG_CORRUPT) != 0) {
+            fail(u"%1 is damaged: its frame at %2 s is cut short or broken"_s.arg(m_input.path())
+                     .arg(double(t) / 1e6, 0, 'f', 2));
+        }
+        if (index == m_audio) {
+            if (m_baseUs != AV_NOPTS_VALUE && t < m_toUs && t + m_startUs >= m_baseUs) {
+                m_out.sound->add(p, t + m_startUs - m_baseUs);
+            }
+            return true;
+        }
+        if (t >= m_toUs) {
+            return false;
+        }
+        if (m_baseUs == AV_NOPTS_VALUE) {
+            // What comes before a key frame of the video cannot be shown.
+            if ((p.flags & AV_PKT_FLAG_KEY) == 0 || t < m_keyUs) {
+                return true;
+            }
+            m_baseUs = av_rescale_q(p.dts, in.time_base, Microseconds);
+        }
+        if (p.duration <= 0 && in.avg_frame_rate.num > 0) {
+            p.duration = av_rescale_q(1, av_inv_q(in.avg_frame_rate), in.time_base);
+        }
+        m_endUs = std::max(m_endUs,
+                           av_rescale_q(p.pts + std::max<qint64>(p.duration, 0), in.time_base, Microseconds) -
+                               m_baseUs);
+        m_out.writeVideo(p, in, m_baseUs);
+        return true;
+    }
+
+    Remuxer::Output& m_out;
+    const Input& m_input;
+    int m_video;
+    int m_audio;
+    qint64 m_startUs;
+    qint64 m_toUs;
+    bool m_none = false; // the piece has no frame of the window
+    // Of the key frame the picture begins at, from the recording's start; before that, the first.
+    qint64 m_keyUs = std::numeric_limits<qint64>::min();
+    qint64 m_baseUs = AV_NOPTS_VALUE; // the recording's time that becomes the piece's start
+    qint64 m_endUs = 0;               // of the piece's picture, from m_baseUs
+};
+
+} // namespace
+
+Remuxer::Remuxer(const QString& path, Container container, const SoundPlan& sound)
+    : m_out(std::make_unique<Output>())
 {
     m_out->path = path;
     m_out->container = container;
+    m_out->soundPlan = sound;
 }
 
 Remuxer::~Remuxer() = default;
@@ -228,141 +477,30 @@ void Remuxer::append(const ExportPiece& piece, const Hooks& hooks)
         fail(u"stopped"_s);
     }
     const QString name = QFileInfo(piece.path).fileName();
-    const InputContext input = openInput(piece.path);
+    const Input input(piece.path);
+    const int video = input.first(AVMEDIA_TYPE_VIDEO);
+    if (video < 0) {
+        fail(u"%1 holds no video"_s.arg(piece.path));
+    }
     if (!o.context) {
-        o.open(*input, name);
+        o.open(input, name);
     }
-    const std::vector<int> map = o.streamMap(*input, name);
-    const qint64 startUs = input->start_time == AV_NOPTS_VALUE ? 0 : input->start_time;
-    const qint64 fromUs = piece.fromMs * 1000;
-    const qint64 toUs = piece.toMs ? *piece.toMs * 1000 : std::numeric_limits<qint64>::max();
-    if (fromUs > 0) {
-        // Only a shortcut: where it lands, the key frame rule below decides what is kept.
-        av_seek_frame(input.get(), -1, startUs + fromUs, AVSEEK_FLAG_BACKWARD);
+    const AVCodecParameters& in = *input->streams[video]->codecpar;
+    if (!sameVideo(*o.video, in)) {
+        throw ExportError(ExportError::Kind::Refused,
+                          u"%1 (%2) does not match %3 (%4): they cannot be joined without re-encoding"_s.arg(
+                              name, describe(in), o.firstName, describe(*o.video)));
     }
-
-    const auto timeUs = [&](const AVPacket& p) {
-        const qint64 ts = p.pts != AV_NOPTS_VALUE ? p.pts : p.dts;
-        return av_rescale_q(ts, input->streams[p.stream_index]->time_base, Microseconds) - startUs;
-    };
-    std::vector<Packet> pending; // from the last key frame before the start on
-    bool started = false;
-    qint64 baseUs = AV_NOPTS_VALUE; // the recording's time that becomes offsetUs
-    qint64 endUs = 0;               // of what was written, from baseUs
-
-    const auto write = [&](AVPacket& p) {
-        AVStream* in = input->streams[p.stream_index];
-        const int outIndex = map[std::size_t(p.stream_index)];
-        AVStream* out = o.context->streams[outIndex];
-        if (p.duration <= 0 && in->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && in->avg_frame_rate.num > 0) {
-            p.duration = av_rescale_q(1, av_inv_q(in->avg_frame_rate), in->time_base);
-        }
-        if (p.pts == AV_NOPTS_VALUE) {
-            p.pts = p.dts;
-        }
-        if (p.dts == AV_NOPTS_VALUE) {
-            p.dts = p.pts;
-        }
-        const qint64 dtsUs = av_rescale_q(p.dts, in->time_base, Microseconds);
-        if (baseUs == AV_NOPTS_VALUE) {
-            baseUs = dtsUs;
-        }
-        endUs = std::max(endUs, av_rescale_q(p.pts + p.duration, in->time_base, Microseconds) - baseUs);
-        const qint64 shift = av_rescale_q(o.offsetUs, Microseconds, out->time_base) -
-                             av_rescale_q(baseUs, Microseconds, out->time_base);
-        qint64 pts = av_rescale_q(p.pts, in->time_base, out->time_base) + shift;
-        qint64 dts = av_rescale_q(p.dts, in->time_base, out->time_base) + shift;
-        // Times only ever go forward within a stream, whatever the recording's say.
-        qint64& last = o.lastDts[std::size_t(outIndex)];
-        const qint64 least = last == AV_NOPTS_VALUE ? 0 : last + 1;
-        if (dts < least) {
-            pts += least - dts;
-            dts = least;
-        }
-        last = dts;
-        p.pts = pts;
-        p.dts = dts;
-        p.duration = av_rescale_q(p.duration, in->time_base, out->time_base);
-        p.stream_index = outIndex;
-        p.pos = -1;
-        if (outIndex == o.video) {
-            ++o.totals.frames;
-        }
-        if (const int e = av_interleaved_write_frame(o.context, &p); e < 0) {
-            fail(u"cannot write %1: %2"_s.arg(o.path, errorText(e)));
-        }
-    };
-
-    const qint64 size = avio_size(input->pb);
-    Packet packet = newPacket();
-    for (int count = 1;; ++count) {
-        if (count % ReportEvery == 0) {
-            if (hooks.stop && hooks.stop()) {
-                fail(u"stopped"_s);
-            }
-            if (hooks.progress) {
-                hooks.progress(avio_tell(input->pb), size);
-            }
-        }
-        const int e = av_read_frame(input.get(), packet.get());
-        if (e == AVERROR_EOF) {
-            break;
-        }
-        if (e < 0) {
-            fail(u"cannot read %1: %2"_s.arg(piece.path, errorText(e)));
-        }
-        const int outIndex = map[std::size_t(packet->stream_index)];
-        if (outIndex < 0 || (packet->pts == AV_NOPTS_VALUE && packet->dts == AV_NOPTS_VALUE)) {
-            av_packet_unref(packet.get());
-            continue;
-        }
-        const qint64 t = timeUs(*packet);
-        // A recording cut short ends in a broken frame: joined, it would show as garbage.
-        if ((packet->flags & AV_PKT_FLAG_CORRUPT) != 0) {
-            fail(u"%1 is damaged: its frame at %2 s is cut short or broken"_s.arg(piece.path)
-                     .arg(double(t) / 1e6, 0, 'f', 2));
-        }
-        const bool main = outIndex == o.video;
-        const bool key = main && (packet->flags & AV_PKT_FLAG_KEY) != 0;
-        if (t >= toUs) {
-            av_packet_unref(packet.get());
-            if (main) {
-                break;
-            }
-            continue;
-        }
-        if (!started) {
-            if (key) {
-                pending.clear();
-            }
-            if (t < fromUs || !main) {
-                // Kept only after a key frame of the video: what comes before it cannot be shown.
-                if (!pending.empty() || key) {
-                    Packet kept = newPacket();
-                    av_packet_move_ref(kept.get(), packet.get());
-                    pending.push_back(std::move(kept));
-                } else {
-                    av_packet_unref(packet.get());
-                }
-                continue;
-            }
-            if (pending.empty() && !key) {
-                av_packet_unref(packet.get());
-                continue;
-            }
-            started = true;
-            for (Packet& p : pending) {
-                write(*p);
-            }
-            pending.clear();
-        }
-        write(*packet);
-        av_packet_unref(packet.get());
+    PieceReader reader(o, input, piece);
+    if (o.sound) {
+        const int audio = input.first(AVMEDIA_TYPE_AUDIO);
+        o.sound->beginPart(audio < 0 ? nullptr : input->streams[audio], o.offsetUs, name);
     }
-    if (hooks.progress) {
-        hooks.progress(size, size);
+    const qint64 lengthUs = reader.run(hooks);
+    if (o.sound) {
+        o.sound->endPart(o.offsetUs + lengthUs);
     }
-    o.offsetUs += endUs;
+    o.offsetUs += lengthUs;
     o.totals.durationMs = o.offsetUs / 1000;
 }
 
@@ -371,6 +509,9 @@ RemuxTotals Remuxer::finish()
     Output& o = *m_out;
     if (!o.context) {
         fail(u"nothing to write into %1"_s.arg(o.path));
+    }
+    if (o.sound) {
+        o.sound->finish();
     }
     if (const int e = av_write_trailer(o.context); e < 0) {
         fail(u"cannot write %1: %2"_s.arg(o.path, errorText(e)));

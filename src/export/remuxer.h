@@ -2,12 +2,14 @@
 // Joins recordings into one video file without re-encoding, with the FFmpeg libraries: the packets
 // are copied as they are and only their times are moved on, so the parts play one after the other.
 #include "export/exportplan.h"
+#include "export/soundtrack.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace camsd {
@@ -28,9 +30,16 @@ private:
     Kind m_kind;
 };
 
-// The codec names (FFmpeg's: "h264", "mjpeg") of the recording's video and audio streams, in
-// stream order. Throws ExportError when it cannot be read.
-QStringList streamCodecs(const QString& path);
+// What a recording holds, read from its header alone. It is opened as an AVI and nothing else,
+// from the local file alone: nothing named inside it is ever opened.
+struct RecordingStreams
+{
+    QString video;                  // codec, FFmpeg's name ("h264", "mjpeg")
+    SoundFacts sound;               // codec empty: none
+    std::optional<qint64> headerMs; // the video's length its header tells: frames by rate
+};
+// Throws ExportError when it cannot be read as an AVI with video.
+RecordingStreams readStreams(const QString& path);
 
 struct RemuxTotals
 {
@@ -43,9 +52,9 @@ struct RemuxTotals
 class Remuxer
 {
 public:
-    // Writes path (as it is: the caller's temporary file) in container; nothing is opened until the
-    // first append.
-    Remuxer(const QString& path, Container container);
+    // Writes path (as it is: the caller's temporary file) in container, with the sound as planned;
+    // nothing is opened until the first append.
+    Remuxer(const QString& path, Container container, const SoundPlan& sound);
     ~Remuxer();
     Remuxer(const Remuxer&) = delete;
     Remuxer& operator=(const Remuxer&) = delete;
@@ -57,14 +66,16 @@ public:
         std::function<bool()> stop;
     };
     // Adds the piece's part of its recording after what came before: from the last key frame at
-    // or before its start up to its end. Its streams must match the first piece's. Throws
-    // ExportError.
+    // or before its start up to its end, its sound beside it. Its video must match the first
+    // piece's. Memory stays bounded however far that key frame is. Throws ExportError.
     void append(const ExportPiece& piece, const Hooks& hooks);
     // Ends the file and closes it. Throws ExportError.
     RemuxTotals finish();
 
-private:
+    // The file being written; only the remuxer's own code knows it.
     struct Output;
+
+private:
     std::unique_ptr<Output> m_out;
 };
 

@@ -26,15 +26,38 @@ struct ExportProgress
     qint64 size = -1; // of its file; -1: unknown
 };
 
+// A recording of the plan that is not joined: it is not whole, or not an AVI with video.
+struct LeftOutPart
+{
+    QString name;
+    QString reason;
+};
+
 struct ExportHooks
 {
     std::function<void(const ExportProgress&)> progress;
     std::function<bool()> stop; // asked now and then; true ends the export with nothing written
+    std::function<void(const LeftOutPart&)> leftOut; // as each is found, before anything is written
 };
 
+struct ExportResult : RemuxTotals
+{
+    QList<LeftOutPart> leftOut;
+    SoundPlan sound;
+};
+
+// "sound converted from pcm_mulaw to pcm_s16le" when the sound was converted; empty when it was
+// copied or there was none.
+QString conversionNote(const SoundPlan& sound);
+
 // Writes the plan's pieces as one video into target, whose extension names the container
-// (containerOfName). An existing target is never replaced; on any error nothing is left under its
-// name, nor the temporary file. Throws ExportError.
-RemuxTotals exportVideo(const ExportPlan& plan, const QString& target, const ExportHooks& hooks = {});
+// (containerOfName). Each piece is checked first as verify checks it, and one that fails is left
+// out. An existing target is never replaced; on any error, and when the pieces give no frame,
+// nothing is left under its name, nor the temporary file. Throws ExportError.
+ExportResult exportVideo(const ExportPlan& plan, const QString& target, const ExportHooks& hooks = {});
+
+// Removes the temporary files of exports into folder that were killed: a live export holds a lock
+// on its own.
+void removeAbandonedExports(const QString& folder);
 
 } // namespace camsd

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 using namespace camsd;
 using namespace Qt::StringLiterals;
 
@@ -24,7 +26,7 @@ QString described(const ExportPlan& plan)
                          .arg(p.toMs ? QString::number(*p.toMs) : QString()));
     }
     for (const ExportGap& g : plan.gaps) {
-        parts.append(u"gap %1 s %2-%3"_s.arg(g.seconds).arg(g.before, g.after));
+        parts.append(u"gap %1 %2-%3"_s.arg(clockText(g.seconds), g.before, g.after));
     }
     for (const QString& name : plan.covered) {
         parts.append(u"covered " + name);
@@ -85,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {A, Late},
                  u"2026-12-11 07:00:00"_s,
                  u"2026-12-11 09:00:00"_s,
-                 u"P261211_080000_081000.avi[0..], P261211_081200_082000.avi[0..], gap 120 s "
+                 u"P261211_080000_081000.avi[0..], P261211_081200_082000.avi[0..], gap 0:02:00 "
                  u"P261211_080000_081000.avi-P261211_081200_082000.avi"_s},
         PlanCase{"recordings outside the window and names without a time are left out",
                  {A, B, u"20261211/P261211_090000_091000.avi"_s, u"20261211/notes.avi"_s},
@@ -103,6 +105,12 @@ INSTANTIATE_TEST_SUITE_P(
                  u"2026-12-11 09:00:00"_s,
                  u"P261211_080000_081000.avi[0..], P261211_081000_082000.avi[0..], covered "
                  u"P261211_080200_080500.avi"_s},
+        PlanCase{"time no recording covers is said as h:mm:ss",
+                 {A, u"20261211/P261211_092000_093000.avi"_s},
+                 u"2026-12-11 07:00:00"_s,
+                 u"2026-12-11 10:00:00"_s,
+                 u"P261211_080000_081000.avi[0..], P261211_092000_093000.avi[0..], gap 1:10:00 "
+                 u"P261211_080000_081000.avi-P261211_092000_093000.avi"_s},
         PlanCase{"past midnight, from one day folder into the next",
                  {u"20261212/P261212_000500_001000.avi"_s, u"20261211/P261211_235500_000500.avi"_s},
                  u"2026-12-11 23:58:00"_s,
@@ -110,6 +118,49 @@ INSTANTIATE_TEST_SUITE_P(
                  u"P261211_235500_000500.avi[180000..], P261212_000500_001000.avi[0..120000]"_s},
         PlanCase{"nothing in the window", {A}, u"2026-12-11 09:00:00"_s, u"2026-12-11 10:00:00"_s, u""_s}),
     [](const testing::TestParamInfo<PlanCase>& param) { return "Case" + std::to_string(param.index); });
+
+// The night summer time ends (TZ=Europe/Berlin): at 03:00 the camera's clock goes back to 02:00.
+// Its recording of 02:55 to 03:05 summer time is named 02:55 to 02:05; those after it are named
+// from 02:05 again. The plan must keep them all, in the order they were recorded, whatever the
+// zone of this computer.
+TEST(ClockGoesBack, EveryRecordingOfTheNightIsJoinedInTheOrderRecorded)
+{
+    qputenv("TZ", "Europe/Berlin");
+    ::tzset();
+    const QStringList names = {u"P261025_022500_023500.avi"_s, u"P261025_020500_021500.avi"_s,
+                               u"P261025_025500_020500.avi"_s, u"P261025_021500_022500.avi"_s,
+                               u"P261025_024500_025500.avi"_s};
+    QStringList paths;
+    for (const QString& name : names) {
+        paths.append(u"/dl/20261025/"_s + name);
+    }
+    // Each recording's header says ten minutes.
+    QStringList asked;
+    const HeaderLength tenMinutes = [&](const QString& path) -> std::optional<qint64> {
+        asked.append(path.section(u'/', -1));
+        return 600000;
+    };
+
+    const ExportPlan plan =
+        planExport(paths, at(u"2026-10-25 01:00:00"_s), at(u"2026-10-25 05:00:00"_s), tenMinutes);
+
+    EXPECT_EQ(described(plan), u"P261025_024500_025500.avi[0..], P261025_025500_020500.avi[0..], "
+                               u"P261025_020500_021500.avi[0..], P261025_021500_022500.avi[0..], "
+                               u"P261025_022500_023500.avi[0..]"_s);
+    // Only the name that cannot be true is looked into.
+    EXPECT_EQ(asked, QStringList{u"P261025_025500_020500.avi"_s});
+    qunsetenv("TZ");
+    ::tzset();
+}
+
+TEST(ClockGoesBack, ARecordingPastMidnightIsNoneWhatItsHeaderSays)
+{
+    const QStringList paths = {u"/dl/20261211/P261211_235500_000500.avi"_s};
+    const HeaderLength tenMinutes = [](const QString&) -> std::optional<qint64> { return 600000; };
+    const ExportPlan plan =
+        planExport(paths, at(u"2026-12-12 00:00:00"_s), at(u"2026-12-12 01:00:00"_s), tenMinutes);
+    EXPECT_EQ(described(plan), u"P261211_235500_000500.avi[300000..]"_s);
+}
 
 struct ContainerCase
 {
@@ -140,8 +191,7 @@ INSTANTIATE_TEST_SUITE_P(Names, ContainerTest,
                                          ContainerCase{u"night.MP4"_s, {u"h264"_s, u"aac"_s}, true},
                                          ContainerCase{u"night.m4v"_s, {u"hevc"_s}, true},
                                          ContainerCase{u"night.mp4"_s, {u"mjpeg"_s}, false},
-                                         ContainerCase{u"night.mp4"_s, {u"h264"_s, u"pcm_s16le"_s}, false},
-                                         ContainerCase{u"night.mkv"_s, {u"mjpeg"_s, u"pcm_mulaw"_s}, true},
+                                         ContainerCase{u"night.mkv"_s, {u"mjpeg"_s}, true},
                                          ContainerCase{u"night.mkv"_s, {u"h264"_s}, true},
                                          ContainerCase{u"night.avi"_s, {u"mjpeg"_s}, false},
                                          ContainerCase{u"night"_s, {u"mjpeg"_s}, false}));

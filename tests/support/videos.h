@@ -14,6 +14,24 @@ QStringList demoRecordings(const QString& folder);
 // so that each is its own. A test failure when it cannot.
 void makeH264Recording(const QString& path, int hue);
 
+// Makes an AVI with FFmpeg as cameras record them: seconds s of video by the encoder video
+// ("libx264", "libx265", "mjpeg") at 10 frames a second, 160x120, a key frame every 5, coloured by
+// hue; and, unless sound is empty, a tone of that encoder ("pcm_mulaw", "adpcm_ima_wav", "aac") at
+// rate Hz, as long as the video. A test failure when it cannot.
+void makeRecording(const QString& path, const QString& video, const QString& sound, int hue, int seconds = 2,
+                   int rate = 8000);
+
+// A stream of a file ("v:0", "a:0") as ffprobe reads its packets: its codec, the time of its first
+// packet and the time from there to the end of its last; an empty codec when there is no such
+// stream.
+struct StreamTimes
+{
+    QString codec;
+    double start = -1;
+    double seconds = -1;
+};
+StreamTimes probeStream(const QString& path, const QString& stream);
+
 struct VideoProbe
 {
     QString format;     // ffprobe's format name
