@@ -415,6 +415,7 @@ int syncCommand(const Context& c)
     requireAddress(c.config);
     requireDirectory(c.config);
     const FolderLock lock = holdDownloadFolder(c);
+    removeAbandonedExports(c.config.directory);
     Camera camera(c);
     // The days that clear removes, or an earlier clear removed, are not fetched again, or every
     // sync would undo the clear.
@@ -572,13 +573,16 @@ int exportCommand(const Context& c)
                       u"no saved recording overlaps the window: nothing written to %1"_s.arg(target));
     }
     for (const ExportGap& gap : plan.gaps) {
-        c.console.out(u"gap of %1 s between %2 and %3"_s.arg(gap.seconds).arg(gap.before, gap.after));
+        c.console.out(u"gap of %1 between %2 and %3"_s.arg(clockText(gap.seconds), gap.before, gap.after));
     }
     for (const QString& name : plan.covered) {
         c.console.out(u"left out %1: the recording before it covers its time"_s.arg(name));
     }
     ExportHooks hooks;
     hooks.stop = [] { return Interruption::requested(); };
+    hooks.leftOut = [&](const LeftOutPart& part) {
+        c.console.error(u"left out %1: %2"_s.arg(part.name, part.reason));
+    };
     QElapsedTimer pieceTime; // of the recording being read: its rate and the time it has left
     hooks.progress = [&](const ExportProgress& p) {
         if (p.done == 0) {
@@ -599,7 +603,7 @@ int exportCommand(const Context& c)
         }
         c.console.progress(u"export: "_s, shown);
     };
-    RemuxTotals totals;
+    ExportResult totals;
     try {
         totals = exportVideo(plan, target, hooks);
     } catch (const ExportError& e) {
@@ -609,11 +613,15 @@ int exportCommand(const Context& c)
                       QString::fromStdString(e.what()));
     }
     c.console.endProgress();
-    c.console.out(u"wrote %1: %2 recording(s), %3 frames, %4 s"_s.arg(target)
-                      .arg(plan.pieces.size())
-                      .arg(totals.frames)
-                      .arg(double(totals.durationMs) / 1000.0, 0, 'f', 1));
-    return status;
+    QString line = u"wrote %1: %2 recording(s), %3 frames, %4 s"_s.arg(target)
+                       .arg(plan.pieces.size() - totals.leftOut.size())
+                       .arg(totals.frames)
+                       .arg(double(totals.durationMs) / 1000.0, 0, 'f', 1);
+    if (const QString note = conversionNote(totals.sound); !note.isEmpty()) {
+        line += u", "_s + note;
+    }
+    c.console.out(line);
+    return totals.leftOut.isEmpty() ? status : ExitFailed;
 }
 
 } // namespace
@@ -722,17 +730,23 @@ const QList<CommandEntry>& commandTable()
          0,
          {u"from"_s, u"to"_s, u"output"_s, u"saved-only"_s, u"camera"_s, u"no-wait"_s},
          {u"Joins the recordings whose time span overlaps the window into one"_s,
-          u"video FILE, in time order, without re-encoding: FILE.mp4 for H.264,"_s,
-          u"FILE.mkv for any (the camera's motion-JPEG included). First it saves"_s,
-          u"the window's recordings not yet saved, as save --from --to"_s,
-          u"--skip-existing does; with --saved-only it takes only those saved"_s,
-          u"already. The first and the last are cut to the window at key"_s,
-          u"frames. Time no recording covers is said in a line \"gap of N s"_s,
-          u"between A and B\" and not kept: the video plays on. Ends with"_s,
-          u"\"wrote FILE: N recording(s), F frames, D s\". FILE is written"_s,
-          u"beside its name first and takes the name only once whole; an"_s,
-          u"existing FILE is not replaced (exit status 2). With --cameras,"_s,
-          u"--camera NAME says whose recordings."_s},
+          u"video FILE, in time order, without re-encoding the picture:"_s,
+          u"FILE.mp4 for H.264 or H.265, FILE.mkv for any (the camera's"_s,
+          u"motion-JPEG included). First it saves the window's recordings not"_s,
+          u"yet saved, as save --from --to --skip-existing does; with"_s,
+          u"--saved-only it takes only those saved already. Each is checked as"_s,
+          u"verify checks it and read as an AVI only; one that fails is left"_s,
+          u"out with its reason (exit status 1). The sound goes with the"_s,
+          u"picture: copied where FILE holds it, else converted (G.711 and"_s,
+          u"ADPCM to 16-bit PCM in .mkv, to AAC in .mp4), silence where a"_s,
+          u"recording has none. The first and the last are cut to the window"_s,
+          u"at key frames. Time no recording covers is said in a line \"gap of"_s,
+          u"H:MM:SS between A and B\" and not kept: the video plays on. Ends"_s,
+          u"with \"wrote FILE: N recording(s), F frames, D s\", and \", sound"_s,
+          u"converted from A to B\" when it was. A window without a frame"_s,
+          u"writes nothing (exit status 1). FILE is written beside its name"_s,
+          u"first and takes the name only once whole; an existing FILE is not"_s,
+          u"replaced (exit status 2). With --cameras, --camera NAME says whose"_s, u"recordings."_s},
          &exportCommand},
     };
     return table;

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -114,7 +115,7 @@ TEST_F(ExportCliTest, SavesTheWindowFirstThenJoinsItAndSaysTheGap)
 
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, u"saved 3, failed 0, skipped 0, without a time span 0\n"
-                     u"gap of 6 s between P250611_080002_080004.avi and P250611_080010_080012.avi\n"
+                     u"gap of 0:00:06 between P250611_080002_080004.avi and P250611_080010_080012.avi\n"
                      u"wrote %1: 3 recording(s), 24 frames, 6.0 s\n"_s.arg(file));
     EXPECT_EQ(r.err, u""_s);
     // The recording after the window was neither fetched nor joined.
@@ -143,7 +144,7 @@ TEST_F(ExportCliTest, SavesTheWindowFirstThenJoinsItAndSaysTheGap)
     EXPECT_EQ(probeVideo(cut).frames, 8);
 }
 
-TEST_F(ExportCliTest, ACorruptRecordingFailsTheExportAndLeavesNoFile)
+TEST_F(ExportCliTest, ARecordingThatIsNotWholeIsLeftOutAndTheRunFails)
 {
     writeFile(downloads() + u'/' + Day + u"/P250611_080000_080002.avi"_s, readFile(s_recordings[0]));
     writeFile(downloads() + u'/' + Day + u"/P250611_080002_080004.avi"_s, QByteArray(4096, '\0'));
@@ -154,8 +155,56 @@ TEST_F(ExportCliTest, ACorruptRecordingFailsTheExportAndLeavesNoFile)
                          window(u"08:00"_s, u"08:30"_s) + QStringList{u"-o"_s, file});
 
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(r.err.contains(u"P250611_080002_080004.avi"_s)) << r.err.toStdString();
+    EXPECT_TRUE(r.err.startsWith(u"camsd-cli: left out P250611_080002_080004.avi: "_s)) << r.err.toStdString();
+    EXPECT_EQ(r.out, u"wrote %1: 1 recording(s), 8 frames, 2.0 s\n"_s.arg(file));
+    EXPECT_EQ(packetHashes(file), packetHashes(s_recordings[0]));
+}
+
+TEST_F(ExportCliTest, AWindowWithoutAFrameFailsAndWritesNothing)
+{
+    // Named for ten seconds, two recorded.
+    writeFile(downloads() + u'/' + Day + u"/P250611_080000_080010.avi"_s, readFile(s_recordings[0]));
+    const QString file = output(u"out/yard.mkv"_s);
+    QDir().mkpath(QFileInfo(file).path());
+
+    const CliRun r = run(QStringList{u"--settings"_s, settings(u"127.0.0.1:1"_s), u"--saved-only"_s} +
+                         window(u"08:00:05"_s, u"08:00:10"_s) + QStringList{u"-o"_s, file});
+
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(u"no frame of the window: nothing written to "_s + file))
+        << r.err.toStdString();
+    EXPECT_EQ(r.out, u""_s);
     EXPECT_EQ(entriesBelow(QFileInfo(file).path()), QStringList{});
+}
+
+// The night summer time ends, under the zone of a camera that records it: the five recordings
+// around 03:00 are all joined, in the order they were recorded.
+TEST_F(ExportCliTest, TheNightTheClockGoesBackKeepsEveryRecordingInOrder)
+{
+    qputenv("TZ", "Europe/Berlin");
+    ::tzset();
+    const QString day = u"20251026"_s;
+    const QStringList names = {u"P251026_024500_025500.avi"_s, u"P251026_025500_020500.avi"_s,
+                               u"P251026_020500_021500.avi"_s, u"P251026_021500_022500.avi"_s,
+                               u"P251026_022500_023500.avi"_s};
+    QStringList expected;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        writeFile(downloads() + u'/' + day + u'/' + names[i],
+                  readFile(s_recordings[i % s_recordings.size()]));
+        expected += packetHashes(s_recordings[i % s_recordings.size()]);
+    }
+    const QString file = output(u"night.mkv"_s);
+
+    const CliRun r =
+        run({u"--settings"_s, settings(u"127.0.0.1:1"_s), u"--saved-only"_s, u"export"_s, u"--from"_s,
+             u"2025-10-26 01:00"_s, u"--to"_s, u"2025-10-26 05:00"_s, u"-o"_s, file});
+
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_FALSE(r.out.contains(u"left out"_s)) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(u"wrote %1: 5 recording(s), 40 frames"_s.arg(file))) << r.out.toStdString();
+    EXPECT_EQ(packetHashes(file), expected);
+    qunsetenv("TZ");
+    ::tzset();
 }
 
 TEST_F(ExportCliTest, NothingInTheWindowWritesNothing)
@@ -194,7 +243,7 @@ TEST_F(ExportCliTest, TheHelpDescribesTheCommandAndItsOptions)
     EXPECT_EQ(r.exitCode, 0);
     for (const QString& words :
          {u"export --from TIME --to TIME -o FILE [--saved-only]"_s, u"-o, --output FILE"_s, u"--saved-only"_s,
-          u"--camera NAME"_s, u"gap of N s"_s}) {
+          u"--camera NAME"_s, u"gap of"_s, u"converted from A to B"_s}) {
         EXPECT_TRUE(r.out.contains(words)) << words.toStdString();
     }
 }
