@@ -594,8 +594,12 @@ Vertrauen Sie dieser Kamera nur, wenn der Fingerabdruck der ist, den die Kamera 
         </translation>
     </message>
     <message>
-        <source>Gap of %1 s between %2 and %3</source>
-        <translation>Lücke von %1 s zwischen %2 und %3</translation>
+        <source>Sound converted from %1 to %2</source>
+        <translation>Ton umgewandelt von %1 in %2</translation>
+    </message>
+    <message>
+        <source>Gap of %1 between %2 and %3</source>
+        <translation>Lücke von %1 zwischen %2 und %3</translation>
     </message>
     <message>
         <source>Left out %1: the recording before it covers its time</source>
@@ -608,6 +612,10 @@ Vertrauen Sie dieser Kamera nur, wenn der Fingerabdruck der ist, den die Kamera 
     <message>
         <source>no camera address: type it into &quot;%1&quot;</source>
         <translation>keine Kameraadresse: in „%1“ eingeben</translation>
+    </message>
+    <message>
+        <source>Left out %1: %2</source>
+        <translation>%1 ausgelassen: %2</translation>
     </message>
 </context>
 <context>

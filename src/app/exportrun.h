@@ -19,7 +19,7 @@ struct ExportOutcome
 {
     bool cancelled = false;
     QString error; // empty: the file was written
-    RemuxTotals totals;
+    ExportResult totals;
 };
 
 class ExportRun

@@ -239,11 +239,22 @@ void MainWindow::onExportFinished(const ExportPlan& plan, const QString& target,
                       tr("%n recording(s), %1 s, %2 frames", nullptr, int(plan.pieces.size()))
                           .arg(double(outcome.totals.durationMs) / 1000.0, 0, 'f', 1)
                           .arg(outcome.totals.frames)};
+    if (outcome.totals.sound.way == SoundPlan::Way::Convert) {
+        lines.append(tr("Sound converted from %1 to %2")
+                         .arg(outcome.totals.sound.from.join(u", "_s), outcome.totals.sound.to));
+    }
     for (const ExportGap& gap : plan.gaps) {
-        lines.append(tr("Gap of %1 s between %2 and %3").arg(gap.seconds).arg(gap.before, gap.after));
+        lines.append(tr("Gap of %1 between %2 and %3").arg(clockText(gap.seconds), gap.before, gap.after));
     }
     for (const QString& name : plan.covered) {
         lines.append(tr("Left out %1: the recording before it covers its time").arg(name));
+    }
+    for (const LeftOutPart& part : outcome.totals.leftOut) {
+        lines.append(tr("Left out %1: %2").arg(part.name, part.reason));
+    }
+    if (!outcome.totals.leftOut.isEmpty()) {
+        m_messages->error(this, lines.join(u'\n'));
+        return;
     }
     m_messages->info(this, lines.join(u'\n'));
 }
