@@ -155,7 +155,8 @@ TEST_F(ExportCliTest, ARecordingThatIsNotWholeIsLeftOutAndTheRunFails)
                          window(u"08:00"_s, u"08:30"_s) + QStringList{u"-o"_s, file});
 
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(r.err.startsWith(u"camsd-cli: left out P250611_080002_080004.avi: "_s)) << r.err.toStdString();
+    EXPECT_TRUE(r.err.startsWith(u"camsd-cli: left out P250611_080002_080004.avi: "_s))
+        << r.err.toStdString();
     EXPECT_EQ(r.out, u"wrote %1: 1 recording(s), 8 frames, 2.0 s\n"_s.arg(file));
     EXPECT_EQ(packetHashes(file), packetHashes(s_recordings[0]));
 }
@@ -205,6 +206,20 @@ TEST_F(ExportCliTest, TheNightTheClockGoesBackKeepsEveryRecordingInOrder)
     EXPECT_EQ(packetHashes(file), expected);
     qunsetenv("TZ");
     ::tzset();
+}
+
+TEST_F(ExportCliTest, WhatAKilledExportLeftIsRemovedByTheNextSync)
+{
+    TestCard card;
+    record(card, {u"P250611_080000_080002.avi"_s});
+    FakeCam cam(card.root());
+    const QString killed = downloads() + u"/.yard.mkv.4242-0.export"_s;
+    writeFile(killed, "half a video");
+
+    const CliRun r = run({u"--settings"_s, settings(cam.address()), u"sync"_s});
+
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(killed));
 }
 
 TEST_F(ExportCliTest, NothingInTheWindowWritesNothing)
