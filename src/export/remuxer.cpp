@@ -178,10 +178,32 @@ bool sameVideo(const AVCodecParameters& a, const AVCodecParameters& b)
     return a.codec_id == b.codec_id && a.width == b.width && a.height == b.height;
 }
 
+// Whether the stream's index marks its key frames. An AVI without an index of its own gets one
+// made by walking its chunks, with every frame marked a key frame: of a codec whose frames are not
+// all key frames, that index tells nothing.
+bool indexTellsKeyFrames(AVStream& st)
+{
+    const int count = avformat_index_get_entries_count(&st);
+    if (count <= 0 || count < st.nb_frames) {
+        return false;
+    }
+    const AVCodecDescriptor* codec = avcodec_descriptor_get(st.codecpar->codec_id);
+    if (codec && (codec->props & AV_CODEC_PROP_INTRA_ONLY) != 0) {
+        return true;
+    }
+    for (int i = 0; i < count; ++i) {
+        if ((avformat_index_get_entry(&st, i)->flags & AVINDEX_KEYFRAME) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 struct KeyBefore
 {
     std::optional<qint64> key; // the recording's time of the last key frame at or before the target
     bool reaches = false;      // a frame lasts beyond the target: the recording does not end before it
+    bool indexed = false;      // found in the index, where a seek lands on it
 };
 
 // Where the video must begin to show targetUs (the recording's own time). From the recording's
@@ -192,7 +214,7 @@ KeyBefore lastKeyBefore(const Input& input, int video, qint64 targetUs)
     const qint64 frameUs =
         st->avg_frame_rate.num > 0 ? av_rescale_q(1, av_inv_q(st->avg_frame_rate), Microseconds) : 0;
     KeyBefore found;
-    if (const int count = avformat_index_get_entries_count(st); count > 0) {
+    if (const int count = avformat_index_get_entries_count(st); indexTellsKeyFrames(*st)) {
         const qint64 target = av_rescale_q(targetUs, Microseconds, st->time_base);
         if (const AVIndexEntry* e =
                 avformat_index_get_entry_from_timestamp(st, target, AVSEEK_FLAG_BACKWARD)) {
@@ -352,11 +374,13 @@ public:
             const KeyBefore found = lastKeyBefore(input, m_video, m_startUs + piece.fromMs * 1000);
             // A recording that ends before the window begins shows nothing of it.
             m_none = !found.reaches;
-            if (found.key) {
+            if (found.key && found.indexed) {
                 // Only a shortcut: the first key frame read at or after it is where the picture begins.
                 av_seek_frame(input.get(), m_video,
                               av_rescale_q(*found.key, Microseconds, input->streams[m_video]->time_base),
                               AVSEEK_FLAG_BACKWARD);
+            }
+            if (found.key) {
                 m_keyUs = *found.key - m_startUs;
             }
         }

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -152,6 +153,20 @@ TEST_F(VideoExportTest, H264GoesIntoMp4CutAtTheKeyFrameBeforeTheWindow)
     const VideoProbe p = probeVideo(cut);
     EXPECT_EQ(p.frames, 35);
     EXPECT_NEAR(p.seconds, 3.5, 0.01);
+
+    // A recording without an index (its header says it has none): the key frame is found by
+    // reading it through once.
+    QByteArray bare = readFile(s_h264[0]);
+    bare.truncate(bare.lastIndexOf("idx1"));
+    qToLittleEndian<quint32>(quint32(bare.size() - 8), bare.data() + 4);
+    const qsizetype flags = bare.indexOf("avih") + 8 + 12;
+    qToLittleEndian<quint32>(qFromLittleEndian<quint32>(bare.constData() + flags) & ~0x10u,
+                             bare.data() + flags);
+    writeFile(downloads() + u"/20261211/P261211_080000_080002.avi"_s, bare);
+    const QString unindexed = target(u"unindexed.mp4"_s);
+    exportVideo(late, unindexed);
+    EXPECT_EQ(packetHashes(unindexed).join(u" "_s).toStdString(),
+              packetHashes(cut).join(u" "_s).toStdString());
 }
 
 TEST_F(VideoExportTest, APartThatIsNotWholeOrNoAviIsLeftOutAndTheOthersJoined)
