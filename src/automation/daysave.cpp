@@ -217,9 +217,12 @@ void DaySaveJob::Steps::onLists()
                 m_report.dayFolder, m_profile.folder));
         return;
     }
-    // The camera's Date of the list fetched last: the newer, when both were.
+    // The camera's clock from whichever list carried a Date (the newer, when both did): a listing
+    // page without one (a small server's CGI) must not hide the index's.
+    const QDateTime indexDate = indexRead ? m_report.index.fetch.serverDate : QDateTime();
+    const QDateTime pageDate = snapshotsRead ? m_report.snapshots.fetch.serverDate : QDateTime();
     const QDateTime cameraNow =
-        snapshotsRead ? m_report.snapshots.fetch.serverDate : m_report.index.fetch.serverDate;
+        !pageDate.isValid() || (indexDate.isValid() && indexDate > pageDate) ? indexDate : pageDate;
     m_growth.emplace(m_rq.day, m_rq.newestDay, dayEntries, cameraNow);
     m_batch = downloadBatch(m_profile.address, m_folder, entries, m_rq.day);
     m_entries = m_batch.entries; // an index may name a recording twice: one item, one entry

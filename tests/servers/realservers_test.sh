@@ -77,6 +77,11 @@ add_recording "$day2" 180000 183000 33333
 add_recording "$bigday" 070000 071000 12345
 add_recording "$bigday" 090000 093000 "$big_size"
 big_name="P${bigday:2}_090000_093000.avi"
+# A snapshot a day, before the day's first recording: it ends none of them.
+for d in "$day1" "$day2" "$bigday"; do
+  mkdir -p "$card/$d/images000"
+  { printf '\377\330'; head -c 3000 /dev/urandom; printf '\377\331'; } >"$card/$d/images000/P${d:2}_050000.jpg"
+done
 mkdir -p "$card/System Volume Information" "$card/tmp"
 echo "not a day" >"$card/readme.txt"
 expected_days=$(printf '%s\n' "$day1" "$day2" "$bigday")
@@ -214,6 +219,8 @@ log_barrier() { # DIR PORT
   wait_for 10 grep -qF "$mark" "$1/access.log"
 }
 recording_requests() { grep -c -E "(GET |url:)/sd/[0-9]{8}/record000/" "$1/access.log"; }
+# Every request of a recording or a picture, a size question (HEAD) included.
+file_requests() { grep -c -E "(GET |HEAD |url:)/sd/[0-9]{8}/(record000|images000)/[^/[:space:]]+" "$1/access.log"; }
 
 # Every recording of the card saved byte for byte, and nothing partial left.
 card_saved_in() {
@@ -332,6 +339,36 @@ test_server() {
     report "$name" "sync again" PASS
   else
     report "$name" "sync again" FAIL "exit $cli_status, $((after - before)) new request(s) of recordings (log caught up: $logged), printed \"$(tr '\n' ' ' <"$dir/sync2.out")\""
+  fi
+
+  # --- Snapshots: sync --snapshots both saves every picture beside the recordings, and a second
+  # one asks for no file. The camera's clock comes from whichever answer carried a Date: busybox's
+  # CGI listing carries none, the index does.
+  local snaps=$dir/snapshots
+  mkdir -p "$snaps"
+  run_cli "$dir/snap1" sync --snapshots both --dir "$snaps"
+  why=$(card_saved_in "$snaps")
+  local f
+  while IFS= read -r f; do
+    local rel=${f#"$card"/}
+    cmp -s "$f" "$snaps/${rel%%/*}/${f##*/}" || why+="${why:+, }$rel differs or is missing"
+  done < <(find "$card" -path '*/images000/*' -type f ! -name .htpasswd)
+  if [ "$cli_status" -eq 0 ] && [ -z "$why" ]; then
+    report "$name" "snapshots" PASS
+  else
+    report "$name" "snapshots" FAIL "exit $cli_status, ${why:-all saved} $(head -c 300 "$dir/snap1.err")"
+  fi
+  logged=yes
+  log_barrier "$dir" "$port" || logged=no
+  before=$(file_requests "$dir")
+  run_cli "$dir/snap2" sync --snapshots both --dir "$snaps"
+  log_barrier "$dir" "$port" || logged=no
+  after=$(file_requests "$dir")
+  if [ "$cli_status" -eq 0 ] && [ "$logged" = yes ] && [ "$before" -eq "$after" ] &&
+    grep -q "^saved 0, failed 0" "$dir/snap2.out"; then
+    report "$name" "snapshots again" PASS
+  else
+    report "$name" "snapshots again" FAIL "exit $cli_status, $((after - before)) new request(s) of files (log caught up: $logged), printed \"$(tr '\n' ' ' <"$dir/snap2.out")\""
   fi
 
   stop_server

@@ -18,7 +18,7 @@ const char* const Usage =
     "               [--retry-after S] [--no-range] [--cut-every BYTES] [--latency MS]\n"
     "               [--head-hang] [--head-trickle MS] [--max-connections N]\n"
     "               [--hold-beyond N] [--head-status CODE] [--head-no-length]\n"
-    "               [--listing-style camera|relative|single|unquoted|noslash]\n"
+    "               [--listing-style camera|relative|single|unquoted|noslash] [--listing-no-date]\n"
     "Serves the card DIR (DIR/<yyyymmdd>/record000/*.avi, images000/*.jpg) below /sd/ on 127.0.0.1.\n"
     "--demo DIR fills DIR with a demo card first (login admin/admin unless --user is given).\n"
     "Recordings and day indexes carry a strong ETag and Last-Modified and answer one Range\n"
@@ -57,6 +57,7 @@ const char* const Usage =
     "--listing-style S  how every folder listing links what it holds, e.g. the day D in /sd/:\n"
     "                   camera href=\"/sd/D/\" (default), relative href=\"D/\", single href='D/',\n"
     "                   unquoted href=D/, noslash href=\"D\"\n"
+    "--listing-no-date  folder listings carry no Date header, as a CGI listing of a small server\n"
     "The --log FILE gets a line \"METHOD TARGET STATUS CLIENTPORT\" as each request arrives (status 0:\n"
     "closed unanswered) and \"sent BYTES TARGET CLIENTPORT\" with the body bytes served when it ends.\n";
 
@@ -305,6 +306,8 @@ Options parseOptions(const std::vector<std::string>& args)
             o.headNoLength = true;
         } else if (a == "--listing-style") {
             o.listingStyle = listingStyle(value());
+        } else if (a == "--listing-no-date") {
+            o.listingNoDate = true;
         } else {
             throw std::invalid_argument("unknown argument: " + a);
         }

@@ -59,6 +59,7 @@ struct Options
     int headStatus = 0;               // every HEAD is answered with this status; 0: as GET would be
     bool headNoLength = false;        // HEAD answers name no Content-Length
     LinkStyle listingStyle = LinkStyle::Camera; // of the links of every folder listing
+    bool listingNoDate = false;                 // folder listings carry no Date header
     bool help = false;
 };
 

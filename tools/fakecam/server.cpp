@@ -325,7 +325,7 @@ CamServer::CamServer(const std::filesystem::path& root, const Options& o)
     m_http.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { handle(req, res); });
     // Also the answers the library gives itself (a Range it cannot read, a method it does not know).
     m_http.set_post_routing_handler(
-        [this](const httplib::Request&, httplib::Response& res) { stampDate(res); });
+        [this](const httplib::Request& req, httplib::Response& res) { stampDate(req, res); });
 }
 
 CamServer::~CamServer()
@@ -396,8 +396,11 @@ const Fault* CamServer::findFault(std::string_view path, std::initializer_list<F
     return nullptr;
 }
 
-void CamServer::stampDate(httplib::Response& res) const
+void CamServer::stampDate(const httplib::Request& req, httplib::Response& res) const
 {
+    if (m_options.listingNoDate && m_card.resolve(req.path).kind == Resolved::Kind::Directory) {
+        return;
+    }
     if (!res.has_header("Date")) {
         res.set_header("Date", httpDate(m_options.date ? static_cast<std::time_t>(*m_options.date)
                                                        : std::time(nullptr)));
@@ -423,7 +426,7 @@ void CamServer::handle(const httplib::Request& req, httplib::Response& res)
     const int status = respond(req, res);
     log(req, status);
     if (req.method == "HEAD" && socket >= 0) {
-        stampDate(res);
+        stampDate(req, res);
         if (m_options.headHang) {
             holdHead(socket);
         } else if (m_options.headTrickleMs > 0) {

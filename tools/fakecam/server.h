@@ -40,7 +40,8 @@ private:
     };
 
     void handle(const httplib::Request& req, httplib::Response& res);
-    void stampDate(httplib::Response& res) const; // the Date header, unless it has one
+    // The Date header, unless it has one or is a listing that --listing-no-date leaves without.
+    void stampDate(const httplib::Request& req, httplib::Response& res) const;
     int respond(const httplib::Request& req, httplib::Response& res);
     void serve(const httplib::Request& req, httplib::Response& res, std::shared_ptr<Stream> stream,
                const std::string& contentType);
