@@ -299,7 +299,8 @@ private:
     std::list<std::unique_ptr<Item>> m_live;
     std::map<int, Item*> m_bySlot;
     ManifestWriter m_manifest;
-    std::set<QString> m_renamedIn; // folders whose renames are not yet synced
+    std::set<QString> m_renamedIn;       // folders whose renames are not yet synced
+    SteadyClock::time_point m_lastingAt; // when the saved files were last made lasting
 };
 
 WebCopy::WebCopy(QObject* parent) : QObject(parent) {}
@@ -887,7 +888,7 @@ void WebCopy::Driver::stopAll()
     makeLasting();
 }
 
-// The folders are synced once a run, not after each rename: a rename lost to a power cut leaves the
+// The folders are synced in batches, not after each rename: a rename lost to a power cut leaves the
 // synced bytes under the partial's name, which a later run fetches again, and the record, written
 // after the folder syncs, never names a file whose rename could still be lost.
 void WebCopy::Driver::makeLasting()
@@ -897,6 +898,7 @@ void WebCopy::Driver::makeLasting()
     }
     m_renamedIn.clear();
     m_manifest.flush(m_ops);
+    m_lastingAt = SteadyClock::now();
 }
 
 qint64 WebCopy::Driver::freeSpace(const QString& dir) const
@@ -977,6 +979,7 @@ std::chrono::milliseconds WebCopy::Driver::nextWait(SteadyClock::time_point now)
 void WebCopy::Driver::carryOut()
 {
     m_run->started = SteadyClock::now();
+    m_lastingAt = m_run->started;
     m_engine.post(m_run, [engine = &m_engine, run = m_run](TransferJob& job) {
         Q_EMIT engine->jobStarting(&job);
         Q_EMIT job.started(static_cast<int>(run->request.items.size()));
@@ -999,6 +1002,10 @@ void WebCopy::Driver::carryOut()
             std::this_thread::sleep_for(wait);
         }
         checkSpeeds();
+        // A day of short clips pays a sync a batch, not one a file.
+        if (!m_renamedIn.empty() && SteadyClock::now() - m_lastingAt >= m_rq.recordEvery) {
+            makeLasting();
+        }
         if (m_limit < m_said) {
             // After the reductions of this round, so that the notice gives the number in use.
             m_said = m_limit;

@@ -74,6 +74,9 @@ struct TransferRequest
     int retries = 3;          // further attempts after a transient failure
     int connections = 1;      // transfers at once, 1 to 4
     bool recordSaved = false; // note the files saved whole in their folder's manifest
+    // How often the files saved so far are synced and recorded while the run goes on: a run killed
+    // meanwhile loses at most this much of its record. Once more at the run's end.
+    std::chrono::milliseconds recordEvery = std::chrono::seconds(1);
     // 0: no bound. A file that would leave less than this free on its folder's file system is not
     // written, and the run stops: it and every item after it fail with diskFullReason.
     qint64 keepFree = 0;
