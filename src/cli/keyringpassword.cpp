@@ -70,6 +70,11 @@ void takeKeyringPassword(Config& config, const KeyringMaker& maker, std::chrono:
                       u"to unlock it): give --password-file FILE"_s.arg(said)
                           .arg(std::chrono::duration_cast<std::chrono::seconds>(patience).count()));
     }
+    if (outcome.answer.locked) {
+        throw Failure(ExitUsage,
+                      u"%1, but the keyring is locked: unlock it in the desktop session of the user who "
+                      u"stored it, or give --password-file FILE"_s.arg(said));
+    }
     if (outcome.answer.missing) {
         throw Failure(ExitUsage,
                       u"%1, but the keyring holds none under that name: give --password-file FILE, "

@@ -1,6 +1,12 @@
 #include "settings/keyring.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
@@ -13,6 +19,9 @@ using namespace Qt::StringLiterals;
 namespace camsd {
 
 namespace {
+
+// The keyring's service name for every entry of ours.
+const QString KeyringService = u"camsd"_s;
 
 // A job may outlive the keyring that asked (a command that stopped waiting), and its late answer
 // must still find its own job: the application holds what is left at its end.
@@ -29,6 +38,35 @@ QString errorText(const QKeychain::Job& job)
     }
     return job.errorString().isEmpty() ? u"the keyring refused (error %1)"_s.arg(job.error())
                                        : job.errorString();
+}
+
+// The keyring library says "not found" also of an entry in a locked collection it could not open.
+// The Secret Service itself tells locked entries apart (SearchItems: unlocked, then locked), under
+// the attributes the library stores its entries with; where no Secret Service answers (KWallet),
+// "not found" stands.
+void answerUnlessLocked(const QString& entry, KeyringAnswer missing,
+                        const std::function<void(const KeyringAnswer&)>& answer)
+{
+    static const QMetaType registered = qDBusRegisterMetaType<QMap<QString, QString>>();
+    Q_UNUSED(registered);
+    QDBusMessage search =
+        QDBusMessage::createMethodCall(u"org.freedesktop.secrets"_s, u"/org/freedesktop/secrets"_s,
+                                       u"org.freedesktop.Secret.Service"_s, u"SearchItems"_s);
+    const QMap<QString, QString> attributes{{u"user"_s, entry}, {u"server"_s, KeyringService}};
+    search << QVariant::fromValue(attributes);
+    auto* call = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(search), jobOwner());
+    QObject::connect(call, &QDBusPendingCallWatcher::finished, call,
+                     [missing, answer](QDBusPendingCallWatcher* w) {
+                         w->deleteLater();
+                         KeyringAnswer a = missing;
+                         const QDBusPendingReply<QList<QDBusObjectPath>, QList<QDBusObjectPath>> found = *w;
+                         if (found.isValid() && !found.argumentAt<1>().isEmpty()) {
+                             a.missing = false;
+                             a.locked = true;
+                             a.error = u"the keyring is locked"_s;
+                         }
+                         answer(a);
+                     });
 }
 
 } // namespace
@@ -78,8 +116,7 @@ KeyringJob* Keyring::start(Operation operation, const QString& entry, const QStr
 void DesktopKeyring::carryOut(Operation operation, const QString& entry, const QString& password,
                               Answer answer)
 {
-    // The keyring's service name for every entry of ours.
-    const QString service = u"camsd"_s;
+    const QString& service = KeyringService;
     QKeychain::Job* job = nullptr;
     if (operation == Operation::Read) {
         job = new QKeychain::ReadPasswordJob(service, jobOwner());
@@ -106,6 +143,10 @@ void DesktopKeyring::carryOut(Operation operation, const QString& entry, const Q
         }
         if (!a.ok) {
             a.error = errorText(*done);
+        }
+        if (a.missing) {
+            answerUnlessLocked(done->key(), a, answer);
+            return;
         }
         answer(a);
     });

@@ -18,6 +18,9 @@ struct KeyringAnswer
     // A read found no password under the name: the keyring itself works.
     bool missing = false;
     QString error; // why not, in the keyring's words; empty when ok
+    // A read found the name only among locked entries: the keyring holds it, but is locked and was
+    // not opened (its user did not unlock it, or nobody was there to ask).
+    bool locked = false;
 };
 
 class KeyringJob final : public SessionJob

@@ -45,15 +45,17 @@ struct CliRun
 struct KeyringSetup
 {
     QMap<QString, QString> entries;
+    QStringList locked;
     QString unavailable;
     std::shared_ptr<std::atomic<int>> made = std::make_shared<std::atomic<int>>(0);
 
     cli::KeyringMaker maker() const
     {
-        return [entries = entries, unavailable = unavailable, made = made] {
+        return [entries = entries, locked = locked, unavailable = unavailable, made = made] {
             ++*made;
             auto keyring = std::make_unique<FakeKeyring>();
             keyring->entries = entries;
+            keyring->locked = locked;
             keyring->unavailable = unavailable;
             return std::unique_ptr<Keyring>(std::move(keyring));
         };
@@ -132,13 +134,23 @@ TEST_F(KeyringPasswordTest, APasswordFileOrOneInTheSettingsGoesFirst)
         const char* name;
         QByteArray passwordLines;
         QStringList args;
+        int exitCode = 0;
     };
+    const QString output = work.filePath(u"out.mkv"_s);
     const Case cases[] = {
         {"a password file", "Version=\nKeyring=1\n", {u"--password-file"_s, passwordFile, u"list"_s, Day}},
         // Written while the keyring could not take it: the newer one.
         {"a password the file still holds", "Version=admin\nKeyring=1\n", {u"list"_s, Day}},
         {"an earlier version's file", "Version=admin\n", {u"list"_s, Day}},
         {"a clear, which asks no camera", "Version=\nKeyring=1\n", {u"clear"_s, u"--dry-run"_s}},
+        {"a clear", "Version=\nKeyring=1\n", {u"clear"_s}},
+        {"a verify", "Version=\nKeyring=1\n", {u"verify"_s}},
+        // Nothing saved to join: its own failure, not the keyring's.
+        {"an export of what is saved",
+         "Version=\nKeyring=1\n",
+         {u"export"_s, u"--saved-only"_s, u"--from"_s, u"2025-06-11 08:00"_s, u"--to"_s,
+          u"2025-06-11 09:00"_s, u"-o"_s, output},
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -146,7 +158,8 @@ TEST_F(KeyringPasswordTest, APasswordFileOrOneInTheSettingsGoesFirst)
         keyring.unavailable = u"no session bus"_s;
         const CliRun r =
             run(QStringList{u"--settings"_s, settings(cam.address(), c.passwordLines)} + c.args, keyring);
-        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains(u"the desktop's keyring"_s)) << r.err.toStdString();
         EXPECT_EQ(*keyring.made, 0);
     }
 }
@@ -159,16 +172,21 @@ TEST_F(KeyringPasswordTest, AKeyringThatCannotGiveThePasswordIsAClearUsageError)
         const char* name;
         QString unavailable;
         QString said;
+        bool locked = false;
     };
     const Case cases[] = {
         {"no keyring", u"Cannot autolaunch D-Bus without X11 $DISPLAY"_s,
          u"cannot be read (Cannot autolaunch D-Bus without X11 $DISPLAY)"_s},
         {"no entry", {}, u"the keyring holds none under that name"_s},
+        {"a locked entry", {}, u"but the keyring is locked: unlock it"_s, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         KeyringSetup keyring;
         keyring.unavailable = c.unavailable;
+        if (c.locked) {
+            keyring.locked.append(keyringEntry(u"admin"_s, cam.address()));
+        }
         // The password of another user of the camera is not this one's.
         keyring.entries.insert(keyringEntry(u"viewer"_s, cam.address()), u"admin"_s);
         const CliRun r = run({u"--settings"_s, settings(cam.address()), u"list"_s, Day}, keyring);
@@ -209,6 +227,30 @@ TEST_F(KeyringPasswordTest, APrivateSecretServiceGivesTheProgramItsPassword)
     const CliRun removed = run({u"--settings"_s, ini, u"list"_s, Day}, std::nullopt);
     EXPECT_EQ(removed.exitCode, 2);
     EXPECT_TRUE(removed.err.contains(u"holds none under that name"_s)) << removed.err.toStdString();
+}
+
+// A locked keyring is said to be locked, not to hold nothing: locked through the Secret Service's
+// own call, with nobody there to unlock it. The last private test: the keyring stays locked.
+TEST_F(KeyringPasswordTest, APrivateSecretServiceThatIsLockedIsSaidToBeLocked)
+{
+    if (qEnvironmentVariable("CAMSD_PRIVATE_KEYRING") != u"1") {
+        GTEST_SKIP() << "only in the private session of realkeyring_test.sh";
+    }
+    FakeCam cam(card.root());
+    DesktopKeyring keyring;
+    const KeyringAnswer written = finish(keyring.write(keyringEntry(u"admin"_s, cam.address()), u"admin"_s));
+    ASSERT_TRUE(written.ok) << written.error.toStdString();
+    QProcess lock;
+    lock.start(u"dbus-send"_s, {u"--session"_s, u"--print-reply"_s, u"--dest=org.freedesktop.secrets"_s,
+                                u"/org/freedesktop/secrets"_s, u"org.freedesktop.Secret.Service.Lock"_s,
+                                u"array:objpath:/org/freedesktop/secrets/aliases/default"_s});
+    ASSERT_TRUE(lock.waitForFinished(120000));
+    ASSERT_EQ(lock.exitCode(), 0) << lock.readAllStandardError().toStdString();
+
+    const CliRun r = run({u"--settings"_s, settings(cam.address()), u"list"_s, Day}, std::nullopt);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.contains(u"but the keyring is locked: unlock it"_s)) << r.err.toStdString();
+    EXPECT_TRUE(cam.requests().isEmpty());
 }
 
 // A locked keyring may wait for a user who is not there: the command gives up instead.

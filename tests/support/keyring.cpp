@@ -28,6 +28,8 @@ void FakeKeyring::carryOut(Operation operation, const QString& entry, const QStr
         } else if (operation == Operation::Remove) {
             entries.remove(entry);
             answer({true, {}, false, {}});
+        } else if (locked.contains(entry)) {
+            answer({false, {}, false, u"the keyring is locked"_s, true});
         } else if (const auto it = entries.constFind(entry); it != entries.cend()) {
             answer({true, *it, false, {}});
         } else {

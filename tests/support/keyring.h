@@ -1,6 +1,6 @@
 #pragma once
-// A keyring that tests read and set: a map of entries, one that is not there at all, or one whose
-// answers wait until the test releases them.
+// A keyring that tests read and set: a map of entries (some of them locked), one that is not there
+// at all, or one whose answers wait until the test releases them.
 #include "settings/keyring.h"
 
 #include <QList>
@@ -18,6 +18,8 @@ public:
     using Keyring::Keyring;
 
     QMap<QString, QString> entries;
+    // Entries the keyring holds locked: a read finds them but gets no password.
+    QStringList locked;
     // Empty: the keyring works; otherwise every job fails with this error, as without a desktop.
     QString unavailable;
     // Answers wait in pending until release() while this holds.
