@@ -534,6 +534,8 @@ int clearCommand(const Context& c)
         c.console.error(u"cannot note the days cleared, so a sync would fetch them again: %1"_s.arg(
             report.recordFailure));
     }
+    // A clear takes a moment and is not cut short; a stop meanwhile still ends the command as stopped.
+    Interruption::stopIfRequested();
     return report.failed.isEmpty() && report.recordFailure.isEmpty() ? ExitOk : ExitFailed;
 }
 

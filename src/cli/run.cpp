@@ -12,14 +12,21 @@
 #include <QDate>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QThread>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <vector>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -68,8 +75,11 @@ int runCamera(const Invocation& call, const QString& name, const Shared& s)
     bool noted = false;
     try {
         Config config = loadConfig(call);
-        // clear and verify never ask the camera: a keyring they cannot open must not stop them.
-        if (call.command != Command::Clear && call.command != Command::Verify) {
+        // clear, verify and export --saved-only never ask the camera: a keyring they cannot open
+        // (locked, or no session bus) must not stop them.
+        const bool offline = call.command == Command::Clear || call.command == Command::Verify ||
+                             (call.command == Command::Export && call.savedOnly);
+        if (!offline) {
             takeKeyringPassword(config, s.setup.keyring);
         }
         s.console.setSecret(config.password);
@@ -84,20 +94,75 @@ int runCamera(const Invocation& call, const QString& name, const Shared& s)
     }
 }
 
-// The settings files of the folder, sorted; what is not a regular file among them is refused when
-// it is read, so that a pipe is never waited on.
-QStringList cameraFiles(const QString& folder)
+// A name the system gave as bytes, printable: what is not printable ASCII as \xNN.
+QString escapedName(const QByteArray& name)
 {
-    const QDir dir(folder);
+    QString text;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7f) {
+            text += QChar(char16_t(byte));
+        } else {
+            text += u"\\x%1"_s.arg(uint(byte), 2, 16, QChar(u'0'));
+        }
+    }
+    return text;
+}
+
+// The settings files of a cameras folder: those a path can name, and those whose names are no
+// UTF-8 text (escaped), which no path of ours reaches and which must not pass unseen.
+struct CameraFiles
+{
+    QStringList names;
+    QStringList unnamed;
+};
+
+// The settings files of the folder, sorted; what is not a regular file among them is refused when
+// it is read, so that a pipe is never waited on. Read with the system's own calls: a listing through
+// QDir leaves out every name it cannot decode.
+CameraFiles cameraFiles(const QString& folder)
+{
     if (!QFileInfo(folder).isDir()) {
         throw Failure(ExitUsage, u"the cameras folder %1 does not exist"_s.arg(folder));
     }
-    QStringList names = dir.entryList({u"*.ini"_s}, QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
-    if (names.isEmpty()) {
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (dir == nullptr) {
+        throw Failure(ExitUsage, u"the cameras folder %1 cannot be read: %2"_s.arg(
+                                     folder, QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    CameraFiles files;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        // As the glob "*.ini" matched before: any case, no hidden file.
+        if (name.startsWith('.') || !name.toLower().endsWith(".ini")) {
+            continue;
+        }
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString decoded = utf8.decode(name);
+        if (utf8.hasError()) {
+            files.unnamed.append(escapedName(name));
+        } else {
+            files.names.append(decoded);
+        }
+    }
+    ::closedir(dir);
+    if (files.names.isEmpty() && files.unnamed.isEmpty()) {
         throw Failure(ExitUsage, u"the cameras folder %1 holds no settings file (*.ini)"_s.arg(folder));
     }
-    std::sort(names.begin(), names.end());
-    return names;
+    std::sort(files.names.begin(), files.names.end());
+    std::sort(files.unnamed.begin(), files.unnamed.end());
+    return files;
+}
+
+// Where a download folder is: its device and inode, so that a link or a bind mount is the folder it
+// shows; its cleaned path while it does not exist.
+QString folderIdentity(const QString& directory)
+{
+    struct stat st = {};
+    if (::stat(QFile::encodeName(directory).constData(), &st) == 0) {
+        return u"%1:%2"_s.arg(quint64(st.st_dev)).arg(quint64(st.st_ino));
+    }
+    return QDir::cleanPath(QFileInfo(directory).absoluteFilePath());
 }
 
 // Two cameras that save into one folder would take each other's recordings for their own (the
@@ -109,7 +174,7 @@ void refuseSharedFolders(const Invocation& call, const QStringList& files)
         return;
     }
     const QDir dir(call.camerasFolder);
-    std::map<QString, QString> fileOf; // the folder, with links resolved, and the first file naming it
+    std::map<QString, std::pair<QString, QString>> firstOf; // by identity: the settings file and its folder
     for (const QString& file : files) {
         Invocation one = call;
         one.settingsFile = dir.filePath(file);
@@ -122,13 +187,15 @@ void refuseSharedFolders(const Invocation& call, const QStringList& files)
         if (config.directory.isEmpty()) {
             continue;
         }
-        const QString canonical = QFileInfo(config.directory).canonicalFilePath();
-        const QString folder = canonical.isEmpty() ? QDir::cleanPath(config.directory) : canonical;
-        const auto [it, first] = fileOf.try_emplace(folder, one.settingsFile);
+        const auto [it, first] =
+            firstOf.try_emplace(folderIdentity(config.directory), one.settingsFile, config.directory);
         if (!first) {
-            throw Failure(ExitUsage,
-                          u"the settings files %1 and %2 name the same download folder %3: each "
-                          u"camera needs a folder of its own"_s.arg(it->second, one.settingsFile, folder));
+            const QString other = QDir::cleanPath(it->second.second);
+            const QString mine = QDir::cleanPath(config.directory);
+            const QString folders = other == mine ? other : u"%1 (as %2)"_s.arg(other, mine);
+            throw Failure(ExitUsage, u"the settings files %1 and %2 name the same download folder %3: each "
+                                     u"camera needs a folder of its own"_s.arg(it->second.first,
+                                                                               one.settingsFile, folders));
         }
     }
 }
@@ -153,15 +220,35 @@ int runNamedCamera(const Invocation& call, const QString& file, const Shared& s)
     }
 }
 
+// A camera the run could not begin: named, with why, under its own name; a save or sync is noted
+// in the metrics as one that did not succeed.
+int cameraNotRun(const Invocation& call, const QString& name, const QString& why, const Shared& s)
+{
+    Console console(s.console, name + u": "_s);
+    console.error(why);
+    noteRunThatNeverBegan(call, name, {console, s.interruption, s.today, s.setup, s.clock});
+    return ExitFailed;
+}
+
 // Up to --parallel cameras at once, in name order, each on a thread of its own: a command waits for
 // its camera's jobs in an event loop of its own (and for a held folder in a sleep), so two cameras
 // cannot share one thread. Each thread has its camera's engine, session and lock, as a lone camera
-// has; this thread runs the loop that hears Ctrl-C. The run ends with the worst status.
+// has; this thread runs the loop that hears Ctrl-C. The run ends with the worst status; a camera an
+// interruption kept from starting was not done.
 int runCameras(const Invocation& call, const Shared& s)
 {
-    const QStringList files = cameraFiles(call.camerasFolder);
+    const CameraFiles found = cameraFiles(call.camerasFolder);
+    const QStringList& files = found.names;
     refuseSharedFolders(call, files);
-    std::vector<int> statuses(size_t(files.size()), ExitOk);
+    int worst = ExitOk;
+    for (const QString& unnamed : found.unnamed) {
+        worst = std::max(worst, cameraNotRun(call, unnamed.chopped(4),
+                                             u"the name of its settings file is not UTF-8 text: rename it "
+                                             u"to run this camera"_s,
+                                             s));
+    }
+    constexpr int NotStarted = -1;
+    std::vector<int> statuses(size_t(files.size()), NotStarted);
     std::atomic<qsizetype> next = 0;
     const auto takeTurns = [&] {
         // After an interruption no camera starts; those under way end at their next step.
@@ -181,11 +268,22 @@ int runCameras(const Invocation& call, const Shared& s)
         });
         threads.back()->start();
     }
-    loop.exec();
+    if (running > 0) {
+        loop.exec();
+    }
     for (const std::unique_ptr<QThread>& thread : threads) {
         thread->wait();
     }
-    return *std::max_element(statuses.begin(), statuses.end());
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        if (statuses[size_t(i)] == NotStarted) {
+            statuses[size_t(i)] =
+                cameraNotRun(call, files[i].chopped(4), u"interrupted before it started"_s, s);
+        }
+    }
+    const int camerasWorst = statuses.empty() ? ExitOk : *std::max_element(statuses.begin(), statuses.end());
+    // A command that finished in spite of the stop (a clear is quick) still ends as stopped: the
+    // run as a whole did not do all it was asked.
+    return std::max({worst, camerasWorst, Interruption::requested() ? int(ExitFailed) : int(ExitOk)});
 }
 
 int dispatch(const Invocation& call, Console& console, const RunSetup& setup)

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <ctime>
 #include <map>
@@ -400,9 +401,71 @@ TEST_F(CamerasAtOnceTest, AStopEndsEveryCameraUnderWayAndStartsNoOther)
                 << partialFiles(folderOf(name)).join(u' ').toStdString();
             EXPECT_FALSE(QFileInfo::exists(saved(name, paths[0])));
         }
-        EXPECT_EQ(err.size(), 2u) << errText.toStdString();
+        // The camera whose turn never came was not saved, and says so.
+        ASSERT_EQ(err.count(u"c"_s), 1u) << errText.toStdString();
+        EXPECT_EQ(err.at(u"c"_s), QStringList{u"camsd-cli: interrupted before it started"_s});
+        EXPECT_EQ(err.size(), 3u) << errText.toStdString();
         EXPECT_EQ(out.count(u"c"_s), 0u);
         EXPECT_TRUE(third.loggedRequests().isEmpty());
+    }
+}
+
+// Ctrl-C while the first of three cameras' clear is under way: the clear is not cut short, but the
+// run ends with status 1 and "interrupted", and the two cameras that never started say so and keep
+// their old days. The first camera's clear is held in the middle of printing what it removed: its
+// lines fill the pipe, which the test reads only after the stop.
+TEST_F(CamerasAtOnceTest, AStopDuringAClearOfThreeCamerasEndsItAsInterrupted)
+{
+    const QString old = u"20200101"_s;
+    for (const QString& name : {u"a"_s, u"b"_s, u"c"_s}) {
+        addCamera(name, u"http://127.0.0.1:9"_s); // never asked: a clear works on the folder alone
+        ASSERT_TRUE(QDir().mkpath(folderOf(name) + u'/' + old));
+    }
+    // More than a pipe holds (64 KiB): some 2,000 lines of about 47 bytes.
+    QStringList days;
+    for (QDate d(2000, 1, 1); days.size() < 2000; d = d.addDays(1)) {
+        days << d.toString(u"yyyyMMdd"_s);
+    }
+    days << old;
+    const auto clearedA = [&] {
+        return QDir(folderOf(u"a"_s)).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty();
+    };
+
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        for (const QString& day : days) {
+            ASSERT_TRUE(QDir().mkpath(folderOf(u"a"_s) + u'/' + day));
+        }
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"CAMSD_TODAY"_s, Today);
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(CAMSD_CLI), {u"--cameras"_s, cameras(), u"--parallel"_s, u"1"_s, u"clear"_s});
+        ASSERT_TRUE(p.waitForStarted(RunBoundMs));
+        // No event loop meanwhile: QProcess would read the pipe empty.
+        const QDeadlineTimer bound(RunBoundMs);
+        while (!clearedA() && !bound.hasExpired()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_TRUE(clearedA());
+        ::kill(static_cast<pid_t>(p.processId()), signal);
+        ASSERT_TRUE(p.waitForFinished(RunBoundMs));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 1);
+        const QString errText = QString::fromUtf8(p.readAllStandardError());
+        const std::map<QString, QStringList> err = linesByCamera(errText);
+        const std::map<QString, QStringList> out =
+            linesByCamera(QString::fromUtf8(p.readAllStandardOutput()));
+        ASSERT_EQ(out.count(u"a"_s), 1u);
+        EXPECT_EQ(out.at(u"a"_s).size(), days.size());
+        ASSERT_EQ(err.count(u"a"_s), 1u) << errText.toStdString();
+        EXPECT_EQ(err.at(u"a"_s), QStringList{u"camsd-cli: interrupted"_s});
+        for (const QString& name : {u"b"_s, u"c"_s}) {
+            ASSERT_EQ(err.count(name), 1u) << errText.toStdString();
+            EXPECT_EQ(err.at(name), QStringList{u"camsd-cli: interrupted before it started"_s});
+            EXPECT_TRUE(QFileInfo(folderOf(name) + u'/' + old).isDir());
+            EXPECT_EQ(out.count(name), 0u);
+        }
     }
 }
 

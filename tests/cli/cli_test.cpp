@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <ctime>
@@ -880,6 +881,34 @@ INSTANTIATE_TEST_SUITE_P(
                       StillRecordedCase{"ThisComputerADayBehind", u"20250611"_s}),
     [](const auto& p) { return std::string(p.param.name); });
 
+// A listing page without a Date (a small server's CGI listing) hides nothing: the camera's clock
+// comes from the index, which carried one, and a second sync of a day that is over asks for no file.
+TEST_F(CliTest, AListingWithoutADateLeavesTheCamerasClockToTheIndex)
+{
+    const QString day = u"20250612"_s;
+    TestCard card;
+    const QString snapshot = card.addSnapshot(day, u"070000"_s); // before the recordings: no end for them
+    card.addDay(day, {2000, 3000});                              // 08:00-08:10, 08:10-08:20
+    FakeCam cam(card.root(), {u"--date"_s, u"2025-06-12 21:00:00"_s, u"--listing-no-date"_s});
+    today = u"20250613"_s;
+    const CliRun first = run(cam, {u"sync"_s, u"--snapshots"_s, u"both"_s});
+    ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
+    ASSERT_EQ(first.out, u"saved 3, failed 0, skipped 0\n"_s);
+
+    const qsizetype before = cam.loggedRequests().size();
+    const CliRun second = run(cam, {u"sync"_s, u"--snapshots"_s, u"both"_s});
+    EXPECT_EQ(second.exitCode, 0) << second.err.toStdString();
+    EXPECT_EQ(second.out, u"saved 0, failed 0, skipped 3\n"_s);
+    QStringList files;
+    for (const LoggedRequest& r : cam.loggedRequests().mid(before)) {
+        if (r.path.endsWith(u".avi"_s) || r.path.endsWith(u".jpg"_s)) {
+            files << r.method + u' ' + r.path;
+        }
+    }
+    EXPECT_EQ(files, QStringList());
+    EXPECT_TRUE(QFileInfo::exists(local(snapshot)));
+}
+
 TEST_F(CliTest, SyncGoesOnAfterADayWhoseIndexBreaksOff)
 {
     TestCard card;
@@ -1051,6 +1080,39 @@ TEST_F(CliTest, AnIndexRecordWithANulInsideItsNameIsRefusedAndTheDayStillSaved)
     EXPECT_EQ(list.exitCode, 1);
     EXPECT_EQ(list.out, a + u'\n' + b + u'\n');
     expectOneErrorLine(list, u"refused record 2"_s);
+}
+
+// kill -9 while the last recording of a day is on its way, from a camera that gives no sizes: the
+// record already names the files saved before it, so the next sync fetches only what was not done.
+TEST_F(CliTest, AKilledSyncKeepsTheRecordOfWhatItFinished)
+{
+    TestCard card;
+    const QStringList paths = card.addDay(Yesterday, {1000, 1100, 1200, 200000});
+    // The last stalls on its first request until the client hangs up; HEAD tells no size.
+    FakeCam cam(card.root(), {u"--head-no-length"_s, u"--stall"_s, paths[3] + u"=1000@1"_s});
+    const QString ini = settings(cam.address());
+    QProcess p;
+    p.setProcessEnvironment(environment());
+    p.start(QStringLiteral(CAMSD_CLI), {u"--settings"_s, ini, u"sync"_s});
+    ASSERT_TRUE(p.waitForStarted(RunBoundMs));
+    const QString record = downloads() + u'/' + Yesterday + u"/.camsd-saved"_s;
+    const auto recorded = [&] {
+        const QByteArray text = QFileInfo::exists(record) ? readFile(record) : QByteArray();
+        return std::all_of(paths.begin(), paths.begin() + 3,
+                           [&](const QString& path) { return text.contains(fileName(path).toUtf8()); });
+    };
+    ASSERT_TRUE(waitUntil(recorded)) << "the record never named the files saved";
+    ::kill(static_cast<pid_t>(p.processId()), SIGKILL);
+    ASSERT_TRUE(p.waitForFinished(RunBoundMs));
+
+    const qsizetype before = cam.loggedRequests().size();
+    const CliRun r = run(cam, {u"sync"_s});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, u"saved 1, failed 0, skipped 3\n"_s);
+    EXPECT_EQ(recordingRequests(cam, Yesterday, before), QStringList{u"GET "_s + fileName(paths[3])});
+    for (const QString& path : paths) {
+        EXPECT_EQ(readFile(local(path)), card.contents(path)) << path.toStdString();
+    }
 }
 
 TEST_F(CliTest, AWorkFolderThatAKilledRunLeftIsRemovedAtTheNextStart)
@@ -1904,6 +1966,64 @@ TEST_F(CamerasTest, TwoCamerasThatSaveIntoOneFolderAreRefusedBeforeEitherRuns)
     EXPECT_TRUE(QDir(folderOf(u"front"_s)).isEmpty());
     // Looking at the cards writes nothing: allowed.
     EXPECT_EQ(run({u"--cameras"_s, cameras(), u"days"_s}).exitCode, 0);
+}
+
+// The same folder through a bind mount has another path and no link to resolve: the folders are
+// compared as the system knows them. In a mount namespace of its own.
+TEST_F(CamerasTest, TwoCamerasWhoseFoldersAreOneThroughABindMountAreRefused)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "a bind mount needs root (unshare -m and mount)";
+    }
+    if (QProcess::execute(u"unshare"_s, {u"-m"_s, u"true"_s}) != 0) {
+        GTEST_SKIP() << "unshare -m is not allowed here";
+    }
+    addCamera(u"front"_s, u"http://127.0.0.1:9"_s, "\n", true);
+    addCamera(u"yard"_s, u"http://127.0.0.1:9"_s, "\n", true);
+    const QString bound = work.filePath(u"bound"_s);
+    ASSERT_TRUE(QDir().mkpath(bound));
+    writeFile(cameras() + u"/yard.ini"_s,
+              u"[IP_Cam]\nURL=http://127.0.0.1:9\nUserName=admin\nVersion=admin\nDirectory=%1\n"_s.arg(bound)
+                  .toUtf8());
+    ASSERT_TRUE(QDir().mkpath(folderOf(u"front"_s) + u"/20200101"_s));
+    QProcess p;
+    p.setProcessEnvironment(environment());
+    p.start(u"unshare"_s,
+            {u"-m"_s, u"/bin/sh"_s, u"-c"_s, u"mount --bind \"$1\" \"$2\" || exit 97; shift 2; exec \"$@\""_s,
+             u"sh"_s, folderOf(u"front"_s), bound, QStringLiteral(CAMSD_CLI), u"--cameras"_s, cameras(),
+             u"clear"_s});
+    ASSERT_TRUE(p.waitForFinished(RunBoundMs));
+    EXPECT_EQ(p.exitCode(), 2);
+    const std::string err = p.readAllStandardError().toStdString();
+    EXPECT_EQ(
+        err,
+        u"camsd-cli: the settings files %1/front.ini and %1/yard.ini name the same download folder "
+        u"%2 (as %3): each camera needs a folder of its own\n"_s.arg(cameras(), folderOf(u"front"_s), bound)
+            .toStdString());
+    EXPECT_TRUE(QFileInfo(folderOf(u"front"_s) + u"/20200101"_s).isDir());
+}
+
+// A settings file whose name is no UTF-8 text is no path a listing gives: it is named, escaped, and
+// fails, and the other cameras run.
+TEST_F(CamerasTest, ASettingsFileWhoseNameIsNoUtf8TextFailsUnderItsEscapedName)
+{
+    TestCard card;
+    card.addDay(Yesterday, {100});
+    FakeCam cam(card.root());
+    addCamera(u"front"_s, cam.address(), "\n", true);
+    const QByteArray latin1Name = QFile::encodeName(cameras()) + "/caf\xe9\x1b.ini";
+    const QByteArray text = "[IP_Cam]\nURL=" + cam.address().toUtf8() + "\nUserName=admin\nVersion=admin\n";
+    const int fd = ::open(latin1Name.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, text.constData(), size_t(text.size())), text.size());
+    ::close(fd);
+
+    const CliRun r = run({u"--cameras"_s, cameras(), u"days"_s});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, u"front: "_s + Yesterday + u'\n');
+    EXPECT_EQ(r.err,
+              u"caf\\xe9\\x1b: camsd-cli: the name of its settings file is not UTF-8 text: rename it to "
+              u"run this camera\n"_s);
 }
 
 TEST_F(CamerasTest, AFolderWithoutSettingsFilesIsAUsageError)
