@@ -1,6 +1,7 @@
 // What a power cut may leave of a save: the engine runs under a seam that records its writes, syncs
 // and renames, in order. Each file's bytes are synced before its rename, the folder after the
-// renames, and the record of saved files is written (and synced) only after all of that.
+// renames, and the record of saved files is written (and synced) only after all of that, at the
+// run's end and after each batch of files while it goes on.
 #include "common/fileops.h"
 
 #include "support/card.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <unistd.h>
@@ -123,16 +125,32 @@ TEST(DurableSave, EachFileIsSyncedBeforeItsRenameAndTheRecordComesLast)
         u"write .camsd-saved.tmp"_s, u"sync .camsd-saved.tmp"_s,    u"rename .camsd-saved.tmp .camsd-saved"_s,
         u"syncFolder 20261211"_s,
     };
+    // A run that outlasts the record's batch: each batch is made lasting, then recorded, as the
+    // run's end is, so that a kill keeps the record of the files before it.
+    const auto batch = [](const QString& name) {
+        return QStringList{
+            u"write .%1.part"_s.arg(name),
+            u"syncData .%1.part"_s.arg(name),
+            u"rename .%1.part %1"_s.arg(name),
+            u"syncFolder 20261211"_s,
+            u"write .camsd-saved.tmp"_s,
+            u"sync .camsd-saved.tmp"_s,
+            u"rename .camsd-saved.tmp .camsd-saved"_s,
+            u"syncFolder 20261211"_s,
+        };
+    };
     struct Case
     {
         const char* name;
         QString failSync;
         QStringList events;
         bool secondSaved;
+        std::chrono::milliseconds recordEvery = std::chrono::hours(1); // longer than the run
     };
     const Case cases[] = {
         {"all synced", {}, savedWhole, true},
         {"the second file's sync fails", u".%1.part"_s.arg(b), secondUnsynced, false},
+        {"a record after every file", {}, batch(a) + batch(b), true, std::chrono::milliseconds(0)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -144,6 +162,7 @@ TEST(DurableSave, EachFileIsSyncedBeforeItsRenameAndTheRecordComesLast)
         TransferRequest request;
         request.recordSaved = true;
         request.fileOps = ops;
+        request.recordEvery = c.recordEvery;
         for (const QString& path : paths) {
             request.items.append({cam.url(path), dir, {}});
         }
