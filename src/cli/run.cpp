@@ -281,9 +281,12 @@ int runCameras(const Invocation& call, const Shared& s)
         }
     }
     const int camerasWorst = statuses.empty() ? ExitOk : *std::max_element(statuses.begin(), statuses.end());
-    // A command that finished in spite of the stop (a clear is quick) still ends as stopped: the
-    // run as a whole did not do all it was asked.
-    return std::max({worst, camerasWorst, Interruption::requested() ? int(ExitFailed) : int(ExitOk)});
+    // A stop after every camera was done still ends the run as stopped, and says so.
+    if (Interruption::requested() && std::max(worst, camerasWorst) == ExitOk) {
+        s.console.error(u"interrupted"_s);
+        return ExitFailed;
+    }
+    return std::max(worst, camerasWorst);
 }
 
 int dispatch(const Invocation& call, Console& console, const RunSetup& setup)
