@@ -1,8 +1,9 @@
 // What durable saves cost: a day of clips fetched from fakecam in one run, with the record of saved
-// files, three ways, taking turns: without any sync (as before saves were durable), as the engine
-// saves (each file's data synced before its rename, each folder once a run, the record synced),
-// and with the folder synced after every rename as well. Each fetch is a child process of its own
-// (this program's --fetch mode), so all pay the same start-up.
+// files, four ways, taking turns: without any sync (as before saves were durable); with the folders
+// synced and the record written once, at the run's end (as before the record grew during a run); as
+// the engine saves (each file's data synced before its rename, the folders synced and the record
+// written every second); and with the folder synced after every rename as well. Each fetch is a child process
+// of its own (this program's --fetch mode), so all pay the same start-up.
 //
 //   durable_bench [--runs N] [--clips N] [--clip-kib N] [--connections N] [--link-kib-per-s N]
 //
@@ -28,6 +29,7 @@
 #include <memory>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -49,7 +51,7 @@ public:
     }
 };
 
-const char* const Modes[] = {"none", "engine", "folder-each"};
+const char* const Modes[] = {"none", "record-once", "engine", "folder-each"};
 
 std::shared_ptr<camsd::FileOps> opsFor(const QString& mode)
 {
@@ -75,6 +77,9 @@ int fetch(const QString& mode, int connections, const QString& listFile, const Q
     request.recordSaved = true;
     request.connections = connections;
     request.fileOps = opsFor(mode);
+    if (mode == u"record-once") {
+        request.recordEvery = std::chrono::hours(24); // longer than any run: only the run's end
+    }
     for (const QByteArray& line : list.readAll().split('\n')) {
         if (!line.isEmpty()) {
             request.items.append({QString::fromUtf8(line), dir, {}});
@@ -93,7 +98,14 @@ int fetch(const QString& mode, int connections, const QString& listFile, const Q
     return failed == 0 ? 0 : 1;
 }
 
-double runChild(const std::vector<std::string>& args)
+// A child's wall time and the processor time it used (user and system), in seconds.
+struct ChildTime
+{
+    double wall = 0;
+    double cpu = 0;
+};
+
+ChildTime runChild(const std::vector<std::string>& args)
 {
     std::vector<char*> argv;
     for (const auto& a : args) {
@@ -107,13 +119,16 @@ double runChild(const std::vector<std::string>& args)
         std::exit(1);
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage = {};
+    wait4(pid, &status, 0, &usage);
     const auto end = SteadyClock::now();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "%s failed\n", argv[0]);
         std::exit(1);
     }
-    return std::chrono::duration<double>(end - start).count();
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return {std::chrono::duration<double>(end - start).count(),
+            seconds(usage.ru_utime) + seconds(usage.ru_stime)};
 }
 
 double median(std::vector<double> v)
@@ -218,28 +233,40 @@ int main(int argc, char** argv)
     list.close();
 
     std::vector<double> times[std::size(Modes)];
+    std::vector<double> cpu[std::size(Modes)];
+    // The batched record against the record once a run, round by round: the two runs of a round
+    // follow each other, so a load that comes and goes between rounds weighs on both alike.
+    std::vector<double> batchedOverOnce;
     for (int run = -1; run < runs; ++run) { // run -1 warms caches and the server, and is not counted
+        double round[std::size(Modes)] = {};
         for (size_t m = 0; m < std::size(Modes); ++m) {
             std::filesystem::remove_all(out.toStdString());
             std::filesystem::create_directories(out.toStdString());
             ::sync(); // the last run's write-back must not fall into this one
-            const double seconds =
+            const ChildTime t =
                 runChild({QCoreApplication::applicationFilePath().toStdString(), "--fetch", Modes[m],
                           std::to_string(connections), listFile.toStdString(), out.toStdString()});
             checkFetched(out, paths, clipKiB * 1024);
-            std::fprintf(stderr, "run %d %s: %.3f s\n", run + 1, Modes[m], seconds);
+            std::fprintf(stderr, "run %d %s: %.3f s, processor %.3f s\n", run + 1, Modes[m], t.wall, t.cpu);
+            round[m] = t.wall;
             if (run >= 0) {
-                times[m].push_back(seconds);
+                times[m].push_back(t.wall);
+                cpu[m].push_back(t.cpu);
             }
+        }
+        if (run >= 0) {
+            batchedOverOnce.push_back(round[2] / round[1]);
         }
     }
     std::filesystem::remove_all(out.toStdString());
-    const double before = median(times[0]);
-    std::printf("| %d clips of %lld KiB, %d connection(s) | no sync s | engine s | engine / no sync | "
-                "folder each file s | folder each file / no sync |\n|---|---|---|---|---|---|\n",
+    const double unsynced = median(times[0]);
+    std::printf("| %d clips of %lld KiB, %d connection(s) | no sync s | record once s | engine s | "
+                "engine / record once, by round | processor s, record once / engine | folder each file s "
+                "| folder each file / no sync |\n|---|---|---|---|---|---|---|---|\n",
                 clips, clipKiB, connections);
-    std::printf("| median of %d | %.3f | %.3f | %.3f | %.3f | %.3f |\n", runs, before, median(times[1]),
-                median(times[1]) / before, median(times[2]), median(times[2]) / before);
+    std::printf("| median of %d | %.3f | %.3f | %.3f | %.3f | %.3f / %.3f | %.3f | %.3f |\n", runs, unsynced,
+                median(times[1]), median(times[2]), median(batchedOverOnce), median(cpu[1]), median(cpu[2]),
+                median(times[3]), median(times[3]) / unsynced);
     fakecam.terminate();
     fakecam.waitForFinished(30000);
     return 0;
