@@ -2,6 +2,7 @@
 
 #include "common/statefile.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QList>
@@ -22,6 +23,11 @@ namespace {
 // Large enough for few system calls, small enough to stay in the cache: bigger blocks measured slower.
 constexpr size_t WriteBlock = 256 * 1024;
 constexpr qint64 MetaLimit = 4096;
+// The longest file name (in bytes) that the file systems a download folder lies on take.
+constexpr qsizetype NameMax = 255;
+// What the companion's name adds to the partial's: ".meta", and while it is written, the
+// temporary name's ".PID.COUNT.tmp" (replaceDurably) at its longest.
+constexpr qsizetype CompanionExtra = 5 + 24;
 
 QString systemError(int code)
 {
@@ -29,6 +35,17 @@ QString systemError(int code)
 }
 
 } // namespace
+
+QString PartialFile::partName(const QString& name)
+{
+    const QString own = u'.' + name + u".part"_s;
+    if (QFile::encodeName(own).size() + CompanionExtra <= NameMax) {
+        return own;
+    }
+    return u'.' +
+           QString::fromLatin1(QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha256).toHex()) +
+           u".part"_s;
+}
 
 PartialFile::PartialFile(const QString& dir, const QString& name, FileOps& ops)
     : m_ops(ops), m_dir(dir), m_path(QFile::encodeName(dir + u'/' + partName(name))),

@@ -3,6 +3,9 @@
 // (".NAME.part"), with a companion (".NAME.part.meta") that keeps the validator and total size
 // of the response it came from, so that a later attempt, in this run or a later one, can ask
 // only for the rest. It replaces the target only once whole; a partial is never a finished file.
+// A name too long for those two and the companion's temporary name (the file system takes 255
+// bytes) gives its partial the SHA-256 of the name instead (".HASH.part"), which a later run finds
+// again just as well.
 #include "common/fileops.h"
 
 #include <QByteArray>
@@ -20,7 +23,7 @@ public:
     PartialFile(const PartialFile&) = delete;
     PartialFile& operator=(const PartialFile&) = delete;
 
-    static QString partName(const QString& name) { return u'.' + name + QStringLiteral(".part"); }
+    static QString partName(const QString& name);
     static QString metaName(const QString& name) { return partName(name) + QStringLiteral(".meta"); }
 
     // What an earlier attempt left: its bytes on disk, and the validator and total it kept.

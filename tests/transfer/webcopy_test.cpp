@@ -20,6 +20,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -613,6 +614,56 @@ TEST_F(WebCopyTest, APartialOfAnEarlierRunIsResumedWithARangeRequest)
     ASSERT_EQ(outcomes(results), QStringList{u"ok 206"_s});
     EXPECT_EQ(readFile(dir + u"/long.avi"_s), body);
     EXPECT_EQ(entriesBelow(dir), QStringList{u"long.avi"_s});
+}
+
+// A file system takes names of up to 255 bytes: a recording's name that fits must be saveable,
+// though its partial's would not fit, and a cut transfer of it resumed.
+TEST_F(WebCopyTest, ANameOfUpTo255BytesIsSavedAndResumed)
+{
+    const QByteArray body(400 * 1024, 'l');
+    const auto nameOf = [](qsizetype bytes, const QString& unit) {
+        QString name = u".avi"_s;
+        while (name.toUtf8().size() + unit.toUtf8().size() <= bytes) {
+            name.prepend(unit);
+        }
+        return name.rightJustified(name.size() + int(bytes - name.toUtf8().size()), u'x');
+    };
+    struct Case
+    {
+        QString name;
+        bool ownPartialName; // ".NAME.part", ".NAME.part.meta" and the latter's temporary name fit
+    };
+    const Case cases[] = {
+        {nameOf(220, u"a"_s), true},  {nameOf(221, u"b"_s), false}, {nameOf(251, u"c"_s), false},
+        {nameOf(255, u"d"_s), false}, {nameOf(255, u"é"_s), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toUtf8().size());
+        const QString dir = downloads() + u'/' + QString::number(c.name.toUtf8().size()) + c.name.left(1);
+        const QString serverPath = record(c.name, body);
+        const QString path = QString::fromLatin1(QUrl::toPercentEncoding(serverPath, "/"));
+        {
+            auto cutting = startCam({u"--cut"_s, serverPath + u"=100000"_s});
+            WebCopy engine;
+            TransferRequest request = requestFor({{cutting->baseUrl() + path, dir, c.name}});
+            request.retries = 0;
+            const WebCopyFileResult cut = runAndWait(engine, request).value(0);
+            EXPECT_FALSE(cut.ok);
+        }
+        const QStringList left = entriesBelow(dir);
+        ASSERT_EQ(left.size(), 2) << left.join(u' ').toStdString();
+        EXPECT_EQ(left[0] == u'.' + c.name + u".part"_s, c.ownPartialName) << left[0].toStdString();
+        EXPECT_EQ(left[1], left[0] + u".meta"_s);
+        EXPECT_EQ(QFileInfo(dir + u'/' + left[0]).size(), 100000);
+
+        auto cam = startCam();
+        WebCopy engine;
+        const QList<WebCopyFileResult> results =
+            runAndWait(engine, requestFor({{cam->baseUrl() + path, dir, c.name}}));
+        ASSERT_EQ(outcomes(results), QStringList{u"ok 206"_s}) << results.value(0).error.toStdString();
+        EXPECT_EQ(readFile(dir + u'/' + c.name), body);
+        EXPECT_EQ(entriesBelow(dir), QStringList{c.name});
+    }
 }
 
 TEST_F(WebCopyTest, AnAttemptThatBroughtAGoodPieceIsResumedWithoutAPause)
