@@ -6,6 +6,7 @@
 #include "automation/camerasession.h"
 #include "automation/daysave.h"
 #include "automation/runlog.h"
+#include "common/filenames.h"
 #include "common/paths.h"
 #include "platform/busycursor.h"
 #include "platform/messageboxes.h"
@@ -137,7 +138,8 @@ public:
     void itemDone(const QString& entry, bool ok, const QString& error) override
     {
         ++(ok ? m_w.m_autoSaved : m_w.m_autoFailed);
-        m_w.logAutoSave(ok ? u"saved "_s + entry : u"failed %1: %2"_s.arg(entry, error));
+        const QString shown = printableText(entry);
+        m_w.logAutoSave(ok ? u"saved "_s + shown : u"failed %1: %2"_s.arg(shown, error));
     }
 
 private:

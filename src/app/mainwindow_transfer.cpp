@@ -4,6 +4,7 @@
 #include "automation/camerasession.h"
 #include "catalogue/growth.h"
 #include "common/cardnames.h"
+#include "common/filenames.h"
 #include "common/paths.h"
 #include "platform/busycursor.h"
 #include "platform/causetext.h"
@@ -195,7 +196,7 @@ void MainWindow::launchDownload(DownloadRun run)
         ++(r.ok ? download->saved : download->failed);
         if (!r.ok) {
             // The dialog words the cause; the transport's own words are kept for a closer look.
-            logAutoSave(u"failed %1: %2"_s.arg(download->entries.value(index), r.error));
+            logAutoSave(u"failed %1: %2"_s.arg(printableText(download->entries.value(index)), r.error));
         }
     });
     connect(job, &TransferJob::finished, this, [this, download](bool cancelled) {

@@ -1,6 +1,7 @@
 #include "platform/checklist.h"
 
 #include "catalogue/selection.h"
+#include "common/filenames.h"
 #include "platform/palettecolours.h"
 #include "platform/tickbox.h"
 
@@ -31,7 +32,7 @@ protected:
 // The model keeps the row's described text; the screen shows it in the window's language.
 QString shownMarkup(const QString& row)
 {
-    return row == SelectAllRow ? HtmlCheckList::tr("<b><u>Select all</u></b>") : row;
+    return row == SelectAllRow ? HtmlCheckList::tr("<b><u>Select all</u></b>") : printableText(row);
 }
 
 // Screen readers read a row's words, not its markup.

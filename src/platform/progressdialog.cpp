@@ -1,5 +1,6 @@
 #include "platform/progressdialog.h"
 
+#include "common/filenames.h"
 #include "platform/causetext.h"
 #include "transfer/webcopy.h"
 
@@ -415,7 +416,7 @@ void ProgressDialog::onFileDone(int index, const WebCopyFileResult& result)
         ++m_saved;
         return;
     }
-    const QString name = m_entries.value(index, tr("item %1").arg(index + 1));
+    const QString name = printableText(m_entries.value(index, tr("item %1").arg(index + 1)));
     const QString refusal = m_refusals.value(index);
     m_failures.append(u"%1: %2"_s.arg(name, refusal.isEmpty() ? failureText(result) : refusal));
     if (refusal.isEmpty()) {

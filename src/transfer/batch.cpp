@@ -38,12 +38,15 @@ QString refusalOf(const QString& entry, const QString& day, const QString& fileN
         return u"the download folder is not an absolute path"_s;
     }
     if (!isEightDigits(day)) {
-        return u"its day part \"%1\" (characters 5 to 12) is not eight digits"_s.arg(day);
+        return u"its day part \"%1\" (characters 5 to 12) is not eight digits"_s.arg(printableText(day));
     }
     if (!onlyDay.isEmpty() && day != onlyDay) {
         return u"it belongs to the day %1, not to %2"_s.arg(day, onlyDay);
     }
     if (const QString refusal = fileNameRefusal(fileName); !refusal.isEmpty()) {
+        return refusal;
+    }
+    if (const QString refusal = unprintableRefusal(entry, u"its path"); !refusal.isEmpty()) {
         return refusal;
     }
     if (!keepsCameraHost(address, url)) {
@@ -87,7 +90,8 @@ Batch downloadBatch(const QString& address, const QString& folderText, const QSt
         b.refusal = refusalOf(entry, b.day, fileName, url, address, usableFolder, onlyDay);
         const QString target = b.day + u'/' + fileName;
         if (b.refusal.isEmpty() && targets.contains(target)) {
-            b.refusal = u"an earlier entry of the batch has its file name \"%1\""_s.arg(fileName);
+            b.refusal =
+                u"an earlier entry of the batch has its file name \"%1\""_s.arg(printableText(fileName));
         }
         if (b.refusal.isEmpty()) {
             targets.insert(target);
@@ -106,14 +110,14 @@ Batch downloadBatch(const QString& address, const QString& folderText, const QSt
 
 QString refusalMessage(const QString& entry, const QString& refusal)
 {
-    return u"refused %1: %2"_s.arg(entry, refusal);
+    return u"refused %1: %2"_s.arg(printableText(entry), refusal);
 }
 
 WebCopyItem previewItem(const QString& address, const QString& entry, const QString& workDir,
                         bool snapshotMode)
 {
     const QString url = downloadAddress(address, entry);
-    if (!keepsCameraHost(address, url) || hasDotSegment(entry)) {
+    if (!keepsCameraHost(address, url) || hasDotSegment(entry) || !unprintableRefusal(entry, {}).isEmpty()) {
         return {};
     }
     return {url, workDir, snapshotMode ? PreviewPictureName : PreviewVideoName};

@@ -38,7 +38,8 @@ bool isUsableDownloadFolder(const QString& folderText);
 
 // The Download operation's items for the ticked entries (row texts in row order). An entry is
 // rejected when its day part (characters 5 to 12) is not eight digits or, with onlyDay given, not
-// that day; when its file name is empty, begins with "." or holds a separator; when an earlier
+// that day; when its file name is empty, begins with "." or holds a separator; when its path holds
+// a control character or bytes that were no UTF-8 text (unprintableRefusal); when an earlier
 // entry of the batch has its file name in the same day folder but another path (it would be
 // overwritten); or when
 // its address leaves the camera's host; or when its path has a "." or ".." segment. Every entry is rejected
@@ -48,11 +49,12 @@ bool isUsableDownloadFolder(const QString& folderText);
 Batch downloadBatch(const QString& address, const QString& folderText, const QStringList& entries,
                     const QString& onlyDay = {});
 
-// "refused ENTRY: REASON", the message of a rejected entry.
+// "refused ENTRY: REASON", the message of a rejected entry, ENTRY printable (printableText).
 QString refusalMessage(const QString& entry, const QString& refusal);
 
 // The preview's item: into workDir as "Tarvonex.jpg" (snapshot mode) or "Tarvonex.avi"; rejected
-// when the entry's address leaves the camera's host or its path has a "." or ".." segment.
+// when the entry's address leaves the camera's host, its path has a "." or ".." segment or it
+// holds what unprintableRefusal refuses.
 WebCopyItem previewItem(const QString& address, const QString& entry, const QString& workDir,
                         bool snapshotMode);
 

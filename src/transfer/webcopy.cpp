@@ -659,7 +659,7 @@ WebCopy::Item* WebCopy::Driver::itemFor(int index)
         return nullptr;
     }
     if (const QString refusal = fileNameRefusal(it.name); !refusal.isEmpty()) {
-        done(it, false, 0, u"unsafe local file name \"%1\": %2"_s.arg(it.name, refusal),
+        done(it, false, 0, u"unsafe local file name \"%1\": %2"_s.arg(printableText(it.name), refusal),
              {FailureCause::Kind::UnusableName});
         return nullptr;
     }

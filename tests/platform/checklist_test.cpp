@@ -114,6 +114,19 @@ TEST_F(CheckListTest, ScreenReadersGetEachRowsWordsWithoutMarkup)
     EXPECT_EQ(list.model()->index(0, 0).data().toString(), SelectAllRow);
 }
 
+// A row's name from the camera holding control characters shows them escaped: no ESC reaches the
+// screen, and a line break starts no line that passes for another row.
+TEST_F(CheckListTest, ControlCharactersOfARowShowEscaped)
+{
+    rows.addRow(u"/sd/20261211/record000/x\x1b[2J\nsaved 99.avi"_s);
+    QAccessibleInterface* view = QAccessible::queryAccessibleInterface(&list);
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->childCount(), 5);
+    EXPECT_EQ(view->child(4)->text(QAccessible::Name), u"/sd/20261211/record000/x\\x1b[2J\\x0asaved 99.avi"_s);
+    // The row keeps the name itself: it is what a download asks for.
+    EXPECT_EQ(rows.text(4), u"/sd/20261211/record000/x\x1b[2J\nsaved 99.avi"_s);
+}
+
 TEST_F(CheckListTest, FocusFromTheKeyboardShowsACurrentRow)
 {
     struct Case

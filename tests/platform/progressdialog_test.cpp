@@ -230,6 +230,20 @@ TEST(ProgressDialog, EndStatesSayWhatWasSaved)
     EXPECT_TRUE(cancel->isEnabled());
 }
 
+// A failed name from the camera with a line break is one line of the failures, escaped.
+TEST(ProgressDialog, AFailedNameWithControlCharactersIsOneEscapedLine)
+{
+    TransferJob job;
+    ProgressDialog dialog;
+    dialog.follow(&job, {{u"x\nsaved 99\x1b[2J.avi"_s}, {u"refused"_s}});
+    Q_EMIT job.started(1);
+    Q_EMIT job.itemDone(0, {false, 0, {}, {}});
+    Q_EMIT job.finished(false);
+    EXPECT_EQ(dialog.findChild<QPlainTextEdit*>(u"failures"_s)->toPlainText(),
+              u"x\\x0asaved 99\\x1b[2J.avi: refused"_s);
+    dialog.close();
+}
+
 // The engine may report many times a second; within one item the lines follow from a timer, and
 // the last report of a run still shows when it ends.
 TEST(ProgressDialog, ReportsWithinAnItemAreGatheredAndTheLastOneShows)

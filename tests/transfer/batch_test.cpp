@@ -1,5 +1,6 @@
 #include "transfer/batch.h"
 
+#include "common/filenames.h"
 #include "support/card.h"
 #include "support/fakecam.h"
 #include "support/files.h"
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -150,6 +152,22 @@ TEST(DownloadBatch, EntriesThatBreakARuleAreRejectedNamingTheRule)
         {"a dot segment", u"/sd/20261211/./a.avi"_s, {}, u"\"..\" segment"_s},
         {"another folder of the server", u"/cg/20261211/x.cgi"_s, {}, u"not lie in the card folder /sd/"_s},
         {"the card folder's name in other letters", u"/SD/20261211/a.avi"_s, {}, u"card folder /sd/"_s},
+        {"ESC in the file name",
+         u"/sd/20261211/a\x1b[2J.avi"_s,
+         {},
+         u"its file name holds the control character \\x1b"_s},
+        {"CR in the file name", u"/sd/20261211/a\rb.avi"_s, {}, u"control character \\x0d"_s},
+        {"LF in the file name",
+         u"/sd/20261211/a\nsaved 99, failed 0.avi"_s,
+         {},
+         u"control character \\x0a"_s},
+        {"DEL in the file name", u"/sd/20261211/a\x7f.avi"_s, {}, u"control character \\x7f"_s},
+        {"a control character in a folder of the path",
+         u"/sd/20261211/images\x1b/a.jpg"_s,
+         {},
+         u"its path holds the control character \\x1b"_s},
+        {"bytes that were no UTF-8", u"/sd/20261211/caf\ufffd.jpg"_s, {}, u"no UTF-8 text"_s},
+        {"a control character in the day part", u"/sd/2026121\n/a.avi"_s, {}, u"\"2026121\\x0a\""_s},
     };
     for (const Rejection& c : cases) {
         SCOPED_TRACE(c.name);
@@ -162,8 +180,12 @@ TEST(DownloadBatch, EntriesThatBreakARuleAreRejectedNamingTheRule)
         EXPECT_TRUE(rejected.item.folder.isEmpty());
         EXPECT_TRUE(rejected.item.fileName.isEmpty());
         EXPECT_TRUE(rejected.refusal.contains(c.reason)) << rejected.refusal.toStdString();
-        EXPECT_EQ(refusalMessage(c.entry, rejected.refusal),
-                  u"refused "_s + c.entry + u": "_s + rejected.refusal);
+        // The entry as it may be printed: nothing from the camera reaches a terminal raw.
+        const QString message = refusalMessage(c.entry, rejected.refusal);
+        EXPECT_EQ(message, u"refused "_s + printableText(c.entry) + u": "_s + rejected.refusal);
+        EXPECT_TRUE(std::none_of(message.cbegin(), message.cend(), [](QChar ch) {
+            return ch.unicode() < 0x20 || (ch.unicode() >= 0x7f && ch.unicode() <= 0x9f);
+        })) << message.toStdString();
         EXPECT_FALSE(isRejected(batch.items[0].item));
         EXPECT_FALSE(isRejected(batch.items[2].item));
         EXPECT_EQ(batch.dayFolders, (QStringList{u"/dl/20261211"_s}));
