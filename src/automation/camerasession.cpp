@@ -143,7 +143,7 @@ void DayListJob::start()
     m_fetch = startDayIndexFetch(session.engine(), login, p.address, m_day, p.workDir);
     connect(m_fetch, &TransferJob::finished, this, [this, job = m_fetch.data(), workDir = p.workDir] {
         try {
-            m_result = readFetchedDayIndex(fetchResultOf(*job), workDir);
+            m_result = readFetchedDayIndex(fetchResultOf(*job), m_day, workDir);
         } catch (const DayIndexError& e) {
             m_result.fetch = {false, 200, QString::fromStdString(e.what()), {}};
         }

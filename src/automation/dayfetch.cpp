@@ -11,6 +11,13 @@ using namespace Qt::StringLiterals;
 
 namespace camsd {
 
+namespace {
+
+// Enough for a page's head and its first tags; an index holds its first zero bytes far earlier.
+constexpr qint64 PageHeadBytes = 4096;
+
+} // namespace
+
 TransferJob* startFetch(WebCopy& engine, TransferRequest request, const WebCopyItem& item)
 {
     request.items = {item};
@@ -40,15 +47,30 @@ TransferJob* startDayIndexFetch(WebCopy& engine, const TransferRequest& login, c
                       {downloadAddress(address, dayIndexPath(day)), folder, DayIndexName, DayIndexMaxBytes});
 }
 
-DayIndexFetch readFetchedDayIndex(const FetchResult& fetch, const QString& workDir)
+QString dayIndexFailure(const QString& day, const DayIndexFetch& index)
+{
+    return index.page.isEmpty() ? u"cannot fetch the index of %1: %2"_s.arg(day, index.fetch.error)
+                                : index.fetch.error;
+}
+
+DayIndexFetch readFetchedDayIndex(const FetchResult& fetch, const QString& day, const QString& workDir)
 {
     DayIndexFetch out;
     out.fetch = fetch;
     if (!out.fetch.ok) {
         return out;
     }
-    const std::optional<QStringList> entries =
-        readDayIndex(withTrailingSeparator(workDir) + DayIndexName, &out.refused);
+    const QString path = withTrailingSeparator(workDir) + DayIndexName;
+    // Read as records, an error page would pass for recordings named after its markup.
+    if (QFile file(path); file.open(QIODevice::ReadOnly)) {
+        out.page = dayIndexPageKind(file.read(PageHeadBytes));
+    }
+    if (!out.page.isEmpty()) {
+        out.fetch.ok = false;
+        out.fetch.error = u"the index of %1 is %2, not an index"_s.arg(day, out.page);
+        return out;
+    }
+    const std::optional<QStringList> entries = readDayIndex(path, &out.refused);
     if (!entries) {
         out.fetch = {false, out.fetch.httpStatus, u"the fetched index is gone"_s, {}};
         return out;

@@ -24,15 +24,22 @@ struct DayIndexFetch
     FetchResult fetch;
     QStringList entries; // the index's entries in file order; empty unless fetch.ok
     QStringList refused; // "record N: REASON" of each record the index reader refused
+    QString page;        // what the fetched file is instead of an index ("an HTML page"); fetch.ok
+                         // is then false
 };
+
+// What went wrong with a day's index that was not read, as a sentence: "the index of DAY is an
+// HTML page, not an index", or "cannot fetch the index of DAY: " and the fetch's error.
+QString dayIndexFailure(const QString& day, const DayIndexFetch& index);
 
 // Deletes workDir + "recdata.db" and starts the fetch of the day's index into it, so that an
 // earlier copy is never taken for the day's index.
 TransferJob* startDayIndexFetch(WebCopy& engine, const TransferRequest& login, const QString& address,
                                 const QString& day, const QString& workDir);
 
-// Reads the copy that a finished startDayIndexFetch left in workDir. Throws DayIndexError when the
-// fetched file cannot be read.
-DayIndexFetch readFetchedDayIndex(const FetchResult& fetch, const QString& workDir);
+// Reads the copy of day's index that a finished startDayIndexFetch left in workDir; a page sent in
+// its place fails the fetch (see DayIndexFetch::page). Throws DayIndexError when the fetched file
+// cannot be read.
+DayIndexFetch readFetchedDayIndex(const FetchResult& fetch, const QString& day, const QString& workDir);
 
 } // namespace camsd

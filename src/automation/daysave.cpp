@@ -190,9 +190,7 @@ void DaySaveJob::Steps::onLists()
         return;
     }
     if (!indexRead && !snapshotsRead) {
-        end(End::NoIndex,
-            videos ? u"cannot fetch the index of %1: %2"_s.arg(m_rq.day, m_report.index.fetch.error)
-                   : m_report.snapshots.error);
+        end(End::NoIndex, videos ? dayIndexFailure(m_rq.day, m_report.index) : m_report.snapshots.error);
         return;
     }
     QStringList dayEntries;

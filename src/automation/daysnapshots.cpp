@@ -4,6 +4,7 @@
 #include "camera/address.h"
 #include "catalogue/listing.h"
 #include "common/cardnames.h"
+#include "common/filenames.h"
 
 #include <QFile>
 #include <QUrl>
@@ -62,12 +63,17 @@ void DaySnapshotsJob::onDay(const QString& page)
 {
     m_result.dayListed = true;
     const FolderListing day = readFolderListing(page, m_result.url, m_address);
+    if (!day.unreadable.isEmpty()) {
+        fail(u"cannot read the listing %1: %2"_s.arg(m_result.url, day.unreadable));
+        return;
+    }
     // A page that links nothing below the day folder and is no folder listing (a login page, an
     // error page with 200) would pass for a day without snapshots.
     if (!day.linksBelow && !day.saysIndex) {
         fail(u"the page %1 is no folder listing: it links nothing below the day folder"_s.arg(m_result.url));
         return;
     }
+    noteRefused(day, CardRoot + m_day + u'/', [](const QString& name) { return isPictureFolderName(name); });
     m_folders = pictureFolders(day);
     nextFolder();
 }
@@ -82,12 +88,28 @@ void DaySnapshotsJob::nextFolder()
     const QString dayPath = CardRoot + m_day + u'/';
     fetchListing(dayPath + QString::fromLatin1(QUrl::toPercentEncoding(folder)) + u'/',
                  [this, folder, dayPath](const QString& page) {
-                     for (const QString& name :
-                          pictureFiles(readFolderListing(page, m_result.url, m_address))) {
+                     const FolderListing pictures = readFolderListing(page, m_result.url, m_address);
+                     if (!pictures.unreadable.isEmpty()) {
+                         fail(u"cannot read the listing %1: %2"_s.arg(m_result.url, pictures.unreadable));
+                         return;
+                     }
+                     noteRefused(pictures, dayPath + folder + u'/',
+                                 [](const QString& name) { return isPictureName(name); });
+                     for (const QString& name : pictureFiles(pictures)) {
                          m_result.entries.append(dayPath + folder + u'/' + name);
                      }
                      nextFolder();
                  });
+}
+
+void DaySnapshotsJob::noteRefused(const FolderListing& listing, const QString& folderPath,
+                                  const std::function<bool(const QString& name)>& wanted)
+{
+    for (const RefusedName& r : listing.refused) {
+        if (wanted(r.name)) {
+            m_result.refused.append(u"%1: %2"_s.arg(printableText(QString(folderPath + r.name)), r.reason));
+        }
+    }
 }
 
 void DaySnapshotsJob::fail(const QString& why)

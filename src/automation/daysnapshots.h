@@ -4,6 +4,7 @@
 // this is the one way to learn them, for the command line and for the day-save alike.
 #include "automation/dayfetch.h"
 #include "automation/job.h"
+#include "catalogue/listing.h"
 
 #include <QPointer>
 #include <QString>
@@ -37,6 +38,8 @@ struct DaySnapshots
     FetchResult fetch;      // of the listing that failed, else of the last one fetched
     QString url;            // that listing's address
     QStringList entries;    // "/sd/DAY/FOLDER/NAME": by picture folder, then by name
+    QStringList refused;    // "/sd/DAY/FOLDER/NAME: REASON" (printable) of the picture folders and
+                            // pictures whose names the listing reader refused
     QString error;          // why they could not be read, as a sentence; empty when they were
     bool dayListed = false; // the day folder's own page was read (a failure came later, if any)
 
@@ -63,6 +66,9 @@ private:
     void fetchListing(const QString& serverPath, std::function<void(const QString& page)> then);
     void onDay(const QString& page);
     void nextFolder();
+    // Notes the names of listing, the listing of folderPath, that were refused and wanted.
+    void noteRefused(const FolderListing& listing, const QString& folderPath,
+                     const std::function<bool(const QString& name)>& wanted);
     void fail(const QString& why);
 
     QString m_day;

@@ -1,5 +1,7 @@
 #include "catalogue/dayindex.h"
 
+#include "common/filenames.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -57,23 +59,62 @@ QString dayIndexRefusal(QByteArrayView block)
 {
     const qsizetype examined = qMin(block.size() - 1, LastExamined);
     qsizetype character = 0;
-    qsizetype nulAt = -1; // a NUL after the entry began
+    qsizetype entryAt = -1; // the byte of the entry's first character
+    qsizetype skipped = -1; // the first byte left out after the entry began
     for (qsizetype i = 0; i < examined; ++i) {
         const auto byte = static_cast<unsigned char>(block[i]);
-        if (byte == 0 && character >= EntryFirst) {
-            nulAt = nulAt < 0 ? i : nulAt;
-        }
         if (!isKept(byte)) {
+            skipped = skipped < 0 && character >= EntryFirst ? i : skipped;
             continue;
         }
         ++character;
-        if (nulAt >= 0 && character < EntryFirst + EntryLength) {
+        entryAt = character == EntryFirst ? i : entryAt;
+        if (character < EntryFirst || character >= EntryFirst + EntryLength) {
+            continue;
+        }
+        if (skipped >= 0 && block[skipped] == '\0') {
             return u"a NUL byte at position %1 ends its name \"%2\", and what follows it is no part of "
-                   u"the name"_s.arg(nulAt + 1)
-                       .arg(dayIndexEntry(block.first(nulAt + 1)));
+                   u"the name"_s.arg(skipped + 1)
+                       .arg(dayIndexEntry(block.first(skipped + 1)));
+        }
+        // Read without the byte, the name would be another than the camera's; with it, it would
+        // reach terminals and file names as a command or a line break.
+        const qsizetype at = skipped >= 0 ? skipped : byte == 127 ? i : -1;
+        if (at >= 0) {
+            QByteArrayView raw = block.sliced(entryAt, examined - entryAt);
+            while (raw.endsWith('\0')) {
+                raw.chop(1);
+            }
+            const auto bad = static_cast<unsigned char>(block[at]);
+            return u"its name \"%1\" holds %2 0x%3 at position %4"_s
+                .arg(printableText(QString::fromLatin1(raw)),
+                     bad < 32 || bad == 127 ? u"the control character"_s : u"the byte outside ASCII"_s)
+                .arg(uint(bad), 2, 16, QChar(u'0'))
+                .arg(at + 1);
         }
     }
     return {};
+}
+
+QString dayIndexPageKind(QByteArrayView head)
+{
+    if (head.isEmpty()) {
+        return {};
+    }
+    for (const char c : head) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 32 && byte != '\t' && byte != '\n' && byte != '\r' && byte != '\f') {
+            return {};
+        }
+    }
+    static const char* const htmlTags[] = {"<html", "<!doctype html", "<head", "<body", "<title", "<h1"};
+    const QByteArray lower = head.toByteArray().toLower();
+    for (const char* tag : htmlTags) {
+        if (lower.contains(tag)) {
+            return u"an HTML page"_s;
+        }
+    }
+    return u"a text page"_s;
 }
 
 std::optional<QStringList> readDayIndex(const QString& path, QStringList* refused)

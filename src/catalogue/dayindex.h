@@ -26,8 +26,15 @@ QString dayIndexEntry(QByteArrayView block);
 
 // Why the block is no record to trust (empty: it is one): a NUL byte between characters of its
 // entry ends the camera's name there, and reading on would join two halves into a name that is
-// none.
+// none; any other byte left out between them (a control character, a byte outside ASCII) would
+// make another name of it, and DEL among them would reach a terminal or a file name as it is.
 QString dayIndexRefusal(QByteArrayView block);
+
+// What a file fetched as a day's index is, by its first bytes (head), when it is a page that a web
+// server sent in its place: "an HTML page" or "a text page"; empty when it may be an index. Every
+// record of the camera ends in zero bytes, so text without one, and with no control character
+// but a line end or a tab, is no index.
+QString dayIndexPageKind(QByteArrayView head);
 
 // The non-empty entries of the file's blocks, in file order; a short last block is read like the
 // others. A refused block (dayIndexRefusal) gives no entry: "record N: REASON" goes to refused

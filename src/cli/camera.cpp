@@ -139,10 +139,21 @@ QStringList Camera::days()
     }
     const CardListing& listing = card.listing;
     if (listing.days.isEmpty()) {
-        // A page with links but no day folder is one this program cannot read (another listing
-        // form, a login page, the wrong address): saving nothing from it is no success.
-        if (listing.linksBelow || !listing.saysIndex) {
-            throw Failure(ExitUnreachable, u"the card listing at %1 names no day folder"_s.arg(card.url));
+        // A page with links but no day folder, or no listing at all (a login page, the wrong
+        // address), is one this program cannot read: saving nothing from it is no success. The
+        // camera answered, so it is no unreachable camera either.
+        if (!listing.unreadable.isEmpty()) {
+            throw Failure(ExitFailed,
+                          u"cannot read the card listing at %1: %2"_s.arg(card.url, listing.unreadable));
+        }
+        if (listing.linksBelow) {
+            throw Failure(ExitFailed, u"the card listing at %1 names no day folder"_s.arg(card.url));
+        }
+        if (!listing.saysIndex) {
+            throw Failure(
+                ExitFailed,
+                u"the page at %1 is no folder listing camsd can read: it links nothing below /sd/"_s.arg(
+                    card.url));
         }
         if (!m_saidEmpty) {
             m_saidEmpty = true;

@@ -28,8 +28,9 @@ public:
     DaySnapshots daySnapshots(const QString& day);
 
     // The day folders of the card listing, ascending. Throws Failure(ExitUnreachable) when the
-    // listing cannot be fetched or names no day folder though it is no empty folder listing; says
-    // once that the card holds no recordings when it is one.
+    // listing cannot be fetched, Failure(ExitFailed) when it cannot be read or names no day folder
+    // though it is no empty folder listing; says once that the card holds no recordings when it is
+    // one.
     QStringList days();
     // The newest day of the listing days() last fetched; empty before.
     QString newestDay() const { return m_days.isEmpty() ? QString() : m_days.last(); }

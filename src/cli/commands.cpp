@@ -68,7 +68,7 @@ public:
     void itemDone(const QString& entry, bool ok, const QString& error) override
     {
         if (!ok) {
-            m_c.console.error(u"failed %1: %2"_s.arg(entry, error));
+            m_c.console.error(u"failed %1: %2"_s.arg(printableText(entry), error));
         } else {
             m_saved.append(entry);
         }
@@ -167,6 +167,11 @@ QString refusedRecord(const QString& day, const QString& why)
     return u"the index of %1: refused %2"_s.arg(day, why);
 }
 
+QString refusedSnapshot(const QString& day, const QString& why)
+{
+    return u"the snapshots of %1: refused %2"_s.arg(day, why);
+}
+
 // Save: the day asked for. Window: a day of a time window, which the card listed. Sync: a day of the
 // catch-up.
 enum class DayOf { Save, Window, Sync };
@@ -218,11 +223,16 @@ void saveDay(const Context& c, Camera& camera, const QString& day, DayOf kind, T
     CliDayHooks hooks(c, day, tally);
     const DaySaveReport report = waitFor(camera.session().saveDay(request, hooks));
     c.console.endProgress();
-    // A record the index reader refused names no recording to save: the day's failure all the same.
+    // A record the index reader refused names no recording to save, and a picture's name the listing
+    // reader refused no picture: the day's failure all the same.
     for (const QString& why : report.index.refused) {
         c.console.error(refusedRecord(day, why));
     }
     tally.failed += int(report.index.refused.size());
+    for (const QString& why : report.snapshots.refused) {
+        c.console.error(refusedSnapshot(day, why));
+    }
+    tally.failed += int(report.snapshots.refused.size());
     tally.saved += report.saved;
     tally.failed += report.failed;
     tally.skipped += report.skipped;
@@ -256,7 +266,7 @@ void saveDay(const Context& c, Camera& camera, const QString& day, DayOf kind, T
         const FetchResult& index = report.index.fetch;
         if (includesVideos(c.call.media) && !index.ok) {
             unread(index, index.httpStatus == 404, tally.daysWithoutIndex, u"the index of %1"_s.arg(day),
-                   u"cannot fetch the index of %1: %2"_s.arg(day, index.error));
+                   dayIndexFailure(day, report.index));
         }
         const DaySnapshots& snapshots = report.snapshots;
         if (includesSnapshots(c.call.media) && !snapshots.ok()) {
@@ -328,12 +338,12 @@ bool printDay(const Context& c, Camera& camera, const QString& day, bool absentI
     if (includesVideos(c.call.media)) {
         const DayIndexFetch index = camera.dayIndex(day);
         if (!index.fetch.ok && !(absentIsEmpty && index.fetch.httpStatus == 404)) {
-            c.console.error(u"cannot fetch the index of %1: %2"_s.arg(day, index.fetch.error));
+            c.console.error(dayIndexFailure(day, index));
             ok = false;
         }
         for (const QString& entry : index.entries) {
             if (keep(entry)) {
-                c.console.out(entry);
+                c.console.out(printableText(entry));
             }
         }
         for (const QString& why : index.refused) {
@@ -350,8 +360,12 @@ bool printDay(const Context& c, Camera& camera, const QString& day, bool absentI
         }
         for (const QString& entry : snapshots.entries) {
             if (keep(entry)) {
-                c.console.out(entry);
+                c.console.out(printableText(entry));
             }
+        }
+        for (const QString& why : snapshots.refused) {
+            c.console.error(refusedSnapshot(day, why));
+            ok = false;
         }
     }
     return ok;

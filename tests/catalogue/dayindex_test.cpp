@@ -156,10 +156,7 @@ TEST_F(DayIndexFile, ANulInsideANameRefusesThatRecordAndTheOthersAreRead)
         {"a name ended by NUL bytes", record(a), false},
         {"NUL bytes before the name", QByteArray(3, '\0') + record(a).left(141), false},
         {"a NUL among the first 18 characters", "2025\0" + record(a).left(143), false},
-        {"other bytes inside a name are left out as before",
-         record("/sd/2025\x01"
-                "0610/x.avi"),
-         false},
+
         {"a NUL inside the name",
          record(QByteArray("/sd/20250610/rec") + '\0' + "ord000/P250610_080000_081000.avi"), true},
         {"a NUL before the name's last character", record(QByteArray("/sd/20250610/x.av") + '\0' + "i"),
@@ -172,12 +169,75 @@ TEST_F(DayIndexFile, ANulInsideANameRefusesThatRecordAndTheOthersAreRead)
     }
 
     QStringList refused;
-    const auto entries = readDayIndex(write(record(a) + cases[4].block + record(b)), &refused);
+    const auto entries = readDayIndex(write(record(a) + cases[3].block + record(b)), &refused);
     ASSERT_TRUE(entries.has_value());
     EXPECT_EQ(*entries, (QStringList{latin1(a), latin1(b)}));
     ASSERT_EQ(refused.size(), 1);
     EXPECT_TRUE(refused[0].startsWith(u"record 2: a NUL byte"_s)) << refused[0].toStdString();
     EXPECT_TRUE(refused[0].contains(u"\"/sd/20250610/rec\""_s)) << refused[0].toStdString();
+}
+
+TEST(DayIndexRefusal, AControlCharacterOrAByteOutsideAsciiInsideANameRefusesTheRecord)
+{
+    const QByteArray name = "/sd/20250610/record000/P250610_080000_081000.avi";
+    // The name with byte inserted before its character at.
+    const auto with = [&](qsizetype at, const QByteArray& bytes) {
+        return record(name.left(at) + bytes + name.mid(at));
+    };
+    struct Case
+    {
+        const char* what;
+        QByteArray block;
+        QString refusal; // a part of it; empty: not refused
+    };
+    const Case cases[] = {
+        {"ESC", with(24, "\x1b[2J"), u"holds the control character 0x1b at position 43"_s},
+        {"CR", with(24, "\r"), u"the control character 0x0d"_s},
+        {"LF before a line of its own", with(24, "\nsaved 99, failed 0"), u"the control character 0x0a"_s},
+        {"DEL, which the reader keeps", with(24, "\x7f"), u"the control character 0x7f"_s},
+        {"DEL as the name's last character", record(name + "\x7f"), u"the control character 0x7f"_s},
+        {"a byte outside ASCII", with(24, "\xc3\xa9"), u"the byte outside ASCII 0xc3"_s},
+        {"the name is shown escaped", with(24, "\x1b"), u"\"/sd/20250610/record000/P\\x1b250610_"_s},
+        {"a clean name", record(name), {}},
+        {"line ends after the name end nothing", record(name + "\r\n"), {}},
+        {"a control character among the first 18 characters", "2025\x01" + record(name).left(143), {}},
+    };
+    for (const Case& c : cases) {
+        const QString got = dayIndexRefusal(c.block);
+        if (c.refusal.isEmpty()) {
+            EXPECT_TRUE(got.isEmpty()) << c.what << ": " << got.toStdString();
+        } else {
+            EXPECT_TRUE(got.contains(c.refusal)) << c.what << ": " << got.toStdString();
+            // Nothing of the name reaches a terminal raw.
+            EXPECT_FALSE(got.contains(u'\x1b') || got.contains(u'\r') || got.contains(u'\n') ||
+                         got.contains(u'\x7f'))
+                << c.what;
+        }
+    }
+}
+
+TEST(DayIndexPageKind, APageSentInPlaceOfTheIndexIsNamedAndAnIndexIsNot)
+{
+    const QByteArray index = record("/sd/20250610/record000/P250610_080000_081000.avi");
+    const std::pair<QByteArray, QString> cases[] = {
+        {"<html>\r\n<head><title>404 Not Found</title></head>\r\n<body>\r\n<center><h1>404 Not "
+         "Found</h1></center>\r\n</body>\r\n</html>\r\n",
+         u"an HTML page"_s},
+        {"<!DOCTYPE HTML PUBLIC \"-//IETF//DTD HTML 2.0//EN\">\n<HTML><HEAD>\n<TITLE>404 Not Found</TITLE>",
+         u"an HTML page"_s},
+        {"\xef\xbb\xbf<html><body>Login</body></html>", u"an HTML page"_s},
+        {"Not Found\n", u"a text page"_s},
+        {"404 page not found", u"a text page"_s},
+        {"{\"error\": \"no such file\"}\r\n", u"a text page"_s},
+        {index, {}},
+        {index + index, {}},
+        {QByteArray(144, '\0'), {}},
+        {"", {}},
+        {"2025061008000006\x01/sd/x", {}},
+    };
+    for (const auto& [head, kind] : cases) {
+        EXPECT_EQ(dayIndexPageKind(head), kind) << head.left(40).toStdString();
+    }
 }
 
 TEST_F(DayIndexFile, LargeFilesAreCutIntoTheSameBlocks)

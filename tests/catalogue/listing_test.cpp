@@ -314,3 +314,100 @@ TEST(CardListing, AnEmptyFolderListingSaysSoAndAnyOtherPageDoesNot)
                     .saysIndex);
     EXPECT_FALSE(readCardListing(u"<html><body>Please log in</body></html>"_s, listing, address).saysIndex);
 }
+
+namespace {
+
+// A listing page as the day-save reads it: UTF-8, whatever bytes it holds.
+QString utf8Fixture(const char* name)
+{
+    QFile file(QStringLiteral(CAMSD_TEST_DATA "/catalogue/") + QString::fromLatin1(name));
+    if (!file.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "missing fixture " << name;
+        return {};
+    }
+    return QString::fromUtf8(file.readAll());
+}
+
+QStringList refusedNames(const FolderListing& listing)
+{
+    QStringList names;
+    for (const RefusedName& r : listing.refused) {
+        names.append(r.name + u" / "_s + r.reason);
+    }
+    return names;
+}
+
+} // namespace
+
+// One picture folder as nginx lists it in HTML and with autoindex_format xml and json: names with
+// ESC, CR and LF, DEL, markup characters, UTF-8 and a byte that is no UTF-8.
+TEST(FolderListing, NamesWithControlCharactersAreRefusedInEveryFormAWebServerWrites)
+{
+    const QString address = u"127.0.0.1:8080"_s;
+    const QString url = u"http://127.0.0.1:8080/sd/20261211/images000/"_s;
+    const QStringList refused = {
+        u"cr\rlf\nsaved 99, failed 0.jpg / its name holds the control character \\x0d"_s,
+        u"del\x7f.jpg / its name holds the control character \\x7f"_s,
+        u"esc\x1b[2J.jpg / its name holds the control character \\x1b"_s,
+        u"latin\ufffd.jpg / its name holds bytes that are no UTF-8 text (read as U+FFFD)"_s,
+    };
+    for (const char* form : {"nginx_images000.html", "nginx_images000.xml", "nginx_images000.json"}) {
+        SCOPED_TRACE(form);
+        const FolderListing listing = readFolderListing(utf8Fixture(form), url, address);
+        EXPECT_TRUE(listing.unreadable.isEmpty()) << listing.unreadable.toStdString();
+        EXPECT_TRUE(listing.saysIndex);
+        EXPECT_TRUE(listing.linksBelow);
+        EXPECT_EQ(listing.folders, QStringList{u"sub"_s});
+        EXPECT_EQ(pictureFiles(listing),
+                  (QStringList{u"P261211_080000.jpg"_s, u"a b&c<d>.jpg"_s, u"café.jpg"_s}));
+        EXPECT_EQ(refusedNames(listing), refused);
+    }
+}
+
+TEST(FolderListing, AnXmlOrJsonListingThatCannotBeReadSaysWhy)
+{
+    const QString url = u"http://127.0.0.1:8080/sd/"_s;
+    const QString address = u"127.0.0.1:8080"_s;
+    struct Case
+    {
+        const char* what;
+        QString page;
+        QString why; // a part of unreadable; empty: read
+        QStringList folders;
+    };
+    const Case cases[] = {
+        {"an empty XML listing", u"<?xml version=\"1.0\"?>\r\n<list>\r\n</list>\r\n"_s, {}, {}},
+        {"an empty JSON listing", u"[\r\n]"_s, {}, {}},
+        {"XML cut short",
+         u"<?xml version=\"1.0\"?>\r\n<list>\r\n<directory>20261211</directory>"_s,
+         u"line "_s,
+         {u"20261211"_s}},
+        {"XML of another kind", u"<?xml version=\"1.0\"?><html><body/></html>"_s, u"<list>"_s, {}},
+        {"JSON cut short", u"[ { \"name\":\"20261211\", \"type\":\"directory\" "_s, u"at byte"_s, {}},
+        {"JSON names of other kinds are not folders",
+         u"[{\"name\":\"20261211\",\"type\":\"directory\"},{\"name\":\"x\",\"type\":\"other\"},{\"name\":5}]"_s,
+         {},
+         {u"20261211"_s}},
+    };
+    for (const Case& c : cases) {
+        const FolderListing listing = readFolderListing(c.page, url, address);
+        if (c.why.isEmpty()) {
+            EXPECT_TRUE(listing.unreadable.isEmpty()) << c.what << ": " << listing.unreadable.toStdString();
+            EXPECT_TRUE(listing.saysIndex) << c.what;
+        } else {
+            EXPECT_TRUE(listing.unreadable.contains(c.why))
+                << c.what << ": " << listing.unreadable.toStdString();
+            EXPECT_FALSE(readCardListing(c.page, url, address).unreadable.isEmpty()) << c.what;
+        }
+        EXPECT_EQ(listing.folders, c.folders) << c.what;
+    }
+    // The days of a card in either form.
+    const QString xml =
+        u"<?xml version=\"1.0\"?>\r\n<list>\r\n<directory mtime=\"x\">20261211</directory>\r\n"
+        u"<directory mtime=\"x\">misc</directory>\r\n<file mtime=\"x\" size=\"1\">20261212</file>\r\n"
+        u"</list>\r\n"_s;
+    const QString json = u"[\r\n{ \"name\":\"20261211\", \"type\":\"directory\", \"mtime\":\"x\" },\r\n"
+                         u"{ \"name\":\"20261212\", \"type\":\"file\", \"mtime\":\"x\", \"size\":1 }\r\n]"_s;
+    EXPECT_EQ(readCardListing(xml, url, address).days, QStringList{u"20261211"_s});
+    EXPECT_EQ(readCardListing(json, url, address).days, QStringList{u"20261211"_s});
+}

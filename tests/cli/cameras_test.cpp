@@ -280,6 +280,41 @@ TEST_F(CamerasAtOnceTest, TheExitStatusIsTheWorstOfTheCameras)
     }
 }
 
+// A name from the camera that holds a line break and a closing line's words: under its camera's
+// name, refused on a line of its own, and no closing line is made up from it.
+TEST_F(CamerasAtOnceTest, ANameThatHoldsALineBreakPrintsNoLineOfItsOwn)
+{
+    TestCard card;
+    const QString video = card.addRecording(Yesterday, u"080000"_s, u"081000"_s, 100);
+    const QString hostile = u"/sd/%1/record000/\nsaved 99, failed 0.avi"_s.arg(Yesterday);
+    card.writeDayIndex(Yesterday,
+                       {dayIndexRecordFor(video), dayIndexRecord(u"20250611090000"_s, 60, hostile)});
+    card.writeFile(hostile.mid(4), "camera file");
+    card.writeFile(Yesterday + u"/images000/x\nsaved 99, failed 0.jpg"_s, jpegBytes());
+    FakeCam cam(card.root());
+    TestCard cleanCard;
+    cleanCard.addDay(Yesterday, {100});
+    FakeCam clean(cleanCard.root());
+    addCamera(u"hostile"_s, cam.address());
+    addCamera(u"other"_s, clean.address());
+
+    const CliRun r =
+        run({u"--cameras"_s, cameras(), u"--parallel"_s, u"2"_s, u"save"_s, u"--snapshots"_s, u"both"_s});
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_EQ(linesByCamera(r.out),
+              (std::map<QString, QStringList>{{u"hostile"_s, {u"saved 1, failed 2, skipped 0"_s}},
+                                              {u"other"_s, {u"saved 1, failed 0, skipped 0"_s}}}))
+        << r.out.toStdString();
+    const std::map<QString, QStringList> err = linesByCamera(r.err);
+    ASSERT_EQ(err.size(), 1u) << r.err.toStdString();
+    const QStringList& lines = err.at(u"hostile"_s);
+    ASSERT_EQ(lines.size(), 2) << r.err.toStdString();
+    EXPECT_TRUE(lines[0].contains(u"/record000/\\x0asaved 99, failed 0.avi\" holds the control character"_s))
+        << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].contains(u"/images000/x\\x0asaved 99, failed 0.jpg: its name holds"_s))
+        << lines[1].toStdString();
+}
+
 // The first camera waits for its folder, which another run holds until the second camera has ended:
 // with cameras at once the second does not wait for the first.
 TEST_F(CamerasAtOnceTest, ACameraWaitingForItsFolderHoldsUpNoOther)

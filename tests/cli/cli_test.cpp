@@ -655,8 +655,13 @@ TEST_F(CliTest, TheCardIsReadInEveryListingFormAndFromEveryFormOfTheAddress)
         QString address; // %1: 127.0.0.1:PORT
     };
     const Case cases[] = {
-        {u"camera"_s, u"http://%1/"_s},     {u"relative"_s, u"%1"_s},           {u"single"_s, u"%1/"_s},
-        {u"unquoted"_s, u"http://%1/sd"_s}, {u"noslash"_s, u"HTTP://%1/sd/"_s},
+        {u"camera"_s, u"http://%1/"_s},
+        {u"relative"_s, u"%1"_s},
+        {u"single"_s, u"%1/"_s},
+        {u"unquoted"_s, u"http://%1/sd"_s},
+        {u"noslash"_s, u"HTTP://%1/sd/"_s},
+        {u"xml"_s, u"http://%1/"_s},
+        {u"json"_s, u"%1"_s},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QString(c.listingStyle + u' ' + c.address).toStdString());
@@ -688,13 +693,19 @@ TEST_F(CliTest, ACardListingWithoutDaysIsNeverAnEmptySuccessUnlessTheCardIsEmpty
     TestCard other;
     other.writeFile(u"misc/readme.txt"_s, "x");
     FakeCam otherCam(other.root());
+    // A page that is no listing at all: the camera answered, but with nothing this program reads.
+    FakeCam pageCam(other.root(), {u"--status"_s, u"/sd/=200"_s});
     for (const QString& command : {u"days"_s, u"sync"_s}) {
         SCOPED_TRACE(command.toStdString());
         const CliRun r = run(otherCam, {command});
-        EXPECT_EQ(r.exitCode, 3);
+        EXPECT_EQ(r.exitCode, 1);
         EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
         expectOneErrorLine(
             r, u"the card listing at http://%1/sd/ names no day folder"_s.arg(otherCam.address()));
+        const CliRun page = run(pageCam, {command});
+        EXPECT_EQ(page.exitCode, 1);
+        expectOneErrorLine(page, u"the page at http://%1/sd/ is no folder listing camsd can read: it links "
+                                 u"nothing below /sd/"_s.arg(pageCam.address()));
     }
 
     // A card that really holds no day folder: nothing to do, and said.
@@ -2133,7 +2144,8 @@ TEST_F(CliTest, SnapshotsAreReadFromEveryListingFormForListSaveAndSync)
     }
     const QString metrics = work.filePath(u"camsd.prom"_s);
 
-    for (const QString& style : {u"camera"_s, u"relative"_s, u"single"_s, u"unquoted"_s, u"noslash"_s}) {
+    for (const QString& style :
+         {u"camera"_s, u"relative"_s, u"single"_s, u"unquoted"_s, u"noslash"_s, u"xml"_s, u"json"_s}) {
         SCOPED_TRACE(style.toStdString());
         QDir(downloads()).removeRecursively();
         ASSERT_TRUE(QDir().mkpath(downloads()));
@@ -2242,6 +2254,118 @@ TEST_F(CliTest, SnapshotsThatCannotBeReadFailTheDayButNotItsVideos)
         EXPECT_EQ(sync.out, u"saved 0, failed 0, skipped 0\n"_s);
         expectOneErrorLine(sync, u"none of the 2 day folder(s) of the card has a listing page: no snapshots "
                                  u"to save from"_s);
+    }
+}
+
+// Whether text holds a character that a terminal takes as a command or a line of its own; line
+// ends between lines excepted.
+bool holdsRawControl(const QString& text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c != u'\n' && (c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() <= 0x9f));
+    });
+}
+
+// Names with ESC, CR, LF and DEL, in the day index and in a picture folder's listing: refused with
+// their reason, printed escaped, and nothing written under them.
+TEST_F(CliTest, NamesWithControlCharactersAreRefusedAndNeverPrintedRaw)
+{
+    TestCard card;
+    const QString video = card.addRecording(Yesterday, u"080000"_s, u"081000"_s, 500);
+    const QString picture = card.addSnapshot(Yesterday, u"071500"_s);
+    // In the order of the listing, which sorts them: index records in the same order.
+    const QStringList hostile = {u"\nsaved 99, failed 0"_s, u"c\rr"_s, u"d\x7f"_s, u"e\x1b[2J"_s};
+    QList<QByteArray> records{dayIndexRecordFor(video)};
+    for (const QString& name : hostile) {
+        const QString path = u"/sd/%1/record000/%2.avi"_s.arg(Yesterday, name);
+        card.writeFile(path.mid(4), "camera file");
+        records.append(dayIndexRecord(u"20250611090000"_s, 60, path));
+        card.writeFile(u"%1/images000/%2.jpg"_s.arg(Yesterday, name), jpegBytes(name));
+    }
+    card.writeDayIndex(Yesterday, records);
+    const QStringList escaped = {u"\\x0asaved 99, failed 0"_s, u"c\\x0dr"_s, u"d\\x7f"_s, u"e\\x1b[2J"_s};
+    const QString controls[] = {u"\\x0a"_s, u"\\x0d"_s, u"\\x7f"_s, u"\\x1b"_s};
+
+    for (const QString& style : {u"camera"_s, u"xml"_s, u"json"_s}) {
+        SCOPED_TRACE(style.toStdString());
+        QDir(downloads()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(downloads()));
+        FakeCam cam(card.root(), {u"--listing-style"_s, style});
+        const CliRun list = run(cam, {u"list"_s, Yesterday, u"--snapshots"_s, u"both"_s});
+        EXPECT_EQ(list.exitCode, 1);
+        EXPECT_EQ(list.out, video + u'\n' + picture + u'\n');
+        const CliRun save = run(cam, {u"save"_s, Yesterday, u"--snapshots"_s, u"both"_s});
+        EXPECT_EQ(save.exitCode, 1);
+        EXPECT_EQ(save.out, u"saved 2, failed 8, skipped 0\n"_s);
+        for (const CliRun* r : {&list, &save}) {
+            EXPECT_FALSE(holdsRawControl(r->out + r->err)) << r->err.toStdString();
+            const QStringList lines = r->err.split(u'\n', Qt::SkipEmptyParts);
+            ASSERT_EQ(lines.size(), 8) << r->err.toStdString();
+            for (qsizetype i = 0; i < hostile.size(); ++i) {
+                EXPECT_TRUE(lines[i].startsWith(
+                    u"camsd-cli: the index of 20250611: refused record %1: its name "
+                    u"\"/sd/20250611/record000/%2.avi\" holds the control character"_s.arg(i + 2)
+                        .arg(escaped[i])))
+                    << lines[i].toStdString();
+                EXPECT_EQ(lines[i + 4],
+                          u"camsd-cli: the snapshots of 20250611: refused /sd/20250611/images000/"
+                          u"%1.jpg: its name holds the control character %2"_s.arg(escaped[i], controls[i]));
+            }
+        }
+        QStringList written = QDir(downloads() + u'/' + Yesterday).entryList(QDir::Files | QDir::Hidden);
+        written.removeAll(u".camsd-saved"_s);
+        EXPECT_EQ(written, (QStringList{fileName(picture), fileName(video)}));
+        EXPECT_EQ(fileRequests(cam, u"GET"_s), (QStringList{video, picture}));
+    }
+}
+
+// A web server's error or login page where the day's index belongs is named for what it is, and no
+// recording is made up from its markup.
+TEST_F(CliTest, APageServedAsTheIndexIsNamedSoAndFailsTheDay)
+{
+    const QString dayBefore = u"20250610"_s;
+    TestCard card;
+    card.addDay(Yesterday, {100});
+    card.addDay(dayBefore, {200});
+    struct Case
+    {
+        const char* what;
+        QByteArray page;
+        QString kind;
+    };
+    const Case cases[] = {
+        {"nginx's 404 page",
+         "<html>\r\n<head><title>404 Not Found</title></head>\r\n<body>\r\n<center><h1>404 Not "
+         "Found</h1></center>"
+         "\r\n<hr><center>nginx/1.22.1</center>\r\n</body>\r\n</html>\r\n",
+         u"an HTML page"_s},
+        {"a text answer", "404 page not found\n", u"a text page"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(downloads()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(downloads()));
+        card.writeFile(Yesterday + u"/recdata.db"_s, c.page);
+        FakeCam cam(card.root());
+        const QString sentence = u"the index of 20250611 is %1, not an index"_s.arg(c.kind);
+
+        const CliRun list = run(cam, {u"list"_s, Yesterday});
+        EXPECT_EQ(list.exitCode, 1);
+        EXPECT_TRUE(list.out.isEmpty()) << list.out.toStdString();
+        EXPECT_EQ(list.err, u"camsd-cli: "_s + sentence + u'\n');
+
+        const CliRun save = run(cam, {u"save"_s, Yesterday});
+        EXPECT_EQ(save.exitCode, 1);
+        EXPECT_EQ(save.out, u"saved 0, failed 0, skipped 0\n"_s);
+        EXPECT_EQ(save.err, u"camsd-cli: "_s + sentence + u'\n');
+        EXPECT_FALSE(QFileInfo::exists(downloads() + u'/' + Yesterday));
+
+        // The other day is saved; the page is that day's failure, not a bad name of a recording.
+        const CliRun sync = run(cam, {u"sync"_s});
+        EXPECT_EQ(sync.exitCode, 1);
+        EXPECT_EQ(sync.out, u"saved 1, failed 0, skipped 0\n"_s);
+        EXPECT_EQ(sync.err, u"camsd-cli: "_s + sentence + u'\n');
+        EXPECT_EQ(recordingGets(cam).size(), 1);
     }
 }
 

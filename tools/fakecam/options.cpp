@@ -18,7 +18,8 @@ const char* const Usage =
     "               [--retry-after S] [--no-range] [--cut-every BYTES] [--latency MS]\n"
     "               [--head-hang] [--head-trickle MS] [--max-connections N]\n"
     "               [--hold-beyond N] [--head-status CODE] [--head-no-length]\n"
-    "               [--listing-style camera|relative|single|unquoted|noslash] [--listing-no-date]\n"
+    "               [--listing-style camera|relative|single|unquoted|noslash|xml|json]\n"
+    "               [--listing-no-date]\n"
     "Serves the card DIR (DIR/<yyyymmdd>/record000/*.avi, images000/*.jpg) below /sd/ on 127.0.0.1.\n"
     "--demo DIR fills DIR with a demo card first (login admin/admin unless --user is given).\n"
     "Recordings and day indexes carry a strong ETag and Last-Modified and answer one Range\n"
@@ -56,7 +57,9 @@ const char* const Usage =
     "--head-no-length   answers HEAD without a Content-Length, then closes the connection\n"
     "--listing-style S  how every folder listing links what it holds, e.g. the day D in /sd/:\n"
     "                   camera href=\"/sd/D/\" (default), relative href=\"D/\", single href='D/',\n"
-    "                   unquoted href=D/, noslash href=\"D\"\n"
+    "                   unquoted href=D/, noslash href=\"D\"; or no page but a web server's listing\n"
+    "                   in xml (<directory>D</directory>) or json ({\"name\":\"D\", "
+    "\"type\":\"directory\"})\n"
     "--listing-no-date  folder listings carry no Date header, as a CGI listing of a small server\n"
     "The --log FILE gets a line \"METHOD TARGET STATUS CLIENTPORT\" as each request arrives (status 0:\n"
     "closed unanswered) and \"sent BYTES TARGET CLIENTPORT\" with the body bytes served when it ends.\n";
@@ -67,14 +70,16 @@ LinkStyle listingStyle(std::string_view text)
 {
     static constexpr std::pair<std::string_view, LinkStyle> Styles[] = {
         {"camera", LinkStyle::Camera},     {"relative", LinkStyle::Relative}, {"single", LinkStyle::Single},
-        {"unquoted", LinkStyle::Unquoted}, {"noslash", LinkStyle::NoSlash},
+        {"unquoted", LinkStyle::Unquoted}, {"noslash", LinkStyle::NoSlash},   {"xml", LinkStyle::Xml},
+        {"json", LinkStyle::Json},
     };
     for (const auto& [name, style] : Styles) {
         if (text == name) {
             return style;
         }
     }
-    throw std::invalid_argument("--listing-style takes camera, relative, single, unquoted or noslash");
+    throw std::invalid_argument(
+        "--listing-style takes camera, relative, single, unquoted, noslash, xml or json");
 }
 
 std::uint64_t number(std::string_view text, std::string_view option)

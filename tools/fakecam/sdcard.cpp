@@ -79,8 +79,55 @@ std::string folderLink(LinkStyle style, const std::string& folderUrl, const std:
         return "<a href=" + relative + ">" + text + "</a><br>";
     case LinkStyle::NoSlash:
         return "<a href=\"" + hrefEncode(name) + "\">" + htmlEscape(name) + "</a><br>";
+    case LinkStyle::Xml:
+    case LinkStyle::Json:
+        break;
     }
     return {};
+}
+
+// As the web server's JSON listing writes a name: '"' and '\\' escaped, control characters as
+// \u00XX, other bytes as they are.
+std::string jsonEscape(std::string_view text)
+{
+    static constexpr char Hex[] = "0123456789abcdef";
+    std::string out;
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20) {
+            out += "\\u00";
+            out += Hex[u >> 4];
+            out += Hex[u & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// The listing as the web server writes it in XML (names escaped as in HTML, control characters
+// raw) or JSON, one entry a line; a made-up mtime, as the names are what a reader takes.
+std::string structuredListing(LinkStyle style, const std::vector<std::pair<std::string, bool>>& entries)
+{
+    const bool xml = style == LinkStyle::Xml;
+    std::string out = xml ? "<?xml version=\"1.0\"?>\r\n<list>\r\n" : "[\r\n";
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const auto& [name, directory] = entries[i];
+        if (xml && directory) {
+            out += "<directory mtime=\"2026-12-11T08:00:00Z\">" + htmlEscape(name) + "</directory>\r\n";
+        } else if (xml) {
+            out += "<file mtime=\"2026-12-11T08:00:00Z\" size=\"1\">" + htmlEscape(name) + "</file>\r\n";
+        } else {
+            const std::string type = directory ? "\"directory\"" : "\"file\", \"size\":1";
+            out += "{ \"name\":\"" + jsonEscape(name) + "\", \"type\":" + type +
+                   ", \"mtime\":\"Fri, 11 Dec 2026 08:00:00 GMT\" }" + (i + 1 < entries.size() ? "," : "") +
+                   "\r\n";
+        }
+    }
+    return out + (xml ? "</list>\r\n" : "]\r\n");
 }
 
 int secondsOfDay(std::string_view hhmmss)
@@ -242,15 +289,27 @@ std::string SdCard::listingPage(const Resolved& folder) const
     });
 
     const std::string& url = folder.urlPath;
+    const bool madeUpIndex =
+        !dayOfUrl(url).empty() && std::none_of(entries.begin(), entries.end(), [](const Entry& e) {
+            return !e.directory && e.name == "recdata.db";
+        });
+    if (m_style == LinkStyle::Xml || m_style == LinkStyle::Json) {
+        std::vector<std::pair<std::string, bool>> listed;
+        for (const Entry& e : entries) {
+            listed.emplace_back(e.name, e.directory);
+        }
+        if (madeUpIndex) {
+            listed.emplace_back("recdata.db", false);
+        }
+        return structuredListing(m_style, listed);
+    }
     std::vector<std::string> lines{"<html>", "<head><title>SD card</title></head>", "<body>",
                                    "Index of " + htmlEscape(url), "<hr>"};
     if (url != "/sd/") {
         const std::size_t cut = url.rfind('/', url.size() - 2);
         lines.push_back(link(url.substr(0, cut + 1), "Parent Directory"));
     }
-    const std::string day = dayOfUrl(url);
-    if (!day.empty() && std::none_of(entries.begin(), entries.end(),
-                                     [](const Entry& e) { return !e.directory && e.name == "recdata.db"; })) {
+    if (madeUpIndex) {
         lines.push_back(folderLink(m_style, url, "recdata.db", false));
     }
     for (const Entry& e : entries) {
@@ -264,6 +323,23 @@ std::string SdCard::listingPage(const Resolved& folder) const
         page += "\r\n";
     }
     return page;
+}
+
+std::string SdCard::listingType() const
+{
+    switch (m_style) {
+    case LinkStyle::Xml:
+        return "text/xml; charset=utf-8";
+    case LinkStyle::Json:
+        return "application/json; charset=utf-8";
+    case LinkStyle::Camera:
+    case LinkStyle::Relative:
+    case LinkStyle::Single:
+    case LinkStyle::Unquoted:
+    case LinkStyle::NoSlash:
+        break;
+    }
+    return "text/html";
 }
 
 std::string SdCard::dayIndex(const Resolved& index) const

@@ -24,6 +24,8 @@ enum class LinkStyle {
     Single,   // href='20261211/'
     Unquoted, // href=20261211/
     NoSlash,  // href="20261211": folders without their "/"
+    Xml,      // no page but a web server's XML listing: <directory>20261211</directory>
+    Json,     // its JSON listing: {"name":"20261211", "type":"directory", ...}
 };
 
 class SdCard
@@ -37,6 +39,8 @@ public:
     Resolved resolve(std::string_view requestPath) const;
 
     std::string listingPage(const Resolved& folder) const;
+    // The media type of the listing pages.
+    std::string listingType() const;
     std::string dayIndex(const Resolved& index) const;
 
 private:

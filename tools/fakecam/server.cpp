@@ -532,6 +532,7 @@ int CamServer::respond(const httplib::Request& req, httplib::Response& res)
             return answer(404);
         case Resolved::Kind::Directory:
             stream->text = m_card.listingPage(r);
+            type = m_card.listingType();
             res.set_header("Cache-Control", "no-cache");
             break;
         case Resolved::Kind::DayIndex: {
