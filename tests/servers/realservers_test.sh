@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Runs camsd-cli against the web servers that cameras and NASes really run (nginx, lighttpd,
-# busybox httpd, mini_httpd from their Debian packages), each serving a card laid out as the
-# camera does, on 127.0.0.1 and a port of its own, with Basic auth; and nginx over HTTPS with a
-# self-signed certificate made by the test. fakecam serves the card the way the camera is
-# described; these servers write listings, ranges and logins their own ways.
+# Runs camsd-cli against the web servers that cameras and NASes really run (nginx, with its HTML,
+# XML and JSON listings, lighttpd, busybox httpd, mini_httpd from their Debian packages), each
+# serving a card laid out as the camera does, on 127.0.0.1 and a port of its own, with Basic auth;
+# and nginx over HTTPS with a self-signed certificate made by the test. fakecam serves the card the
+# way the camera is described; these servers write listings, ranges and logins their own ways.
 #   realservers_test.sh CAMSD_CLI
 # Every step of every server is run even after a failure, so that one report shows them all.
 # Exit 0 when every step that could run passed, 1 when one failed, 77 when no server is installed.
@@ -99,10 +99,11 @@ printf '%s:%s\n' "$user" "$hash" >"$work/htpasswd"
 # recording; "limits_NAME" is true when the server can serve the big recording slowly.
 # nginx and lighttpd log "METHOD PATH STATUS"; mini_httpd and busybox in their own forms.
 
-start_nginx() {
-  local dir=$1 port=$2 run_as=""
+start_nginx() { # DIR PORT [FORMAT]: the listings as HTML pages, or nginx's xml or json
+  local dir=$1 port=$2 format=${3:-html} run_as=""
   [ "$(id -u)" -ne 0 ] || run_as="user root root;"
-  local auth="auth_basic camera; auth_basic_user_file $work/htpasswd; autoindex on;"
+  local auth="auth_basic camera; auth_basic_user_file $work/htpasswd;"
+  auth+=" autoindex on; autoindex_format $format;"
   cat >"$dir/nginx.conf" <<EOF
 daemon off;
 master_process off;
@@ -133,6 +134,13 @@ EOF
 }
 limits_nginx() { true; }
 ranged_nginx() { grep -q "^GET /sd/$bigday/record000/$big_name 206$" "$1/access.log"; }
+# nginx's listings as data, not pages: a <list> of <directory> and <file>, or a JSON array.
+start_nginx-xml() { start_nginx "$1" "$2" xml; }
+limits_nginx-xml() { true; }
+ranged_nginx-xml() { ranged_nginx "$1"; }
+start_nginx-json() { start_nginx "$1" "$2" json; }
+limits_nginx-json() { true; }
+ranged_nginx-json() { ranged_nginx "$1"; }
 
 # lighttpd holds a log file's lines back (until exit, here); a piped log gets each line at once.
 start_lighttpd() {
@@ -191,8 +199,9 @@ start_mini-httpd() {
 limits_mini-httpd() { false; }
 
 # The binary of each server.
-declare -A binary=([nginx]=nginx [lighttpd]=lighttpd [busybox]=busybox [mini-httpd]=mini_httpd)
-servers=(nginx lighttpd busybox mini-httpd)
+declare -A binary=([nginx]=nginx [nginx-xml]=nginx [nginx-json]=nginx [lighttpd]=lighttpd [busybox]=busybox
+  [mini-httpd]=mini_httpd)
+servers=(nginx nginx-xml nginx-json lighttpd busybox mini-httpd)
 
 # --- The steps, each with its own verdict.
 failures=0
