@@ -453,8 +453,10 @@ Progress:
 
 Exit status:
   0  everything was saved, or there was nothing to do
-  1  some files, or the index of a day, could not be fetched; or clear could not
-     remove a day folder; or verify (or --verify-files) found a file not whole
+  1  some files, or the index of a day, could not be fetched; or the camera
+     answered with a listing or an index that cannot be read (a page in its
+     place, a name holding a control character); or clear could not remove a
+     day folder; or verify (or --verify-files) found a file not whole
   2  bad usage, or settings that cannot be used (unreadable settings or password
      file, a password the keyring was to give and did not, a file that is not a
      settings file, an empty password file, no camera address, a download folder
