@@ -422,6 +422,10 @@ Vertrauen Sie dieser Kamera nur, wenn der Fingerabdruck der ist, den die Kamera 
         <translation>Der Tagesindex konnte nicht geholt werden: %1</translation>
     </message>
     <message>
+        <source>The camera sent a page in place of the day index: there is nothing to list.</source>
+        <translation>Die Kamera hat statt des Tagesindex eine Seite geschickt: es gibt nichts aufzulisten.</translation>
+    </message>
+    <message>
         <source>Auto clear could not clear %1: %2</source>
         <translation>Das automatische Löschen konnte %1 nicht leeren: %2</translation>
     </message>

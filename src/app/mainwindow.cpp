@@ -903,6 +903,14 @@ void MainWindow::loadDayIndex()
     }
     // Emptied first: an index that cannot be read leaves no rows of another page.
     showEntries({});
+    // Read as records, a page sent in its place would list its markup as recordings.
+    QFile file(path);
+    if (const QString page = file.open(QIODevice::ReadOnly) ? dayIndexPageKind(file.read(4096)) : QString();
+        !page.isEmpty()) {
+        logAutoSave(u"the day index is %1, not an index"_s.arg(page));
+        setListNote(tr("The camera sent a page in place of the day index: there is nothing to list."));
+        return;
+    }
     showEntries(readDayIndex(path).value_or(QStringList()));
 }
 

@@ -213,6 +213,23 @@ TEST_F(ListingTest, AChangedPasswordServesPageIndexAndDownloadAlike)
 
 // The rows of the page before belong to another day: a day page whose index cannot be fetched
 // leaves only "Select all", says why under the list and never reads an older copy.
+// A web server's error page served where the index belongs lists no markup as recordings.
+TEST_F(ListingTest, APageSentInPlaceOfTheIndexListsNothingAndSaysSo)
+{
+    const QString pageDay = u"20261108"_s;
+    card.writeFile(pageDay + u"/recdata.db"_s,
+                   "<html>\r\n<head><title>404 Not Found</title></head>\r\n<body>\r\n<center><h1>404 Not "
+                   "Found</h1></center>\r\n</body>\r\n</html>\r\n");
+    fill(otherRecordings);
+    w.showCardButton->click();
+    w.listing->complete(
+        u"Index of /sd/%1/\r\n<a href=\"/sd/%1/recdata.db\">recdata.db</a>\r\n"_s.arg(pageDay));
+    EXPECT_EQ(rows(), QStringList{SelectAllRow});
+    EXPECT_EQ(w->listNote(),
+              u"The camera sent a page in place of the day index: there is nothing to list."_s);
+    EXPECT_TRUE(w.messages->errors.isEmpty());
+}
+
 TEST_F(ListingTest, AFailedIndexFetchEmptiesTheListAndSaysWhy)
 {
     struct Case
