@@ -4,6 +4,7 @@
 #include "catalogue/dayindex.h"
 #include "common/cardnames.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
@@ -91,7 +92,13 @@ void FolderLockJob::start()
 void FolderLockJob::attempt()
 {
     auto& session = static_cast<CameraSession&>(*parent());
-    const QString folder = session.profile().folder;
+    const CameraProfile& profile = session.profile();
+    const QString folder = profile.folder;
+    // The program's own folder is made here rather than by the save, so that the first save into
+    // it is locked like every other.
+    if (profile.makeDownloadFolder && QFileInfo(folder).isAbsolute() && !QFileInfo(folder).exists()) {
+        QDir().mkpath(folder);
+    }
     if (session.m_lock || !QFileInfo(folder).isAbsolute() || !QFileInfo(folder).isDir()) {
         m_result = {LockState::Held, {}};
         finish([this] { Q_EMIT finished(m_result); });

@@ -146,8 +146,9 @@ public:
     void setProfile(CameraProfile profile) { m_profile = std::move(profile); }
     WebCopy& engine() { return *m_engine; }
 
-    // Takes the download folder's lock for this session, by the policy; a folder that is not there
-    // (nothing can write there yet) or is held already counts as held.
+    // Takes the download folder's lock for this session, by the policy, making the folder first
+    // when the profile says so; a folder that is not there (nothing can write there yet) or is
+    // held already counts as held.
     FolderLockJob* holdFolder(LockPolicy policy);
     void releaseFolder() { m_lock.reset(); }
     bool holdsFolder() const { return m_lock.has_value(); }

@@ -8,6 +8,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -94,6 +96,36 @@ TEST_F(SessionTest, SavesADayFromItsIndexAndListsTheCardsDays)
     EXPECT_TRUE(days.error.isEmpty()) << days.error.toStdString();
     EXPECT_EQ(days.listing.days, QStringList{Day});
     EXPECT_EQ(finish(session().listDay(Day)).entries, report.index.entries);
+}
+
+// The window's first save into the folder it makes for itself: a camsd-cli run started meanwhile
+// must find the folder held, not a folder that the save is about to make without a lock.
+TEST_F(SessionTest, AFolderMadeForTheRunIsHeldAgainstACliRunAtOnce)
+{
+    CameraProfile p = session().profile();
+    p.folder = downloads.path() + u"/Videos/camsd/"_s;
+    p.makeDownloadFolder = true;
+    session().setProfile(p);
+
+    const FolderHold hold = finish(session().holdFolder(LockPolicy::Try));
+    ASSERT_EQ(hold.state, LockState::Held) << hold.error.toStdString();
+    ASSERT_TRUE(QFileInfo(p.folder).isDir());
+    EXPECT_TRUE(session().holdsFolder());
+
+    QProcess cli;
+    cli.setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"XDG_CONFIG_HOME"_s, work.path()); // no settings file: the defaults
+    cli.setProcessEnvironment(env);
+    cli.start(QStringLiteral(CAMSD_CLI),
+              {u"--url"_s, cam->address(), u"--dir"_s, p.folder, u"--no-wait"_s, u"save"_s, Day});
+    ASSERT_TRUE(cli.waitForFinished(60000));
+    EXPECT_EQ(cli.exitCode(), 4) << cli.readAll().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(p.folder + Day));
+
+    session().releaseFolder();
+    LaterHooks hooks;
+    EXPECT_EQ(finish(session().saveDay(dayRequest(), hooks)).end, DaySaveReport::End::Done);
 }
 
 TEST_F(SessionTest, AnOverwriteAnsweredLaterDecidesTheRun)
