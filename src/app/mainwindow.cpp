@@ -541,7 +541,7 @@ void MainWindow::refreshProfile()
     p.folder = withTrailingSeparator(m_folderField->text());
     // The default folder is the program's own and is made on first use; a folder the user named
     // must be there (a share that is not mounted is not replaced by a local folder).
-    p.makeDownloadFolder = p.folder == defaultDownloadFolder(m_folders.config);
+    p.makeDownloadFolder = p.folder == defaultDownloadFolder(m_folders);
     p.workDir = m_folders.cache;
     p.limits = m_limits;
     p.keepFree = DefaultKeepFree;
@@ -703,7 +703,8 @@ void MainWindow::loadSettings()
     // A failed read keeps the fields it did not reach at the controls' values, so applying the
     // whole record changes exactly what the read got through.
     Settings s = currentSettings();
-    const bool complete = readSettings(file, m_folders.config, s);
+    QStringList wrong;
+    const bool complete = readSettings(file, defaultDownloadFolder(m_folders), s, &wrong);
     m_passwordField->setText(s.password);
     m_addressField->setText(s.url);
     m_userField->setText(s.userName);
@@ -717,6 +718,9 @@ void MainWindow::loadSettings()
     m_keyringOption->load(s);
     if (complete) {
         updatePreviewCaption();
+        if (!wrong.isEmpty()) {
+            setListNote(tr("The settings file %1: %2").arg(file, wrong.join(u"; "_s)));
+        }
     } else {
         IniFile ini;
         ini.load(file);

@@ -74,23 +74,30 @@ void checkCertificateFile(const QString& path)
 
 Config loadConfig(const Invocation& call)
 {
-    QString folder;
+    // The window's download folder when its settings name none.
+    QString downloads = defaultDownloadFolder(QString());
     QString file = call.settingsFile;
     if (file.isEmpty()) {
         // The window's settings, wherever it keeps them.
-        folder = programFolders().config;
-        file = settingsFilePath(folder);
+        const ProgramFolders folders = programFolders();
+        downloads = defaultDownloadFolder(folders);
+        file = settingsFilePath(folders.config);
     } else if (!QFileInfo::exists(file)) {
         // A named file that is not there is a typo, not a request for the defaults.
         settingsError(u"the settings file %1 does not exist"_s.arg(file));
     } else {
         checkSettingsFile(file);
     }
-    Settings s = defaultSettings(folder);
-    if (!readSettings(file, folder, s)) {
+    Settings s = defaultSettings(downloads);
+    QStringList wrong;
+    if (!readSettings(file, downloads, s, &wrong)) {
         IniFile ini;
         ini.load(file);
         settingsError(u"cannot read the settings file %1: %2"_s.arg(file, ini.errorString()));
+    }
+    // A switch that reads as neither on nor off is not guessed at in an unattended run.
+    if (!wrong.isEmpty()) {
+        settingsError(wrong.join(u"; "_s));
     }
 
     Config config;

@@ -63,13 +63,20 @@ void takeOverOldSettings(const QString& configFolder)
 ProgramFolders ProgramFolders::inOne(const QString& folder)
 {
     const QString f = withTrailingSeparator(folder);
-    return {f, f, f};
+    return {f, f, f, {}};
+}
+
+ProgramFolders ProgramFolders::portable(const QString& folder)
+{
+    ProgramFolders folders = inOne(folder);
+    folders.downloads = folders.config + u"downloads/"_s;
+    return folders;
 }
 
 ProgramFolders programFolders(const QString& overrideDir)
 {
     if (!overrideDir.isEmpty()) {
-        return ProgramFolders::inOne(createdFolder(overrideDir));
+        return ProgramFolders::portable(createdFolder(overrideDir));
     }
     return programFoldersFor(executableFolder());
 }
@@ -78,7 +85,7 @@ ProgramFolders programFoldersFor(const QString& executableFolder)
 {
     if (!executableFolder.isEmpty() &&
         QFileInfo(settingsFilePath(withTrailingSeparator(executableFolder))).isFile()) {
-        return ProgramFolders::inOne(QDir::cleanPath(QDir(executableFolder).absolutePath()));
+        return ProgramFolders::portable(QDir::cleanPath(QDir(executableFolder).absolutePath()));
     }
     ProgramFolders folders;
     folders.config = xdgFolder("XDG_CONFIG_HOME", u".config"_s) + u"/camsd/"_s;
@@ -103,6 +110,11 @@ QString defaultDownloadFolder(const QString& fallback)
         return fallback;
     }
     return withTrailingSeparator(QDir::cleanPath(videos + u"/camsd"_s));
+}
+
+QString defaultDownloadFolder(const ProgramFolders& folders)
+{
+    return folders.downloads.isEmpty() ? defaultDownloadFolder(folders.config) : folders.downloads;
 }
 
 QString settingsFilePath(const QString& folder)

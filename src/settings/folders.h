@@ -11,9 +11,15 @@ struct ProgramFolders
     QString config; // camsd.ini
     QString cache;  // the index copy, the preview files, the credit page
     QString state;  // camsd.log
+    // The download folder when the settings name none; empty: the user's videos folder
+    // (defaultDownloadFolder).
+    QString downloads;
 
-    // All three in one folder: a portable installation, or the folder named on the command line.
+    // All three in one folder.
     static ProgramFolders inOne(const QString& folder);
+    // All three in one folder, the download folder below it: a portable installation, or the
+    // folder named on the command line, which keeps everything together.
+    static ProgramFolders portable(const QString& folder);
     bool operator==(const ProgramFolders&) const = default;
 };
 
@@ -34,6 +40,8 @@ void createProgramFolders(const ProgramFolders& folders);
 // ~/Videos for most) plus "camsd", with a trailing '/'; the given fallback when there is no such
 // folder.
 QString defaultDownloadFolder(const QString& fallback);
+// folders.downloads, or else the user's videos folder plus "camsd".
+QString defaultDownloadFolder(const ProgramFolders& folders);
 
 // folder + "camsd.ini".
 QString settingsFilePath(const QString& folder);

@@ -1,6 +1,5 @@
 #include "settings/settings.h"
 
-#include "settings/folders.h"
 #include "settings/inifile.h"
 
 #include <algorithm>
@@ -80,9 +79,42 @@ int readInteger(const IniFile& ini, QStringView key, int fallback)
     return text ? toInteger(*text).value_or(fallback) : fallback;
 }
 
-bool readBool(const IniFile& ini, QStringView key, bool fallback)
+// The words people write in any case, or a whole number as the file has always held (not 0: on).
+std::optional<bool> toBool(QStringView text)
 {
-    return readInteger(ini, key, fallback ? 1 : 0) != 0;
+    for (const QStringView word : {u"true", u"yes", u"on"}) {
+        if (text.compare(word, Qt::CaseInsensitive) == 0) {
+            return true;
+        }
+    }
+    for (const QStringView word : {u"false", u"no", u"off"}) {
+        if (text.compare(word, Qt::CaseInsensitive) == 0) {
+            return false;
+        }
+    }
+    if (const std::optional<int> number = toInteger(text)) {
+        return *number != 0;
+    }
+    return std::nullopt;
+}
+
+// A value that is neither keeps the key's default, and is named in wrong: quietly taking "off" for
+// a typo would silently stop what the user switched on.
+bool readBool(const IniFile& ini, QStringView key, bool fallback, QStringList* wrong)
+{
+    const auto text = ini.value(Section, key);
+    if (!text || text->isEmpty()) {
+        return fallback;
+    }
+    if (const std::optional<bool> value = toBool(*text)) {
+        return *value;
+    }
+    if (wrong != nullptr) {
+        wrong->append(
+            u"\"%1\" in the settings is \"%2\": it wants true or false (or yes/no, on/off, 1/0)"_s.arg(
+                key, *text));
+    }
+    return fallback;
 }
 
 QString boolText(bool value)
@@ -101,12 +133,12 @@ QString storedText(const QString& value)
 
 } // namespace
 
-Settings defaultSettings(const QString& programFolder)
+Settings defaultSettings(const QString& downloadFolder)
 {
     Settings s;
     s.password = u"1234"_s;
     s.userName = u"admin"_s;
-    s.directory = defaultDownloadFolder(programFolder);
+    s.directory = downloadFolder;
     return s;
 }
 
@@ -120,24 +152,24 @@ int clampDays(int days)
     return std::clamp(days, 1, 365);
 }
 
-bool readSettings(const QString& file, const QString& programFolder, Settings& s)
+bool readSettings(const QString& file, const QString& downloadFolder, Settings& s, QStringList* wrong)
 {
     IniFile ini;
     if (!ini.load(file)) {
         return false;
     }
-    const Settings d = defaultSettings(programFolder);
-    s.keyring = readBool(ini, u"Keyring", d.keyring);
+    const Settings d = defaultSettings(downloadFolder);
+    s.keyring = readBool(ini, u"Keyring", d.keyring, wrong);
     // Without a "Version", the keyring's password, not the default one.
     s.password = readString(ini, u"Version", s.keyring ? QString() : d.password);
     s.url = readString(ini, u"URL", d.url);
     s.userName = readString(ini, u"UserName", d.userName);
     s.directory = readString(ini, u"Directory", d.directory);
-    s.lastDay = readBool(ini, u"Last_Day", d.lastDay);
-    s.autoClose = readBool(ini, u"Auto_Close", d.autoClose);
-    s.autoClear = readBool(ini, u"Auto_Clear", d.autoClear);
+    s.lastDay = readBool(ini, u"Last_Day", d.lastDay, wrong);
+    s.autoClose = readBool(ini, u"Auto_Close", d.autoClose, wrong);
+    s.autoClear = readBool(ini, u"Auto_Clear", d.autoClear, wrong);
     s.clearDays = readInteger(ini, u"Clear", d.clearDays);
-    s.aviJpg = readBool(ini, u"AVIJPG", d.aviJpg);
+    s.aviJpg = readBool(ini, u"AVIJPG", d.aviJpg, wrong);
     s.caCert = readString(ini, u"CACert", d.caCert);
     s.pinnedKey = readString(ini, u"PinnedKey", d.pinnedKey);
     return true;

@@ -3,6 +3,7 @@
 // once the password was kept in the desktop's keyring, and the trust given to an HTTPS camera's
 // certificate ("CACert", "PinnedKey").
 #include <QString>
+#include <QStringList>
 
 namespace camsd {
 
@@ -30,7 +31,8 @@ struct Settings
 };
 
 // Without a "URL" the address is empty: nothing is ever contacted that the user did not give.
-Settings defaultSettings(const QString& programFolder);
+// downloadFolder: the "Directory" when the file names none.
+Settings defaultSettings(const QString& downloadFolder);
 
 // The address a new user is shown as an example of what to type; never connected to.
 QString suggestedAddress();
@@ -40,8 +42,11 @@ int clampDays(int days);
 
 // Reads the keys in their order; each key replaces the field with the stored value or the key's
 // default. A missing file reads as all defaults. A failure ends the read silently, keeping what
-// came before; returns false then.
-bool readSettings(const QString& file, const QString& programFolder, Settings& s);
+// came before; returns false then. A switch (Last_Day, Auto_Close, Auto_Clear, AVIJPG, Keyring)
+// takes true/yes/on and false/no/off in any case, or a whole number; any other value keeps the
+// default and is described, naming its key, in wrong.
+bool readSettings(const QString& file, const QString& downloadFolder, Settings& s,
+                  QStringList* wrong = nullptr);
 
 // Writes the nine keys in the write order, and "Keyring", "CACert" and "PinnedKey" each when set or
 // already there, keeping other

@@ -288,7 +288,7 @@ TEST_F(WindowTest, StoredDaysAreBroughtIntoTheFieldsRange)
 
 TEST_F(WindowTest, StoredTicksLoadWithoutRunningTheirHandlersAndTheCaptionFollowsTheMode)
 {
-    settings("Last_Day=2\nAuto_Close=yes\nAVIJPG=1\n");
+    settings("Last_Day=2\nAuto_Close=No\nAVIJPG=true\n");
     auto w = open();
     EXPECT_TRUE(w.autoSaveBox->isChecked());
     EXPECT_FALSE(w.autoCloseBox->isChecked());
@@ -296,6 +296,17 @@ TEST_F(WindowTest, StoredTicksLoadWithoutRunningTheirHandlersAndTheCaptionFollow
     EXPECT_EQ(w.previewButton->text(), u"Show JPG"_s);
     // Armed by the last start-up step.
     EXPECT_TRUE(w.autoSaveTimer->isActive());
+}
+
+// A switch written by hand as neither on nor off keeps its default, and the window says which.
+TEST_F(WindowTest, AStoredSwitchThatIsNeitherOnNorOffIsNamedUnderTheList)
+{
+    settings("Auto_Clear=maybe\nAuto_Close=ON\n");
+    auto w = open();
+    EXPECT_FALSE(w.autoClearBox->isChecked());
+    EXPECT_TRUE(w.autoCloseBox->isChecked());
+    EXPECT_TRUE(w->listNote().contains(u"\"Auto_Clear\" in the settings is \"maybe\""_s))
+        << w->listNote().toStdString();
 }
 
 TEST_F(WindowTest, SettingsSurviveACloseAndAStart)

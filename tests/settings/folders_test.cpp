@@ -55,11 +55,14 @@ TEST(ProgramFolder, AnOverrideWinsAndIsCreated)
     ASSERT_TRUE(tmp.isValid());
     const QString home = tmp.path() + u"/home/camsd"_s;
 
-    EXPECT_EQ(programFolders(home), ProgramFolders::inOne(home));
+    EXPECT_EQ(programFolders(home), ProgramFolders::portable(home));
     EXPECT_EQ(programFolders(home).config, home + u'/');
     EXPECT_TRUE(QFileInfo(home).isDir());
-    EXPECT_EQ(programFolders(home + u'/'), ProgramFolders::inOne(home));
+    EXPECT_EQ(programFolders(home + u'/'), ProgramFolders::portable(home));
     EXPECT_EQ(settingsFilePath(programFolders(home).config), home + u"/camsd.ini"_s);
+    // Everything together: the downloads too, when the settings name no folder.
+    EXPECT_EQ(defaultDownloadFolder(programFolders(home)), home + u"/downloads/"_s);
+    EXPECT_FALSE(QFileInfo::exists(home + u"/downloads"_s)) << "made on first use, not before";
 }
 
 // A home of its own with the XDG variables pointing into it, or unset.
@@ -92,7 +95,8 @@ TEST(ProgramFolder, BesideTheExecutableOnlyWhenASettingsFileLiesThere)
     QFile ini(exe.filePath(u"camsd.ini"_s));
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
     ini.close();
-    EXPECT_EQ(programFoldersFor(exe.path()), ProgramFolders::inOne(exe.path()));
+    EXPECT_EQ(programFoldersFor(exe.path()), ProgramFolders::portable(exe.path()));
+    EXPECT_EQ(defaultDownloadFolder(programFoldersFor(exe.path())), exe.path() + u"/downloads/"_s);
 }
 
 TEST(ProgramFolder, OtherwiseTheXdgFoldersWithTheirDefaults)
@@ -170,6 +174,7 @@ TEST(DefaultDownloadFolder, IsTheUsersVideosFolderPlusCamsdAndMakesNothing)
     dirs.write("XDG_VIDEOS_DIR=\"$HOME/Filme\"\n");
     dirs.close();
     EXPECT_EQ(defaultDownloadFolder(program), home.path() + u"/Filme/camsd/"_s);
+    EXPECT_EQ(defaultDownloadFolder(programFoldersFor(u"/usr/bin"_s)), home.path() + u"/Filme/camsd/"_s);
 
     EXPECT_FALSE(QFileInfo::exists(home.path() + u"/Filme"_s)) << "a default is only a name";
 }

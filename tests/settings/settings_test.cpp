@@ -121,7 +121,7 @@ TEST_F(SettingsFileTest, AMissingFileReadsAsAllDefaults)
     EXPECT_EQ(s.url, QString());
     EXPECT_EQ(suggestedAddress(), u"192.168.0.100"_s);
     EXPECT_EQ(s.userName, u"admin"_s);
-    EXPECT_EQ(s.directory, defaultDownloadFolder(folder()));
+    EXPECT_EQ(s.directory, folder());
     EXPECT_FALSE(s.lastDay);
     EXPECT_FALSE(s.autoClose);
     EXPECT_FALSE(s.autoClear);
@@ -163,16 +163,48 @@ TEST_F(SettingsFileTest, ClearIsReadThroughTheIntegerConversion)
     }
 }
 
-TEST_F(SettingsFileTest, ABooleanIsTickedWhenItReadsAsANonzeroInteger)
+// As people write a switch, in any case, or a whole number as the file always held; anything
+// else keeps the default and is named with its key.
+TEST_F(SettingsFileTest, ASwitchReadsTheWordsAndNumbersPeopleWrite)
 {
-    const std::pair<std::optional<QByteArray>, bool> cases[] = {
-        {"1", true},    {"2", true},     {"-1", true}, {"0x1", true},         {"0", false},
-        {"yes", false}, {"true", false}, {"", false},  {std::nullopt, false},
+    struct Case
+    {
+        std::optional<QByteArray> text;
+        bool ticked;
+        bool wrong = false;
     };
-    for (const auto& [text, expected] : cases) {
-        writeText(text ? "[IP_Cam]\nLast_Day=" + *text + "\n" : QByteArray("[IP_Cam]\n"));
-        EXPECT_EQ(read().lastDay, expected) << (text ? text->constData() : "(missing)");
+    const Case cases[] = {
+        {"1", true},          {"true", true},        {"TRUE", true},
+        {"Yes", true},        {"on", true},          {"2", true},
+        {"-1", true},         {"0x1", true},         {"0", false},
+        {"false", false},     {"No", false},         {"OFF", false},
+        {"", false},          {std::nullopt, false}, {"maybe", false, true},
+        {"1.0", false, true}, {"y", false, true},    {"true!", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text ? c.text->constData() : "(missing)");
+        writeText(c.text ? "[IP_Cam]\nLast_Day=" + *c.text + "\n" : QByteArray("[IP_Cam]\n"));
+        Settings s;
+        QStringList wrong;
+        ASSERT_TRUE(readSettings(path(), folder(), s, &wrong));
+        EXPECT_EQ(s.lastDay, c.ticked);
+        const QStringList expected{
+            u"\"Last_Day\" in the settings is \"%1\": it wants true or false (or yes/no, on/off, 1/0)"_s.arg(
+                QString::fromUtf8(c.text.value_or(QByteArray())))};
+        EXPECT_EQ(wrong, c.wrong ? expected : QStringList());
     }
+    // Each switch is read so, and one that is wrong keeps its own default only.
+    writeText("[IP_Cam]\nAuto_Close=yes\nAuto_Clear=On\nAVIJPG=true\nKeyring=nope\nLast_Day=no\n");
+    Settings s;
+    QStringList wrong;
+    ASSERT_TRUE(readSettings(path(), folder(), s, &wrong));
+    EXPECT_TRUE(s.autoClose);
+    EXPECT_TRUE(s.autoClear);
+    EXPECT_TRUE(s.aviJpg);
+    EXPECT_FALSE(s.keyring);
+    EXPECT_FALSE(s.lastDay);
+    ASSERT_EQ(wrong.size(), 1);
+    EXPECT_TRUE(wrong[0].startsWith(u"\"Keyring\" in the settings is \"nope\""_s)) << wrong[0].toStdString();
 }
 
 TEST_F(SettingsFileTest, EveryKeyFeedsItsFieldWhateverTheCasingAndLineEnds)
