@@ -318,7 +318,10 @@ int tallied(const Context& c, const std::function<void(Tally&)>& work)
     try {
         work(tally);
     } catch (const Failure& f) {
-        if (tally.saved + tally.failed + tally.skipped + tally.damagedOnCamera > 0) {
+        // A stopped run ends with its line as every run does; one that failed before its first
+        // file has nothing to count.
+        if (tally.saved + tally.failed + tally.skipped + tally.damagedOnCamera > 0 ||
+            Interruption::requested()) {
             printTally(c, tally);
         }
         noteMetrics(c, tally, f.status());

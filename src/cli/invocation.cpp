@@ -347,6 +347,57 @@ Invocation parseArguments(const QStringList& arguments)
     return call;
 }
 
+const QList<std::pair<int, QString>>& exitStatuses()
+{
+    static const QList<std::pair<int, QString>> list = {
+        {ExitOk, u"everything was saved, or there was nothing to do"_s},
+        {ExitFailed,
+         u"some files, a day's index or the card's listing could not be fetched (the others were "
+         u"saved); the camera answered with a listing or an index that cannot be read (a page in "
+         u"its place, a name holding a control character); clear could not remove a day folder or note what "
+         u"it removed; verify or "
+         u"--verify-files found a file not whole, or verify found no such day folder; export left out a "
+         u"recording it could not read, found nothing to join in its window or could not write the "
+         u"video; the metrics file could not be written; or the run was stopped (Ctrl-C, SIGTERM)"_s},
+        {ExitUsage,
+         u"bad usage, or settings that cannot be used (an unreadable or oversized settings or "
+         u"password file, a file that is not a settings file, a switch that is neither on nor off, "
+         u"an empty password file, a password the keyring was to give and did not, no camera "
+         u"address, a download folder that does not exist, names a file or cannot be locked, a "
+         u"\"Clear\" that clear would use and that is not a whole number from 1 to 365, an export "
+         u"file that exists or whose container cannot hold the recordings)"_s},
+        {ExitUnreachable, u"the camera cannot be reached, or it refuses the login"_s},
+        {ExitBusy, u"another run holds the download folder, and --no-wait was given"_s},
+    };
+    return list;
+}
+
+namespace {
+
+// Each status and its meaning, the meaning wrapped below the status.
+QString exitStatusList()
+{
+    constexpr qsizetype Width = 80;
+    const QString indent(5, u' ');
+    QString text;
+    for (const auto& [status, meaning] : exitStatuses()) {
+        QString line = u"  %1  "_s.arg(status);
+        for (const QString& word : meaning.split(u' ')) {
+            if (line.size() + 1 + word.size() > Width && line.size() > indent.size()) {
+                text += line + u'\n';
+                line = indent;
+            } else if (!line.endsWith(u' ')) {
+                line += u' ';
+            }
+            line += word;
+        }
+        text += line + u'\n';
+    }
+    return text;
+}
+
+} // namespace
+
 QString helpText()
 {
     return uR"(Usage: camsd-cli [OPTIONS] COMMAND [ARGUMENTS]
@@ -452,19 +503,8 @@ Progress:
   name, bytes, rate, time left); otherwise they print none.
 
 Exit status:
-  0  everything was saved, or there was nothing to do
-  1  some files, or the index of a day, could not be fetched; or the camera
-     answered with a listing or an index that cannot be read (a page in its
-     place, a name holding a control character); or clear could not remove a
-     day folder; or verify (or --verify-files) found a file not whole
-  2  bad usage, or settings that cannot be used (unreadable settings or password
-     file, a password the keyring was to give and did not, a file that is not a
-     settings file, an empty password file, no camera address, a download folder
-     that does not exist or cannot be locked, a "Clear" that clear would use and
-     that is not a whole number from 1 to 365)
-  3  the camera cannot be reached, or it refuses the login
-  4  another run holds the download folder, and --no-wait was given
-
+)"_s + exitStatusList() +
+           uR"(
 Environment:
   CAMSD_TODAY=yyyymmdd  A testing aid: takes that day as today.
 )"_s;

@@ -4,15 +4,17 @@
 #include "transfer/freespace.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace camsd::cli {
 
-// Exit statuses, as documented in the help text.
+// Exit statuses; exitStatuses() says what each means.
 enum ExitStatus : int {
     ExitOk = 0,          // everything saved, or nothing to do
     ExitFailed = 1,      // some files (or a day's index) could not be fetched
@@ -20,6 +22,9 @@ enum ExitStatus : int {
     ExitUnreachable = 3, // the camera cannot be reached or refuses the login
     ExitBusy = 4,        // --no-wait, and another run holds the download folder
 };
+
+// Each status with its meaning, in order: the one list the help prints and the pages repeat.
+const QList<std::pair<int, QString>>& exitStatuses();
 
 // Ends the command with one line on stderr and an exit status.
 class Failure : public std::runtime_error

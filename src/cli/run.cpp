@@ -306,16 +306,13 @@ int dispatch(const Invocation& call, Console& console, const RunSetup& setup)
     const SystemClock systemClock;
     const Shared shared{console, interruption, setup.today ? *setup.today : today(), setup,
                         setup.clock ? *setup.clock : systemClock};
-    // One camera of the folder, as if its settings file were given: its output needs no name.
+    // One camera of the folder, its lines named as every camera's of --cameras are.
     if (!call.camera.isEmpty()) {
-        Invocation one = call;
-        one.settingsFile = QDir(call.camerasFolder).filePath(call.camera + u".ini"_s);
-        one.camerasFolder.clear();
-        if (!QFileInfo(one.settingsFile).isFile()) {
+        if (!QFileInfo(QDir(call.camerasFolder).filePath(call.camera + u".ini"_s)).isFile()) {
             throw Failure(ExitUsage, u"the cameras folder %1 holds no settings file %2.ini"_s.arg(
                                          call.camerasFolder, call.camera));
         }
-        return runCamera(one, call.camera, shared);
+        return runNamedCamera(call, call.camera + u".ini"_s, shared);
     }
     if (!call.camerasFolder.isEmpty()) {
         return runCameras(call, shared);

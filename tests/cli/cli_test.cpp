@@ -947,8 +947,8 @@ TEST_F(CliTest, SyncDoesNotBringBackWhatClearRemoved)
     const QStringList kept = card.addDay(u"20250610"_s, {100, 200});
     FakeCam cam(card.root());
     // One settings file, written anew before each run.
-    const auto autoClear = [&] {
-        return settings(cam.address(), u"admin"_s, u"admin"_s, u"Auto_Clear=1\r\nClear=2\r\n"_s);
+    const auto autoClear = [&](const QString& line) {
+        return settings(cam.address(), u"admin"_s, u"admin"_s, line + u"\r\nClear=2\r\n"_s);
     };
     const auto noAutoClear = [&] {
         return settings(cam.address(), u"admin"_s, u"admin"_s, u"Clear=2\r\n"_s);
@@ -961,11 +961,14 @@ TEST_F(CliTest, SyncDoesNotBringBackWhatClearRemoved)
     EXPECT_EQ(run({u"--settings"_s, noAutoClear(), u"clear"_s}).exitCode, 0);
     EXPECT_EQ(days(), QStringList{u"20250610"_s});
 
-    for (const bool fromSettings : {true, false}) {
-        SCOPED_TRACE(fromSettings ? "Auto_Clear=1" : "--days 2");
+    // The switch as people write it, or --days instead.
+    for (const QString& how : {u"Auto_Clear=1"_s, u"Auto_Clear=true"_s, u"auto_clear = On"_s,
+                               u"AUTO_CLEAR=YES"_s, u"--days 2"_s}) {
+        SCOPED_TRACE(how.toStdString());
         const QStringList args =
-            fromSettings ? QStringList{u"--settings"_s, autoClear(), u"sync"_s}
-                         : QStringList{u"--settings"_s, noAutoClear(), u"sync"_s, u"--days"_s, u"2"_s};
+            how.startsWith(u"--"_s)
+                ? QStringList{u"--settings"_s, noAutoClear(), u"sync"_s, u"--days"_s, u"2"_s}
+                : QStringList{u"--settings"_s, autoClear(how), u"sync"_s};
         const qsizetype before = recordingGets(cam).size();
         const CliRun r = run(args);
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
@@ -1504,6 +1507,8 @@ TEST_F(CliTest, AStopDuringATransferLeavesNoPartialFile)
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 1);
     EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(u"interrupted"_s));
+    // The closing line counts what was done; the file that was stopped did not fail.
+    EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()), u"saved 1, failed 0, skipped 0\n"_s);
     // The first file stays; of the second nothing is left.
     EXPECT_EQ(QDir(day).entryList(QDir::Files | QDir::Hidden),
               (QStringList{u".camsd-saved"_s, fileName(paths[0])}));
@@ -1525,6 +1530,8 @@ TEST_F(CliTest, AStopWhileTheIndexIsFetchedIsNoUnreachableCamera)
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 1);
     EXPECT_EQ(QString::fromUtf8(p.readAllStandardError()), u"camsd-cli: interrupted\n"_s);
+    // A stopped run ends with its line as every run does, though it counted nothing.
+    EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()), u"saved 0, failed 0, skipped 0\n"_s);
     EXPECT_TRUE(QDir(downloads()).isEmpty());
 }
 
@@ -1658,6 +1665,23 @@ TEST_F(CliTest, APasswordFileGivesItsFirstLineInTheFormsToolsWrite)
         } else {
             expectOneErrorLine(r, u"the password file "_s + file + u" is empty"_s);
         }
+    }
+}
+
+// A switch that reads as neither on nor off stops the run rather than taking it as off.
+TEST_F(CliTest, ASwitchInTheSettingsThatIsNeitherOnNorOffIsAUsageError)
+{
+    for (const QString& line : {u"Auto_Clear=maybe"_s, u"Keyring=enabled"_s, u"AVIJPG=1.0"_s}) {
+        SCOPED_TRACE(line.toStdString());
+        const QString ini = settings(u"127.0.0.1:1"_s, u"admin"_s, u"admin"_s, line + u"\r\n"_s);
+        const CliRun r = run({u"--settings"_s, ini, u"sync"_s});
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+        const QString key = line.section(u'=', 0, 0);
+        const QString value = line.section(u'=', 1);
+        expectOneErrorLine(
+            r, u"\"%1\" in the settings is \"%2\": it wants true or false (or yes/no, on/off, 1/0)"_s.arg(
+                   key, value));
     }
 }
 

@@ -245,7 +245,8 @@ TEST_F(ExportCliTest, OneCameraOfTheCamerasFolder)
 
     const CliRun r = run(args + QStringList{u"--camera"_s, u"yard"_s});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_EQ(r.out, u"wrote %1: 1 recording(s), 8 frames, 2.0 s\n"_s.arg(file));
+    // Named as every camera's lines of --cameras are.
+    EXPECT_EQ(r.out, u"yard: wrote %1: 1 recording(s), 8 frames, 2.0 s\n"_s.arg(file));
 
     const CliRun missing = run(args + QStringList{u"--camera"_s, u"porch"_s});
     EXPECT_EQ(missing.exitCode, 2);
