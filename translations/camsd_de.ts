@@ -267,8 +267,12 @@ Vertrauen Sie dieser Kamera nur, wenn der Fingerabdruck der ist, den die Kamera 
         <translation>Speichert die Aufnahmen der SD-Karte einer Netzwerkkamera.</translation>
     </message>
     <message>
-        <source>Keep the settings, the index and preview files and the log in DIR.</source>
-        <translation>Einstellungen, Index- und Vorschaudateien und das Protokoll in VERZ ablegen.</translation>
+        <source>Keep the settings, the index and preview files, the log and the downloads in DIR.</source>
+        <translation>Einstellungen, Index- und Vorschaudateien, das Protokoll und die Downloads in VERZ ablegen.</translation>
+    </message>
+    <message>
+        <source>Unexpected argument &apos;%1&apos;.</source>
+        <translation>Unerwartetes Argument &apos;%1&apos;.</translation>
     </message>
     <message>
         <source>DIR</source>
@@ -400,6 +404,10 @@ Vertrauen Sie dieser Kamera nur, wenn der Fingerabdruck der ist, den die Kamera 
     <message>
         <source>An unknown error occurred.</source>
         <translation>Ein unbekannter Fehler ist aufgetreten.</translation>
+    </message>
+    <message>
+        <source>The settings file %1: %2</source>
+        <translation>Die Einstellungsdatei %1: %2</translation>
     </message>
     <message>
         <source>The settings file %1 could not be read: %2</source>

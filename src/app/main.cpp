@@ -17,6 +17,8 @@
 #include <QIcon>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 
 using namespace Qt::StringLiterals;
 
@@ -53,12 +55,55 @@ void notifyDesktop(const QString& text)
     QDBusConnection::sessionBus().call(call, QDBus::NoBlock);
 }
 
+// The options are read before the window's application exists, as that one needs a display:
+// --help, --version and a wrong option answer on a text console and over ssh as well.
+QString homeOption(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(u"camsd"_s);
+    QCoreApplication::setApplicationVersion(QStringLiteral(CAMSD_VERSION));
+    camsd::installLanguage(app, QLocale::system());
+    QCommandLineParser parser;
+    // In the window's language: installLanguage came first.
+    parser.setApplicationDescription(
+        QCoreApplication::translate("camsd::Main", "Saves the recordings of a network camera's SD card."));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption home(
+        u"home"_s,
+        QCoreApplication::translate(
+            "camsd::Main",
+            "Keep the settings, the index and preview files, the log and the downloads in DIR."),
+        QCoreApplication::translate("camsd::Main", "DIR"));
+    parser.addOption(home);
+    QString error;
+    if (!parser.parse(QCoreApplication::arguments())) {
+        error = parser.errorText();
+    } else if (!parser.positionalArguments().isEmpty()) {
+        error = QCoreApplication::translate("camsd::Main", "Unexpected argument '%1'.")
+                    .arg(parser.positionalArguments().constFirst());
+    }
+    if (!error.isEmpty()) {
+        // Bad usage, as camsd-cli says it.
+        std::fprintf(stderr, "camsd: %s (see camsd --help)\n", qPrintable(error));
+        std::exit(2);
+    }
+    if (parser.isSet(help)) {
+        parser.showHelp(0);
+    }
+    if (parser.isSet(version)) {
+        parser.showVersion();
+    }
+    return parser.value(home);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     // A file-size limit (ulimit -f) then fails the write like a full disk instead of killing us.
     std::signal(SIGXFSZ, SIG_IGN);
+    const QString home = homeOption(argc, argv);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"camsd"_s);
@@ -68,26 +113,12 @@ int main(int argc, char** argv)
     QGuiApplication::setDesktopFileName(u"org.example.camsd"_s);
     QApplication::setWindowIcon(QIcon::fromTheme(u"org.example.camsd"_s, QIcon(u":/camsd/camsd-256.png"_s)));
 
-    QCommandLineParser parser;
-    // In the window's language: installLanguage came first.
-    parser.setApplicationDescription(
-        QCoreApplication::translate("camsd::Main", "Saves the recordings of a network camera's SD card."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QCommandLineOption home(
-        u"home"_s,
-        QCoreApplication::translate("camsd::Main",
-                                    "Keep the settings, the index and preview files and the log in DIR."),
-        QCoreApplication::translate("camsd::Main", "DIR"));
-    parser.addOption(home);
-    parser.process(app);
-
     camsd::WindowServices services;
     services.listing = std::make_unique<camsd::WebEnginePane>();
     services.live = std::make_unique<camsd::WebEnginePane>();
     services.messages = std::make_unique<camsd::DialogMessageBoxes>();
     services.clock = std::make_unique<camsd::SystemClock>();
-    services.folders = camsd::programFolders(parser.value(home));
+    services.folders = camsd::programFolders(home);
     camsd::createProgramFolders(services.folders);
     services.creditAddress = camsd::creditPage(userGuidePath(), services.folders.cache);
     // The window that shows the shell's messages exists only once it has taken its services.
