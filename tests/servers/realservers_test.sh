@@ -99,12 +99,13 @@ printf '%s:%s\n' "$user" "$hash" >"$work/htpasswd"
 # recording; "limits_NAME" is true when the server can serve the big recording slowly.
 # nginx and lighttpd log "METHOD PATH STATUS"; mini_httpd and busybox in their own forms.
 
-start_nginx() { # DIR PORT [FORMAT]: the listings as HTML pages, or nginx's xml or json
-  local dir=$1 port=$2 format=${3:-html} run_as=""
+# nginx's configuration in DIR, one process in the foreground; the http block's servers come on
+# standard input.
+write_nginx_conf() { # DIR
+  local dir=$1 run_as=""
   [ "$(id -u)" -ne 0 ] || run_as="user root root;"
-  local auth="auth_basic camera; auth_basic_user_file $work/htpasswd;"
-  auth+=" autoindex on; autoindex_format $format;"
-  cat >"$dir/nginx.conf" <<EOF
+  {
+    cat <<EOF
 daemon off;
 master_process off;
 worker_processes 1;
@@ -121,13 +122,23 @@ http {
   uwsgi_temp_path $dir/uwsgi;
   scgi_temp_path $dir/scgi;
   default_type application/octet-stream;
+EOF
+    cat
+    echo "}"
+  } >"$dir/nginx.conf"
+}
+
+start_nginx() { # DIR PORT [FORMAT]: the listings as HTML pages, or nginx's xml or json
+  local dir=$1 port=$2 format=${3:-html}
+  local auth="auth_basic camera; auth_basic_user_file $work/htpasswd;"
+  auth+=" autoindex on; autoindex_format $format;"
+  write_nginx_conf "$dir" <<EOF
   server {
     listen 127.0.0.1:$port;
     root $www;
     location /sd/ { $auth }
     location /sd/$bigday/record000/ { $auth limit_rate ${rate_kib}k; }
   }
-}
 EOF
   nginx -p "$dir" -e "$dir/error.log" -c "$dir/nginx.conf" 2>>"$dir/error.log" &
   server_pid=$!
@@ -408,25 +419,8 @@ https_step() { # STEP STATUS OUT TEXT: the exit status, and TEXT in stderr (stdo
 }
 
 start_https_nginx() { # DIR PORT PLAIN-PORT
-  local dir=$1 port=$2 plain=$3 run_as=""
-  [ "$(id -u)" -ne 0 ] || run_as="user root root;"
-  cat >"$dir/nginx.conf" <<EOF
-daemon off;
-master_process off;
-worker_processes 1;
-$run_as
-pid $dir/nginx.pid;
-error_log $dir/error.log;
-events { worker_connections 64; }
-http {
-  log_format camsd '\$request_method \$uri \$status';
-  access_log $dir/access.log camsd;
-  client_body_temp_path $dir/body;
-  proxy_temp_path $dir/proxy;
-  fastcgi_temp_path $dir/fastcgi;
-  uwsgi_temp_path $dir/uwsgi;
-  scgi_temp_path $dir/scgi;
-  default_type application/octet-stream;
+  local dir=$1 port=$2 plain=$3
+  write_nginx_conf "$dir" <<EOF
   server {
     listen 127.0.0.1:$port ssl;
     ssl_certificate $dir/cert.pem;
@@ -438,7 +432,6 @@ http {
     listen 127.0.0.1:$plain;
     return 301 https://127.0.0.1:$port\$request_uri;
   }
-}
 EOF
   nginx -p "$dir" -e "$dir/error.log" -c "$dir/nginx.conf" 2>>"$dir/error.log" &
   server_pid=$!
