@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <ctime>
@@ -28,6 +29,10 @@
 #include <optional>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -73,6 +78,34 @@ QStringList partialFiles(const QString& dir)
         }
     }
     return found;
+}
+
+// What a new pipe holds before its writer has to wait; 0 when it cannot be told.
+int pipeCapacity()
+{
+    int fds[2] = {-1, -1};
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        return 0;
+    }
+    const int size = ::fcntl(fds[0], F_GETPIPE_SZ);
+    ::close(fds[0]);
+    ::close(fds[1]);
+    return std::max(size, 0);
+}
+
+// The thread of process pid that waits to write on its standard output, the pipe being full; 0
+// while none does. A thread's "syscall" names its call and that call's arguments only while it
+// waits in it.
+pid_t threadWaitingToPrint(qint64 pid)
+{
+    QDirIterator tasks(u"/proc/%1/task"_s.arg(pid), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (tasks.hasNext()) {
+        const QList<QByteArray> call = readFile(tasks.next() + u"/syscall"_s).split(' ');
+        if (call.size() > 1 && call[0].toLong() == SYS_write && call[1] == "0x1") {
+            return tasks.fileName().toInt();
+        }
+    }
+    return 0;
 }
 
 // A folder of settings files, one per camera, each camera with its own card, fakecam and download
@@ -448,7 +481,9 @@ TEST_F(CamerasAtOnceTest, AStopEndsEveryCameraUnderWayAndStartsNoOther)
 // Ctrl-C while the first of three cameras' clear is under way: the clear is not cut short, but the
 // run ends with status 1 and "interrupted", and the two cameras that never started say so and keep
 // their old days. The first camera's clear is held in the middle of printing what it removed: its
-// lines fill the pipe, which the test reads only after the stop.
+// lines fill the pipe, which the test reads only after the stop. The stop goes to that camera's
+// own thread, as the system may send a process's signal to any of its threads: sent to the process,
+// it may be handled only once the test has read the pipe and the clear has ended.
 TEST_F(CamerasAtOnceTest, AStopDuringAClearOfThreeCamerasEndsItAsInterrupted)
 {
     const QString old = u"20200101"_s;
@@ -456,11 +491,15 @@ TEST_F(CamerasAtOnceTest, AStopDuringAClearOfThreeCamerasEndsItAsInterrupted)
         addCamera(name, u"http://127.0.0.1:9"_s); // never asked: a clear works on the folder alone
         ASSERT_TRUE(QDir().mkpath(folderOf(name) + u'/' + old));
     }
-    // More than a pipe holds (64 KiB): some 2,000 lines of about 47 bytes.
+    // Twice what a pipe holds, in lines as long as the clear prints them.
+    const qsizetype lineBytes = u"a: %1/20000101\n"_s.arg(folderOf(u"a"_s)).toUtf8().size();
+    const int pipeHolds = pipeCapacity();
+    ASSERT_GT(pipeHolds, 0);
     QStringList days;
-    for (QDate d(2000, 1, 1); days.size() < 2000; d = d.addDays(1)) {
+    for (QDate d(2000, 1, 1); days.size() * lineBytes < 2 * pipeHolds; d = d.addDays(1)) {
         days << d.toString(u"yyyyMMdd"_s);
     }
+    ASSERT_LT(days.constLast(), old);
     days << old;
     const auto clearedA = [&] {
         return QDir(folderOf(u"a"_s)).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty();
@@ -478,12 +517,17 @@ TEST_F(CamerasAtOnceTest, AStopDuringAClearOfThreeCamerasEndsItAsInterrupted)
         p.start(QStringLiteral(CAMSD_CLI), {u"--cameras"_s, cameras(), u"--parallel"_s, u"1"_s, u"clear"_s});
         ASSERT_TRUE(p.waitForStarted(RunBoundMs));
         // No event loop meanwhile: QProcess would read the pipe empty.
+        const auto pid = static_cast<pid_t>(p.processId());
+        const QString process = u"/proc/%1"_s.arg(pid);
+        pid_t clearing = 0;
         const QDeadlineTimer bound(RunBoundMs);
-        while (!clearedA() && !bound.hasExpired()) {
+        while (QFileInfo::exists(process) && (clearing = threadWaitingToPrint(pid)) == 0 &&
+               !bound.hasExpired()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
+        ASSERT_NE(clearing, 0);
         ASSERT_TRUE(clearedA());
-        ::kill(static_cast<pid_t>(p.processId()), signal);
+        ASSERT_EQ(::tgkill(pid, clearing, signal), 0);
         ASSERT_TRUE(p.waitForFinished(RunBoundMs));
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(p.exitCode(), 1);
