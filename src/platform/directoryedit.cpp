@@ -28,10 +28,25 @@ DirectoryEdit::DirectoryEdit(QWidget* parent) : QLineEdit(parent)
 
 void DirectoryEdit::browse()
 {
-    const QString chosen = QFileDialog::getExistingDirectory(this, tr("Select Directory"), text());
-    if (!chosen.isEmpty()) {
-        setText(chosen);
+    // Window modal, answered through its signal: the window's timers and runs go on meanwhile,
+    // and a second click shows the picker already open.
+    if (m_picker) {
+        m_picker->raise();
+        m_picker->activateWindow();
+        return;
     }
+    auto* picker = new QFileDialog(this, tr("Select Directory"), text());
+    picker->setObjectName(u"SelectDirectory_Dialog"_s);
+    picker->setAttribute(Qt::WA_DeleteOnClose);
+    picker->setFileMode(QFileDialog::Directory);
+    picker->setOption(QFileDialog::ShowDirsOnly);
+    connect(picker, &QFileDialog::fileSelected, this, [this](const QString& chosen) {
+        if (!chosen.isEmpty()) {
+            setText(chosen);
+        }
+    });
+    m_picker = picker;
+    picker->open();
 }
 
 } // namespace camsd

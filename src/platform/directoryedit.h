@@ -1,6 +1,8 @@
 #pragma once
 // The download folder field: an entry field with a browse button that opens a folder picker.
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QPointer>
 
 namespace camsd {
 
@@ -10,8 +12,13 @@ class DirectoryEdit : public QLineEdit
 public:
     explicit DirectoryEdit(QWidget* parent = nullptr);
 
+    // The folder picker while it is open; null otherwise. Its answer sets the field.
+    QFileDialog* picker() const { return m_picker.data(); }
+
 private:
     void browse();
+
+    QPointer<QFileDialog> m_picker;
 };
 
 } // namespace camsd
