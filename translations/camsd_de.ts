@@ -55,6 +55,36 @@
     </message>
 </context>
 <context>
+    <name>camsd::AutoSaveController</name>
+    <message>
+        <source>The folder %1 exists already; start the download all the same?</source>
+        <translation>Verzeichnis %1 existiert bereits, Download trotzdem starten ?</translation>
+    </message>
+    <message>
+        <source>no camera address: type it into &quot;%1&quot;</source>
+        <translation>keine Kameraadresse: in „%1“ eingeben</translation>
+    </message>
+    <message>
+        <source>Auto save: %1</source>
+        <translation>Automatisches Speichern: %1</translation>
+    </message>
+    <message>
+        <source>Cannot create &quot;%1&quot; !</source>
+        <translation>&quot;%1&quot; kann nicht angelegt werden !</translation>
+    </message>
+    <message>
+        <source>Auto save of %1 failed: %2</source>
+        <translation>Automatisches Speichern von %1 fehlgeschlagen: %2</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) could not be saved</source>
+        <translation>
+            <numerusform>%n Datei konnte nicht gespeichert werden</numerusform>
+            <numerusform>%n Dateien konnten nicht gespeichert werden</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>camsd::CauseText</name>
     <message>
         <source>%1 bytes</source>
@@ -158,6 +188,10 @@
         <source>the camera speaks HTTPS: use %1</source>
         <translation>die Kamera spricht HTTPS: %1 verwenden</translation>
     </message>
+    <message>
+        <source>The page&apos;s source could not be read from the browser.</source>
+        <translation>Der Quelltext der Seite konnte nicht aus dem Browser gelesen werden.</translation>
+    </message>
 </context>
 <context>
     <name>camsd::CertificateTrust</name>
@@ -185,6 +219,55 @@ Vertrauen Sie dieser Kamera nur, wenn der Fingerabdruck der ist, den die Kamera 
     <message>
         <source>Select Directory</source>
         <translation>Verzeichnis auswählen</translation>
+    </message>
+</context>
+<context>
+    <name>camsd::ExportController</name>
+    <message numerus="yes">
+        <source>Not saved in the download folder yet: %n of the ticked recordings. Download them first, then export.</source>
+        <translation>
+            <numerusform>Noch nicht im Download-Ordner gespeichert: %n der angehakten Aufnahmen. Laden Sie sie zuerst herunter, dann exportieren Sie.</numerusform>
+            <numerusform>Noch nicht im Download-Ordner gespeichert: %n der angehakten Aufnahmen. Laden Sie sie zuerst herunter, dann exportieren Sie.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>No ticked recording tells its time in its name: nothing to export.</source>
+        <translation>Keine angehakte Aufnahme nennt ihre Zeit im Namen: nichts zu exportieren.</translation>
+    </message>
+    <message>
+        <source>Export cancelled: nothing written</source>
+        <translation>Export abgebrochen: nichts geschrieben</translation>
+    </message>
+    <message>
+        <source>The export failed, nothing was written: %1</source>
+        <translation>Der Export ist fehlgeschlagen, nichts wurde geschrieben: %1</translation>
+    </message>
+    <message>
+        <source>Wrote %1</source>
+        <translation>Geschrieben: %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n recording(s), %1 s, %2 frames</source>
+        <translation>
+            <numerusform>%n Aufnahme, %1 s, %2 Bilder</numerusform>
+            <numerusform>%n Aufnahmen, %1 s, %2 Bilder</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Sound converted from %1 to %2</source>
+        <translation>Ton umgewandelt von %1 in %2</translation>
+    </message>
+    <message>
+        <source>Gap of %1 between %2 and %3</source>
+        <translation>Lücke von %1 zwischen %2 und %3</translation>
+    </message>
+    <message>
+        <source>Left out %1: the recording before it covers its time</source>
+        <translation>%1 ausgelassen: die Aufnahme davor deckt ihre Zeit ab</translation>
+    </message>
+    <message>
+        <source>Left out %1: %2</source>
+        <translation>%1 ausgelassen: %2</translation>
     </message>
 </context>
 <context>
@@ -258,6 +341,33 @@ Vertrauen Sie dieser Kamera nur, wenn der Fingerabdruck der ist, den die Kamera 
     <message>
         <source>The keyring cannot keep the password (%1): it stays in the settings file.</source>
         <translation>Der Schlüsselbund kann das Passwort nicht aufbewahren (%1): es bleibt in der Einstellungsdatei.</translation>
+    </message>
+</context>
+<context>
+    <name>camsd::ListingController</name>
+    <message>
+        <source>The camera has no card listing at /sd or /sd/: is a card in it?</source>
+        <translation>Die Kamera zeigt unter /sd und /sd/ keine Karte: steckt eine Karte in ihr?</translation>
+    </message>
+    <message>
+        <source>its link %1 leaves the camera</source>
+        <translation>sein Link %1 führt von der Kamera weg</translation>
+    </message>
+    <message>
+        <source>The day index could not be fetched: %1</source>
+        <translation>Der Tagesindex konnte nicht geholt werden: %1</translation>
+    </message>
+    <message>
+        <source>The camera is trusted now: show its page again.</source>
+        <translation>Der Kamera wird jetzt vertraut: ihre Seite erneut anzeigen.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is ticked: the list shows the pictures this page links to, and it links none. Open the day&apos;s images000 folder, or untick &quot;%1&quot; for the videos.</source>
+        <translation>&quot;%1&quot; ist angehakt: die Liste zeigt die Bilder dieser Seite, und sie hat keine. Öffnen Sie den Ordner images000 des Tages, oder wählen Sie &quot;%1&quot; für Videos ab.</translation>
+    </message>
+    <message>
+        <source>The camera sent a page in place of the day index: there is nothing to list.</source>
+        <translation>Die Kamera hat statt des Tagesindex eine Seite geschickt: es gibt nichts aufzulisten.</translation>
     </message>
 </context>
 <context>
@@ -402,10 +512,6 @@ Vertrauen Sie dieser Kamera nur, wenn der Fingerabdruck der ist, den die Kamera 
         <translation>Videos oder Bilder selektieren</translation>
     </message>
     <message>
-        <source>An unknown error occurred.</source>
-        <translation>Ein unbekannter Fehler ist aufgetreten.</translation>
-    </message>
-    <message>
         <source>The settings file %1: %2</source>
         <translation>Die Einstellungsdatei %1: %2</translation>
     </message>
@@ -418,44 +524,8 @@ Vertrauen Sie dieser Kamera nur, wenn der Fingerabdruck der ist, den die Kamera 
         <translation>JPG zeigen</translation>
     </message>
     <message>
-        <source>The camera has no card listing at /sd or /sd/: is a card in it?</source>
-        <translation>Die Kamera zeigt unter /sd und /sd/ keine Karte: steckt eine Karte in ihr?</translation>
-    </message>
-    <message>
-        <source>its link %1 leaves the camera</source>
-        <translation>sein Link %1 führt von der Kamera weg</translation>
-    </message>
-    <message>
-        <source>The day index could not be fetched: %1</source>
-        <translation>Der Tagesindex konnte nicht geholt werden: %1</translation>
-    </message>
-    <message>
-        <source>The camera sent a page in place of the day index: there is nothing to list.</source>
-        <translation>Die Kamera hat statt des Tagesindex eine Seite geschickt: es gibt nichts aufzulisten.</translation>
-    </message>
-    <message>
         <source>Auto clear could not clear %1: %2</source>
         <translation>Das automatische Löschen konnte %1 nicht leeren: %2</translation>
-    </message>
-    <message>
-        <source>Auto save: %1</source>
-        <translation>Automatisches Speichern: %1</translation>
-    </message>
-    <message>
-        <source>The folder %1 exists already; start the download all the same?</source>
-        <translation>Verzeichnis %1 existiert bereits, Download trotzdem starten ?</translation>
-    </message>
-    <message>
-        <source>%1 saved in %2</source>
-        <translation>%1 gespeichert in %2</translation>
-    </message>
-    <message>
-        <source>its address would leave the camera</source>
-        <translation>seine Adresse führt von der Kamera weg</translation>
-    </message>
-    <message>
-        <source>The preview of %1 could not be fetched: %2</source>
-        <translation>Die Vorschau von %1 konnte nicht geholt werden: %2</translation>
     </message>
     <message>
         <source>Camera pages</source>
@@ -490,10 +560,6 @@ Vertrauen Sie dieser Kamera nur, wenn der Fingerabdruck der ist, den die Kamera 
         <translation>Geben Sie den Benutzernamen und das Passwort der Kamera unten rechts in diesem Fenster in die Felder &quot;%1&quot; und &quot;%2&quot; ein und klicken Sie dann erneut auf &quot;%3&quot; oder &quot;%4&quot;.</translation>
     </message>
     <message>
-        <source>&quot;%1&quot; is ticked: the list shows the pictures this page links to, and it links none. Open the day&apos;s images000 folder, or untick &quot;%1&quot; for the videos.</source>
-        <translation>&quot;%1&quot; ist angehakt: die Liste zeigt die Bilder dieser Seite, und sie hat keine. Öffnen Sie den Ordner images000 des Tages, oder wählen Sie &quot;%1&quot; für Videos ab.</translation>
-    </message>
-    <message>
         <source>Auto clear moved %1 from %2 to the trash</source>
         <translation>Automatisch in den Papierkorb verschoben: %1 aus %2</translation>
     </message>
@@ -522,36 +588,6 @@ Vertrauen Sie dieser Kamera nur, wenn der Fingerabdruck der ist, den die Kamera 
         <translation>Das automatische Löschen konnte die gelöschten Tage nicht vermerken, ein Abgleich würde sie erneut holen: %1</translation>
     </message>
     <message>
-        <source>Auto save of %1 failed: %2</source>
-        <translation>Automatisches Speichern von %1 fehlgeschlagen: %2</translation>
-    </message>
-    <message numerus="yes">
-        <source>%n file(s) could not be saved</source>
-        <translation>
-            <numerusform>%n Datei konnte nicht gespeichert werden</numerusform>
-            <numerusform>%n Dateien konnten nicht gespeichert werden</numerusform>
-        </translation>
-    </message>
-    <message>
-        <source>Cannot create &quot;%1&quot; !</source>
-        <translation>&quot;%1&quot; kann nicht angelegt werden !</translation>
-    </message>
-    <message>
-        <source>Waiting for another run to finish saving into %1 ...</source>
-        <translation>Warte, bis ein anderer Lauf das Speichern in %1 beendet ...</translation>
-    </message>
-    <message>
-        <source>Busy: a download is running. Wait for its end, or cancel it.</source>
-        <translation>Beschäftigt: ein Download läuft. Warten Sie sein Ende ab oder brechen Sie ihn ab.</translation>
-    </message>
-    <message numerus="yes">
-        <source>Cancelled: %n saved in %1</source>
-        <translation>
-            <numerusform>Abgebrochen: %n gespeichert in %1</numerusform>
-            <numerusform>Abgebrochen: %n gespeichert in %1</numerusform>
-        </translation>
-    </message>
-    <message>
         <source>Export ticked as one video...</source>
         <translation>Angehakte als ein Video exportieren ...</translation>
     </message>
@@ -571,63 +607,9 @@ Vertrauen Sie dieser Kamera nur, wenn der Fingerabdruck der ist, den die Kamera 
         <source>Cancelling...</source>
         <translation>Wird abgebrochen ...</translation>
     </message>
-    <message numerus="yes">
-        <source>Not saved in the download folder yet: %n of the ticked recordings. Download them first, then export.</source>
-        <translation>
-            <numerusform>Noch nicht im Download-Ordner gespeichert: %n der angehakten Aufnahmen. Laden Sie sie zuerst herunter, dann exportieren Sie.</numerusform>
-            <numerusform>Noch nicht im Download-Ordner gespeichert: %n der angehakten Aufnahmen. Laden Sie sie zuerst herunter, dann exportieren Sie.</numerusform>
-        </translation>
-    </message>
     <message>
         <source>Video (*.mkv *.mp4)</source>
         <translation>Video (*.mkv *.mp4)</translation>
-    </message>
-    <message>
-        <source>No ticked recording tells its time in its name: nothing to export.</source>
-        <translation>Keine angehakte Aufnahme nennt ihre Zeit im Namen: nichts zu exportieren.</translation>
-    </message>
-    <message>
-        <source>Export cancelled: nothing written</source>
-        <translation>Export abgebrochen: nichts geschrieben</translation>
-    </message>
-    <message>
-        <source>The export failed, nothing was written: %1</source>
-        <translation>Der Export ist fehlgeschlagen, nichts wurde geschrieben: %1</translation>
-    </message>
-    <message>
-        <source>Wrote %1</source>
-        <translation>Geschrieben: %1</translation>
-    </message>
-    <message numerus="yes">
-        <source>%n recording(s), %1 s, %2 frames</source>
-        <translation>
-            <numerusform>%n Aufnahme, %1 s, %2 Bilder</numerusform>
-            <numerusform>%n Aufnahmen, %1 s, %2 Bilder</numerusform>
-        </translation>
-    </message>
-    <message>
-        <source>Sound converted from %1 to %2</source>
-        <translation>Ton umgewandelt von %1 in %2</translation>
-    </message>
-    <message>
-        <source>Gap of %1 between %2 and %3</source>
-        <translation>Lücke von %1 zwischen %2 und %3</translation>
-    </message>
-    <message>
-        <source>Left out %1: the recording before it covers its time</source>
-        <translation>%1 ausgelassen: die Aufnahme davor deckt ihre Zeit ab</translation>
-    </message>
-    <message>
-        <source>The camera is trusted now: show its page again.</source>
-        <translation>Der Kamera wird jetzt vertraut: ihre Seite erneut anzeigen.</translation>
-    </message>
-    <message>
-        <source>no camera address: type it into &quot;%1&quot;</source>
-        <translation>keine Kameraadresse: in „%1“ eingeben</translation>
-    </message>
-    <message>
-        <source>Left out %1: %2</source>
-        <translation>%1 ausgelassen: %2</translation>
     </message>
 </context>
 <context>
@@ -804,6 +786,36 @@ Open it in a file manager of your choice; camsd.log holds the desktop&apos;s rea
     <message>
         <source>%1 the next day</source>
         <translation>%1 am nächsten Tag</translation>
+    </message>
+</context>
+<context>
+    <name>camsd::TransferController</name>
+    <message>
+        <source>Waiting for another run to finish saving into %1 ...</source>
+        <translation>Warte, bis ein anderer Lauf das Speichern in %1 beendet ...</translation>
+    </message>
+    <message>
+        <source>Busy: a download is running. Wait for its end, or cancel it.</source>
+        <translation>Beschäftigt: ein Download läuft. Warten Sie sein Ende ab oder brechen Sie ihn ab.</translation>
+    </message>
+    <message>
+        <source>%1 saved in %2</source>
+        <translation>%1 gespeichert in %2</translation>
+    </message>
+    <message numerus="yes">
+        <source>Cancelled: %n saved in %1</source>
+        <translation>
+            <numerusform>Abgebrochen: %n gespeichert in %1</numerusform>
+            <numerusform>Abgebrochen: %n gespeichert in %1</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>its address would leave the camera</source>
+        <translation>seine Adresse führt von der Kamera weg</translation>
+    </message>
+    <message>
+        <source>The preview of %1 could not be fetched: %2</source>
+        <translation>Die Vorschau von %1 konnte nicht geholt werden: %2</translation>
     </message>
 </context>
 </TS>

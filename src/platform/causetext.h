@@ -16,4 +16,20 @@ QString causeText(const FailureCause& cause);
 // window made itself, already in its language).
 QString failureText(const WebCopyFileResult& result);
 
+// A window handler's failure, as the controller that met it reports it: the kind says what could
+// not be done, the detail is the core's own sentence about it.
+struct WindowError
+{
+    enum class Kind {
+        PageUnreadable,     // the browser gave no page source
+        DayIndexUnreadable, // the fetched day index could not be read
+        AutoClearFailed,    // the clean-up of old day folders stopped
+    };
+    Kind kind = Kind::PageUnreadable;
+    QString detail;
+};
+
+// The message box's text for a handler's failure.
+QString errorText(const WindowError& error);
+
 } // namespace camsd

@@ -125,7 +125,7 @@ protected:
     // The timer's tick, as the window's event delivers it, and the run it starts to its end.
     void tick()
     {
-        w->guarded([this] { w->onAutoSaveTimer(); });
+        w->onAutoSaveTimer();
         EXPECT_TRUE(QTest::qWaitFor([this] { return !w->autoSaveInProgress(); }, Bound))
             << "the auto-save did not end";
     }
@@ -582,7 +582,7 @@ TEST_F(AutoSaveTest, ARunHoldingTheFolderIsWaitedForAndSaid)
     std::optional<FolderLock> other(std::in_place, downloads.path());
     ASSERT_EQ(other->tryLock(), LockState::Held);
     open();
-    w->guarded([this] { w->onAutoSaveTimer(); });
+    w->onAutoSaveTimer();
     ASSERT_TRUE(QTest::qWaitFor([&] { return w->listNote().contains(u"Waiting for another run"_s); }, Bound))
         << w->listNote().toStdString();
     expectNothingSaved();

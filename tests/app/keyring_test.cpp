@@ -166,12 +166,12 @@ TEST_F(KeyringBoxTest, TheAutoSaveWaitsForTheKeyringsAnswer)
     w.autoSaveTimer->stop();
     ASSERT_TRUE(waitUntil([&] { return w.keyring->pending() == 1; }));
 
-    w->guarded([&] { w->onAutoSaveTimer(); });
+    w->onAutoSaveTimer();
     EXPECT_FALSE(w->autoSaveInProgress());
 
     w.keyring->release();
     ASSERT_TRUE(waitUntil([&] { return w.passwordField->text() == u"s3cr3t"_s; }));
-    w->guarded([&] { w->onAutoSaveTimer(); });
+    w->onAutoSaveTimer();
     EXPECT_TRUE(w->autoSaveInProgress());
     EXPECT_EQ(w->profile().password, u"s3cr3t"_s);
     EXPECT_TRUE(waitUntil([&] { return !w->autoSaveInProgress(); }));

@@ -67,7 +67,7 @@ QMap<QString, QString> textsOf(const QWidget& window)
 
 QString question()
 {
-    return QCoreApplication::translate("camsd::MainWindow",
+    return QCoreApplication::translate("camsd::AutoSaveController",
                                        "The folder %1 exists already; start the download all the same?");
 }
 

@@ -458,7 +458,7 @@ TEST_F(DayIndexTest, AMissingFileChangesNothing)
     w.selection->addRow(u"/sd/20261211/record000/a.avi"_s);
     w.selection->setChecked(1, true);
     w->onRowChecked(1);
-    w->guarded([&] { w->loadDayIndex(); });
+    w->loadDayIndex();
     EXPECT_EQ(w.selection->rowCount(), 2);
     EXPECT_TRUE(w.selection->isChecked(1));
     EXPECT_TRUE(w.downloadButton->isEnabled());
@@ -470,7 +470,7 @@ TEST_F(DayIndexTest, AnUnreadableFileIsReportedAfterTheListWasEmptied)
     w.selection->setChecked(1, true);
     w->onRowChecked(1);
     ASSERT_TRUE(QDir().mkdir(indexCopy())); // a folder cannot be read as the index
-    w->guarded([&] { w->loadDayIndex(); });
+    w->loadDayIndex();
     ASSERT_EQ(w.messages->errors.size(), 1);
     EXPECT_TRUE(w.messages->errors.first().contains(u"recdata.db"_s));
     EXPECT_EQ(w.selection->rowCount(), 1);

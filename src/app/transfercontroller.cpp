@@ -1,0 +1,352 @@
+#include "app/transfercontroller.h"
+
+#include "app/windowlog.h"
+#include "catalogue/growth.h"
+#include "catalogue/selection.h"
+#include "common/cardnames.h"
+#include "common/filenames.h"
+#include "platform/busycursor.h"
+#include "platform/causetext.h"
+#include "platform/shell.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <map>
+#include <memory>
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
+namespace camsd {
+
+TransferController::TransferController(TransferView& view, CameraSession& session, SelectionModel& rows,
+                                       Shell& shell, const WindowLog& log, QString cacheFolder,
+                                       QObject* parent)
+    : QObject(parent), m_view(view), m_session(session), m_rows(rows), m_shell(shell), m_log(log),
+      m_cacheFolder(std::move(cacheFolder))
+{
+    connect(&m_session.engine(), &WebCopy::runFinished, this, &TransferController::releaseWhenIdle);
+    connect(&m_shell, &Shell::playerEnded, this, [this] {
+        if (const std::optional<int> row = std::exchange(m_playing, std::nullopt)) {
+            previewFrom(*row + 1);
+        }
+    });
+}
+
+void TransferController::withDownloadFolder(const std::function<void(const FolderHold&)>& then)
+{
+    m_folderWait = m_session.holdFolder(LockPolicy::Retry);
+    // Another run (camsd-cli from a timer, say) writes there: two writers would spoil each other's
+    // partial files.
+    connect(m_folderWait, &FolderLockJob::waiting, this, [this] {
+        m_waitingForLock = true;
+        m_view.setListNote(tr("Waiting for another run to finish saving into %1 ...")
+                               .arg(QDir::toNativeSeparators(m_session.profile().folder)));
+    });
+    connect(m_folderWait, &FolderLockJob::finished, this, [this, then](const FolderHold& hold) {
+        if (std::exchange(m_waitingForLock, false)) {
+            m_view.setListNote({});
+        }
+        then(hold);
+    });
+}
+
+void TransferController::cancelWait()
+{
+    if (m_folderWait) {
+        m_folderWait->cancel();
+    }
+}
+
+bool TransferController::cameraOwned() const
+{
+    if (m_session.engine().isBusy() || m_autoSaving) {
+        return true;
+    }
+    // Finished, it is only on its way out.
+    const FolderLockJob* wait = m_folderWait.data();
+    return wait != nullptr && !wait->isFinished();
+}
+
+bool TransferController::idle() const
+{
+    return !cameraOwned() && !m_playing;
+}
+
+bool TransferController::cameraFree()
+{
+    if (m_quitting) {
+        return false;
+    }
+    if (cameraOwned()) {
+        // A click is not kept for later: the run it waited for could end long after it meant anything.
+        m_view.setListNote(tr("Busy: a download is running. Wait for its end, or cancel it."));
+        return false;
+    }
+    return true;
+}
+
+void TransferController::quit()
+{
+    m_quitting = true;
+    m_playing.reset();
+    cancelWait();
+}
+
+void TransferController::cancelAll()
+{
+    m_session.engine().cancelAll();
+    releaseWhenIdle();
+}
+
+void TransferController::releaseWhenIdle()
+{
+    const bool busy = m_session.engine().isBusy();
+    if (!busy && !m_autoSaving) {
+        m_session.releaseFolder();
+    }
+    if (m_quitting && !busy) {
+        m_view.closeWindow();
+    }
+}
+
+void TransferController::download()
+{
+    if (!cameraFree()) {
+        return;
+    }
+    m_view.showFolderText(m_session.profile().folder);
+    withDownloadFolder([this](const FolderHold& hold) {
+        if (hold.state == LockState::Failed) {
+            m_view.showError(hold.error);
+        } else if (hold.state == LockState::Held && !m_quitting) {
+            QStringList entries;
+            for (const int row : m_rows.checkedRows()) {
+                entries.append(m_rows.text(row));
+            }
+            const CameraProfile& profile = m_session.profile();
+            const Batch batch = downloadBatch(profile.address, profile.folder, entries);
+            startDownload(batch, batch.entries);
+        }
+    });
+}
+
+void TransferController::startDownload(const Batch& batch, const QStringList& entries)
+{
+    DownloadRun run;
+    run.entries = entries;
+    run.request = transferRequest(m_session.profile());
+    // So that a later sync from the command line trusts these files without asking the camera.
+    run.request.recordSaved = true;
+    // The list shows the day's whole index: what it names after a recording tells that it ended.
+    QStringList listed;
+    for (int row = 0; row < m_rows.rowCount(); ++row) {
+        listed.append(m_rows.text(row));
+    }
+    std::map<QString, GrowthRule> growth; // by day folder
+    for (qsizetype i = 0; i < batch.items.size(); ++i) {
+        const BatchItem& b = batch.items[i];
+        run.request.items.append(b.item);
+        // A recording that may still grow is asked about again by a later sync.
+        const GrowthRule& rule =
+            growth.try_emplace(b.day, b.day, QString(), listed, QDateTime()).first->second;
+        run.request.items.last().provisional = rule.mayStillGrow(entries.value(i));
+        run.refusals.append(b.refusal);
+        // One level; should it fail, the engine makes the whole path when it writes the file.
+        if (!isRejected(b.item) && !QFileInfo(b.item.folder).isDir() && QDir().mkdir(b.item.folder)) {
+            run.createdFolders.append(b.item.folder);
+        }
+    }
+    launchDownload(std::move(run));
+}
+
+void TransferController::launchDownload(DownloadRun run)
+{
+    // The word on the run before is no longer news.
+    m_view.clearSavedNote();
+    // Also without items: the dialog of the empty run opens and closes.
+    TransferJob* job = m_session.engine().start(run.request);
+    m_retryOffered = true;
+    m_view.follow(RunDialog::Download, job, {run.entries, run.refusals, false});
+    auto download = std::make_shared<DownloadRun>(std::move(run));
+    connect(job, &TransferJob::itemDone, this, [this, download](int index, const WebCopyFileResult& r) {
+        ++(r.ok ? download->saved : download->failed);
+        if (!r.ok) {
+            // The dialog words the cause; the transport's own words are kept for a closer look.
+            m_log.append(u"failed %1: %2"_s.arg(printableText(download->entries.value(index)), r.error));
+        }
+    });
+    connect(job, &TransferJob::finished, this,
+            [this, download](bool cancelled) { onDownloadFinished(std::move(*download), cancelled); });
+}
+
+void TransferController::retryFailed(const QList<int>& items)
+{
+    if (!m_retryOffered || !m_lastDownload || !cameraFree()) {
+        return;
+    }
+    withDownloadFolder([this, items](const FolderHold& hold) {
+        if (hold.state == LockState::Failed) {
+            m_view.showError(hold.error);
+        } else if (hold.state == LockState::Held && !m_quitting) {
+            retryHeld(items);
+        }
+    });
+}
+
+void TransferController::retryHeld(const QList<int>& items)
+{
+    DownloadRun run;
+    run.request = transferRequest(m_session.profile());
+    run.request.recordSaved = true;
+    for (const int i : items) {
+        run.request.items.append(m_lastDownload->request.items.value(i));
+        run.entries.append(m_lastDownload->entries.value(i));
+        run.refusals.append(QString());
+    }
+    launchDownload(std::move(run));
+}
+
+void TransferController::onDownloadFinished(DownloadRun run, bool cancelled)
+{
+    // A day folder made for a run that saved nothing there would read as a day with no recordings.
+    for (const QString& folder : run.createdFolders) {
+        if (QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+            QDir().rmdir(folder);
+        }
+    }
+    const bool complete = !cancelled && run.failed == 0 && run.saved > 0;
+    QString folder;
+    for (const WebCopyItem& item : run.request.items) {
+        folder = folder.isEmpty() || folder == item.folder ? item.folder : m_session.profile().folder;
+    }
+    m_lastDownload = std::move(run);
+    if (complete) {
+        m_savedFolder = folder;
+        m_view.showSaved(
+            tr("%1 saved in %2").arg(m_lastDownload->saved).arg(QDir::toNativeSeparators(folder)));
+    } else if (cancelled) {
+        // The dialog has closed: what the run left is said here.
+        m_view.setListNote(tr("Cancelled: %n saved in %1", nullptr, m_lastDownload->saved)
+                               .arg(QDir::toNativeSeparators(folder)));
+    }
+}
+
+void TransferController::showSavedFolder()
+{
+    m_shell.showFolder(m_savedFolder);
+}
+
+void TransferController::preview()
+{
+    if (cameraFree() && !m_playing) {
+        previewFrom(1);
+    }
+}
+
+void TransferController::previewFrom(int row)
+{
+    for (; row < m_rows.rowCount(); ++row) {
+        m_rows.setClickIndex(row);
+        if (m_rows.isChecked(row)) {
+            break;
+        }
+    }
+    if (row >= m_rows.rowCount() || m_quitting) {
+        return;
+    }
+    auto cursor = std::make_shared<BusyCursor>();
+    const QString entry = m_rows.text(row);
+    const WebCopyItem item =
+        previewItem(m_session.profile().address, entry, m_cacheFolder, m_view.snapshotMode());
+    fetchPreview(item, entry, [this, row, entry, cursor](const PreviewEnd& end) {
+        // A cancelled transfer leaves an earlier preview in place, which is not what was asked for.
+        if (!end.cancelled && end.ok) {
+            cursor->arrow();
+            onPreviewFetched(row, entry);
+        }
+    });
+}
+
+void TransferController::onPreviewFetched(int row, const QString& entry)
+{
+    if (m_view.snapshotMode()) {
+        if (QFileInfo::exists(m_cacheFolder + PreviewPictureName)) {
+            m_view.showPicture(row);
+        }
+        return;
+    }
+    const QString video = m_cacheFolder + PreviewVideoName;
+    if (!QFileInfo::exists(video)) {
+        previewFrom(row + 1);
+        return;
+    }
+    // The next row follows the player's end; one message for a Play without a player, not one
+    // for every ticked row.
+    m_playing = row;
+    if (!m_shell.open(video, QFileInfo(entry).fileName())) {
+        m_playing.reset();
+    }
+}
+
+void TransferController::fetchPreview(const WebCopyItem& item, const QString& entry,
+                                      const std::function<void(const PreviewEnd&)>& then)
+{
+    // An older preview must never be shown as this one: gone before the fetch, whatever its end.
+    QFile::remove(m_cacheFolder + PreviewPictureName);
+    QFile::remove(m_cacheFolder + PreviewVideoName);
+    TransferJob* job = startFetch(m_session.engine(), transferRequest(m_session.profile()), item);
+    // In a dialog of its own that closes at the end: a failure is said in a message, and a
+    // download's failures, with their Retry failed, stay on show in the download's dialog.
+    m_view.follow(RunDialog::Preview, job, {{entry}, {}, true});
+    connect(job, &TransferJob::finished, this, [this, job, item, entry, then](bool cancelled) {
+        if (m_quitting) {
+            return;
+        }
+        const FetchResult fetched = fetchResultOf(*job);
+        if (!fetched.ok) {
+            // The file is gone, so this empties the view: it must not show the older picture either.
+            m_view.clearPicture();
+        }
+        if (!cancelled && !fetched.ok) {
+            m_log.append(u"the preview of %1 failed: %2"_s.arg(entry, fetched.error));
+            const QString reason =
+                isRejected(item) ? tr("its address would leave the camera") : failureText(fetched);
+            m_view.showError(tr("The preview of %1 could not be fetched: %2").arg(entry, reason));
+        }
+        then({cancelled, fetched.ok});
+    });
+}
+
+void TransferController::showNextPicture()
+{
+    const int rows = m_rows.rowCount();
+    // Also when the list was rebuilt shorter since ClickIndex was set.
+    const auto following = [rows](int row) { return row + 1 >= rows || row + 1 < 1 ? 1 : row + 1; };
+    int row = following(m_rows.clickIndex());
+    const auto busy = std::make_shared<BusyCursor>();
+    bool found = false;
+    for (int looked = 0; looked < rows - 1; ++looked) {
+        if (m_rows.isChecked(row)) {
+            found = true;
+            break;
+        }
+        row = following(row);
+    }
+    m_rows.setClickIndex(row);
+    if (!found || !cameraFree()) {
+        return;
+    }
+    const WebCopyItem item =
+        previewItem(m_session.profile().address, m_rows.text(row), m_cacheFolder, m_view.snapshotMode());
+    fetchPreview(item, m_rows.text(row), [this, row, busy](const PreviewEnd& end) {
+        if (!end.cancelled && end.ok) {
+            // In video mode no picture arrived: the view is then empty rather than showing an older one.
+            m_view.showPicture(row);
+        }
+    });
+}
+
+} // namespace camsd
