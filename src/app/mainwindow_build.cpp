@@ -145,7 +145,15 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
     initialise();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // Before the session they use, which the window's children would otherwise lose first: a
+    // job's last signals then reach none of them.
+    delete m_export;
+    delete m_autoSave;
+    delete m_transfers;
+    delete m_listing;
+}
 
 void MainWindow::fieldLabel(QWidget* field, const QString& objectName, const QString& text, bool leftOfField)
 {
