@@ -52,6 +52,7 @@ struct RealWindow
         shown = messages.get();
         services.messages = std::move(messages);
         services.clock = std::make_unique<SystemClock>();
+        services.shell = std::make_unique<fake::Shell>();
         services.folders = ProgramFolders::inOne(home.path());
         form = std::make_unique<MainWindow>(std::move(services));
         form->show();
