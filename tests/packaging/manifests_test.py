@@ -50,13 +50,17 @@ def check_compose(text):
         check("file" in compose.get("secrets", {}).get(name, {}), f"compose: secret {name} names no file")
 
 
-def pod_spec(cronjob):
-    spec = cronjob["spec"]
+# Kubernetes names the body of each object by this key.
+BODY = "spec"
+
+
+def pod_of(cronjob):
+    cron = cronjob[BODY]
     check(cronjob.get("apiVersion") == "batch/v1", "cronjob: apiVersion is not batch/v1")
-    check(len(str(spec.get("schedule", "")).split()) == 5, f"cronjob: schedule {spec.get('schedule')!r}")
+    check(len(str(cron.get("schedule", "")).split()) == 5, f"cronjob: schedule {cron.get('schedule')!r}")
     # Two runs of one download folder at once would only wait for its lock.
-    check(spec.get("concurrencyPolicy") == "Forbid", "cronjob: concurrencyPolicy is not Forbid")
-    pod = spec["jobTemplate"]["spec"]["template"]["spec"]
+    check(cron.get("concurrencyPolicy") == "Forbid", "cronjob: concurrencyPolicy is not Forbid")
+    pod = cron["jobTemplate"][BODY]["template"][BODY]
     check(pod.get("restartPolicy") in ("Never", "OnFailure"), f"cronjob: restartPolicy {pod.get('restartPolicy')}")
     check(pod.get("securityContext", {}).get("runAsUser") == 10001, "cronjob: not the image's account 10001")
     return pod
@@ -66,7 +70,7 @@ def check_cronjob(text):
     documents = {d["kind"]: d for d in yaml.safe_load_all(text) if d}
     check({"PersistentVolumeClaim", "Secret", "ConfigMap", "CronJob"} <= set(documents),
           f"cronjob: documents {sorted(documents)}")
-    pod = pod_spec(documents["CronJob"])
+    pod = pod_of(documents["CronJob"])
     containers = pod["containers"]
     check(len(containers) == 1, "cronjob: not one container")
     container = containers[0]
