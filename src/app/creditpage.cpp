@@ -1,5 +1,6 @@
 #include "app/creditpage.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -9,6 +10,42 @@
 using namespace Qt::StringLiterals;
 
 namespace camsd {
+
+namespace {
+
+// The docs folder that holds the English guide, with a trailing separator; empty when none does.
+QString guideFolder(const QString& programFolder)
+{
+    QDir dir(programFolder);
+    const QString installed = dir.filePath(u"../share/doc/camsd/docs/"_s);
+    for (int up = 0; up < 4; ++up) {
+        const QString docs = dir.filePath(u"docs/"_s);
+        if (QFileInfo::exists(docs + u"user-guide.md"_s)) {
+            return docs;
+        }
+        if (!dir.cdUp()) {
+            break;
+        }
+    }
+    return QFileInfo::exists(installed + u"user-guide.md"_s) ? installed : QString();
+}
+
+} // namespace
+
+QString userGuidePath(const QString& programFolder, const QString& language)
+{
+    const QString docs = guideFolder(programFolder);
+    if (docs.isEmpty()) {
+        return {};
+    }
+    // The translation lies beside the English guide, so that a build tree never pairs with an
+    // installed one.
+    const QString translated = docs + u"user-guide.%1.md"_s.arg(language);
+    if (!language.isEmpty() && QFileInfo::exists(translated)) {
+        return translated;
+    }
+    return docs + u"user-guide.md"_s;
+}
 
 QString creditPage(const QString& markdownPath, const QString& folder)
 {

@@ -8,13 +8,13 @@ using namespace Qt::StringLiterals;
 
 namespace camsd {
 
-bool installLanguage(QCoreApplication& app, const QLocale& locale)
+QString installLanguage(QCoreApplication& app, const QLocale& locale)
 {
     auto* own = new QTranslator(&app);
     // Built into the program (qt_add_translations), so that a build tree speaks it too.
     if (!own->load(locale, u"camsd"_s, u"_"_s, u":/i18n"_s)) {
         delete own;
-        return false;
+        return {};
     }
     QCoreApplication::installTranslator(own);
     // Qt's buttons (Yes, No, Cancel) in the same language; without Qt's catalogue they stay
@@ -25,7 +25,8 @@ bool installLanguage(QCoreApplication& app, const QLocale& locale)
     } else {
         delete qt;
     }
-    return true;
+    // The catalogue's own language, not the locale asked for: de_AT speaks the German catalogue.
+    return QLocale::languageToCode(QLocale(own->language()).language());
 }
 
 } // namespace camsd

@@ -12,8 +12,6 @@
 #include <QCommandLineParser>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDir>
-#include <QFileInfo>
 #include <QIcon>
 
 #include <csignal>
@@ -23,25 +21,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// The credit label leads to the user guide, looked for in the project's docs beside the program
-// and in the folders above it (a build tree), then where an installation keeps it, so that it
-// never needs the internet. The README, with its build steps, is for developers.
-QString userGuidePath()
-{
-    QDir dir(QCoreApplication::applicationDirPath());
-    const QString installed = dir.filePath(u"../share/doc/camsd/docs/user-guide.md"_s);
-    for (int up = 0; up < 4; ++up) {
-        const QString guide = dir.filePath(u"docs/user-guide.md"_s);
-        if (QFileInfo::exists(guide)) {
-            return guide;
-        }
-        if (!dir.cdUp()) {
-            break;
-        }
-    }
-    return QFileInfo::exists(installed) ? installed : QString();
-}
 
 // A desktop notification through the notification service, sent without waiting for its reply: no
 // service, no notification, and the log still has the reason.
@@ -108,7 +87,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"camsd"_s);
     QApplication::setApplicationVersion(QStringLiteral(CAMSD_VERSION));
-    camsd::installLanguage(app, QLocale::system());
+    const QString language = camsd::installLanguage(app, QLocale::system());
     // The installed desktop entry and icon share this name; a build tree falls back to its own.
     QGuiApplication::setDesktopFileName(u"org.example.camsd"_s);
     QApplication::setWindowIcon(QIcon::fromTheme(u"org.example.camsd"_s, QIcon(u":/camsd/camsd-256.png"_s)));
@@ -120,7 +99,10 @@ int main(int argc, char** argv)
     services.clock = std::make_unique<camsd::SystemClock>();
     services.folders = camsd::programFolders(home);
     camsd::createProgramFolders(services.folders);
-    services.creditAddress = camsd::creditPage(userGuidePath(), services.folders.cache);
+    // The credit line leads to the user guide in the window's language; the README, with its build
+    // steps, is for developers.
+    services.creditAddress = camsd::creditPage(
+        camsd::userGuidePath(QCoreApplication::applicationDirPath(), language), services.folders.cache);
     // The window that shows the shell's messages exists only once it has taken its services.
     camsd::MainWindow* window = nullptr;
     services.shell = std::make_unique<camsd::GioShell>(

@@ -2,20 +2,25 @@
 // catalogue, which carries the described German hints, address label and question as they stand.
 #include "app/fakes.h"
 
+#include "app/creditpage.h"
 #include "app/language.h"
 #include "platform/causetext.h"
 #include "platform/ownpage.h"
 #include "platform/progressdialog.h"
 #include "platform/shell.h"
+#include "support/files.h"
 #include "transfer/httpstatus.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTranslator>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -28,7 +33,10 @@ namespace {
 class LanguageScope
 {
 public:
-    explicit LanguageScope(const QLocale& locale) { installed = installLanguage(*qApp, locale); }
+    explicit LanguageScope(const QLocale& locale)
+        : language(installLanguage(*qApp, locale)), installed(!language.isEmpty())
+    {
+    }
     ~LanguageScope()
     {
         for (QTranslator* t : qApp->findChildren<QTranslator*>(Qt::FindDirectChildrenOnly)) {
@@ -38,6 +46,7 @@ public:
     }
     LanguageScope(const LanguageScope&) = delete;
     LanguageScope& operator=(const LanguageScope&) = delete;
+    QString language; // the window's language, as main passes it on to the user guide
     bool installed = false;
 };
 
@@ -82,6 +91,7 @@ TEST_F(LanguageTest, GermanCarriesTheDescribedTextsAsTheyStand)
 {
     const LanguageScope german(QLocale(u"de_DE"_s));
     ASSERT_TRUE(german.installed);
+    EXPECT_EQ(german.language, u"de"_s);
     auto w = open();
     const QMap<QString, QString> texts = textsOf(*w.form);
     const std::pair<const char*, QString> described[] = {
@@ -143,7 +153,71 @@ TEST_F(LanguageTest, EnglishNeedsNoCatalogue)
     for (const char* name : {"C", "en_US", "en_GB"}) {
         const LanguageScope english{QLocale(QString::fromUtf8(name))};
         EXPECT_FALSE(english.installed) << name;
+        EXPECT_EQ(english.language, QString()) << name;
         EXPECT_EQ(refusedLogin(), u"the camera refused the user name or password"_s);
+    }
+}
+
+// The credit line opens the user guide in the window's language, as main wires it: the German
+// guide of this source tree under a German locale, the English one where camsd speaks English.
+TEST_F(LanguageTest, TheCreditLineOpensTheGuideInTheWindowsLanguage)
+{
+    const QString sourceTree = QDir::cleanPath(QStringLiteral(CAMSD_TEST_DATA "/../.."));
+    const std::pair<const char*, QString> cases[] = {
+        {"de_DE", u"camsd-Benutzerhandbuch"_s}, {"de_AT", u"camsd-Benutzerhandbuch"_s},
+        {"en_US", u"camsd user guide"_s},       {"C", u"camsd user guide"_s},
+        {"fr_FR", u"camsd user guide"_s},
+    };
+    for (const auto& [locale, title] : cases) {
+        SCOPED_TRACE(locale);
+        const LanguageScope scope{QLocale(QString::fromUtf8(locale))};
+        const QString cache = home.path() + u"/cache/"_s;
+        ASSERT_TRUE(QDir().mkpath(cache));
+        auto w = fake::openWindow(home.path() + u'/', fake::DefaultNow,
+                                  creditPage(userGuidePath(sourceTree, scope.language), cache));
+        w.listing->navigations.clear();
+        QTest::mouseClick(w.creditLabel, Qt::LeftButton);
+        ASSERT_EQ(w.listing->navigations.size(), 1);
+        const QUrl page(w.listing->navigations.constFirst());
+        ASSERT_TRUE(page.isLocalFile()) << page.toString().toStdString();
+        const QString html = QString::fromUtf8(readFile(page.toLocalFile()));
+        EXPECT_TRUE(html.contains(title)) << html.left(2000).toStdString();
+        // Its pictures are those beside the guide.
+        EXPECT_TRUE(html.contains(QUrl::fromLocalFile(QDir(sourceTree).filePath(u"docs/"_s)).toString()));
+    }
+}
+
+// Where a guide in the window's language lies beside the English one, in a build tree or an
+// installation, it is taken; anywhere else the English one is.
+TEST(UserGuide, IsTheTranslationBesideTheEnglishGuideElseTheEnglishGuide)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString tree = root.path() + u"/tree"_s;
+    const QString usr = root.path() + u"/usr"_s;
+    const QString english = root.path() + u"/english"_s;
+    writeFile(tree + u"/docs/user-guide.md"_s, "# guide\n");
+    writeFile(tree + u"/docs/user-guide.de.md"_s, "# Handbuch\n");
+    writeFile(usr + u"/share/doc/camsd/docs/user-guide.md"_s, "# guide\n");
+    writeFile(usr + u"/share/doc/camsd/docs/user-guide.de.md"_s, "# Handbuch\n");
+    writeFile(english + u"/docs/user-guide.md"_s, "# guide\n");
+    ASSERT_TRUE(QDir().mkpath(tree + u"/build/src"_s) && QDir().mkpath(usr + u"/bin"_s) &&
+                QDir().mkpath(english + u"/bin"_s) && QDir().mkpath(root.path() + u"/none/bin"_s));
+    struct Case
+    {
+        QString program, language, guide;
+    };
+    const Case cases[] = {
+        {tree + u"/build/src"_s, u"de"_s, tree + u"/build/src/../../docs/user-guide.de.md"_s},
+        {tree + u"/build/src"_s, {}, tree + u"/build/src/../../docs/user-guide.md"_s},
+        {tree + u"/build/src"_s, u"fr"_s, tree + u"/build/src/../../docs/user-guide.md"_s},
+        {usr + u"/bin"_s, u"de"_s, usr + u"/bin/../share/doc/camsd/docs/user-guide.de.md"_s},
+        {english + u"/bin"_s, u"de"_s, english + u"/bin/../docs/user-guide.md"_s},
+        {root.path() + u"/none/bin"_s, u"de"_s, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString(c.program + u' ' + c.language).toStdString());
+        EXPECT_EQ(QDir::cleanPath(userGuidePath(c.program, c.language)), QDir::cleanPath(c.guide));
     }
 }
 
