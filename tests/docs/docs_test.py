@@ -14,6 +14,12 @@ systemctl, mkdir ...) are not run; the units they name must exist. The exit stat
 camsd-cli --help must read the same in the man page, the guide and unattended.md, and
 systemd-analyze verify must accept the units where it is installed.
 
+The German guide is the English one translated: the same sections in the same order, the same exit
+statuses, and the window's texts as the German catalogue has them, so that a German user finds on
+screen what it names: every caption in bold is a translation in translations/camsd_de.ts, and
+every message in German quotation marks („...“) reads as one, with any text where the catalogue
+has a placeholder (%1). The English guide's captions in bold are the catalogue's source texts.
+
 usage: docs_test.py SOURCE_DIR CAMSD_CLI CAMSD FAKECAM
 """
 import os
@@ -22,8 +28,12 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import xml.etree.ElementTree as ElementTree
 
-PAGES = ["README.md", "docs/user-guide.md", "docs/unattended.md"]
+PAGES = ["README.md", "docs/user-guide.md", "docs/user-guide.de.md", "docs/unattended.md"]
+GUIDE, GERMAN_GUIDE, CATALOGUE = "docs/user-guide.md", "docs/user-guide.de.md", "translations/camsd_de.ts"
+# Bold in the guides that is no text of the window: the program's name.
+NOT_CAPTIONS = {"camsd"}
 MAN_PAGES = ["data/man/camsd-cli.1", "data/man/camsd.1"]
 # The days the pages' examples name; the camera's clock and camsd-cli's today follow them.
 DAYS = ["20261210", "20261211", "20261212"]
@@ -314,6 +324,71 @@ def check_exit_statuses(source, cli, failures):
                 failures.add(page, f"exit status {status} reads\n  {found.get(status)}\nwhere camsd-cli --help says\n  {meaning}")
 
 
+def catalogue_texts(source):
+    """The window's texts as (English sources, German translations), each plural form apart."""
+    english, german = [], []
+    for message in ElementTree.parse(os.path.join(source, CATALOGUE)).iter("message"):
+        english.append(message.findtext("source"))
+        translation = message.find("translation")
+        forms = translation.findall("numerusform")
+        german += [form.text or "" for form in forms] if forms else [translation.text or ""]
+    return english, german
+
+
+def shown(text):
+    """A catalogue text as the window shows it: without its markup."""
+    return re.sub(r"<[^>]+>", "", text)
+
+
+def reads_as(quoted, text):
+    """Whether the page's quote reads as the catalogue's text, a placeholder standing for any text
+    and a gap of spaces (where a control sits in a caption) for one word."""
+    pattern = ""
+    for part in re.split(r"(%\d+|%n|\s{2,})", shown(text)):
+        if re.fullmatch(r"%\d+|%n", part):
+            pattern += ".+"
+        elif part and not part.strip():
+            pattern += " \\S+ "
+        else:
+            pattern += re.escape(part)
+    return re.fullmatch(pattern, quoted, re.S) is not None
+
+
+def prose(text):
+    """A page without its code blocks, its lines joined as the reader reads them."""
+    return " ".join(l for l in text.splitlines() if not l.startswith("    ") or l.lstrip().startswith(("- ", "* ")))
+
+
+def headings(text):
+    return [len(m.group(1)) for m in re.finditer(r"^(#+) ", text, re.M)]
+
+
+def check_captions(page, text, catalogue, failures):
+    for caption in re.findall(r"\*\*(.+?)\*\*", prose(text)):
+        caption = " ".join(caption.split())
+        if caption not in NOT_CAPTIONS and not any(reads_as(caption, t) for t in catalogue if "%" not in t):
+            failures.add(page, f"names the caption **{caption}**, which {CATALOGUE} does not hold")
+
+
+def check_german_guide(source, cli, failures):
+    english, german = catalogue_texts(source)
+    with open(os.path.join(source, GUIDE)) as f:
+        guide = f.read()
+    with open(os.path.join(source, GERMAN_GUIDE)) as f:
+        translated = f.read()
+    check_captions(GUIDE, guide, english, failures)
+    check_captions(GERMAN_GUIDE, translated, german, failures)
+    for quoted in re.findall(r"„(.+?)“", prose(translated), re.S):
+        quoted = " ".join(quoted.split())
+        if not any(reads_as(quoted, t) for t in german):
+            failures.add(GERMAN_GUIDE, f"quotes „{quoted}“, which reads as no text of {CATALOGUE}")
+    if headings(translated) != headings(guide):
+        failures.add(GERMAN_GUIDE, f"has the sections {headings(translated)} where {GUIDE} has {headings(guide)}")
+    statuses = sorted(int(m) for m in re.findall(r"^\| (\d) \|", translated, re.M))
+    if statuses != sorted(help_statuses(cli)):
+        failures.add(GERMAN_GUIDE, f"lists the exit statuses {statuses}, camsd-cli --help {sorted(help_statuses(cli))}")
+
+
 def check_units(source, cli, failures):
     analyze = shutil.which("systemd-analyze")
     if not analyze:
@@ -369,6 +444,7 @@ def main():
         finally:
             box.stop()
     check_exit_statuses(source, cli, failures)
+    check_german_guide(source, cli, failures)
     check_units(source, os.path.abspath(cli), failures)
     print(f"ran {ran} examples; not run, as their pages say:")
     for line in skipped:
