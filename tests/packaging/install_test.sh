@@ -22,7 +22,8 @@ for f in bin/camsd bin/camsd-cli \
          lib/systemd/user/camsd-sync-all.service lib/systemd/user/camsd-sync-all.timer \
          lib/systemd/user/camsd-failed@.service \
          share/doc/camsd/README.md share/doc/camsd/docs/unattended.md share/doc/camsd/docs/window.png \
-         share/doc/camsd/copyright share/doc/camsd/docs/user-guide.md; do
+         share/doc/camsd/copyright share/doc/camsd/docs/user-guide.md \
+         share/doc/camsd/docs/user-guide.de.md; do
   if [ ! -s "$usr/$f" ]; then
     echo "missing: /usr/$f"
     status=1
@@ -90,23 +91,32 @@ case $cli_err in
   *127.0.0.1:1*) ;;
   *) echo "camsd-cli did not read \$XDG_CONFIG_HOME/camsd/camsd.ini: $cli_err"; status=1 ;;
 esac
-# The window writes its credit page as it starts: it must appear in the cache folder.
+# The window writes its credit page as it starts: it must appear in the cache folder, and be the
+# user guide in the window's language, not the developers' README with its build steps.
 mkdir -p "$root/run" && chmod 700 "$root/run"
-HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" XDG_STATE_HOME="$home/state" \
-  XDG_RUNTIME_DIR="$root/run" QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 \
-  QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu "$usr/bin/camsd" >/dev/null 2>&1 &
-window=$!
-for _ in $(seq 600); do
-  [ -s "$home/cache/camsd/readme.html" ] && break
-  kill -0 "$window" 2>/dev/null || break
-  sleep 0.1
-done
-kill "$window" 2>/dev/null || true
-wait "$window" 2>/dev/null || true
-[ -s "$home/cache/camsd/readme.html" ] || { echo "the window wrote no credit page into \$XDG_CACHE_HOME/camsd/"; status=1; }
-# The credit line opens the user guide, not the developers' README with its build steps.
+credit_page() { # LANG HOME: the credit page the installed window writes under that language
+  mkdir -p "$2/config" "$2/cache" "$2/state"
+  env -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG="$1" HOME="$2" XDG_CONFIG_HOME="$2/config" \
+    XDG_CACHE_HOME="$2/cache" XDG_STATE_HOME="$2/state" XDG_RUNTIME_DIR="$root/run" \
+    QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu \
+    "$usr/bin/camsd" >/dev/null 2>&1 &
+  local window=$!
+  for _ in $(seq 600); do
+    [ -s "$2/cache/camsd/readme.html" ] && break
+    kill -0 "$window" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill "$window" 2>/dev/null || true
+  wait "$window" 2>/dev/null || true
+  [ -s "$2/cache/camsd/readme.html" ] ||
+    { echo "the window under LANG=$1 wrote no credit page into \$XDG_CACHE_HOME/camsd/"; status=1; }
+}
+credit_page C.UTF-8 "$home"
 grep -q 'camsd user guide' "$home/cache/camsd/readme.html" 2>/dev/null ||
   { echo "the credit page is not the installed user guide"; status=1; }
+credit_page de_DE.UTF-8 "$root/home-de"
+grep -q 'camsd-Benutzerhandbuch' "$root/home-de/cache/camsd/readme.html" 2>/dev/null ||
+  { echo "under LANG=de_DE.UTF-8 the credit page is not the installed German user guide"; status=1; }
 [ "$(ls -A "$usr/bin")" = "$bin_before" ] || { echo "new files beside the programs: $(ls -A "$usr/bin")"; status=1; }
 [ -e "$home/config/camsd" ] && [ ! -e "$home/.local/share/camsd" ] || { echo "files in the old per-user place"; status=1; }
 
@@ -122,7 +132,7 @@ if command -v cpack >/dev/null && command -v dpkg-deb >/dev/null; then
   if [ -n "$deb" ] && [ -n "$cli_deb" ]; then
     contents=$(dpkg-deb -c "$deb")
     cli_contents=$(dpkg-deb -c "$cli_deb")
-    for f in copyright docs/user-guide.md README.md; do
+    for f in copyright docs/user-guide.md docs/user-guide.de.md README.md; do
       grep -q " \./usr/share/doc/camsd/$f\$" <<<"$contents" || { echo "the .deb lacks /usr/share/doc/camsd/$f"; status=1; }
     done
     for f in bin/camsd-cli share/man/man1/camsd-cli.1.gz share/bash-completion/completions/camsd-cli \
