@@ -8,9 +8,10 @@ class QCoreApplication;
 
 namespace camsd {
 
-// Installs the catalogues for locale on app and returns the language the window then speaks, as
-// its ISO 639 code ("de"); empty when camsd has no catalogue for it (the window then stays English
-// throughout, Qt's buttons included).
+// Installs on app the catalogues of the first of locale's languages (LANGUAGE, else LC_ALL,
+// LC_MESSAGES or LANG, for the system's) that camsd speaks, English included, and returns the
+// language the window then speaks as its ISO 639 code ("de"); empty for English (the window then
+// stays English throughout, Qt's buttons included).
 QString installLanguage(QCoreApplication& app, const QLocale& locale);
 
 } // namespace camsd

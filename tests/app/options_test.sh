@@ -23,4 +23,25 @@ check 0 "--home <DIR>" -h
 check 2 "camsd: Unknown option 'bogus'. (see camsd --help)" --bogus
 check 2 "camsd: Missing value after '--home'. (see camsd --help)" --home
 check 2 "camsd: Unexpected argument 'extra'. (see camsd --help)" extra
+# The help is in the window's language: the first of the user's languages that camsd speaks,
+# English counting as one of them.
+speaks() { # the language the help must be in, then the environment it runs in
+  local want="$1"
+  shift
+  local out
+  out="$(env -u LANGUAGE -u LC_ALL -u LC_MESSAGES -u LANG -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM= \
+    "$@" "$camsd" --help 2>&1)"
+  case $want in
+    German) [[ $out == *"Speichert die Aufnahmen der SD-Karte einer Netzwerkkamera."* ]] ;;
+    English) [[ $out == *"Saves the recordings of a network camera's SD card."* ]] ;;
+  esac || { echo "FAIL: camsd --help under $* is not in $want:"; echo "$out"; failed=1; }
+}
+speaks German LANG=de_DE.UTF-8
+speaks German LC_MESSAGES=de_AT.UTF-8 LANG=C.UTF-8
+speaks German LANGUAGE=fr:de LANG=fr_FR.UTF-8
+speaks English LANG=C.UTF-8
+speaks English LANG=fr_FR.UTF-8
+speaks English LC_ALL=C.UTF-8 LANG=de_DE.UTF-8
+speaks English LANGUAGE=en:de LANG=de_DE.UTF-8
+speaks English LANGUAGE=en_GB:de LANG=de_DE.UTF-8
 exit "$failed"
