@@ -1,14 +1,14 @@
 #pragma once
 // The camera as both front ends use it: one profile, built once from the front end's settings, and
-// the use cases as jobs of one contract (automation/job.h). The session owns the engine and the
+// the use cases as jobs of one contract (common/job.h). The session owns the engine and the
 // policy of the download folder's lock; a front end keeps only what is its own (a question, a
 // list, its output) as hooks.
 #include "automation/dayfetch.h"
 #include "automation/daysave.h"
 #include "automation/daysnapshots.h"
 #include "automation/folderlock.h"
-#include "automation/job.h"
 #include "catalogue/listing.h"
+#include "common/job.h"
 #include "transfer/webcopy.h"
 
 #include <QObject>

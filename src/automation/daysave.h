@@ -8,7 +8,7 @@
 // the next step follows from its end, so no caller waits in a loop of its own.
 #include "automation/dayfetch.h"
 #include "automation/daysnapshots.h"
-#include "automation/job.h"
+#include "common/job.h"
 #include "transfer/batch.h"
 
 #include <QObject>
@@ -95,7 +95,7 @@ public:
 };
 
 // One day's save on its way: the day's index, its entries, then the save of those entries. The
-// hooks must outlive it; the session makes it (see automation/job.h).
+// hooks must outlive it; the session makes it (see common/job.h).
 class DaySaveJob final : public SessionJob
 {
     Q_OBJECT

@@ -3,8 +3,8 @@
 // folders, and each picture folder's page its pictures. The camera keeps no index of them, so
 // this is the one way to learn them, for the command line and for the day-save alike.
 #include "automation/dayfetch.h"
-#include "automation/job.h"
 #include "catalogue/listing.h"
+#include "common/job.h"
 
 #include <QPointer>
 #include <QString>

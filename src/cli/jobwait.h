@@ -1,7 +1,7 @@
 #pragma once
 // camsd-cli has nothing to do while a job runs: it waits for any job of the session one way, in an
 // event loop of its own.
-#include "automation/job.h"
+#include "common/job.h"
 
 #include <QEventLoop>
 #include <QPointer>

@@ -2,7 +2,7 @@
 // The desktop's keyring (the Secret Service), where the camera's password may be kept instead of
 // the settings file. Its answers take their time (a locked keyring asks its user), so they come as
 // jobs of the session's contract: the window carries on in their finished handler, camsd-cli waits.
-#include "automation/job.h"
+#include "common/job.h"
 
 #include <QObject>
 #include <QString>

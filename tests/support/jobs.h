@@ -1,7 +1,7 @@
 #pragma once
 // The engine's jobs seen the way tests want them: run to the end, or watched all together.
 #include "automation/dayfetch.h"
-#include "automation/job.h"
+#include "common/job.h"
 #include "support/eventloop.h"
 #include "transfer/webcopy.h"
 

@@ -1,8 +1,8 @@
 #pragma once
-// The one contract of every job a camera session starts (a save, a listing, a clear). The session
-// makes the job and starts it on the next turn of the event loop, so a caller always connects
-// before anything can happen. The job ends exactly once: finished(result) carries the whole result,
-// its error included, and the job then deletes itself. No one else creates or deletes a job: its
+// The one contract of every job a camera session starts (a save, a listing, a fetch, the folder's
+// lock). The session makes the job and starts it on the next turn of the event loop, so a caller
+// always connects before anything can happen. The job ends exactly once: finished(result) carries the whole
+// result, its error included, and the job then deletes itself. No one else creates or deletes a job: its
 // constructor and destructor are the session's, and finishing twice stops the program.
 #include <QObject>
 
