@@ -79,7 +79,7 @@ Figures runOnce(const TestCard& card, const QStringList& entries)
     });
     heartbeat.start(10);
     QEventLoop loop;
-    QObject::connect(&w->engine(), &WebCopy::runFinished, &loop, &QEventLoop::quit);
+    QObject::connect(&w.engine(), &WebCopy::runFinished, &loop, &QEventLoop::quit);
     const qint64 begin = clock.elapsed();
     w.downloadButton->click(); // the click's own time counts too
     loop.exec();

@@ -57,7 +57,7 @@ public:
         ++m_c.m_failed;
         m_c.m_log.append(message);
     }
-    void batchStarted(TransferJob& job, const QStringList& entries) override
+    void batchStarted(SaveJob& job, const QStringList& entries) override
     {
         m_c.m_view.tickAll();
         // The run is handed over to the dialog: the window is the user's again meanwhile.

@@ -17,8 +17,8 @@ namespace camsd {
 
 class CameraSession;
 class Clock;
+class EngineJob;
 class TransferController;
-class TransferJob;
 class WindowLog;
 struct DaySaveReport;
 
@@ -36,7 +36,7 @@ public:
     virtual void showEntries(const QStringList& entries) = 0;
     // Every row ticked, as a person would before a Download of the whole day.
     virtual void tickAll() = 0;
-    virtual void followDaySave(TransferJob* job, const QStringList& entries, bool closeAtEnd) = 0;
+    virtual void followDaySave(EngineJob* job, const QStringList& entries, bool closeAtEnd) = 0;
     virtual void ask(const QString& question, std::chrono::seconds answerYesAfter,
                      std::function<void(MessageBoxes::Answer)> answer) = 0;
     virtual void showError(const QString& text) = 0;

@@ -8,7 +8,6 @@
 #include "catalogue/selection.h"
 #include "common/cardnames.h"
 #include "platform/browserpane.h"
-#include "transfer/webcopy.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -81,16 +80,15 @@ void ListingController::fetchIndexLinks(const ListingPlan& plan, quint64 run, qs
     }
     // Kept under the copy's own name, whatever the link's file name: the camera's text names no
     // file of the cache folder.
-    TransferJob* job = startFetch(m_session.engine(), transferRequest(profile),
-                                  WebCopyItem{url, m_cacheFolder, DayIndexName, DayIndexMaxBytes});
+    FetchJob* job = m_session.fetch(url, m_cacheFolder, DayIndexName, DayIndexMaxBytes);
     m_indexFetch = job;
-    connect(job, &TransferJob::finished, this, [this, job, plan, run, next] {
+    connect(job, &FetchJob::finished, this, [this, job, plan, run, next](const Fetched& ended) {
         if (m_indexFetch == job) {
             m_indexFetch.clear();
         }
         // A newer page took over meanwhile: this one's rows are no longer wanted.
         if (run == m_documentRun) {
-            fetchIndexLinks(plan, run, next + 1, fetchResultOf(*job));
+            fetchIndexLinks(plan, run, next + 1, ended.fetch);
         }
     });
 }

@@ -19,8 +19,8 @@ namespace camsd {
 
 class BrowserPane;
 class CameraSession;
+class FetchJob;
 class SelectionModel;
-class TransferJob;
 class WindowLog;
 
 // What the listing needs of the window.
@@ -73,7 +73,7 @@ private:
     QString m_cacheFolder;
     // Counts listing pages; a listing whose page is no longer the latest stops at its next step.
     quint64 m_documentRun = 0;
-    QPointer<TransferJob> m_indexFetch; // of the latest listing page
+    QPointer<FetchJob> m_indexFetch; // of the latest listing page
     // "/sd/", while Show SD's "/sd" is loading; set once that was not found and "/sd/" is tried.
     QString m_cardFallback;
     bool m_cardFallbackTried = false;

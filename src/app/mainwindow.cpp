@@ -176,7 +176,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         }
         return;
     }
-    if (m_session->engine().isBusy()) {
+    if (m_session->busy()) {
         event->ignore(); // the cancelled run has not ended yet: the transfers close at its end
         return;
     }

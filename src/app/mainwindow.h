@@ -100,7 +100,6 @@ public:
     // The profile of the camera and the folder, as the settings and the fields give it.
     const CameraProfile& profile() const { return m_session->profile(); }
 
-    WebCopy& engine() const { return m_session->engine(); }
     // A listing page's index is being fetched.
     bool listingInProgress() const { return m_listing->inProgress(); }
     MessageBoxes& messages() const { return *m_messages; }
@@ -178,7 +177,7 @@ private:
                      const std::function<void(bool)>& answer) override;
     void updatePreviewCaption();
     void showCredits();
-    // Cancels whatever runs; the window closes once the engine is idle.
+    // Cancels whatever runs; the window closes once the session is idle.
     void stopAndQuit();
     void onCancelled();
     // False when the clean-up stopped with an error.
@@ -232,7 +231,7 @@ private:
     void showFolderText(const QString& folder) override;
     void showSaved(const QString& note) override;
     void clearSavedNote() override;
-    void follow(RunDialog dialog, TransferJob* job, const ShownRun& shown) override;
+    void follow(RunDialog dialog, EngineJob* job, const ShownRun& shown) override;
     void showPicture(int row) override;
     void clearPicture() override;
     void closeWindow() override;
@@ -240,7 +239,7 @@ private:
     bool readingPassword() const override;
     QString addressFieldName() const override;
     void tickAll() override;
-    void followDaySave(TransferJob* job, const QStringList& entries, bool closeAtEnd) override;
+    void followDaySave(EngineJob* job, const QStringList& entries, bool closeAtEnd) override;
     void ask(const QString& question, std::chrono::seconds answerYesAfter,
              std::function<void(MessageBoxes::Answer)> answer) override;
     void notify(const QString& text) override;

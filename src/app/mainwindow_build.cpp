@@ -551,7 +551,6 @@ void MainWindow::bindHandlers()
 void MainWindow::bindRuns()
 {
     m_session = new CameraSession({}, this);
-    m_session->engine().setObjectName(u"WebCopy1"_s);
     m_listing = new ListingController(*this, *m_panes.listingPane, *m_list.selection, *m_session, m_log,
                                       m_folders.cache, this);
     m_transfers =

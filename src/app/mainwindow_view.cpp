@@ -118,7 +118,7 @@ void MainWindow::clearSavedNote()
     }
 }
 
-void MainWindow::follow(RunDialog dialog, TransferJob* job, const ShownRun& shown)
+void MainWindow::follow(RunDialog dialog, EngineJob* job, const ShownRun& shown)
 {
     (dialog == RunDialog::Download ? m_dialogs.progress : m_dialogs.previewProgress)->follow(job, shown);
 }
@@ -167,7 +167,7 @@ void MainWindow::tickAll()
     m_buttons.previewButton->setEnabled(true);
 }
 
-void MainWindow::followDaySave(TransferJob* job, const QStringList& entries, bool closeAtEnd)
+void MainWindow::followDaySave(EngineJob* job, const QStringList& entries, bool closeAtEnd)
 {
     m_dialogs.progress->follow(job, {entries, QStringList(entries.size(), QString()), closeAtEnd});
 }

@@ -1,7 +1,6 @@
 #include "app/transfercontroller.h"
 
 #include "app/windowlog.h"
-#include "catalogue/growth.h"
 #include "catalogue/selection.h"
 #include "common/cardnames.h"
 #include "common/filenames.h"
@@ -13,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <map>
 #include <memory>
 #include <utility>
 
@@ -27,7 +25,7 @@ TransferController::TransferController(TransferView& view, CameraSession& sessio
     : QObject(parent), m_view(view), m_session(session), m_rows(rows), m_shell(shell), m_log(log),
       m_cacheFolder(std::move(cacheFolder))
 {
-    connect(&m_session.engine(), &WebCopy::runFinished, this, &TransferController::releaseWhenIdle);
+    connect(&m_session, &CameraSession::runFinished, this, &TransferController::releaseWhenIdle);
     connect(&m_shell, &Shell::playerEnded, this, [this] {
         if (const std::optional<int> row = std::exchange(m_playing, std::nullopt)) {
             previewFrom(*row + 1);
@@ -62,7 +60,7 @@ void TransferController::cancelWait()
 
 bool TransferController::cameraOwned() const
 {
-    if (m_session.engine().isBusy() || m_autoSaving) {
+    if (m_session.busy() || m_autoSaving) {
         return true;
     }
     // Finished, it is only on its way out.
@@ -97,13 +95,13 @@ void TransferController::quit()
 
 void TransferController::cancelAll()
 {
-    m_session.engine().cancelAll();
+    m_session.cancelAll();
     releaseWhenIdle();
 }
 
 void TransferController::releaseWhenIdle()
 {
-    const bool busy = m_session.engine().isBusy();
+    const bool busy = m_session.busy();
     if (!busy && !m_autoSaving) {
         m_session.releaseFolder();
     }
@@ -126,60 +124,30 @@ void TransferController::download()
             for (const int row : m_rows.checkedRows()) {
                 entries.append(m_rows.text(row));
             }
-            const CameraProfile& profile = m_session.profile();
-            const Batch batch = downloadBatch(profile.address, profile.folder, entries);
-            startDownload(batch, batch.entries);
+            // The list shows the day's whole index: what it names after a recording tells that it ended.
+            QStringList listed;
+            for (int row = 0; row < m_rows.rowCount(); ++row) {
+                listed.append(m_rows.text(row));
+            }
+            startDownload(saveItems(m_session.profile(), entries, {{}, listed, {}, {}}));
         }
     });
 }
 
-void TransferController::startDownload(const Batch& batch, const QStringList& entries)
-{
-    DownloadRun run;
-    run.entries = entries;
-    run.request = transferRequest(m_session.profile());
-    // So that a later sync from the command line trusts these files without asking the camera.
-    run.request.recordSaved = true;
-    // The list shows the day's whole index: what it names after a recording tells that it ended.
-    QStringList listed;
-    for (int row = 0; row < m_rows.rowCount(); ++row) {
-        listed.append(m_rows.text(row));
-    }
-    std::map<QString, GrowthRule> growth; // by day folder
-    for (qsizetype i = 0; i < batch.items.size(); ++i) {
-        const BatchItem& b = batch.items[i];
-        run.request.items.append(b.item);
-        // A recording that may still grow is asked about again by a later sync.
-        const GrowthRule& rule =
-            growth.try_emplace(b.day, b.day, QString(), listed, QDateTime()).first->second;
-        run.request.items.last().provisional = rule.mayStillGrow(entries.value(i));
-        run.refusals.append(b.refusal);
-        // One level; should it fail, the engine makes the whole path when it writes the file.
-        if (!isRejected(b.item) && !QFileInfo(b.item.folder).isDir() && QDir().mkdir(b.item.folder)) {
-            run.createdFolders.append(b.item.folder);
-        }
-    }
-    launchDownload(std::move(run));
-}
-
-void TransferController::launchDownload(DownloadRun run)
+void TransferController::startDownload(const QList<SaveItem>& items)
 {
     // The word on the run before is no longer news.
     m_view.clearSavedNote();
+    ShownRun shown;
+    for (const SaveItem& item : items) {
+        shown.entries.append(item.entry);
+        shown.refusals.append(item.refusal);
+    }
     // Also without items: the dialog of the empty run opens and closes.
-    TransferJob* job = m_session.engine().start(run.request);
+    SaveJob* job = m_session.save({items});
     m_retryOffered = true;
-    m_view.follow(RunDialog::Download, job, {run.entries, run.refusals, false});
-    auto download = std::make_shared<DownloadRun>(std::move(run));
-    connect(job, &TransferJob::itemDone, this, [this, download](int index, const WebCopyFileResult& r) {
-        ++(r.ok ? download->saved : download->failed);
-        if (!r.ok) {
-            // The dialog words the cause; the transport's own words are kept for a closer look.
-            m_log.append(u"failed %1: %2"_s.arg(printableText(download->entries.value(index)), r.error));
-        }
-    });
-    connect(job, &TransferJob::finished, this,
-            [this, download](bool cancelled) { onDownloadFinished(std::move(*download), cancelled); });
+    m_view.follow(RunDialog::Download, job, shown);
+    connect(job, &SaveJob::finished, this, &TransferController::onDownloadFinished);
 }
 
 void TransferController::retryFailed(const QList<int>& items)
@@ -198,36 +166,35 @@ void TransferController::retryFailed(const QList<int>& items)
 
 void TransferController::retryHeld(const QList<int>& items)
 {
-    DownloadRun run;
-    run.request = transferRequest(m_session.profile());
-    run.request.recordSaved = true;
+    QList<SaveItem> again;
     for (const int i : items) {
-        run.request.items.append(m_lastDownload->request.items.value(i));
-        run.entries.append(m_lastDownload->entries.value(i));
-        run.refusals.append(QString());
+        again.append(m_lastDownload->items.value(i));
+        again.last().refusal.clear();
     }
-    launchDownload(std::move(run));
+    startDownload(again);
 }
 
-void TransferController::onDownloadFinished(DownloadRun run, bool cancelled)
+void TransferController::onDownloadFinished(const SaveReport& report)
 {
-    // A day folder made for a run that saved nothing there would read as a day with no recordings.
-    for (const QString& folder : run.createdFolders) {
-        if (QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-            QDir().rmdir(folder);
+    for (qsizetype i = 0; i < report.results.size(); ++i) {
+        if (!report.results[i].ok) {
+            // The dialog words the cause; the transport's own words are kept for a closer look.
+            m_log.append(
+                u"failed %1: %2"_s.arg(printableText(report.items.value(i).entry), report.results[i].error));
         }
     }
-    const bool complete = !cancelled && run.failed == 0 && run.saved > 0;
+    const bool complete = !report.cancelled && report.failed == 0 && report.saved > 0;
     QString folder;
-    for (const WebCopyItem& item : run.request.items) {
-        folder = folder.isEmpty() || folder == item.folder ? item.folder : m_session.profile().folder;
+    for (const SaveItem& item : report.items) {
+        folder =
+            folder.isEmpty() || folder == item.item.folder ? item.item.folder : m_session.profile().folder;
     }
-    m_lastDownload = std::move(run);
+    m_lastDownload = report;
     if (complete) {
         m_savedFolder = folder;
         m_view.showSaved(
             tr("%1 saved in %2").arg(m_lastDownload->saved).arg(QDir::toNativeSeparators(folder)));
-    } else if (cancelled) {
+    } else if (report.cancelled) {
         // The dialog has closed: what the run left is said here.
         m_view.setListNote(tr("Cancelled: %n saved in %1", nullptr, m_lastDownload->saved)
                                .arg(QDir::toNativeSeparators(folder)));
@@ -259,9 +226,7 @@ void TransferController::previewFrom(int row)
     }
     auto cursor = std::make_shared<BusyCursor>();
     const QString entry = m_rows.text(row);
-    const WebCopyItem item =
-        previewItem(m_session.profile().address, entry, m_cacheFolder, m_view.snapshotMode());
-    fetchPreview(item, entry, [this, row, entry, cursor](const PreviewEnd& end) {
+    fetchPreview(entry, [this, row, entry, cursor](const PreviewEnd& end) {
         // A cancelled transfer leaves an earlier preview in place, which is not what was asked for.
         if (!end.cancelled && end.ok) {
             cursor->arrow();
@@ -291,21 +256,22 @@ void TransferController::onPreviewFetched(int row, const QString& entry)
     }
 }
 
-void TransferController::fetchPreview(const WebCopyItem& item, const QString& entry,
+void TransferController::fetchPreview(const QString& entry,
                                       const std::function<void(const PreviewEnd&)>& then)
 {
     // An older preview must never be shown as this one: gone before the fetch, whatever its end.
     QFile::remove(m_cacheFolder + PreviewPictureName);
     QFile::remove(m_cacheFolder + PreviewVideoName);
-    TransferJob* job = startFetch(m_session.engine(), transferRequest(m_session.profile()), item);
+    FetchJob* job = m_session.fetchPreview(entry, m_cacheFolder, m_view.snapshotMode());
     // In a dialog of its own that closes at the end: a failure is said in a message, and a
     // download's failures, with their Retry failed, stay on show in the download's dialog.
     m_view.follow(RunDialog::Preview, job, {{entry}, {}, true});
-    connect(job, &TransferJob::finished, this, [this, job, item, entry, then](bool cancelled) {
+    connect(job, &FetchJob::finished, this, [this, entry, then](const Fetched& end) {
         if (m_quitting) {
             return;
         }
-        const FetchResult fetched = fetchResultOf(*job);
+        const FetchResult& fetched = end.fetch;
+        const bool cancelled = end.cancelled;
         if (!fetched.ok) {
             // The file is gone, so this empties the view: it must not show the older picture either.
             m_view.clearPicture();
@@ -313,7 +279,7 @@ void TransferController::fetchPreview(const WebCopyItem& item, const QString& en
         if (!cancelled && !fetched.ok) {
             m_log.append(u"the preview of %1 failed: %2"_s.arg(entry, fetched.error));
             const QString reason =
-                isRejected(item) ? tr("its address would leave the camera") : failureText(fetched);
+                end.refused ? tr("its address would leave the camera") : failureText(fetched);
             m_view.showError(tr("The preview of %1 could not be fetched: %2").arg(entry, reason));
         }
         then({cancelled, fetched.ok});
@@ -339,9 +305,7 @@ void TransferController::showNextPicture()
     if (!found || !cameraFree()) {
         return;
     }
-    const WebCopyItem item =
-        previewItem(m_session.profile().address, m_rows.text(row), m_cacheFolder, m_view.snapshotMode());
-    fetchPreview(item, m_rows.text(row), [this, row, busy](const PreviewEnd& end) {
+    fetchPreview(m_rows.text(row), [this, row, busy](const PreviewEnd& end) {
         if (!end.cancelled && end.ok) {
             // In video mode no picture arrived: the view is then empty rather than showing an older one.
             m_view.showPicture(row);

@@ -1,10 +1,8 @@
 #pragma once
-// The window's runs of the engine: Download, Retry failed, Play and "next", and the download
+// The window's runs of the session: Download, Retry failed, Play and "next", and the download
 // folder's lock they take; which of them has the camera, and the end of all of them at a quit.
 #include "automation/camerasession.h"
 #include "platform/progressdialog.h"
-#include "transfer/batch.h"
-#include "transfer/webcopy.h"
 
 #include <QObject>
 #include <QPointer>
@@ -38,7 +36,7 @@ public:
     virtual void showSaved(const QString& note) = 0;
     // That note is no longer news: it goes, and any other note stays.
     virtual void clearSavedNote() = 0;
-    virtual void follow(RunDialog dialog, TransferJob* job, const ShownRun& shown) = 0;
+    virtual void follow(RunDialog dialog, EngineJob* job, const ShownRun& shown) = 0;
     // The snapshot view shows the preview picture for row; clearPicture empties it.
     virtual void showPicture(int row) = 0;
     virtual void clearPicture() = 0;
@@ -66,7 +64,7 @@ public:
     void withDownloadFolder(const std::function<void(const FolderHold&)>& then);
     // Stops waiting for the download folder.
     void cancelWait();
-    // The lock goes once nothing runs; at a quit, the window closes once the engine is idle.
+    // The lock goes once nothing runs; at a quit, the window closes once the session is idle.
     void releaseWhenIdle();
     // A run, the auto-save or the wait for the download folder has the camera.
     bool cameraOwned() const;
@@ -79,19 +77,11 @@ public:
 
     // The window is closing: no click starts anything, the wait and the player's next row end.
     void quit();
-    // Cancels every run and size check of the engine, the window's downloads, previews and index.
+    // Cancels every run of the session: the window's downloads, previews and index.
     void cancelAll();
     bool quitting() const { return m_quitting; }
 
 private:
-    struct DownloadRun
-    {
-        TransferRequest request;
-        QStringList entries, refusals;
-        QStringList createdFolders; // day folders the run made; removed again when left empty
-        int saved = 0;
-        int failed = 0;
-    };
     struct PreviewEnd
     {
         bool cancelled = false;
@@ -99,18 +89,16 @@ private:
     };
     // Whether a click may use the camera now: not while a run owns it, which the note then says.
     bool cameraFree();
-    // Hands the batch to the engine as one run with the dialog; entries are its row texts.
-    void startDownload(const Batch& batch, const QStringList& entries);
+    // Saves items as one run with the dialog.
+    void startDownload(const QList<SaveItem>& items);
     void retryHeld(const QList<int>& items);
-    void launchDownload(DownloadRun run);
-    void onDownloadFinished(DownloadRun run, bool cancelled);
+    void onDownloadFinished(const SaveReport& report);
     // Play from row on: the first ticked row's preview, then, once its player ended, the next.
     void previewFrom(int row);
     void onPreviewFetched(int row, const QString& entry);
     // Fetches the preview of entry as a job of its own, after removing the older preview files;
     // a failed fetch is reported naming the entry and the reason. then follows the job's end.
-    void fetchPreview(const WebCopyItem& item, const QString& entry,
-                      const std::function<void(const PreviewEnd&)>& then);
+    void fetchPreview(const QString& entry, const std::function<void(const PreviewEnd&)>& then);
 
     TransferView& m_view;
     CameraSession& m_session;
@@ -124,7 +112,7 @@ private:
     bool m_quitting = false;
     std::optional<int> m_playing; // the row whose video the player shows
     // The download run that ended last, for Retry failed.
-    std::optional<DownloadRun> m_lastDownload;
+    std::optional<SaveReport> m_lastDownload;
     bool m_retryOffered = false; // the download dialog shows a Download's failures
     QString m_savedFolder;       // where the last complete download saved its files
 };

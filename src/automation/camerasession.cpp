@@ -3,12 +3,14 @@
 #include "camera/address.h"
 #include "catalogue/dayindex.h"
 #include "common/cardnames.h"
+#include "transfer/batch.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 
 using namespace Qt::StringLiterals;
@@ -41,6 +43,9 @@ TransferRequest transferRequest(const CameraProfile& profile)
 CameraSession::CameraSession(CameraProfile profile, QObject* parent)
     : QObject(parent), m_profile(std::move(profile)), m_engine(new WebCopy(this))
 {
+    // The name the original layout gave the engine, by which tests find it.
+    m_engine->setObjectName(u"WebCopy1"_s);
+    connect(m_engine, &WebCopy::runFinished, this, &CameraSession::runFinished);
 }
 
 CameraSession::~CameraSession() = default;
@@ -75,6 +80,42 @@ DaySnapshotsJob* CameraSession::listSnapshots(const QString& day)
 DaysJob* CameraSession::listDays()
 {
     return launch(new DaysJob(*this));
+}
+
+SaveJob* CameraSession::save(const SaveRequest& request)
+{
+    return launch(new SaveJob(*this, request));
+}
+
+FetchJob* CameraSession::fetch(const QString& url, const QString& folder, const QString& name,
+                               qint64 maxBytes)
+{
+    return launch(new FetchJob(*this, {url, folder, name, maxBytes}));
+}
+
+FetchJob* CameraSession::fetchPreview(const QString& entry, const QString& folder, bool snapshotMode)
+{
+    return launch(new FetchJob(*this, previewItem(m_profile.address, entry, folder, snapshotMode)));
+}
+
+bool CameraSession::busy() const
+{
+    if (m_engine->isBusy()) {
+        return true;
+    }
+    const QList<EngineJob*> jobs = findChildren<EngineJob*>(Qt::FindDirectChildrenOnly);
+    return std::any_of(jobs.begin(), jobs.end(), [](const EngineJob* job) { return !job->isFinished(); });
+}
+
+void CameraSession::cancelAll()
+{
+    // A job made but not started yet would otherwise start its run after the stop.
+    for (EngineJob* job : findChildren<EngineJob*>(Qt::FindDirectChildrenOnly)) {
+        if (!job->isFinished()) {
+            job->cancel();
+        }
+    }
+    m_engine->cancelAll();
 }
 
 // --- the folder lock ---

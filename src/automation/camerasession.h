@@ -7,6 +7,7 @@
 #include "automation/daysave.h"
 #include "automation/daysnapshots.h"
 #include "automation/folderlock.h"
+#include "automation/savejob.h"
 #include "catalogue/listing.h"
 #include "common/job.h"
 #include "transfer/webcopy.h"
@@ -145,6 +146,10 @@ public:
     // A job already started keeps the profile it started with.
     void setProfile(CameraProfile profile) { m_profile = std::move(profile); }
     WebCopy& engine() { return *m_engine; }
+    // A run of the engine is queued or going, or a job that runs one is about to start it.
+    bool busy() const;
+    // Cancels every run: the session's jobs that run the engine and the engine's own.
+    void cancelAll();
 
     // Takes the download folder's lock for this session, by the policy, making the folder first
     // when the profile says so; a folder that is not there (nothing can write there yet) or is
@@ -157,6 +162,16 @@ public:
     DayListJob* listDay(const QString& day);
     DaySnapshotsJob* listSnapshots(const QString& day);
     DaysJob* listDays();
+    // The entries' files, each into its day folder (see automation/savejob.h).
+    SaveJob* save(const SaveRequest& request);
+    // One file from the camera at url, into folder as name, at most maxBytes.
+    FetchJob* fetch(const QString& url, const QString& folder, const QString& name, qint64 maxBytes);
+    // The preview of entry, into folder (see previewItem).
+    FetchJob* fetchPreview(const QString& entry, const QString& folder, bool snapshotMode);
+
+Q_SIGNALS:
+    // A run of the engine delivered its end: busy() may have turned false.
+    void runFinished();
 
 private:
     friend class FolderLockJob;

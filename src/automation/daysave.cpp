@@ -2,18 +2,14 @@
 
 #include "automation/camerasession.h"
 #include "catalogue/dayindex.h"
-#include "catalogue/growth.h"
 #include "common/daykey.h"
 #include "common/paths.h"
 #include "transfer/manifest.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 
-#include <cerrno>
-#include <cstring>
 #include <functional>
 #include <map>
 #include <optional>
@@ -30,8 +26,7 @@ using End = DaySaveReport::End;
 // What of the day is fetched, after what is known to be whole was left out.
 struct Plan
 {
-    QList<WebCopyItem> items;
-    QStringList entries;    // of items, for the messages
+    QList<SaveItem> items;
     int overwrites = 0;     // items whose local file is there and will be replaced
     ManifestWriter vouched; // files the camera confirmed once their day was over
 };
@@ -41,24 +36,6 @@ bool isThere(const QString& path)
 {
     struct stat st = {};
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
-}
-
-// Makes the day folder unless it is there; created tells whether this run made it.
-QString makeDayFolder(const CameraProfile& profile, const QString& folder, const QString& dayFolder,
-                      bool& created)
-{
-    created = false;
-    if (QFileInfo(dayFolder).isDir()) {
-        return {};
-    }
-    if (profile.makeDownloadFolder && !QDir().mkpath(folder)) {
-        return u"cannot create the folder %1"_s.arg(folder);
-    }
-    if (::mkdir(QFile::encodeName(dayFolder).constData(), 0777) != 0) {
-        return QString::fromLocal8Bit(std::strerror(errno));
-    }
-    created = true;
-    return {};
 }
 
 } // namespace
@@ -87,12 +64,11 @@ private:
     void askSize(const WebCopyItem& item, std::function<void(const SizeResult&)> then);
     void onSize(qint64 size, SavedState state);
     void onDamagedSize(const SizeResult& size, const CameraVersion& noted);
-    void plan(const WebCopyItem& item, const QString& entry, bool overwrite);
+    void plan(const SaveItem& item, bool overwrite);
     void afterPlan();
     void onAnswer(bool overwrite);
     bool stopped() { return m_cancelled || m_hooks.stopRequested(); }
-    TransferRequest transfer() const;
-    void onBatch(const TransferJob& batch);
+    void onBatch(const SaveReport& batch);
     void end(End how, const QString& why = {});
     // Carries on with then(job) once job has finished.
     void await(TransferJob* job, std::function<void(const TransferJob&)> then);
@@ -105,13 +81,10 @@ private:
     DaySaveHooks& m_hooks;
     DaySaveReport m_report;
     QString m_folder;
-    QStringList m_entries; // of the index, those the request accepts
-    Batch m_batch;
-    qsizetype m_next = 0; // the batch item to plan next
+    QList<SaveItem> m_items; // of the day's entries, those the request accepts
+    qsizetype m_next = 0;    // the item to plan next
     Plan m_plan;
     std::map<QString, SavedFiles> m_records;
-    std::optional<GrowthRule> m_growth;
-    bool m_created = false;
     bool m_cancelled = false;
     bool m_asking = false;       // an overwrite question is open
     QPointer<QObject> m_current; // the job the run waits for
@@ -121,15 +94,6 @@ void DaySaveJob::Steps::await(TransferJob* job, std::function<void(const Transfe
 {
     m_current = job;
     QObject::connect(job, &TransferJob::finished, &m_job, [job, then = std::move(then)] { then(*job); });
-}
-
-TransferRequest DaySaveJob::Steps::transfer() const
-{
-    TransferRequest request = transferRequest(m_profile);
-    if (m_rq.connections > 0) {
-        request.connections = m_rq.connections;
-    }
-    return request;
 }
 
 void DaySaveJob::Steps::start()
@@ -169,12 +133,10 @@ void DaySaveJob::Steps::cancel()
     if (m_asking) {
         return; // the answer's arrival ends the run
     }
-    if (auto* transfer = qobject_cast<TransferJob*>(m_current.data())) {
-        transfer->cancel();
-    } else if (auto* index = qobject_cast<DayListJob*>(m_current.data())) {
-        index->cancel();
-    } else if (auto* snapshots = qobject_cast<DaySnapshotsJob*>(m_current.data())) {
-        snapshots->cancel();
+    if (auto* size = qobject_cast<TransferJob*>(m_current.data())) {
+        size->cancel();
+    } else if (auto* job = qobject_cast<SessionJob*>(m_current.data())) {
+        job->cancel();
     }
 }
 
@@ -201,11 +163,10 @@ void DaySaveJob::Steps::onLists()
     if (snapshotsRead) {
         dayEntries += m_report.snapshots.entries;
     }
-    m_entries = dayEntries;
+    QStringList entries = dayEntries;
     if (m_rq.accepts) {
-        m_entries.removeIf([&](const QString& entry) { return !m_rq.accepts(entry); });
+        entries.removeIf([&](const QString& entry) { return !m_rq.accepts(entry); });
     }
-    const QStringList& entries = m_entries;
     if (!isUsableDownloadFolder(m_folder)) {
         // A folder text that is not an absolute path would put the day folder wherever the process
         // happens to be.
@@ -221,21 +182,19 @@ void DaySaveJob::Steps::onLists()
     const QDateTime pageDate = snapshotsRead ? m_report.snapshots.fetch.serverDate : QDateTime();
     const QDateTime cameraNow =
         !pageDate.isValid() || (indexDate.isValid() && indexDate > pageDate) ? indexDate : pageDate;
-    m_growth.emplace(m_rq.day, m_rq.newestDay, dayEntries, cameraNow);
-    m_batch = downloadBatch(m_profile.address, m_folder, entries, m_rq.day);
-    m_entries = m_batch.entries; // an index may name a recording twice: one item, one entry
+    // An index may name a recording twice: one item, one entry.
+    m_items = saveItems(m_profile, entries, {m_rq.day, dayEntries, m_rq.newestDay, cameraNow});
     planNext();
 }
 
 void DaySaveJob::Steps::planNext()
 {
-    const QStringList& entries = m_entries;
-    for (; m_next < m_batch.items.size(); ++m_next) {
-        WebCopyItem item = m_batch.items[m_next].item;
-        item.provisional = m_growth->mayStillGrow(entries.value(m_next));
+    for (; m_next < m_items.size(); ++m_next) {
+        const SaveItem& next = m_items[m_next];
+        const WebCopyItem& item = next.item;
         if (isRejected(item)) {
             ++m_report.failed;
-            m_hooks.itemRefused(refusalMessage(entries.value(m_next), m_batch.items[m_next].refusal));
+            m_hooks.itemRefused(refusalMessage(next.entry, next.refusal));
             continue;
         }
         const QString path = item.folder + u'/' + item.fileName;
@@ -245,9 +204,9 @@ void DaySaveJob::Steps::planNext()
         const std::optional<CameraVersion> damaged =
             !there && m_rq.skipSaved ? recordOf(item).damagedOnCamera(item.fileName) : std::nullopt;
         if (!there && !damaged) {
-            plan(item, entries.value(m_next), false);
+            plan(next, false);
         } else if (there && !m_rq.skipSaved) {
-            plan(item, entries.value(m_next), true);
+            plan(next, true);
         } else if (damaged || !knownWhole(item, state)) {
             if (stopped()) {
                 end(End::Cancelled);
@@ -267,7 +226,7 @@ void DaySaveJob::Steps::planNext()
 
 void DaySaveJob::Steps::askSize(const WebCopyItem& item, std::function<void(const SizeResult&)> then)
 {
-    const TransferRequest t = transfer();
+    const TransferRequest t = transferRequest(m_profile);
     await(m_engine.checkSize(item.url, t.user, t.password, t.limits, t.tls),
           [this, then = std::move(then)](const TransferJob& job) {
               m_report.sizesUnknown = m_report.sizesUnknown || job.sizeResult().sizeUnknown;
@@ -294,8 +253,7 @@ bool DaySaveJob::Steps::knownWhole(const WebCopyItem& item, SavedState& state)
 
 void DaySaveJob::Steps::onSize(qint64 size, SavedState state)
 {
-    WebCopyItem item = m_batch.items[m_next].item;
-    item.provisional = m_growth->mayStillGrow(m_entries.value(m_next));
+    const WebCopyItem& item = m_items[m_next].item;
     const QFileInfo local(item.folder + u'/' + item.fileName);
     if (!local.isSymLink() && local.isFile() && size >= 0 && size == local.size()) {
         ++m_report.skipped;
@@ -304,7 +262,7 @@ void DaySaveJob::Steps::onSize(qint64 size, SavedState state)
                                local.lastModified().toMSecsSinceEpoch());
         }
     } else {
-        plan(item, m_entries.value(m_next), true);
+        plan(m_items[m_next], true);
     }
     ++m_next;
     planNext();
@@ -315,18 +273,15 @@ void DaySaveJob::Steps::onDamagedSize(const SizeResult& size, const CameraVersio
     if (size.size >= 0 && CameraVersion{size.size, size.validator} == noted) {
         ++m_report.damagedOnCamera;
     } else {
-        WebCopyItem item = m_batch.items[m_next].item;
-        item.provisional = m_growth->mayStillGrow(m_entries.value(m_next));
-        plan(item, m_entries.value(m_next), false);
+        plan(m_items[m_next], false);
     }
     ++m_next;
     planNext();
 }
 
-void DaySaveJob::Steps::plan(const WebCopyItem& item, const QString& entry, bool overwrite)
+void DaySaveJob::Steps::plan(const SaveItem& item, bool overwrite)
 {
     m_plan.items.append(item);
-    m_plan.entries.append(entry);
     if (overwrite) {
         ++m_plan.overwrites;
     }
@@ -337,12 +292,6 @@ void DaySaveJob::Steps::afterPlan()
     m_plan.vouched.flush();
     if (m_plan.items.isEmpty()) {
         end(End::Done);
-        return;
-    }
-    if (const QString why = makeDayFolder(m_profile, m_folder, m_report.dayFolder, m_created);
-        !why.isEmpty()) {
-        m_report.failed += int(m_plan.items.size());
-        end(End::NoFolder, u"cannot create the folder %1: %2"_s.arg(m_report.dayFolder, why));
         return;
     }
     if (m_plan.overwrites == 0) {
@@ -370,42 +319,48 @@ void DaySaveJob::Steps::onAnswer(bool overwrite)
         end(End::Cancelled);
         return;
     }
-    TransferRequest request = transfer();
-    request.items = m_plan.items;
-    request.recordSaved = true;
-    TransferJob* batch = m_engine.start(request);
-    QObject::connect(batch, &TransferJob::progress, &m_job,
+    SaveJob* save = m_session.save({m_plan.items, m_rq.connections, true});
+    m_current = save;
+    QObject::connect(save, &SaveJob::progress, &m_job,
                      [this](const TransferProgress& p) { m_hooks.progress(p); });
-    QObject::connect(batch, &TransferJob::connectionsReduced, &m_job,
+    QObject::connect(save, &SaveJob::connectionsReduced, &m_job,
                      [this](int fewer) { m_hooks.connectionsReduced(fewer); });
-    await(batch, [this](const TransferJob& job) { onBatch(job); });
-    m_hooks.batchStarted(*batch, m_plan.entries);
+    QObject::connect(save, &SaveJob::finished, &m_job, [this](const SaveReport& report) { onBatch(report); });
+    // Not before the day folder is there: a day that cannot have one shows no run.
+    QObject::connect(save, &SaveJob::launching, &m_job, [this, save] {
+        QStringList entries;
+        for (const SaveItem& item : std::as_const(m_plan.items)) {
+            entries.append(item.entry);
+        }
+        m_hooks.batchStarted(*save, entries);
+    });
 }
 
-void DaySaveJob::Steps::onBatch(const TransferJob& batch)
+void DaySaveJob::Steps::onBatch(const SaveReport& batch)
 {
-    const QList<WebCopyFileResult> results = batch.results();
-    for (qsizetype i = 0; i < results.size(); ++i) {
-        const WebCopyFileResult& r = results[i];
-        ++(r.ok ? m_report.saved : m_report.failed);
-        if (r.ok) {
-            const WebCopyItem& item = m_plan.items[i];
-            m_report.bytesSaved += QFileInfo(item.folder + u'/' + item.fileName).size();
-            m_report.validators[m_plan.entries.value(i)] = r.validator;
-        }
-        m_hooks.itemDone(m_plan.entries.value(i), r.ok, r.error);
+    if (!batch.folderError.isEmpty()) {
+        m_report.failed += int(m_plan.items.size());
+        end(End::NoFolder, batch.folderError);
+        return;
     }
-    end(results.size() < m_plan.items.size() ? End::Cancelled : End::Done);
+    m_report.saved += batch.saved;
+    m_report.failed += batch.failed;
+    m_report.bytesSaved += batch.bytesSaved;
+    for (qsizetype i = 0; i < batch.results.size(); ++i) {
+        const WebCopyFileResult& r = batch.results[i];
+        const QString& entry = m_plan.items[i].entry;
+        if (r.ok) {
+            m_report.validators[entry] = r.validator;
+        }
+        m_hooks.itemDone(entry, r.ok, r.error);
+    }
+    end(batch.results.size() < m_plan.items.size() ? End::Cancelled : End::Done);
 }
 
 void DaySaveJob::Steps::end(End how, const QString& why)
 {
     m_report.end = how;
     m_report.why = why;
-    // A folder this run made and filled with nothing must not pass for a day already saved.
-    if (m_created && m_report.saved == 0) {
-        QDir().rmdir(m_report.dayFolder);
-    }
     m_current.clear();
     m_job.finish([this] { Q_EMIT m_job.finished(m_report); });
 }

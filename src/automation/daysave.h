@@ -1,11 +1,11 @@
 #pragma once
 // Saving one day of the card, the one way the window's auto-save and the command line's save and
-// sync do it: the day's index (or its picture folders' listings) fetched fresh, its entries made a
-// batch of that day alone, the day
-// folder decided, what the record of saved files (or the camera) vouches for left out, the rest
-// fetched, and the whole told as a tally. The front ends keep only what is theirs (a question, a
-// list, their output) through DaySaveHooks. The run is a job: each step starts an engine job and
-// the next step follows from its end, so no caller waits in a loop of its own.
+// sync do it: the day's index (or its picture folders' listings) fetched fresh, its entries made
+// items of that day alone, what the record of saved files (or the camera) vouches for left out, the
+// rest saved by the session's save of entries (automation/savejob.h), and the whole told as a tally. The
+// front ends keep only what is theirs (a question, a list, their output) through DaySaveHooks. The run is a
+// job: each step starts an engine job and the next step follows from its end, so no caller waits in a loop of
+// its own.
 #include "automation/dayfetch.h"
 #include "automation/daysnapshots.h"
 #include "common/job.h"
@@ -22,6 +22,7 @@
 namespace camsd {
 
 class CameraSession;
+class SaveJob;
 
 // What a day's save is about beyond the session's profile.
 struct DaySaveRequest
@@ -84,8 +85,9 @@ public:
     }
     // An entry that the batch rule refused: it is counted as failed and not fetched.
     virtual void itemRefused(const QString& /*message*/) {}
-    // The batch's job has been started; its first event is still to come.
-    virtual void batchStarted(TransferJob& /*job*/, const QStringList& /*entries*/) {}
+    // The save of the entries left to fetch hands its run to the engine, the day folder made; its
+    // first event is still to come.
+    virtual void batchStarted(SaveJob& /*job*/, const QStringList& /*entries*/) {}
     virtual void progress(const TransferProgress& /*p*/) {}
     virtual void connectionsReduced(int /*connections*/) {}
     // After the batch, in item order.

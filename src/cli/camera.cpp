@@ -84,13 +84,13 @@ Camera::Camera(const Context& c)
         throw Failure(ExitFailed, u"cannot lock the temporary folder: %1"_s.arg(m_workLock.errorString()));
     }
     removeAbandonedWorkFolders();
-    // Last: a constructor that throws has no destructor to take the engine back.
-    m_interruption.watch(&m_session.engine());
+    // Last: a constructor that throws has no destructor to take the session back.
+    m_interruption.watch(&m_session);
 }
 
 Camera::~Camera()
 {
-    m_interruption.unwatch(&m_session.engine());
+    m_interruption.unwatch(&m_session);
 }
 
 void Camera::throwIfUnreachable(const FetchResult& fetch, const QString& what) const

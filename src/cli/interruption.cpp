@@ -70,16 +70,16 @@ void Interruption::stopIfRequested()
     }
 }
 
-void Interruption::watch(WebCopy* engine)
+void Interruption::watch(CameraSession* session)
 {
     const std::lock_guard lock(m_mutex);
-    m_engines.append(engine);
+    m_sessions.append(session);
 }
 
-void Interruption::unwatch(WebCopy* engine)
+void Interruption::unwatch(CameraSession* session)
 {
     const std::lock_guard lock(m_mutex);
-    m_engines.removeAll(engine);
+    m_sessions.removeAll(session);
 }
 
 void Interruption::onSignal()
@@ -87,11 +87,12 @@ void Interruption::onSignal()
     char buffer[16];
     while (::read(wakeFds[0], buffer, sizeof buffer) > 0) {
     }
-    // Also when no run is busy: a size check in progress ends too. An engine is used on its own
-    // thread only; the lock keeps it there until the cancel is on its way.
+    // Also when no run is busy: a size check in progress ends too, and a save about to start its
+    // run. A session is used on its own thread only; the lock keeps it there until the cancel is
+    // on its way.
     const std::lock_guard lock(m_mutex);
-    for (WebCopy* engine : std::as_const(m_engines)) {
-        QMetaObject::invokeMethod(engine, [engine] { engine->cancelAll(); });
+    for (CameraSession* session : std::as_const(m_sessions)) {
+        QMetaObject::invokeMethod(session, [session] { session->cancelAll(); });
     }
 }
 

@@ -2,7 +2,7 @@
 // Ctrl-C, or a stop from the service manager, cancels the transfer in progress (the engine then
 // drops the partial file) and ends the command at its next step, instead of killing the process
 // with a partial file left beside the target.
-#include "transfer/webcopy.h"
+#include "automation/camerasession.h"
 
 #include <QList>
 #include <QObject>
@@ -25,18 +25,18 @@ public:
     static bool requested();
     // Throws Failure(ExitFailed) once an interruption came.
     static void stopIfRequested();
-    // An engine whose run an interruption cancels, from any thread, until unwatch. Cameras that
+    // A session whose runs an interruption cancels, from any thread, until unwatch. Cameras that
     // run at once each have their own, on a thread of their own.
-    void watch(WebCopy* engine);
-    // Before the engine goes.
-    void unwatch(WebCopy* engine);
+    void watch(CameraSession* session);
+    // Before the session goes.
+    void unwatch(CameraSession* session);
 
 private:
     void onSignal();
 
     QSocketNotifier* m_notifier = nullptr;
     std::mutex m_mutex;
-    QList<WebCopy*> m_engines;
+    QList<CameraSession*> m_sessions;
 };
 
 } // namespace camsd::cli

@@ -175,20 +175,33 @@ ProgressDialog::ProgressDialog(QWidget* parent)
     layout->addLayout(buttons);
 }
 
-void ProgressDialog::follow(TransferJob* job, const Shown& shown)
+template <typename Run, typename Ended>
+void ProgressDialog::followRun(Run* job, Ended ended, const Shown& shown)
 {
     // Jobs take their turns: the one shown is the one that started last.
-    connect(job, &TransferJob::started, this, [this, job, shown](int itemCount) {
+    connect(job, &Run::started, this, [this, job, shown](int itemCount) {
         m_job = job;
+        // Called only while m_job still holds it.
+        m_cancelJob = [job] { job->cancel(); };
         onRunStarted(itemCount, shown);
     });
-    connect(job, &TransferJob::progress, this, &ProgressDialog::onProgress);
-    connect(job, &TransferJob::itemDone, this, &ProgressDialog::onFileDone);
-    connect(job, &TransferJob::finished, this, [this, job](bool cancelled) {
+    connect(job, &Run::progress, this, &ProgressDialog::onProgress);
+    connect(job, &Run::itemDone, this, &ProgressDialog::onFileDone);
+    connect(job, ended, this, [this, job](bool cancelled) {
         if (m_job == job) {
             onRunFinished(cancelled);
         }
     });
+}
+
+void ProgressDialog::follow(EngineJob* job, const Shown& shown)
+{
+    followRun(job, &EngineJob::runEnded, shown);
+}
+
+void ProgressDialog::follow(TransferJob* job, const Shown& shown)
+{
+    followRun(job, &TransferJob::finished, shown);
 }
 
 void ProgressDialog::cancelRun()
@@ -202,7 +215,7 @@ void ProgressDialog::cancelRun()
     m_button->setEnabled(false);
     Q_EMIT copyCancel();
     if (m_job) {
-        m_job->cancel();
+        m_cancelJob();
     }
 }
 

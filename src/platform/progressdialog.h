@@ -6,6 +6,7 @@
 // that ends with failed items keeps it open with the tally and each failed name with its reason
 // in the window's words; Close then closes it, and "Retry failed" asks for a run of the failed
 // items only.
+#include "automation/enginejob.h"
 #include "transfer/webcopy.h"
 
 #include <QDialog>
@@ -15,6 +16,7 @@
 #include <QTimer>
 
 #include <deque>
+#include <functional>
 #include <map>
 
 class QLabel;
@@ -41,6 +43,8 @@ public:
 
     using Shown = ShownRun;
     // Shows job's run from its start; Cancel then cancels that job.
+    void follow(EngineJob* job, const Shown& shown = {});
+    // The same of a run of the engine itself.
     void follow(TransferJob* job, const Shown& shown = {});
     // Whether the dialog shows the failures of a run that has ended.
     bool showsFailures() const { return m_showsFailures; }
@@ -58,6 +62,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Either job: its run's started, progress, itemDone and, through ended, its end.
+    template <typename Run, typename Ended> void followRun(Run* job, Ended ended, const Shown& shown);
     void onRunStarted(int itemCount, const Shown& shown);
     void cancelRun();
     void onProgress(const TransferProgress& p);
@@ -87,7 +93,8 @@ private:
         bool done = false;
     };
 
-    QPointer<TransferJob> m_job;
+    QPointer<QObject> m_job;           // the job shown
+    std::function<void()> m_cancelJob; // cancels it
     bool m_running = false;
     bool m_cancelSent = false; // copyCancel goes out once a run
     bool m_showsFailures = false;

@@ -79,7 +79,7 @@ protected:
     {
         if (w.form) {
             // Nothing of a run may reach a window that is gone.
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !w->engine().isBusy(); }, Bound));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !w.engine().isBusy(); }, Bound));
         }
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     }
@@ -114,7 +114,7 @@ protected:
     void open()
     {
         w = fake::openWindow(programFolder());
-        forEveryJob(w->engine(), w.form.get(), [this](TransferJob& job) {
+        forEveryJob(w.engine(), w.form.get(), [this](TransferJob& job) {
             // After the dialog's own handler: it shows the runs it follows.
             QObject::connect(&job, &TransferJob::started, w.form.get(), [this](int items) {
                 runs.append({items, w->findChild<ProgressDialog*>()->isVisible(), hourglassShown()});
@@ -129,7 +129,7 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([this] { return !w->autoSaveInProgress(); }, Bound))
             << "the auto-save did not end";
     }
-    bool batchDone() const { return !w->engine().isBusy(); }
+    bool batchDone() const { return !w.engine().isBusy(); }
 
     QStringList rows() const
     {
@@ -670,7 +670,7 @@ TEST_P(AutoSaveOutcomeTest, TheProgramEndsByItselfOnlyWithAutoClose)
     }
     if (c.outcome == Outcome::Cancelled) {
         // The dialog's Cancel as soon as the batch (not the index) has started.
-        forEveryJob(w->engine(), w.form.get(), [this](TransferJob& job) {
+        forEveryJob(w.engine(), w.form.get(), [this](TransferJob& job) {
             QObject::connect(&job, &TransferJob::started, w.form.get(), [this](int items) {
                 if (items == 3) {
                     auto* dialog = w->findChild<ProgressDialog*>();

@@ -40,9 +40,9 @@ TEST_F(DownloadTest, TickedRowsLandByteExactInTheirDayFolders)
     w.folderField->setText(folder);
     // Rows: 1..5 the day, 6..7 the other day, 8 an entry whose day folder would leave the folder.
     list(day + other + QStringList{u"/sd/../../escape.avi"_s}, {1, 3, 8, 6, 7});
-    const EngineEvents seen(w->engine(), dialog());
+    const EngineEvents seen(w.engine(), dialog());
     std::optional<bool> madeBeforeTheRun;
-    forEveryJob(w->engine(), w.form.get(), [&](TransferJob&) {
+    forEveryJob(w.engine(), w.form.get(), [&](TransferJob&) {
         madeBeforeTheRun = madeBeforeTheRun.value_or(QFileInfo(folder + u'/' + OtherDay).isDir());
     });
 
@@ -73,7 +73,7 @@ TEST_F(DownloadTest, TickedRowsLandByteExactInTheirDayFolders)
         << failures->toPlainText().toStdString();
     cancelButton()->click();
     EXPECT_FALSE(dialog().isVisible());
-    EXPECT_FALSE(w->engine().isBusy());
+    EXPECT_FALSE(w.engine().isBusy());
     EXPECT_TRUE(w.messages->errors.isEmpty() && w.messages->infos.isEmpty());
 }
 
@@ -81,7 +81,7 @@ TEST_F(DownloadTest, AFailingFileIsSkippedAndTheDialogStaysOpenNamingIt)
 {
     open({u"--status"_s, day[1] + u"=500"_s});
     list(day.mid(0, 3), {1, 2, 3});
-    const EngineEvents seen(w->engine(), dialog());
+    const EngineEvents seen(w.engine(), dialog());
     w.downloadButton->click();
     ASSERT_TRUE(waitUntilIdle());
 
@@ -102,7 +102,7 @@ TEST_F(DownloadTest, AFailingFileIsSkippedAndTheDialogStaysOpenNamingIt)
     EXPECT_EQ(savedBelow(downloads.path()),
               (QStringList{Day + u'/' + fileName(day[0]), Day + u'/' + fileName(day[2])}));
     EXPECT_EQ(readFile(downloads.filePath(Day + u'/' + fileName(day[2]))), card.contents(day[2]));
-    EXPECT_FALSE(w->engine().isBusy());
+    EXPECT_FALSE(w.engine().isBusy());
     EXPECT_TRUE(w.messages->errors.isEmpty() && w.messages->infos.isEmpty());
 }
 
@@ -155,7 +155,7 @@ TEST_F(DownloadTest, ACompleteRunSaysWhereItSavedAndAnEmptyOneLeavesNoFolder)
         list(day.mid(0, 3), {2});
         if (c.cancel) {
             QObject::connect(
-                &w->engine(), &WebCopy::jobStarting, cancelButton(),
+                &w.engine(), &WebCopy::jobStarting, cancelButton(),
                 [this](TransferJob* job) {
                     QObject::connect(job, &TransferJob::started, cancelButton(), &QPushButton::click);
                 },
@@ -163,7 +163,7 @@ TEST_F(DownloadTest, ACompleteRunSaysWhereItSavedAndAnEmptyOneLeavesNoFolder)
         }
         std::optional<bool> madeBeforeTheRun;
         QObject context;
-        forEveryJob(w->engine(), &context, [&](TransferJob&) {
+        forEveryJob(w.engine(), &context, [&](TransferJob&) {
             madeBeforeTheRun = madeBeforeTheRun.value_or(QFileInfo(folder).isDir());
         });
         w.downloadButton->click();
@@ -194,7 +194,7 @@ TEST_F(DownloadTest, ARunWithoutItemsOnlyOpensAndClosesTheDialog)
     for (const Case& c : {Case{"Select all only", {}}, Case{"no row ticked", day}}) {
         SCOPED_TRACE(c.name);
         list(c.entries, {});
-        const EngineEvents seen(w->engine(), dialog());
+        const EngineEvents seen(w.engine(), dialog());
         // The button is disabled then; the auto-save calls the handler on a day without recordings.
         w->download();
         ASSERT_TRUE(waitUntilIdle());
@@ -212,7 +212,7 @@ TEST_F(DownloadTest, CancelKeepsFinishedFilesLeavesNoPartialOneAndFetchesNoMore)
     w.autoCloseBox->setChecked(true);
     CloseCounter closes;
     w->installEventFilter(&closes);
-    const EngineEvents seen(w->engine(), dialog());
+    const EngineEvents seen(w.engine(), dialog());
     cancelAt(fileName(day[1]), 50000);
     // The hourglass of whoever started the run, who takes it back later.
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
@@ -228,7 +228,7 @@ TEST_F(DownloadTest, CancelKeepsFinishedFilesLeavesNoPartialOneAndFetchesNoMore)
     EXPECT_EQ(savedBelow(downloads.path()), QStringList{Day + u'/' + fileName(day[0])});
     EXPECT_EQ(readFile(downloads.filePath(Day + u'/' + fileName(day[0]))), card.contents(day[0]));
     EXPECT_EQ(fetched(), (QStringList{day[0], day[1]}));
-    EXPECT_FALSE(w->engine().isBusy());
+    EXPECT_FALSE(w.engine().isBusy());
     EXPECT_EQ(closes.closes, 0);
 }
 
@@ -283,9 +283,9 @@ TEST_F(DownloadTest, EscapeCancelsARunAsSoonAsItsDialogShows)
         open({u"--stall"_s, day[1] + u"=50000"_s});
         list(day.mid(0, 3), {1, 2, 3});
         w->show();
-        const EngineEvents seen(w->engine(), dialog());
+        const EngineEvents seen(w.engine(), dialog());
         bool shown = false;
-        forEveryJob(w->engine(), w.form.get(), [&](TransferJob& job) {
+        forEveryJob(w.engine(), w.form.get(), [&](TransferJob& job) {
             QObject::connect(&job, &TransferJob::started, w.form.get(), [&] {
                 shown = dialog().isVisible();
                 QTest::keyClick(inDialog ? static_cast<QWidget*>(&dialog()) : w.form.get(), Qt::Key_Escape);
@@ -313,9 +313,9 @@ TEST_F(DownloadTest, ClosingDuringARunCancelsItRunsNoClickMadeMeanwhileAndQuits)
         list(day.mid(0, 3), {1, 2, 3});
         w.autoCloseBox->setChecked(autoClose);
         w->show();
-        const EngineEvents seen(w->engine(), dialog());
+        const EngineEvents seen(w.engine(), dialog());
         bool closed = false;
-        forEveryJob(w->engine(), w.form.get(), [&](TransferJob& job) {
+        forEveryJob(w.engine(), w.form.get(), [&](TransferJob& job) {
             QObject::connect(&job, &TransferJob::progress, w.form.get(), [&](const TransferProgress& p) {
                 if (!closed && p.fileName == fileName(day[1]) && p.received >= 50000) {
                     closed = true;
@@ -389,8 +389,8 @@ TEST_F(BatchTest, ACancelLosesNothingThatHadFinished)
     // A stalled file far down keeps the run going until the cancel.
     open({u"--stall"_s, entries[150] + u"=1000"_s});
     list(entries, {0});
-    const EngineEvents seen(w->engine(), dialog());
-    forEveryJob(w->engine(), w.form.get(), [this](TransferJob& job) {
+    const EngineEvents seen(w.engine(), dialog());
+    forEveryJob(w.engine(), w.form.get(), [this](TransferJob& job) {
         QObject::connect(&job, &TransferJob::itemDone, w.form.get(), [this](int index) {
             if (index == 60) {
                 QTimer::singleShot(0, cancelButton(), &QPushButton::click);

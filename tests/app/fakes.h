@@ -212,6 +212,8 @@ struct Window
     QTimer* autoSaveTimer = nullptr;
 
     MainWindow* operator->() const { return form.get(); }
+    // The download engine, by the name the original layout gave it.
+    WebCopy& engine() const { return control<WebCopy>(*form, "WebCopy1"); }
 
     void findControls()
     {

@@ -52,7 +52,7 @@ public:
     void showFolderText(const QString& folder) override { folderTexts.append(folder); }
     void showSaved(const QString& note) override { savedNote = note; }
     void clearSavedNote() override { savedNote.clear(); }
-    void follow(RunDialog dialog, TransferJob*, const ShownRun&) override { followed.append(dialog); }
+    void follow(RunDialog dialog, EngineJob*, const ShownRun&) override { followed.append(dialog); }
     void showPicture(int) override {}
     void clearPicture() override {}
     void closeWindow() override { ++closes; }
@@ -66,7 +66,7 @@ public:
         answer(false);
     }
     void tickAll() override { ++ticks; }
-    void followDaySave(TransferJob*, const QStringList& shown, bool) override { daySaveEntries = shown; }
+    void followDaySave(EngineJob*, const QStringList& shown, bool) override { daySaveEntries = shown; }
     // Answered on a later turn, as a person's click comes after the box shows.
     void ask(const QString& question, std::chrono::seconds answerYesAfter,
              std::function<void(MessageBoxes::Answer)> answer) override

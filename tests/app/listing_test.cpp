@@ -113,7 +113,7 @@ TEST_F(ListingTest, ADayPageListsItsRecordingsAndDisablesTheButtons)
     ASSERT_EQ(indexRequests().size(), 1);
     EXPECT_EQ(indexRequests().first(), u"/sd/%1/recdata.db 200"_s.arg(Day));
     EXPECT_TRUE(QFileInfo::exists(indexCopy()));
-    EXPECT_FALSE(w->engine().isBusy()); // the fetch's run has ended
+    EXPECT_FALSE(w.engine().isBusy()); // the fetch's run has ended
     EXPECT_TRUE(w.messages->errors.isEmpty());
 }
 
@@ -311,7 +311,7 @@ TEST_F(ListingTest, AnIndexLinkThatLeavesTheCameraIsNotFetched)
     const qsizetype before = cam.requests().size();
     w.listing->complete(u"<a href=\"@127.0.0.2:9/abcdefg.db\">x</a>\r\n"_s);
     EXPECT_EQ(cam.requests().size(), before);
-    EXPECT_FALSE(w->engine().isBusy()); // no run was queued for it
+    EXPECT_FALSE(w.engine().isBusy()); // no run was queued for it
     EXPECT_EQ(rows(), QStringList{SelectAllRow});
     EXPECT_TRUE(w->listNote().contains(u"leaves the camera"_s)) << w->listNote().toStdString();
 }
@@ -373,7 +373,7 @@ TEST_F(ListingTest, ANewerPageSupersedesOneStillFetchingItsIndex)
     const QString folderPage = page(u"/sd/"_s + OtherDay + u"/record000/"_s);
     // The folder page completes while the day page's index is in transfer.
     bool fired = false;
-    forEveryJob(w->engine(), w.form.get(), [&](TransferJob& job) {
+    forEveryJob(w.engine(), w.form.get(), [&](TransferJob& job) {
         QObject::connect(&job, &TransferJob::started, w.form.get(), [&] {
             if (!fired) {
                 fired = true;
@@ -406,7 +406,7 @@ TEST_F(ListingTest, ANewerPageGivesUpTheIndexFetchOfThePageItReplaced)
     const QString dayPage = page(u"/sd/"_s + Day + u'/');
     const QString otherPage = page(u"/sd/"_s + OtherDay + u'/');
     bool fired = false;
-    forEveryJob(w->engine(), w.form.get(), [&](TransferJob& job) {
+    forEveryJob(w.engine(), w.form.get(), [&](TransferJob& job) {
         QObject::connect(&job, &TransferJob::progress, w.form.get(), [&](const TransferProgress& p) {
             if (!fired && p.received > 0) { // the stalled index is on its way
                 fired = true;

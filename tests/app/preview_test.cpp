@@ -96,7 +96,7 @@ TEST_F(PreviewTest, PlayOpensEachTickedVideoAfterThePreviousPlayerEnded)
                  QGuiApplication::overrideCursor() != nullptr &&
                      QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor};
         // The player ends once the run's dialog has closed; the window handles its events meanwhile.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog().isVisible() && !w->engine().isBusy(); }, Bound));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog().isVisible() && !w.engine().isBusy(); }, Bound));
         o.requestsAtEnd = cam->requests().size();
         opened << o;
     };
@@ -282,7 +282,7 @@ TEST_F(PreviewTest, AClickWhileAnotherRunHasTheCameraIsRefusedAndLeavesItAlone)
         QPushButton* first = c.previewFirst ? w.previewButton : w.downloadButton;
         QPushButton* second = c.previewFirst ? w.downloadButton : w.previewButton;
         bool clicked = false;
-        forEveryJob(w->engine(), w.form.get(), [&](TransferJob& job) {
+        forEveryJob(w.engine(), w.form.get(), [&](TransferJob& job) {
             QObject::connect(&job, &TransferJob::progress, w.form.get(), [&](const TransferProgress& p) {
                 if (!clicked && p.received > 0) {
                     clicked = true;

@@ -161,7 +161,7 @@ protected:
     void cancelAt(const QString& name, qint64 bytes)
     {
         auto armed = std::make_shared<bool>(true);
-        forEveryJob(w->engine(), &w->engine(), [this, name, bytes, armed](TransferJob& job) {
+        forEveryJob(w.engine(), &w.engine(), [this, name, bytes, armed](TransferJob& job) {
             QObject::connect(&job, &TransferJob::progress, &job,
                              [this, name, bytes, armed](const TransferProgress& p) {
                                  if (*armed && p.fileName == name && p.received >= bytes) {

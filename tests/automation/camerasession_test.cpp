@@ -35,14 +35,14 @@ class LaterHooks final : public DaySaveHooks
 public:
     bool overwrite = true;
     int asked = 0;
-    std::function<void(TransferJob&)> onBatch;
+    std::function<void(SaveJob&)> onBatch;
 
     void confirmOverwrite(const QString&, int, const std::function<void(bool)>& answer) override
     {
         ++asked;
         QTimer::singleShot(0, [answer, yes = overwrite] { answer(yes); });
     }
-    void batchStarted(TransferJob& job, const QStringList&) override
+    void batchStarted(SaveJob& job, const QStringList&) override
     {
         if (onBatch) {
             onBatch(job);
@@ -161,7 +161,7 @@ TEST_F(SessionTest, ACancelledRunEndsAsCancelledWithItsJob)
     LaterHooks hooks;
     DaySaveJob* job = session().saveDay(dayRequest(), hooks);
     QPointer<DaySaveJob> watched = job;
-    hooks.onBatch = [job](TransferJob&) { job->cancel(); };
+    hooks.onBatch = [job](SaveJob&) { job->cancel(); };
     const DaySaveReport report = finish(job);
     EXPECT_EQ(report.end, DaySaveReport::End::Cancelled);
     EXPECT_LT(report.saved, 2);
