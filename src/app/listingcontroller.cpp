@@ -141,7 +141,7 @@ void ListingController::listSnapshots(quint64 run)
         return;
     }
     if (!document) {
-        m_view.report({WindowError::Kind::PageUnreadable, {}});
+        m_view.report({Error::Kind::PageUnreadable, {}});
         return;
     }
     m_rows.reset();
@@ -179,7 +179,7 @@ void ListingController::loadDayIndex()
     try {
         entries = readDayIndex(path).value_or(QStringList());
     } catch (const DayIndexError& e) {
-        m_view.report({WindowError::Kind::DayIndexUnreadable, QString::fromStdString(e.what())});
+        m_view.report({Error::Kind::DayIndexUnreadable, QString::fromStdString(e.what())});
         return;
     }
     m_view.showEntries(entries);

@@ -34,7 +34,7 @@ public:
     // The list's rows become "Select all" and entries, none ticked.
     virtual void showEntries(const QStringList& entries) = 0;
     virtual void setListNote(const QString& text) = 0;
-    virtual void report(const WindowError& error) = 0;
+    virtual void report(const Error& error) = 0;
     // Asks whether to trust the camera at url that showed certificate; answer(true) when trusted.
     virtual void trustCamera(const QUrl& url, const QSslCertificate& certificate,
                              const std::function<void(bool)>& answer) = 0;

@@ -354,7 +354,7 @@ bool MainWindow::runAutoClear()
     try {
         report = autoClear(directory, days, today, false, ClearWay::Trash);
     } catch (const AutoClearError& e) {
-        this->report({WindowError::Kind::AutoClearFailed, QString::fromStdString(e.what())});
+        this->report({Error::Kind::ClearFailed, QString::fromStdString(e.what())});
         return false;
     }
     // Said without a box: the clean-up also runs at start, with no one there.

@@ -225,7 +225,7 @@ private:
     QString snapshotModeCaption() const override;
     void showEntries(const QStringList& entries) override;
     void setListNote(const QString& text) override;
-    void report(const WindowError& error) override;
+    void report(const Error& error) override;
     void showError(const QString& text) override;
     void showInfo(const QString& text) override;
     void showFolderText(const QString& folder) override;

@@ -84,7 +84,7 @@ void MainWindow::setListNote(const QString& text)
     layOut();
 }
 
-void MainWindow::report(const WindowError& error)
+void MainWindow::report(const Error& error)
 {
     m_messages->error(this, errorText(error));
 }

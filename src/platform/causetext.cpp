@@ -109,17 +109,12 @@ QString failureText(const WebCopyFileResult& result)
     return causeText(result.cause);
 }
 
-QString errorText(const WindowError& error)
+QString errorText(const Error& error)
 {
-    switch (error.kind) {
-    case WindowError::Kind::PageUnreadable:
+    if (error.kind == Error::Kind::PageUnreadable) {
         return QCoreApplication::translate("camsd::CauseText",
                                            "The page's source could not be read from the browser.");
-    case WindowError::Kind::DayIndexUnreadable:
-    case WindowError::Kind::AutoClearFailed:
-        break;
     }
-    // The core's sentence names the file or folder and the reason.
     return error.detail;
 }
 

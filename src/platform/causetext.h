@@ -1,6 +1,7 @@
 #pragma once
 // The window's own sentences for why a download failed, worded from the cause the engine gives as
 // a value, in the window's language; the engine's English words are for the log.
+#include "common/error.h"
 #include "transfer/webcopy.h"
 
 #include <QString>
@@ -16,20 +17,8 @@ QString causeText(const FailureCause& cause);
 // window made itself, already in its language).
 QString failureText(const WebCopyFileResult& result);
 
-// A window handler's failure, as the controller that met it reports it: the kind says what could
-// not be done, the detail is the core's own sentence about it.
-struct WindowError
-{
-    enum class Kind {
-        PageUnreadable,     // the browser gave no page source
-        DayIndexUnreadable, // the fetched day index could not be read
-        AutoClearFailed,    // the clean-up of old day folders stopped
-    };
-    Kind kind = Kind::PageUnreadable;
-    QString detail;
-};
-
-// The message box's text for a handler's failure.
-QString errorText(const WindowError& error);
+// The message box's text for a failure a controller met: the kind in the window's words where it
+// has its own, otherwise the core's sentence, which names the file or folder and the reason.
+QString errorText(const Error& error);
 
 } // namespace camsd

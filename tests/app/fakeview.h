@@ -21,7 +21,7 @@ class View final : public ListingView, public TransferView, public AutoSaveView,
 public:
     // What the view was told, in order.
     QStringList notes, errors, infos, questions, notices;
-    std::vector<WindowError> reports;
+    std::vector<Error> reports;
     std::optional<QStringList> entries; // the list's rows as last shown; unset: never shown
     int ticks = 0;                      // times every row was ticked
     QStringList folderTexts;            // what the folder field was set to
@@ -46,7 +46,7 @@ public:
     QString snapshotModeCaption() const override { return QStringLiteral("AVI or JPG"); }
     void showEntries(const QStringList& shown) override { entries = shown; }
     void setListNote(const QString& text) override { notes.append(text); }
-    void report(const WindowError& error) override { reports.push_back(error); }
+    void report(const Error& error) override { reports.push_back(error); }
     void showError(const QString& text) override { errors.append(text); }
     void showInfo(const QString& text) override { infos.append(text); }
     void showFolderText(const QString& folder) override { folderTexts.append(folder); }

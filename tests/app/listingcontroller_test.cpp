@@ -79,14 +79,14 @@ TEST_F(ListingControllerTest, UnreadableSourcesAndIndexesAreReportedAsValues)
     pane.source = std::nullopt;
     listing.onListingLoaded();
     ASSERT_EQ(view.reports.size(), 1u);
-    EXPECT_EQ(view.reports[0].kind, WindowError::Kind::PageUnreadable);
+    EXPECT_EQ(view.reports[0].kind, Error::Kind::PageUnreadable);
     EXPECT_EQ(rows.rowCount(), 2);
 
     // An index copy that cannot be read empties the list first, then says why, naming the file.
     ASSERT_TRUE(QDir().mkdir(cache() + DayIndexName));
     listing.loadDayIndex();
     ASSERT_EQ(view.reports.size(), 2u);
-    EXPECT_EQ(view.reports[1].kind, WindowError::Kind::DayIndexUnreadable);
+    EXPECT_EQ(view.reports[1].kind, Error::Kind::DayIndexUnreadable);
     EXPECT_TRUE(view.reports[1].detail.contains(DayIndexName)) << view.reports[1].detail.toStdString();
     EXPECT_EQ(view.entries, QStringList());
 }
