@@ -139,7 +139,7 @@ void AutoSaveController::run()
         m_failed = 0;
         m_log.append(u"auto-save started for the day %1 from %2"_s.arg(m_day, m_session.profile().address));
         if (hold.state != LockState::Held) {
-            end(hold.state == LockState::Busy ? u"the auto-save was cancelled"_s : hold.error);
+            end(hold.state == LockState::Busy ? u"the auto-save was cancelled"_s : hold.error.detail);
             return;
         }
         // Only an address the user typed is ever contacted.

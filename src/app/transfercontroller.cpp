@@ -118,7 +118,7 @@ void TransferController::download()
     m_view.showFolderText(m_session.profile().folder);
     withDownloadFolder([this](const FolderHold& hold) {
         if (hold.state == LockState::Failed) {
-            m_view.showError(hold.error);
+            m_view.showError(errorText(hold.error));
         } else if (hold.state == LockState::Held && !m_quitting) {
             QStringList entries;
             for (const int row : m_rows.checkedRows()) {
@@ -157,7 +157,7 @@ void TransferController::retryFailed(const QList<int>& items)
     }
     withDownloadFolder([this, items](const FolderHold& hold) {
         if (hold.state == LockState::Failed) {
-            m_view.showError(hold.error);
+            m_view.showError(errorText(hold.error));
         } else if (hold.state == LockState::Held && !m_quitting) {
             retryHeld(items);
         }

@@ -11,7 +11,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <chrono>
 
 using namespace Qt::StringLiterals;
 
@@ -22,8 +21,6 @@ namespace {
 // Years of day folders make a few tens of KiB; what is far beyond is no card listing.
 constexpr qint64 ListingMaxBytes = qint64(4) << 20;
 const QString ListingName = u"listing.html"_s;
-// Between tries of a lock another run holds.
-constexpr std::chrono::milliseconds LockRetry{500};
 
 } // namespace
 
@@ -59,7 +56,16 @@ template <typename J> J* CameraSession::launch(J* job)
 
 FolderLockJob* CameraSession::holdFolder(LockPolicy policy)
 {
-    return launch(new FolderLockJob(*this, policy));
+    const QString folder = m_profile.folder;
+    // The program's own folder is made here rather than by the save, so that the first save into
+    // it is locked like every other.
+    if (m_profile.makeDownloadFolder && QFileInfo(folder).isAbsolute() && !QFileInfo(folder).exists()) {
+        QDir().mkpath(folder);
+    }
+    const bool lockable = !m_lock && QFileInfo(folder).isAbsolute() && QFileInfo(folder).isDir();
+    return FolderLockJob::hold(
+        lockable ? folder : QString(), policy, [this](FolderLock&& lock) { m_lock.emplace(std::move(lock)); },
+        this);
 }
 
 DaySaveJob* CameraSession::saveDay(const DaySaveRequest& request, DaySaveHooks& hooks)
@@ -116,63 +122,6 @@ void CameraSession::cancelAll()
         }
     }
     m_engine->cancelAll();
-}
-
-// --- the folder lock ---
-
-FolderLockJob::FolderLockJob(CameraSession& session, LockPolicy policy)
-    : SessionJob(&session), m_policy(policy)
-{
-}
-
-void FolderLockJob::start()
-{
-    attempt();
-}
-
-void FolderLockJob::attempt()
-{
-    auto& session = static_cast<CameraSession&>(*parent());
-    const CameraProfile& profile = session.profile();
-    const QString folder = profile.folder;
-    // The program's own folder is made here rather than by the save, so that the first save into
-    // it is locked like every other.
-    if (profile.makeDownloadFolder && QFileInfo(folder).isAbsolute() && !QFileInfo(folder).exists()) {
-        QDir().mkpath(folder);
-    }
-    if (session.m_lock || !QFileInfo(folder).isAbsolute() || !QFileInfo(folder).isDir()) {
-        m_result = {LockState::Held, {}};
-        finish([this] { Q_EMIT finished(m_result); });
-        return;
-    }
-    FolderLock lock(folder);
-    m_result.state = lock.tryLock();
-    if (m_result.state == LockState::Busy && m_policy == LockPolicy::Retry) {
-        if (m_retry == nullptr) {
-            m_retry = new QTimer(this);
-            m_retry->setSingleShot(true);
-            connect(m_retry, &QTimer::timeout, this, &FolderLockJob::attempt);
-            Q_EMIT waiting();
-        }
-        m_retry->start(LockRetry);
-        return;
-    }
-    if (m_result.state == LockState::Held) {
-        session.m_lock.emplace(std::move(lock));
-    } else if (m_result.state == LockState::Failed) {
-        m_result.error = lock.errorString();
-    }
-    finish([this] { Q_EMIT finished(m_result); });
-}
-
-void FolderLockJob::cancel()
-{
-    if (isFinished() || m_retry == nullptr || !m_retry->isActive()) {
-        return;
-    }
-    m_retry->stop();
-    m_result = {LockState::Busy, {}};
-    finish([this] { Q_EMIT finished(m_result); });
 }
 
 // --- a day's index ---

@@ -20,8 +20,6 @@
 #include <functional>
 #include <optional>
 
-class QTimer;
-
 namespace camsd {
 
 // Everything a session needs to know about the camera and the download folder.
@@ -43,12 +41,6 @@ struct CameraProfile
 
 // A request with the profile's login, limits, retries, connections and free-space bound.
 TransferRequest transferRequest(const CameraProfile& profile);
-
-// How a run waits for another writer of the download folder.
-enum class LockPolicy {
-    Try,   // once: Busy ends the run
-    Retry, // again on a timer, until held or cancelled
-};
 
 // A day's index, as listDay fetched and read it.
 class DayListJob final : public SessionJob
@@ -103,38 +95,6 @@ private:
     CardDays m_result;
 };
 
-// The lock of the download folder, taken by the policy: held, busy (another run writes there), or
-// failed with its reason.
-struct FolderHold
-{
-    LockState state = LockState::Failed;
-    QString error;
-};
-
-class FolderLockJob final : public SessionJob
-{
-    Q_OBJECT
-public:
-    void cancel() override;
-    const FolderHold& result() const { return m_result; }
-
-Q_SIGNALS:
-    // Retry only: the first try found the folder busy; the job tries again on a timer.
-    void waiting();
-    void finished(const camsd::FolderHold& hold);
-
-private:
-    friend class CameraSession;
-    FolderLockJob(CameraSession& session, LockPolicy policy);
-    ~FolderLockJob() override = default;
-    void start();
-    void attempt();
-
-    LockPolicy m_policy;
-    QTimer* m_retry = nullptr;
-    FolderHold m_result;
-};
-
 class CameraSession : public QObject
 {
     Q_OBJECT
@@ -174,7 +134,6 @@ Q_SIGNALS:
     void runFinished();
 
 private:
-    friend class FolderLockJob;
     template <typename J> J* launch(J* job);
 
     CameraProfile m_profile;

@@ -3,11 +3,11 @@
 #include "common/paths.h"
 
 #include <QFile>
+#include <QTimer>
 
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <thread>
 #include <utility>
 
 #include <fcntl.h>
@@ -21,8 +21,8 @@ namespace camsd {
 
 namespace {
 
-// Short enough that a stop is seen well within a second; a try is one system call.
-constexpr std::chrono::milliseconds RetryPause{100};
+// Between tries of a lock another run holds; a try is one system call, and a cancel needs no try.
+constexpr std::chrono::milliseconds RetryPause{250};
 
 QString systemReason(int error)
 {
@@ -94,19 +94,62 @@ LockState FolderLock::tryLock()
     return fail(u"cannot lock %1: %2"_s.arg(m_path, systemReason(error)));
 }
 
-LockState waitForLock(FolderLock& lock, const std::function<bool()>& stop,
-                      const std::function<void()>& waiting)
+FolderLockJob* FolderLockJob::hold(const QString& folder, LockPolicy policy,
+                                   std::function<void(FolderLock&&)> keep, QObject* owner)
 {
-    LockState state = lock.tryLock();
-    if (state != LockState::Busy) {
-        return state;
+    auto* job = new FolderLockJob(folder, policy, std::move(keep), owner);
+    // Later, so that the caller has connected to everything the job may say.
+    QTimer::singleShot(0, job, [job] { job->attempt(); });
+    return job;
+}
+
+FolderLockJob::FolderLockJob(const QString& folder, LockPolicy policy, std::function<void(FolderLock&&)> keep,
+                             QObject* owner)
+    : SessionJob(owner), m_folder(folder), m_policy(policy), m_keep(std::move(keep))
+{
+}
+
+void FolderLockJob::attempt()
+{
+    if (m_folder.isEmpty()) {
+        end({LockState::Held, {}});
+        return;
     }
-    waiting();
-    while (state == LockState::Busy && !stop()) {
-        std::this_thread::sleep_for(RetryPause);
-        state = lock.tryLock();
+    FolderLock lock(m_folder);
+    const LockState state = lock.tryLock();
+    if (state == LockState::Busy && m_policy == LockPolicy::Retry) {
+        if (m_retry == nullptr) {
+            m_retry = new QTimer(this);
+            m_retry->setSingleShot(true);
+            connect(m_retry, &QTimer::timeout, this, &FolderLockJob::attempt);
+            Q_EMIT waiting();
+        }
+        m_retry->start(RetryPause);
+        return;
     }
-    return state;
+    if (state == LockState::Held) {
+        m_keep(std::move(lock));
+        end({state, {}});
+    } else if (state == LockState::Busy) {
+        end({state, {Error::Kind::FolderBusy, {}, m_folder}});
+    } else {
+        end({state, {Error::Kind::FolderUnusable, lock.errorString(), m_folder}});
+    }
+}
+
+void FolderLockJob::end(FolderHold hold)
+{
+    m_result = std::move(hold);
+    finish([this] { Q_EMIT finished(m_result); });
+}
+
+void FolderLockJob::cancel()
+{
+    if (isFinished() || m_retry == nullptr || !m_retry->isActive()) {
+        return;
+    }
+    m_retry->stop();
+    end({LockState::Busy, {Error::Kind::Cancelled, {}, m_folder}});
 }
 
 } // namespace camsd

@@ -108,7 +108,7 @@ TEST_F(SessionTest, AFolderMadeForTheRunIsHeldAgainstACliRunAtOnce)
     session().setProfile(p);
 
     const FolderHold hold = finish(session().holdFolder(LockPolicy::Try));
-    ASSERT_EQ(hold.state, LockState::Held) << hold.error.toStdString();
+    ASSERT_EQ(hold.state, LockState::Held) << hold.error.detail.toStdString();
     ASSERT_TRUE(QFileInfo(p.folder).isDir());
     EXPECT_TRUE(session().holdsFolder());
 

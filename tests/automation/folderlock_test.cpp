@@ -1,16 +1,21 @@
 #include "automation/folderlock.h"
 
+#include "support/eventloop.h"
 #include "support/files.h"
 #include "support/printers.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QObject>
+#include <QPointer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <utility>
 
 #include <csignal>
 #include <sys/stat.h>
@@ -157,50 +162,106 @@ TEST_F(FolderLockTest, AFolderThatIsMissingOrNotWritableFailsWithTheSystemsReaso
     EXPECT_EQ(held, LockState::Held) << shared.errorString().toStdString();
 }
 
-TEST_F(FolderLockTest, AWaitSaysSoOnceAndEndsWhenTheLockIsFreeOrAStopComes)
+// What a lock job said: its waiting signals, its one finished, and the lock it handed over.
+struct LockJobRun
+{
+    int waiting = 0;
+    int finished = 0;
+    FolderHold hold;
+    std::optional<FolderLock> kept;
+    QPointer<FolderLockJob> job;
+
+    LockJobRun(const QString& folder, LockPolicy policy, QObject* owner)
+    {
+        job = FolderLockJob::hold(
+            folder, policy, [this](FolderLock&& lock) { kept.emplace(std::move(lock)); }, owner);
+        QObject::connect(job, &FolderLockJob::waiting, owner, [this] { ++waiting; });
+        QObject::connect(job, &FolderLockJob::finished, owner, [this](const FolderHold& h) {
+            hold = h;
+            ++finished;
+        });
+    }
+    bool waitEnd()
+    {
+        return waitUntil([this] { return finished > 0; });
+    }
+};
+
+TEST_F(FolderLockTest, AWaitingJobSaysSoOnceAndHoldsTheFolderOnceItsHolderLetsGo)
 {
     std::optional<FolderLock> holder(std::in_place, folder());
     ASSERT_EQ(holder->tryLock(), LockState::Held);
+    QObject owner;
+    LockJobRun run(folder(), LockPolicy::Retry, &owner);
+    ASSERT_TRUE(waitUntil([&] { return run.waiting > 0; }));
+    EXPECT_EQ(run.finished, 0);
+    holder.reset();
 
-    // The holder lets go while the other waits: on the third question whether to stop.
-    std::optional<FolderLock> waiter(std::in_place, folder());
-    int asked = 0;
-    int waitingSaid = 0;
-    const LockState afterRelease = waitForLock(
-        *waiter,
-        [&] {
-            if (++asked == 3) {
-                holder.reset();
-            }
-            return false;
-        },
-        [&] { ++waitingSaid; });
-    EXPECT_EQ(afterRelease, LockState::Held);
-    EXPECT_EQ(asked, 3);
-    EXPECT_EQ(waitingSaid, 1);
+    ASSERT_TRUE(run.waitEnd());
+    EXPECT_EQ(run.hold.state, LockState::Held);
+    EXPECT_FALSE(run.hold.error.failed());
+    EXPECT_EQ(run.waiting, 1);
+    ASSERT_TRUE(run.kept.has_value());
+    FolderLock other(folder());
+    EXPECT_EQ(other.tryLock(), LockState::Busy);
+    // Gone after its one finished, taking nothing with it.
+    ASSERT_TRUE(waitUntil([&] { return run.job.isNull(); }));
+    EXPECT_EQ(run.finished, 1);
+    EXPECT_EQ(other.tryLock(), LockState::Busy);
+}
 
-    // A stop ends the wait with the lock still busy.
-    FolderLock stopped(folder());
-    waitingSaid = 0;
-    asked = 0;
-    EXPECT_EQ(waitForLock(
-                  stopped, [&] { return ++asked == 2; }, [&] { ++waitingSaid; }),
-              LockState::Busy);
-    EXPECT_EQ(waitingSaid, 1);
-    EXPECT_EQ(asked, 2);
+TEST_F(FolderLockTest, ACancelEndsAWaitAtOnceWithoutTheLock)
+{
+    FolderLock holder(folder());
+    ASSERT_EQ(holder.tryLock(), LockState::Held);
+    QObject owner;
+    LockJobRun run(folder(), LockPolicy::Retry, &owner);
+    ASSERT_TRUE(waitUntil([&] { return run.waiting > 0; }));
+    run.job->cancel();
+    EXPECT_EQ(run.finished, 1);
+    EXPECT_EQ(run.hold.state, LockState::Busy);
+    EXPECT_EQ(run.hold.error.kind, Error::Kind::Cancelled);
+    EXPECT_FALSE(run.kept.has_value());
+    run.job->cancel(); // a second cancel finds it finished
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(run.job.isNull());
+    EXPECT_EQ(run.finished, 1);
+}
 
-    // Free, or unusable: no wait, nothing said, no stop asked.
-    waiter.reset();
-    asked = 0;
-    waitingSaid = 0;
-    const auto stop = [&] { return ++asked > 0; };
-    const auto waiting = [&] { ++waitingSaid; };
-    FolderLock free(folder());
-    EXPECT_EQ(waitForLock(free, stop, waiting), LockState::Held);
-    FolderLock missing(elsewhere(u"missing"_s));
-    EXPECT_EQ(waitForLock(missing, stop, waiting), LockState::Failed);
-    EXPECT_EQ(asked, 0);
-    EXPECT_EQ(waitingSaid, 0);
+TEST_F(FolderLockTest, AJobThatNeedNotWaitEndsOnItsFirstTry)
+{
+    FolderLock holder(folder() + u"/busy"_s);
+    ASSERT_TRUE(QDir().mkpath(folder() + u"/busy"_s));
+    ASSERT_EQ(holder.tryLock(), LockState::Held);
+    ASSERT_TRUE(QDir().mkpath(folder() + u"/free"_s));
+    struct Case
+    {
+        QString folder;
+        LockState state;
+        Error::Kind kind;
+        bool kept;
+    };
+    const Case cases[] = {
+        {folder() + u"/free"_s, LockState::Held, Error::Kind::None, true},
+        {folder() + u"/busy"_s, LockState::Busy, Error::Kind::FolderBusy, false},
+        {elsewhere(u"missing"_s), LockState::Failed, Error::Kind::FolderUnusable, false},
+        {QString(), LockState::Held, Error::Kind::None, false}, // nothing to lock
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder.toStdString());
+        QObject owner;
+        LockJobRun run(c.folder, LockPolicy::Try, &owner);
+        EXPECT_EQ(run.finished, 0); // not before the caller could connect
+        ASSERT_TRUE(run.waitEnd());
+        EXPECT_EQ(run.hold.state, c.state);
+        EXPECT_EQ(run.hold.error.kind, c.kind);
+        EXPECT_EQ(run.kept.has_value(), c.kept);
+        EXPECT_EQ(run.waiting, 0);
+        if (c.kind == Error::Kind::FolderUnusable) {
+            EXPECT_TRUE(run.hold.error.detail.contains(c.folder)) << run.hold.error.detail.toStdString();
+            EXPECT_EQ(run.hold.error.path, c.folder);
+        }
+    }
 }
 
 } // namespace
