@@ -1,8 +1,8 @@
 #include "app/exportcontroller.h"
 
-#include "app/exportrun.h"
 #include "automation/camerasession.h"
 #include "catalogue/recordingspan.h"
+#include "export/exportjob.h"
 #include "export/exportplan.h"
 #include "transfer/batch.h"
 
@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -34,7 +35,7 @@ ExportController::~ExportController() = default;
 
 bool ExportController::allowed() const
 {
-    if (m_view.cameraBusy() || m_run) {
+    if (m_view.cameraBusy() || m_job) {
         return false;
     }
     const QStringList ticked = m_view.tickedEntries();
@@ -102,33 +103,50 @@ void ExportController::start(const QString& file)
         m_view.showError(tr("No ticked recording tells its time in its name: nothing to export."));
         return;
     }
-    m_view.showExportProgress([this] {
-        if (m_run) {
-            m_run->cancel();
+    // Held to the end, as the command line's export holds it: a clear must not take a recording
+    // being read.
+    const QString folder = m_session.profile().folder;
+    FolderLock lock(folder);
+    if (QFileInfo(folder).isDir() && lock.tryLock() != LockState::Held) {
+        m_view.showError(lock.errorString().isEmpty()
+                             ? tr("Another run is saving into %1: export once it is done.")
+                                   .arg(QDir::toNativeSeparators(folder))
+                             : lock.errorString());
+        return;
+    }
+    const QString target = QFileInfo(file).absoluteFilePath();
+    m_job = ExportJob::start(plan, target, this, std::move(lock));
+    m_view.showExportProgress([job = m_job] {
+        if (job) {
+            job->cancel();
         }
     });
-    const QString target = QFileInfo(file).absoluteFilePath();
-    m_run = std::make_unique<ExportRun>(
-        this, plan, target,
-        [this](int permille, const QString& name) { m_view.exportProgress(permille, name); },
-        [this, plan, target](const ExportOutcome& outcome) { onFinished(plan, target, outcome); });
+    connect(m_job, &ExportJob::progress, this,
+            [this](const ExportProgress& p) { m_view.exportProgress(exportPermille(p), p.name); });
+    connect(m_job, &ExportJob::finished, this,
+            [this, plan, target](const ExportOutcome& outcome) { onFinished(plan, target, outcome); });
 }
 
 void ExportController::stop()
 {
-    m_run.reset();
+    if (ExportJob* job = m_job.data()) {
+        // Nothing more reaches the view; the job ends on its own once its thread has.
+        job->disconnect(this);
+        job->cancelAndWait();
+        m_job.clear();
+    }
     m_view.hideExportProgress();
 }
 
 void ExportController::onFinished(const ExportPlan& plan, const QString& target, const ExportOutcome& outcome)
 {
     stop();
-    if (outcome.cancelled) {
+    if (outcome.error.kind == Error::Kind::Cancelled) {
         m_view.setListNote(tr("Export cancelled: nothing written"));
         return;
     }
-    if (!outcome.error.isEmpty()) {
-        m_view.showError(tr("The export failed, nothing was written: %1").arg(outcome.error));
+    if (outcome.error.failed()) {
+        m_view.showError(tr("The export failed, nothing was written: %1").arg(outcome.error.detail));
         return;
     }
     QStringList lines{tr("Wrote %1").arg(QDir::toNativeSeparators(target)),

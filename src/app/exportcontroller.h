@@ -2,16 +2,16 @@
 // "Export ticked as one video...": the ticked recordings, saved in the download folder, joined into
 // one file off the window's thread.
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
-#include <memory>
 
 namespace camsd {
 
 class CameraSession;
-class ExportRun;
+class ExportJob;
 struct ExportOutcome;
 struct ExportPlan;
 
@@ -40,7 +40,7 @@ class ExportController final : public QObject
     Q_OBJECT
 public:
     ExportController(ExportView& view, const CameraSession& session, QObject* parent = nullptr);
-    // Stops an export in progress and waits for it.
+    // An export in progress goes with it, and is waited for.
     ~ExportController() override;
 
     // A ticked row is a video and nothing runs that the export must wait for.
@@ -63,7 +63,7 @@ private:
 
     ExportView& m_view;
     const CameraSession& m_session;
-    std::unique_ptr<ExportRun> m_run; // in progress
+    QPointer<ExportJob> m_job; // in progress
 };
 
 } // namespace camsd

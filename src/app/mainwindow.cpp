@@ -68,9 +68,7 @@ void MainWindow::initialise()
     }
     refreshProfile();
     // A clean-up that failed is looked into before any run saves into the folder.
-    if (runAutoClear()) {
-        armAutoSave();
-    }
+    runAutoClear([this] { armAutoSave(); });
 }
 
 // The controls' values as a settings record.
@@ -323,10 +321,11 @@ void MainWindow::onAutoSaveTimer()
     m_autoSave->onTimer();
 }
 
-bool MainWindow::runAutoClear()
+void MainWindow::runAutoClear(const std::function<void()>& whenDone)
 {
     if (!m_options.autoClearBox->isChecked()) {
-        return true;
+        whenDone();
+        return;
     }
     const int days = m_options.clearDaysField->value();
     const QDate today = m_clock->now().date();
@@ -341,23 +340,33 @@ bool MainWindow::runAutoClear()
         // Another run saves there now; the next start clears.
         setListNote(tr("Auto clear skipped: another run is saving into %1.")
                         .arg(QDir::toNativeSeparators(directory)));
-        return true;
+        whenDone();
+        return;
     }
     if (state == LockState::Failed) {
         m_log.append(u"auto clear skipped: "_s + lock.errorString());
         setListNote(
             tr("Auto clear skipped: the download folder cannot be locked: %1").arg(lock.errorString()));
-        return true;
+        whenDone();
+        return;
     }
     // Into the desktop's trash: a tick made by mistake removes at once, and must cost nothing.
-    AutoClearReport report;
-    try {
-        report = autoClear(directory, days, today, false, ClearWay::Trash);
-    } catch (const AutoClearError& e) {
-        this->report({Error::Kind::ClearFailed, QString::fromStdString(e.what())});
-        return false;
-    }
-    // Said without a box: the clean-up also runs at start, with no one there.
+    AutoClearJob* job =
+        AutoClearJob::clear({directory, days, today, false, ClearWay::Trash}, this, std::move(lock));
+    connect(job, &AutoClearJob::finished, this, [this, whenDone](const ClearResult& result) {
+        if (result.error.kind == Error::Kind::ClearFailed) {
+            report(result.error);
+            return;
+        }
+        showCleared(result.report);
+        whenDone();
+    });
+}
+
+// Said without a box: the clean-up also runs at start, with no one there.
+void MainWindow::showCleared(const AutoClearReport& report)
+{
+    const QString& directory = report.directory;
     QStringList lines;
     QStringList trashed;
     QStringList removed;
@@ -383,7 +392,6 @@ bool MainWindow::runAutoClear()
     if (!lines.isEmpty()) {
         setListNote(lines.join(u'\n'));
     }
-    return true;
 }
 
 void MainWindow::armAutoSave()

@@ -38,6 +38,7 @@ class QUrl;
 
 namespace camsd {
 
+struct AutoClearReport;
 class DirectoryEdit;
 class GapCheckBox;
 class GradientLabel;
@@ -181,7 +182,10 @@ private:
     void stopAndQuit();
     void onCancelled();
     // False when the clean-up stopped with an error.
-    bool runAutoClear();
+    // Clears the old day folders when the box is ticked, then whenDone, unless the clear could
+    // not run at all: that is looked into first.
+    void runAutoClear(const std::function<void()>& whenDone);
+    void showCleared(const AutoClearReport& report);
     void armAutoSave();
 
     // Camera pages and the list.

@@ -509,7 +509,7 @@ void MainWindow::bindHandlers()
     // Clicks only: a tick set from code runs no handler.
     connect(m_options.snapshotModeBox, &QCheckBox::clicked, this, &MainWindow::updatePreviewCaption);
     connect(m_options.autoSaveBox, &QCheckBox::clicked, this, &MainWindow::armAutoSave);
-    connect(m_options.autoClearBox, &QCheckBox::clicked, this, &MainWindow::runAutoClear);
+    connect(m_options.autoClearBox, &QCheckBox::clicked, this, [this] { runAutoClear([] {}); });
     connect(m_options.creditLabel, &GradientLabel::clicked, this, &MainWindow::showCredits);
     connect(m_buttons.showCardButton, &QPushButton::clicked, this, &MainWindow::showCard);
     connect(m_buttons.showCameraButton, &QPushButton::clicked, this, &MainWindow::showCamera);

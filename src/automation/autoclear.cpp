@@ -2,6 +2,7 @@
 
 #include "automation/dayverify.h"
 #include "common/daykey.h"
+#include "common/offthread.h"
 #include "common/paths.h"
 #include "common/statefile.h"
 
@@ -9,12 +10,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <dirent.h>
@@ -296,7 +300,7 @@ QString lastClearedDay(int days, const QDate& today)
 }
 
 AutoClearReport autoClear(const QString& directoryText, int days, const QDate& today, bool dryRun,
-                          ClearWay way)
+                          ClearWay way, const std::function<bool()>& stop)
 {
     if (way == ClearWay::Trash && !hasUserDataFolder()) {
         way = ClearWay::Delete;
@@ -347,6 +351,10 @@ AutoClearReport autoClear(const QString& directoryText, int days, const QDate& t
             std::stoll(name) > cutOffNumber) {
             continue;
         }
+        if (stop && stop()) {
+            report.stopped = true;
+            return report;
+        }
         const QString dayPath = base + QString::fromLatin1(name);
         QString failure;
         switch (clearDayFolder(dir.fd(), name, dayPath, dryRun, way, failure)) {
@@ -369,6 +377,70 @@ AutoClearReport autoClear(const QString& directoryText, int days, const QDate& t
         report.recordFailure = noteCleared(base, lastClearedDay(days, today));
     }
     return report;
+}
+
+AutoClearJob* AutoClearJob::clear(const ClearRequest& request, QObject* owner, std::optional<FolderLock> lock)
+{
+    auto* job = new AutoClearJob(request, owner, std::move(lock));
+    // Later, so that the caller has connected to everything the job may say.
+    QTimer::singleShot(0, job, [job] { job->start(); });
+    return job;
+}
+
+AutoClearJob::AutoClearJob(const ClearRequest& request, QObject* owner, std::optional<FolderLock> lock)
+    : SessionJob(owner), m_request(request), m_lock(std::move(lock))
+{
+}
+
+namespace {
+
+ClearResult clearAsAsked(const ClearRequest& r, const std::atomic<bool>& stop)
+{
+    ClearResult result;
+    try {
+        result.report = autoClear(r.directory, r.days, r.today, r.dryRun, r.way, [&] { return stop.load(); });
+    } catch (const AutoClearError& e) {
+        result.report.directory = withTrailingSeparator(r.directory);
+        result.error = {Error::Kind::ClearFailed, QString::fromStdString(e.what()), result.report.directory};
+        return result;
+    }
+    const AutoClearReport& report = result.report;
+    if (report.stopped) {
+        result.error = {Error::Kind::Cancelled, {}, report.directory};
+    } else if (!report.failed.isEmpty()) {
+        const AutoClearFailure& first = report.failed.constFirst();
+        result.error = {Error::Kind::ClearIncomplete, u"%1: %2"_s.arg(first.folder, first.reason),
+                        first.folder, report.failed.size()};
+    } else if (!report.recordFailure.isEmpty()) {
+        result.error = {Error::Kind::ClearIncomplete, report.recordFailure,
+                        report.directory + ClearedRecordName};
+    }
+    return result;
+}
+
+} // namespace
+
+AutoClearJob::~AutoClearJob()
+{
+    m_stop = true;   // the owner that takes it waits for its thread: the sooner the better
+    delete m_worker; // before the lock goes
+}
+
+void AutoClearJob::cancel()
+{
+    m_stop = true;
+}
+
+void AutoClearJob::start()
+{
+    auto done = std::make_shared<ClearResult>();
+    m_worker = new OffThread([this, done] { *done = clearAsAsked(m_request, m_stop); },
+                             [this, done] {
+                                 m_result = std::move(*done);
+                                 m_lock.reset(); // free for the next run as soon as the folders are gone
+                                 finish([this] { Q_EMIT finished(m_result); });
+                             },
+                             this);
 }
 
 } // namespace camsd

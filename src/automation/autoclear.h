@@ -1,14 +1,23 @@
 #pragma once
 // The auto-clear: empties and removes the day folders of the download folder that are older than
 // the number of days to keep.
+#include "automation/folderlock.h"
+#include "common/error.h"
+#include "common/job.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <functional>
+#include <optional>
 #include <stdexcept>
 
 namespace camsd {
+
+class OffThread;
 
 struct AutoClearFailure
 {
@@ -26,6 +35,8 @@ struct AutoClearReport
     // Why the record of the days cleared could not be written (empty: it was): a sync would then
     // fetch those days again.
     QString recordFailure;
+    // A stop came between two day folders: the later ones were not looked at, and nothing noted.
+    bool stopped = false;
 };
 
 // The record in the download folder of the newest day a clear went through, so that a later sync
@@ -52,10 +63,59 @@ enum class ClearWay { Delete, Trash };
 QString lastClearedDay(int days, const QDate& today);
 
 AutoClearReport autoClear(const QString& directoryText, int days, const QDate& today, bool dryRun = false,
-                          ClearWay way = ClearWay::Delete);
+                          ClearWay way = ClearWay::Delete, const std::function<bool()>& stop = {});
 
 // The newest day an earlier clear of the folder went through (yyyymmdd), every older day with it;
 // empty when no clear noted one, or when its record holds no day.
 QString clearedThrough(const QString& directoryText);
+
+struct ClearRequest
+{
+    QString directory; // the folder text
+    int days = 0;
+    QDate today;
+    bool dryRun = false;
+    ClearWay way = ClearWay::Delete;
+};
+
+// A clear as far as it went. error: ClearFailed when the folder could not be used (nothing was
+// touched), ClearIncomplete when day folders (count) or the record could not be cleared or
+// written (its detail names the first), Cancelled when a cancel cut it short.
+struct ClearResult
+{
+    AutoClearReport report;
+    Error error;
+};
+
+// The clear as a job of the one contract (common/job.h): it runs on a thread of its own, so
+// that a folder of many days on a slow share does not stop the window, and finishes on the thread
+// that started it.
+class AutoClearJob final : public SessionJob
+{
+    Q_OBJECT
+public:
+    // Starts on the next turn. lock, when given, is held until the job finishes: a run saving into
+    // a day folder must not see it go.
+    static AutoClearJob* clear(const ClearRequest& request, QObject* owner,
+                               std::optional<FolderLock> lock = std::nullopt);
+
+    // Stops before the next day folder; the one being cleared is cleared whole.
+    void cancel() override;
+    const ClearResult& result() const { return m_result; }
+
+Q_SIGNALS:
+    void finished(const camsd::ClearResult& result);
+
+private:
+    AutoClearJob(const ClearRequest& request, QObject* owner, std::optional<FolderLock> lock);
+    ~AutoClearJob() override;
+    void start();
+
+    ClearRequest m_request;
+    std::optional<FolderLock> m_lock;
+    std::atomic<bool> m_stop{false}; // read by the thread, which the job outlives
+    OffThread* m_worker = nullptr;
+    ClearResult m_result;
+};
 
 } // namespace camsd

@@ -12,12 +12,17 @@
 #include "common/daykey.h"
 #include "common/filenames.h"
 #include "common/paths.h"
+#include "export/exportjob.h"
 #include "export/videoexport.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -535,12 +540,13 @@ int clearCommand(const Context& c)
     // A dry run writes nothing, so it runs beside a run that does.
     const std::optional<FolderLock> lock =
         c.call.dryRun ? std::nullopt : std::optional<FolderLock>(holdDownloadFolder(c));
-    AutoClearReport report;
-    try {
-        report = autoClear(c.config.directory, days, c.today, c.call.dryRun);
-    } catch (const AutoClearError& e) {
-        throw Failure(ExitUsage, QString::fromStdString(e.what()));
+    QObject owner; // takes the job with it
+    const ClearResult result =
+        waitFor(AutoClearJob::clear({c.config.directory, days, c.today, c.call.dryRun}, &owner));
+    if (result.error.kind == Error::Kind::ClearFailed) {
+        throw Failure(ExitUsage, result.error.detail);
     }
+    const AutoClearReport& report = result.report;
     for (const QString& folder : report.removed) {
         c.console.out(folder);
     }
@@ -553,7 +559,26 @@ int clearCommand(const Context& c)
     }
     // A clear takes a moment and is not cut short; a stop meanwhile still ends the command as stopped.
     Interruption::stopIfRequested();
-    return report.failed.isEmpty() && report.recordFailure.isEmpty() ? ExitOk : ExitFailed;
+    return result.error.failed() ? ExitFailed : ExitOk;
+}
+
+// An export's progress as the transfer line shows it, its rate over the recording being read.
+TransferProgress shownProgress(const ExportProgress& p, const QElapsedTimer& pieceTime)
+{
+    TransferProgress shown;
+    shown.itemNumber = p.piece;
+    shown.itemCount = p.pieces;
+    shown.fileName = p.name;
+    shown.received = p.done;
+    shown.size = p.size;
+    const double seconds = double(pieceTime.elapsed()) / 1000.0;
+    if (seconds > 0 && p.done > 0) {
+        shown.bytesPerSecond = double(p.done) / seconds;
+        if (p.size >= p.done) {
+            shown.secondsLeft = double(p.size - p.done) / shown.bytesPerSecond;
+        }
+    }
+    return shown;
 }
 
 // The recordings of the window saved first (but with --saved-only), then joined into one video.
@@ -584,6 +609,8 @@ int exportCommand(const Context& c)
                 saveDay(saving, camera, day, DayOf::Window, tally);
             }
         });
+    } else if (QFileInfo(c.config.directory).isDir()) {
+        lock.emplace(holdDownloadFolder(c));
     }
     const ExportPlan plan =
         planExport(savedRecordings(c.config.directory, window.from, window.to), window.from, window.to);
@@ -597,40 +624,33 @@ int exportCommand(const Context& c)
     for (const QString& name : plan.covered) {
         c.console.out(u"left out %1: the recording before it covers its time"_s.arg(name));
     }
-    ExportHooks hooks;
-    hooks.stop = [] { return Interruption::requested(); };
-    hooks.leftOut = [&](const LeftOutPart& part) {
+    QObject owner; // takes the job with it
+    ExportJob* job = ExportJob::start(plan, target, &owner, std::move(lock));
+    QObject::connect(job, &ExportJob::leftOut, &owner, [&](const LeftOutPart& part) {
         c.console.error(u"left out %1: %2"_s.arg(part.name, part.reason));
-    };
+    });
     QElapsedTimer pieceTime; // of the recording being read: its rate and the time it has left
-    hooks.progress = [&](const ExportProgress& p) {
-        if (p.done == 0) {
+    QObject::connect(job, &ExportJob::progress, &owner, [&](const ExportProgress& p) {
+        if (p.done == 0 || !pieceTime.isValid()) {
             pieceTime.start();
         }
-        TransferProgress shown;
-        shown.itemNumber = p.piece;
-        shown.itemCount = p.pieces;
-        shown.fileName = p.name;
-        shown.received = p.done;
-        shown.size = p.size;
-        const double seconds = double(pieceTime.elapsed()) / 1000.0;
-        if (seconds > 0 && p.done > 0) {
-            shown.bytesPerSecond = double(p.done) / seconds;
-            if (p.size >= p.done) {
-                shown.secondsLeft = double(p.size - p.done) / shown.bytesPerSecond;
-            }
+        c.console.progress(u"export: "_s, shownProgress(p, pieceTime));
+    });
+    QTimer stopCheck; // the interruption's handler only sets a flag
+    QObject::connect(&stopCheck, &QTimer::timeout, &owner, [job = QPointer<ExportJob>(job)] {
+        if (job && Interruption::requested()) {
+            job->cancel();
         }
-        c.console.progress(u"export: "_s, shown);
-    };
-    ExportResult totals;
-    try {
-        totals = exportVideo(plan, target, hooks);
-    } catch (const ExportError& e) {
+    });
+    stopCheck.start(std::chrono::milliseconds(100));
+    const ExportOutcome outcome = waitFor(job);
+    if (outcome.error.failed()) {
         c.console.endProgress();
         Interruption::stopIfRequested();
-        throw Failure(e.kind() == ExportError::Kind::Refused ? ExitUsage : ExitFailed,
-                      QString::fromStdString(e.what()));
+        throw Failure(outcome.error.kind == Error::Kind::ExportRefused ? ExitUsage : ExitFailed,
+                      outcome.error.detail);
     }
+    const ExportResult& totals = outcome.totals;
     c.console.endProgress();
     QString line = u"wrote %1: %2 recording(s), %3 frames, %4 s"_s.arg(target)
                        .arg(plan.pieces.size() - totals.leftOut.size())

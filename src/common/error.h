@@ -18,6 +18,7 @@ struct Error
         PageUnreadable,     // the browser gave no page source
         DayIndexUnreadable, // the fetched day index could not be read
         ClearFailed,        // the clear of old day folders in path could not run
+        ClearIncomplete,    // count old day folders (or the record of the days cleared) stayed
         ExportRefused,      // what was asked for cannot be done without re-encoding
         ExportFailed,       // a recording or the target could not be read or written
     };

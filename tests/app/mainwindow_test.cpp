@@ -411,6 +411,8 @@ TEST_F(AutoClearTest, RunsAtStartWithTheLoadedDaysAndCompletesTheFolderText)
     makeDay(day(2));
     settings("Auto_Clear=1\nClear=1\nDirectory=" + downloads.path().toUtf8() + "\n");
     auto w = open();
+    ASSERT_TRUE(
+        waitUntil([&] { return !w->listNote().isEmpty(); })); // the clear runs off the window's thread
     EXPECT_TRUE(dayExists(day(1)));
     EXPECT_FALSE(dayExists(day(2)));
     EXPECT_EQ(w.folderField->text(), downloads.path() + u'/');
@@ -425,6 +427,7 @@ TEST_F(AutoClearTest, AnErrorAtStartIsReportedAndLeavesTheAutoSaveUnarmed)
     const QString missing = downloads.path() + u"/gone"_s;
     settings("Auto_Clear=1\nLast_Day=1\nDirectory=" + missing.toUtf8() + "\n");
     auto w = open();
+    ASSERT_TRUE(waitUntil([&] { return !w.messages->errors.isEmpty(); }));
     EXPECT_EQ(w.messages->errors.size(), 1);
     EXPECT_FALSE(w.autoSaveTimer->isActive());
     EXPECT_EQ(w.folderField->text(), missing + u'/');
@@ -441,6 +444,7 @@ TEST_F(AutoClearTest, TickingTheBoxClearsAndUntickingDoesNothing)
     w.folderField->setText(downloads.path());
     w.clearDaysField->setValue(1);
     w.autoClearBox->click(); // ticks: clears
+    ASSERT_TRUE(waitUntil([&] { return !w->listNote().isEmpty(); }));
     EXPECT_FALSE(dayExists(day(3)));
     EXPECT_EQ(w->listNote(), u"Auto clear moved %1 from %2/ to the trash"_s.arg(day(3), downloads.path()));
     EXPECT_TRUE(inTrash(day(3)));
@@ -490,6 +494,7 @@ TEST_F(AutoClearTest, ClearsOnlyWithTheDownloadFoldersLock)
         w.folderField->setText(downloads.path());
         w.clearDaysField->setValue(1);
         w.autoClearBox->click();
+        ASSERT_TRUE(waitUntil([&] { return !w->listNote().isEmpty(); }));
         const bool cleared = !c.otherHolder && !c.lockUnusable;
         EXPECT_EQ(dayExists(day(3)), !cleared);
         EXPECT_TRUE(w->listNote().startsWith(QString::fromUtf16(c.note))) << w->listNote().toStdString();

@@ -1,13 +1,21 @@
 #include "automation/autoclear.h"
 
 #include "common/paths.h"
+#include "support/eventloop.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QObject>
+#include <QPointer>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <utility>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -384,4 +392,119 @@ TEST_F(AutoClearTest, ARecordThatCannotBeWrittenIsSaid)
     const AutoClearReport report = autoClear(root(), 10, Today);
     QFile::setPermissions(root(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_TRUE(report.recordFailure.contains(ClearedRecordName)) << report.recordFailure.toStdString();
+}
+
+namespace {
+
+// What a clear job said, and on which thread.
+struct ClearJobRun
+{
+    int finished = 0;
+    ClearResult result;
+    QThread* thread = nullptr;
+    QPointer<AutoClearJob> job;
+
+    ClearJobRun(const ClearRequest& request, QObject* owner, std::optional<FolderLock> lock = std::nullopt)
+    {
+        job = AutoClearJob::clear(request, owner, std::move(lock));
+        QObject::connect(job, &AutoClearJob::finished, owner, [this](const ClearResult& r) {
+            result = r;
+            thread = QThread::currentThread();
+            ++finished;
+        });
+    }
+    bool waitEnd()
+    {
+        return waitUntil([this] { return finished > 0; });
+    }
+};
+
+} // namespace
+
+TEST_F(AutoClearTest, AClearJobEndsOnItsCallersThreadWithItsErrorAsAValue)
+{
+    file(u"20251231/a.avi"_s);
+    file(u"20260101/a.avi"_s);
+    dir(ClearedRecordName); // the record cannot take the record's name: the clear goes on without it
+    struct Case
+    {
+        const char* name;
+        QString folder;
+        Error::Kind kind;
+        QString detail; // what the error's detail holds
+        QStringList removed;
+    };
+    const Case cases[] = {
+        {"the record fails after the folders went",
+         root(),
+         Error::Kind::ClearIncomplete,
+         u"cannot write %1/%2"_s.arg(root(), ClearedRecordName),
+         {at(u"20251231"_s), at(u"20260101"_s)}},
+        {"a folder that is not there",
+         at(u"missing"_s),
+         Error::Kind::ClearFailed,
+         u"the folder \"%1/\" does not exist"_s.arg(at(u"missing"_s)),
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QObject owner;
+        ClearJobRun run({c.folder, 10, Today}, &owner);
+        EXPECT_EQ(run.finished, 0); // not before the caller could connect
+        ASSERT_TRUE(run.waitEnd());
+        EXPECT_EQ(run.thread, QThread::currentThread());
+        EXPECT_EQ(run.result.error.kind, c.kind);
+        EXPECT_TRUE(run.result.error.detail.contains(c.detail)) << run.result.error.detail.toStdString();
+        EXPECT_EQ(run.result.report.removed, c.removed);
+        EXPECT_EQ(run.result.report.directory, c.folder + u'/');
+    }
+    EXPECT_TRUE(QFileInfo(at(ClearedRecordName)).isDir());
+}
+
+TEST_F(AutoClearTest, AClearJobHoldsTheLockItIsGivenUntilItFinishes)
+{
+    file(u"20251231/a.avi"_s);
+    FolderLock lock(root());
+    ASSERT_EQ(lock.tryLock(), LockState::Held);
+    QObject owner;
+    ClearJobRun run({root(), 10, Today}, &owner, std::move(lock));
+    FolderLock other(root());
+    EXPECT_EQ(other.tryLock(), LockState::Busy);
+    ASSERT_TRUE(run.waitEnd());
+    EXPECT_FALSE(run.result.error.failed()) << run.result.error.detail.toStdString();
+    EXPECT_EQ(run.result.report.removed, QStringList{at(u"20251231"_s)});
+    EXPECT_EQ(other.tryLock(), LockState::Held); // let go of before finished
+}
+
+TEST_F(AutoClearTest, ACancelledClearJobStopsBeforeTheNextDayFolderAndNotesNothing)
+{
+    file(u"20251231/a.avi"_s);
+    file(u"20260101/a.avi"_s);
+    QObject owner;
+    ClearJobRun run({root(), 10, Today}, &owner);
+    run.job->cancel(); // before its first day folder
+    ASSERT_TRUE(run.waitEnd());
+    EXPECT_EQ(run.result.error.kind, Error::Kind::Cancelled);
+    EXPECT_TRUE(run.result.report.stopped);
+    EXPECT_TRUE(run.result.report.removed.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(at(u"20251231/a.avi"_s)));
+    EXPECT_FALSE(QFileInfo::exists(at(ClearedRecordName)));
+    EXPECT_EQ(run.finished, 1);
+}
+
+TEST_F(AutoClearTest, AnOwnerGoneWhileTheJobRunsWaitsForItsWorkAndHearsNothing)
+{
+    for (int i = 1; i <= 20; ++i) {
+        file(u"202512%1/a.avi"_s.arg(i, 2, 10, QChar(u'0')));
+    }
+    int finished = 0;
+    {
+        QObject owner;
+        auto* job = AutoClearJob::clear({root(), 10, Today}, &owner);
+        QObject::connect(job, &AutoClearJob::finished, [&] { ++finished; });
+        // Its worker is started: the owner goes while it may still run.
+        QCoreApplication::sendPostedEvents(job, QEvent::MetaCall);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(finished, 0);
 }
