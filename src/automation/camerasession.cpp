@@ -172,10 +172,11 @@ void DaysJob::start()
     connect(m_fetch, &TransferJob::finished, this, [this, job = m_fetch.data(), local, address = p.address] {
         m_result.fetch = fetchResultOf(*job);
         if (!m_result.fetch.ok) {
-            m_result.error =
-                u"cannot fetch the card listing %1: %2"_s.arg(m_result.url, m_result.fetch.error);
+            m_result.error = {Error::Kind::FetchFailed, u"cannot fetch the card listing %1: %2"_s.arg(
+                                                            m_result.url, m_result.fetch.error)};
         } else if (QFile file(local); !file.open(QIODevice::ReadOnly)) {
-            m_result.error = u"cannot read the card listing: %1"_s.arg(file.errorString());
+            m_result.error = {Error::Kind::ReadFailed,
+                              u"cannot read the card listing: %1"_s.arg(file.errorString())};
         } else {
             m_result.listing = readCardListing(QString::fromUtf8(file.readAll()), m_result.url, address);
         }

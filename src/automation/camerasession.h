@@ -70,7 +70,7 @@ struct CardDays
     FetchResult fetch;   // of the card listing
     QString url;         // the listing's address
     CardListing listing; // empty unless fetch.ok
-    QString error;       // why no listing was read; empty when it was
+    Error error;         // why no listing was read (FetchFailed, ReadFailed); none when it was
 };
 
 // The day folders of the card listing.

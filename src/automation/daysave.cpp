@@ -152,7 +152,8 @@ void DaySaveJob::Steps::onLists()
         return;
     }
     if (!indexRead && !snapshotsRead) {
-        end(End::NoIndex, videos ? dayIndexFailure(m_rq.day, m_report.index) : m_report.snapshots.error);
+        end(End::NoIndex,
+            videos ? dayIndexFailure(m_rq.day, m_report.index) : m_report.snapshots.error.detail);
         return;
     }
     QStringList dayEntries;

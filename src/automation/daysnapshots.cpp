@@ -47,12 +47,14 @@ void DaySnapshotsJob::fetchListing(const QString& serverPath, std::function<void
             [this, job = m_fetch.data(), local, then = std::move(then)] {
                 m_result.fetch = fetchResultOf(*job);
                 if (!m_result.fetch.ok) {
-                    fail(u"cannot fetch the listing %1: %2"_s.arg(m_result.url, m_result.fetch.error));
+                    fail(Error::Kind::FetchFailed,
+                         u"cannot fetch the listing %1: %2"_s.arg(m_result.url, m_result.fetch.error));
                     return;
                 }
                 QFile file(local);
                 if (!file.open(QIODevice::ReadOnly)) {
-                    fail(u"cannot read the listing %1: %2"_s.arg(m_result.url, file.errorString()));
+                    fail(Error::Kind::ReadFailed,
+                         u"cannot read the listing %1: %2"_s.arg(m_result.url, file.errorString()));
                     return;
                 }
                 then(QString::fromUtf8(file.readAll()));
@@ -64,13 +66,14 @@ void DaySnapshotsJob::onDay(const QString& page)
     m_result.dayListed = true;
     const FolderListing day = readFolderListing(page, m_result.url, m_address);
     if (!day.unreadable.isEmpty()) {
-        fail(u"cannot read the listing %1: %2"_s.arg(m_result.url, day.unreadable));
+        fail(Error::Kind::ReadFailed, u"cannot read the listing %1: %2"_s.arg(m_result.url, day.unreadable));
         return;
     }
     // A page that links nothing below the day folder and is no folder listing (a login page, an
     // error page with 200) would pass for a day without snapshots.
     if (!day.linksBelow && !day.saysIndex) {
-        fail(u"the page %1 is no folder listing: it links nothing below the day folder"_s.arg(m_result.url));
+        fail(Error::Kind::ReadFailed,
+             u"the page %1 is no folder listing: it links nothing below the day folder"_s.arg(m_result.url));
         return;
     }
     noteRefused(day, CardRoot + m_day + u'/', [](const QString& name) { return isPictureFolderName(name); });
@@ -90,7 +93,8 @@ void DaySnapshotsJob::nextFolder()
                  [this, folder, dayPath](const QString& page) {
                      const FolderListing pictures = readFolderListing(page, m_result.url, m_address);
                      if (!pictures.unreadable.isEmpty()) {
-                         fail(u"cannot read the listing %1: %2"_s.arg(m_result.url, pictures.unreadable));
+                         fail(Error::Kind::ReadFailed,
+                              u"cannot read the listing %1: %2"_s.arg(m_result.url, pictures.unreadable));
                          return;
                      }
                      noteRefused(pictures, dayPath + folder + u'/',
@@ -112,10 +116,10 @@ void DaySnapshotsJob::noteRefused(const FolderListing& listing, const QString& f
     }
 }
 
-void DaySnapshotsJob::fail(const QString& why)
+void DaySnapshotsJob::fail(Error::Kind kind, const QString& why)
 {
     m_result.entries.clear();
-    m_result.error = u"cannot read the snapshots of %1: %2"_s.arg(m_day, why);
+    m_result.error = {kind, u"cannot read the snapshots of %1: %2"_s.arg(m_day, why)};
     finish([this] { Q_EMIT finished(m_result); });
 }
 

@@ -4,6 +4,7 @@
 // this is the one way to learn them, for the command line and for the day-save alike.
 #include "automation/dayfetch.h"
 #include "catalogue/listing.h"
+#include "common/error.h"
 #include "common/job.h"
 
 #include <QPointer>
@@ -40,10 +41,10 @@ struct DaySnapshots
     QStringList entries;    // "/sd/DAY/FOLDER/NAME": by picture folder, then by name
     QStringList refused;    // "/sd/DAY/FOLDER/NAME: REASON" (printable) of the picture folders and
                             // pictures whose names the listing reader refused
-    QString error;          // why they could not be read, as a sentence; empty when they were
+    Error error;            // why they could not be read (FetchFailed, ReadFailed); none when they were
     bool dayListed = false; // the day folder's own page was read (a failure came later, if any)
 
-    bool ok() const { return error.isEmpty(); }
+    bool ok() const { return !error.failed(); }
 };
 
 class DaySnapshotsJob final : public SessionJob
@@ -69,7 +70,7 @@ private:
     // Notes the names of listing, the listing of folderPath, that were refused and wanted.
     void noteRefused(const FolderListing& listing, const QString& folderPath,
                      const std::function<bool(const QString& name)>& wanted);
-    void fail(const QString& why);
+    void fail(Error::Kind kind, const QString& why);
 
     QString m_day;
     // Of the session's profile as the job was made.

@@ -132,10 +132,10 @@ QStringList Camera::days()
     if (!card.fetch.ok) {
         throwIfUnreachable(card.fetch, u"the card listing"_s);
         // Without the listing there is nothing to go on: the address is not the camera's.
-        throw Failure(ExitUnreachable, card.error);
+        throw Failure(ExitUnreachable, card.error.detail);
     }
-    if (!card.error.isEmpty()) {
-        throw Failure(ExitFailed, card.error);
+    if (card.error.failed()) {
+        throw Failure(ExitFailed, card.error.detail);
     }
     const CardListing& listing = card.listing;
     if (listing.days.isEmpty()) {

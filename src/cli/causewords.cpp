@@ -23,4 +23,22 @@ QString cliReason(const FetchResult& result)
     }
 }
 
+Failure failureOf(const Error& error)
+{
+    switch (error.kind) {
+    case Error::Kind::FolderBusy: {
+        const QString& folder = error.path;
+        const QString shown = folder.size() > 1 && folder.endsWith(u'/') ? folder.chopped(1) : folder;
+        return {ExitBusy, u"another run is writing to %1: not waiting for it (--no-wait)"_s.arg(shown)};
+    }
+    case Error::Kind::FolderUnusable:
+        return {ExitUsage, u"the download folder cannot be locked: "_s + error.detail};
+    case Error::Kind::ClearFailed:
+    case Error::Kind::ExportRefused:
+        return {ExitUsage, error.detail}; // what was asked for cannot be done as asked
+    default:
+        return {ExitFailed, error.detail};
+    }
+}
+
 } // namespace camsd::cli

@@ -5,6 +5,7 @@
 #include "automation/dayverify.h"
 #include "catalogue/recordingspan.h"
 #include "cli/camera.h"
+#include "cli/causewords.h"
 #include "cli/folderhold.h"
 #include "cli/jobwait.h"
 #include "cli/metrics.h"
@@ -276,7 +277,7 @@ void saveDay(const Context& c, Camera& camera, const QString& day, DayOf kind, T
         const DaySnapshots& snapshots = report.snapshots;
         if (includesSnapshots(c.call.media) && !snapshots.ok()) {
             unread(snapshots.fetch, !snapshots.dayListed && snapshots.fetch.httpStatus == 404,
-                   tally.daysWithoutPage, u"the snapshots of %1"_s.arg(day), snapshots.error);
+                   tally.daysWithoutPage, u"the snapshots of %1"_s.arg(day), snapshots.error.detail);
         }
     }
     if (report.end == DaySaveReport::End::NoFolder) {
@@ -363,7 +364,7 @@ bool printDay(const Context& c, Camera& camera, const QString& day, bool absentI
         const DaySnapshots snapshots = camera.daySnapshots(day);
         const bool absent = !snapshots.dayListed && snapshots.fetch.httpStatus == 404;
         if (!snapshots.ok() && !(absentIsEmpty && absent)) {
-            c.console.error(snapshots.error);
+            c.console.error(snapshots.error.detail);
             ok = false;
         }
         for (const QString& entry : snapshots.entries) {
@@ -544,7 +545,7 @@ int clearCommand(const Context& c)
     const ClearResult result =
         waitFor(AutoClearJob::clear({c.config.directory, days, c.today, c.call.dryRun}, &owner));
     if (result.error.kind == Error::Kind::ClearFailed) {
-        throw Failure(ExitUsage, result.error.detail);
+        throw failureOf(result.error);
     }
     const AutoClearReport& report = result.report;
     for (const QString& folder : report.removed) {
@@ -647,8 +648,7 @@ int exportCommand(const Context& c)
     if (outcome.error.failed()) {
         c.console.endProgress();
         Interruption::stopIfRequested();
-        throw Failure(outcome.error.kind == Error::Kind::ExportRefused ? ExitUsage : ExitFailed,
-                      outcome.error.detail);
+        throw failureOf(outcome.error);
     }
     const ExportResult& totals = outcome.totals;
     c.console.endProgress();

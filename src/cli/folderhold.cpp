@@ -1,5 +1,6 @@
 #include "cli/folderhold.h"
 
+#include "cli/causewords.h"
 #include "cli/jobwait.h"
 
 #include <QObject>
@@ -43,12 +44,8 @@ FolderLock holdDownloadFolder(const Context& c)
     stopCheck.start(StopCheck);
     const FolderHold hold = waitFor(job.data());
     Interruption::stopIfRequested();
-    if (hold.state == LockState::Busy) {
-        throw Failure(ExitBusy,
-                      u"another run is writing to %1: not waiting for it (--no-wait)"_s.arg(folder));
-    }
-    if (hold.state == LockState::Failed || !held) {
-        throw Failure(ExitUsage, u"the download folder cannot be locked: "_s + hold.error.detail);
+    if (hold.state != LockState::Held || !held) {
+        throw failureOf(hold.error);
     }
     return std::move(*held);
 }

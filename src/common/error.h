@@ -21,6 +21,8 @@ struct Error
         ClearIncomplete,    // count old day folders (or the record of the days cleared) stayed
         ExportRefused,      // what was asked for cannot be done without re-encoding
         ExportFailed,       // a recording or the target could not be read or written
+        FetchFailed,        // a page of the camera could not be fetched
+        ReadFailed,         // a page the camera sent could not be read as what it should be
     };
     Kind kind = Kind::None;
     QString detail = {};

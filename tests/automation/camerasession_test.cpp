@@ -93,7 +93,7 @@ TEST_F(SessionTest, SavesADayFromItsIndexAndListsTheCardsDays)
     EXPECT_EQ(hooks.asked, 0); // nothing was there to overwrite
 
     const CardDays days = finish(session().listDays());
-    EXPECT_TRUE(days.error.isEmpty()) << days.error.toStdString();
+    EXPECT_FALSE(days.error.failed()) << days.error.detail.toStdString();
     EXPECT_EQ(days.listing.days, QStringList{Day});
     EXPECT_EQ(finish(session().listDay(Day)).entries, report.index.entries);
 }
