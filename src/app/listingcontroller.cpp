@@ -175,14 +175,12 @@ void ListingController::loadDayIndex()
         m_view.setListNote(tr("The camera sent a page in place of the day index: there is nothing to list."));
         return;
     }
-    QStringList entries;
-    try {
-        entries = readDayIndex(path).value_or(QStringList());
-    } catch (const DayIndexError& e) {
-        m_view.report({Error::Kind::DayIndexUnreadable, QString::fromStdString(e.what())});
+    const DayIndexRead read = readDayIndexFile(path);
+    if (read.error.failed()) {
+        m_view.report(read.error);
         return;
     }
-    m_view.showEntries(entries);
+    m_view.showEntries(read.entries.value_or(QStringList()));
 }
 
 } // namespace camsd

@@ -172,4 +172,13 @@ std::optional<QStringList> readDayIndex(const QString& path, QStringList* refuse
     return entries;
 }
 
+DayIndexRead readDayIndexFile(const QString& path)
+{
+    try {
+        return {readDayIndex(path), {}};
+    } catch (const DayIndexError& e) {
+        return {std::nullopt, {Error::Kind::DayIndexUnreadable, QString::fromStdString(e.what()), path}};
+    }
+}
+
 } // namespace camsd

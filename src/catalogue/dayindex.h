@@ -1,5 +1,7 @@
 #pragma once
 // The camera's day index ("recdata.db"): 144-byte records, each naming one recording.
+#include "common/error.h"
+
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
@@ -42,5 +44,13 @@ QString dayIndexPageKind(QByteArrayView head);
 // read-only. Throws DayIndexError, naming the file and the system's reason, when it cannot be opened or read,
 // and when it holds more than 16 MiB (no more than that is ever read).
 std::optional<QStringList> readDayIndex(const QString& path, QStringList* refused = nullptr);
+
+// readDayIndex for a caller outside the catalogue, which takes what went wrong as a value.
+struct DayIndexRead
+{
+    std::optional<QStringList> entries; // nullopt when the file does not exist, or on an error
+    Error error;                        // DayIndexUnreadable, with readDayIndex's sentence
+};
+DayIndexRead readDayIndexFile(const QString& path);
 
 } // namespace camsd

@@ -312,3 +312,25 @@ TEST(DayIndex, IsOpenedReadOnly)
     ASSERT_TRUE(entries.has_value());
     EXPECT_FALSE(entries->isEmpty());
 }
+
+// What the window reads: the same file, with what went wrong as a value naming the file.
+TEST_F(DayIndexFile, ReadAsAValueAnUnreadableIndexIsItsErrorAndAMissingOneNone)
+{
+    const QString missing = dir.filePath(u"recdata.db"_s);
+    const DayIndexRead none = readDayIndexFile(missing);
+    EXPECT_FALSE(none.entries.has_value());
+    EXPECT_FALSE(none.error.failed());
+
+    const QString folder = dir.filePath(u"folder.db"_s);
+    ASSERT_TRUE(QDir().mkpath(folder)); // a folder where the file should be cannot be read
+    const DayIndexRead unreadable = readDayIndexFile(folder);
+    EXPECT_FALSE(unreadable.entries.has_value());
+    EXPECT_EQ(unreadable.error.kind, Error::Kind::DayIndexUnreadable);
+    EXPECT_EQ(unreadable.error.path, folder);
+    EXPECT_TRUE(unreadable.error.detail.contains(folder)) << unreadable.error.detail.toStdString();
+
+    const DayIndexRead read = readDayIndexFile(write(QByteArray(144, '\0')));
+    ASSERT_TRUE(read.entries.has_value());
+    EXPECT_TRUE(read.entries->isEmpty());
+    EXPECT_FALSE(read.error.failed());
+}
