@@ -203,14 +203,14 @@ inline QStringList checkSettings(QByteArrayView input, const QString& workDir)
         p.expect(false, u"cannot write %1"_s.arg(path));
         return p.list();
     }
-    Settings read;
-    read.clearDays = -7;
-    p.expect(readSettings(path, folder, read), u"a readable file failed to read"_s);
+    const SettingsRead first = readSettings(path, folder);
+    p.expect(!first.error, u"a readable file failed to read"_s);
+    const Settings& read = first.values;
     p.expect(writeSettings(path, read), u"the settings read could not be written"_s);
     const QByteArray written = readFile(path);
-    Settings again;
-    again.lastDay = !read.lastDay;
-    p.expect(readSettings(path, folder, again), u"the written file failed to read"_s);
+    const SettingsRead second = readSettings(path, folder);
+    p.expect(!second.error, u"the written file failed to read"_s);
+    const Settings& again = second.values;
     const auto show = [](const Settings& s) {
         return u"[%1|%2|%3|%4|%5%6%7|%8|%9]"_s.arg(s.password, s.url, s.userName, s.directory)
             .arg(int(s.lastDay))

@@ -4,6 +4,7 @@
 #include "app/windowsize.h"
 #include "automation/autoclear.h"
 #include "automation/dayfetch.h"
+#include "automation/settingsprofile.h"
 #include "camera/address.h"
 #include "catalogue/selection.h"
 #include "common/cardnames.h"
@@ -23,7 +24,6 @@
 #include "platform/tickbox.h"
 #include "platform/timelinestrip.h"
 #include "settings/folders.h"
-#include "settings/inifile.h"
 #include "settings/settings.h"
 #include "transfer/webcopy.h"
 
@@ -71,27 +71,42 @@ void MainWindow::initialise()
     runAutoClear([this] { armAutoSave(); });
 }
 
-// The controls' values as a settings record.
-Settings MainWindow::currentSettings() const
+void MainWindow::bindSettings()
 {
-    Settings s;
-    s.password = m_fields.passwordField->text();
-    s.url = m_fields.addressField->text();
-    s.userName = m_fields.userField->text();
-    s.directory = m_fields.folderField->text();
-    s.lastDay = m_options.autoSaveBox->isChecked();
-    s.autoClose = m_options.autoCloseBox->isChecked();
-    s.autoClear = m_options.autoClearBox->isChecked();
-    s.clearDays = m_options.clearDaysField->value();
-    s.aviJpg = m_options.snapshotModeBox->isChecked();
-    s.caCert = m_tls.caFile;
-    s.pinnedKey = m_tls.pinnedKey;
-    return s;
+    m_settings.password = m_fields.passwordField->text();
+    m_settings.url = m_fields.addressField->text();
+    m_settings.userName = m_fields.userField->text();
+    m_settings.directory = m_fields.folderField->text();
+    m_settings.lastDay = m_options.autoSaveBox->isChecked();
+    m_settings.autoClose = m_options.autoCloseBox->isChecked();
+    m_settings.autoClear = m_options.autoClearBox->isChecked();
+    m_settings.clearDays = m_options.clearDaysField->value();
+    m_settings.aviJpg = m_options.snapshotModeBox->isChecked();
+    // The session's profile follows the fields as they change, not as a run reads them.
+    for (const auto& [field, value] :
+         {std::pair{m_fields.addressField, &Settings::url},
+          std::pair{m_fields.userField, &Settings::userName},
+          std::pair{m_fields.passwordField, &Settings::password},
+          std::pair{static_cast<QLineEdit*>(m_fields.folderField), &Settings::directory}}) {
+        connect(field, &QLineEdit::textChanged, this, [this, value](const QString& text) {
+            m_settings.*value = text;
+            refreshProfile();
+        });
+    }
+    for (const auto& [box, value] :
+         {std::pair{m_options.autoSaveBox, &Settings::lastDay},
+          std::pair{m_options.autoCloseBox, &Settings::autoClose},
+          std::pair<QCheckBox*, bool Settings::*>{m_options.autoClearBox, &Settings::autoClear},
+          std::pair{m_options.snapshotModeBox, &Settings::aviJpg}}) {
+        connect(box, &QCheckBox::toggled, this, [this, value](bool on) { m_settings.*value = on; });
+    }
+    connect(m_options.clearDaysField, &QSpinBox::valueChanged, this,
+            [this](int days) { m_settings.clearDays = days; });
 }
 
 void MainWindow::storeSettings()
 {
-    Settings s = currentSettings();
+    Settings s = m_settings;
     m_keyringOption->prepareToStore(s);
     // A failure is silent: the window closes all the same.
     writeSettings(settingsFilePath(m_folders.config), s);
@@ -100,11 +115,16 @@ void MainWindow::storeSettings()
 void MainWindow::loadSettings()
 {
     const QString file = settingsFilePath(m_folders.config);
-    // A failed read keeps the fields it did not reach at the controls' values, so applying the
-    // whole record changes exactly what the read got through.
-    Settings s = currentSettings();
-    QStringList wrong;
-    const bool complete = readSettings(file, defaultDownloadFolder(m_folders), s, &wrong);
+    const SettingsRead read = readSettings(file, defaultDownloadFolder(m_folders));
+    if (read.error) {
+        // The fields keep their values.
+        m_keyringOption->load(m_settings);
+        setListNote(tr("The settings file %1 could not be read: %2").arg(file, read.error.detail));
+        return;
+    }
+    m_settings = read.values;
+    m_settings.clearDays = *clearDays(read, ClearRule::Clamp);
+    const Settings& s = m_settings;
     m_fields.passwordField->setText(s.password);
     m_fields.addressField->setText(s.url);
     m_fields.userField->setText(s.userName);
@@ -112,29 +132,23 @@ void MainWindow::loadSettings()
     m_options.autoSaveBox->setChecked(s.lastDay);
     m_options.autoCloseBox->setChecked(s.autoClose);
     m_options.autoClearBox->setChecked(s.autoClear);
-    m_options.clearDaysField->setValue(clampDays(s.clearDays));
+    m_options.clearDaysField->setValue(s.clearDays);
     m_options.snapshotModeBox->setChecked(s.aviJpg);
-    m_tls = {s.caCert, s.pinnedKey};
     m_keyringOption->load(s);
-    if (complete) {
-        updatePreviewCaption();
-        if (!wrong.isEmpty()) {
-            setListNote(tr("The settings file %1: %2").arg(file, wrong.join(u"; "_s)));
-        }
-    } else {
-        IniFile ini;
-        ini.load(file);
-        setListNote(tr("The settings file %1 could not be read: %2").arg(file, ini.errorString()));
+    updatePreviewCaption();
+    if (!read.wrong.isEmpty()) {
+        setListNote(tr("The settings file %1: %2").arg(file, read.wrong.join(u"; "_s)));
     }
 }
 
 void MainWindow::trustCamera(const QUrl& url, const QSslCertificate& certificate,
                              const std::function<void(bool)>& answer)
 {
-    askCameraTrust(*m_messages, this, url.adjusted(QUrl::RemoveUserInfo).authority(), certificate, m_tls,
+    askCameraTrust(*m_messages, this, url.adjusted(QUrl::RemoveUserInfo).authority(), certificate,
+                   {m_settings.caCert, m_settings.pinnedKey},
                    [this, answer](const std::optional<QString>& pinnedKey) {
-                       if (pinnedKey && *pinnedKey != m_tls.pinnedKey) {
-                           m_tls.pinnedKey = *pinnedKey;
+                       if (pinnedKey && *pinnedKey != m_settings.pinnedKey) {
+                           m_settings.pinnedKey = *pinnedKey;
                            refreshProfile();
                            storeSettings();
                        }
@@ -144,8 +158,7 @@ void MainWindow::trustCamera(const QUrl& url, const QSslCertificate& certificate
 
 void MainWindow::updatePreviewCaption()
 {
-    m_buttons.previewButton->setText(m_options.snapshotModeBox->isChecked() ? tr("Show JPG")
-                                                                            : tr("Play AVI"));
+    m_buttons.previewButton->setText(m_settings.aviJpg ? tr("Show JPG") : tr("Play AVI"));
 }
 
 void MainWindow::showCredits()
@@ -159,7 +172,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         // A run left going behind a hidden window would keep the process, and what was clicked
         // meanwhile, alive long after the user meant to quit.
         event->ignore();
-        if (m_options.autoCloseBox->isChecked()) {
+        if (m_settings.autoClose) {
             stopAndQuit();
         } else if (!std::exchange(m_askingToQuit, true)) {
             m_messages->question(this, tr("Stop the download and quit?"), std::chrono::seconds(0),
@@ -231,20 +244,17 @@ Login MainWindow::cameraLogin() const
 
 void MainWindow::refreshProfile()
 {
-    CameraProfile p;
-    p.address = m_fields.addressField->text();
-    const Login login = cameraLogin();
-    p.user = login.user;
-    p.password = login.password;
-    p.tls = m_tls;
-    p.folder = withTrailingSeparator(m_fields.folderField->text());
-    // The default folder is the program's own and is made on first use; a folder the user named
-    // must be there (a share that is not mounted is not replaced by a local folder).
-    p.makeDownloadFolder = p.folder == defaultDownloadFolder(m_folders);
-    p.workDir = m_folders.cache;
-    p.limits = m_limits;
-    p.keepFree = DefaultKeepFree;
-    m_session->setProfile(std::move(p));
+    ProfileOverrides overrides;
+    if (m_typedLogin) {
+        overrides.user = m_typedLogin->user;
+        overrides.password = m_typedLogin->password;
+    }
+    // The default folder is the program's own and is made on first use.
+    overrides.ownFolder = defaultDownloadFolder(m_folders);
+    overrides.workDir = m_folders.cache;
+    overrides.limits = m_limits;
+    overrides.keepFree = DefaultKeepFree;
+    m_session->setProfile(profileFrom(m_settings, overrides));
 }
 
 void MainWindow::useTypedLogin(const Login& login)
@@ -323,14 +333,14 @@ void MainWindow::onAutoSaveTimer()
 
 void MainWindow::runAutoClear(const std::function<void()>& whenDone)
 {
-    if (!m_options.autoClearBox->isChecked()) {
+    if (!m_settings.autoClear) {
         whenDone();
         return;
     }
-    const int days = m_options.clearDaysField->value();
+    const int days = m_settings.clearDays;
     const QDate today = m_clock->now().date();
     // The user sees the completed folder text also when the clean-up then fails.
-    const QString directory = withTrailingSeparator(m_fields.folderField->text());
+    const QString directory = withTrailingSeparator(m_settings.directory);
     m_fields.folderField->setText(directory);
     // Held while the folders go, as the command line's clear holds it: a run saving into a day
     // folder must not see it vanish. A folder that is not there has nothing to clear.
@@ -396,7 +406,7 @@ void MainWindow::showCleared(const AutoClearReport& report)
 
 void MainWindow::armAutoSave()
 {
-    m_autoSave->arm(m_options.autoSaveBox->isChecked());
+    m_autoSave->arm(m_settings.lastDay);
 }
 
 QString MainWindow::listNote() const

@@ -14,6 +14,7 @@
 #include "platform/shell.h"
 #include "settings/folders.h"
 #include "settings/keyring.h"
+#include "settings/settings.h"
 
 #include <QPointer>
 #include <QString>
@@ -48,7 +49,6 @@ class PictureView;
 class ProgressDialog;
 class SelectionModel;
 class TimelineStrip;
-struct Settings;
 
 // What the window needs of the world: made by main() for real, by tests with fakes.
 struct WindowServices
@@ -171,7 +171,8 @@ private:
     void initialise();
     void loadSettings();
     void storeSettings();
-    Settings currentSettings() const;
+    // Each field writes its value into m_settings as it changes, from the values it holds now on.
+    void bindSettings();
     // Asks whether to trust the camera at url that showed certificate (PEM or a pane's); a
     // trusted camera's key is kept in the settings at once. answer(true) when trusted.
     void trustCamera(const QUrl& url, const QSslCertificate& certificate,
@@ -284,7 +285,7 @@ private:
     AutoSaveController* m_autoSave = nullptr;
     ExportController* m_export = nullptr;
 
-    TlsTrust m_tls; // the settings' trust in an HTTPS camera's certificate
+    Settings m_settings; // what the fields show, and the trust in an HTTPS camera's certificate
     std::optional<Login> m_typedLogin;
     bool m_askingToQuit = false;
 };

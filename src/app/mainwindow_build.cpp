@@ -525,11 +525,7 @@ void MainWindow::bindHandlers()
     for (BrowserPane* pane : {m_panes.listingPane, m_panes.livePane}) {
         connect(pane, &BrowserPane::loginEntered, this, &MainWindow::useTypedLogin);
     }
-    // The session's profile follows the fields as they change, not as a run reads them.
-    for (QLineEdit* field : {m_fields.addressField, m_fields.userField, m_fields.passwordField,
-                             static_cast<QLineEdit*>(m_fields.folderField)}) {
-        connect(field, &QLineEdit::textChanged, this, &MainWindow::refreshProfile);
-    }
+    bindSettings();
     for (QLineEdit* field : {m_fields.userField, m_fields.passwordField}) {
         connect(field, &QLineEdit::textEdited, this, [this] {
             m_typedLogin.reset();

@@ -52,20 +52,11 @@ void removeAbandonedWorkFolders()
     }
 }
 
-// The call's settings, once, as the session's profile.
+// The call's profile, with the work folder the camera made for it.
 CameraProfile profileOf(const Context& c, const QString& workDir)
 {
-    CameraProfile p;
-    p.address = c.config.address;
-    p.user = c.config.user;
-    p.password = c.config.password;
-    p.tls = {c.config.caCert, c.config.pinnedKey};
-    p.folder = c.config.directory;
+    CameraProfile p = c.config.profile;
     p.workDir = workDir;
-    p.limits = c.limits;
-    p.retries = c.call.retries;
-    p.connections = c.call.connections;
-    p.keepFree = c.call.keepFree;
     return p;
 }
 
@@ -97,9 +88,10 @@ void Camera::throwIfUnreachable(const FetchResult& fetch, const QString& what) c
 {
     // A fetch cancelled by an interruption is no sign of the camera.
     Interruption::stopIfRequested();
-    const QString at = downloadAddress(m_config.address, {});
+    const QString at = downloadAddress(m_config.profile.address, {});
     if (fetch.httpStatus == 401) {
-        throw Failure(ExitUnreachable, u"%1 (user \"%2\" at %3)"_s.arg(refusedLogin(), m_config.user, at));
+        throw Failure(ExitUnreachable,
+                      u"%1 (user \"%2\" at %3)"_s.arg(refusedLogin(), m_config.profile.user, at));
     }
     // A plain request that a port speaking HTTPS answered reached no camera either.
     if (fetch.httpStatus == 0 || fetch.cause.kind == FailureCause::Kind::SpeaksHttps) {

@@ -8,7 +8,6 @@
 #include "cli/causewords.h"
 #include "cli/folderhold.h"
 #include "cli/jobwait.h"
-#include "cli/metrics.h"
 #include "common/cardnames.h"
 #include "common/daykey.h"
 #include "common/filenames.h"
@@ -297,32 +296,17 @@ void printTally(const Context& c, const Tally& tally)
     c.console.out(line);
 }
 
-// Notes the run in the metrics file, when one was asked for. A file that cannot be written fails a
-// run that did not fail already: a collector would otherwise show an old success as the last.
-int noteMetrics(const Context& c, const Tally& tally, int status)
-{
-    if (c.call.metricsFile.isEmpty()) {
-        return status;
-    }
-    const CameraRun run{c.cameraName, c.clock.now(), status == ExitOk,
-                        tally.saved,  tally.failed,  tally.bytes};
-    *c.metricsNoted = true;
-    const QString why = updateMetricsFile(c.call.metricsFile, run);
-    if (why.isEmpty()) {
-        return status;
-    }
-    c.console.error(u"cannot write the metrics file %1: %2"_s.arg(c.call.metricsFile, why));
-    return std::max(status, int(ExitFailed));
-}
-
 // Runs work with a fresh tally and prints the closing line, also when the work ends early: what
-// was done before the end still counts.
-int tallied(const Context& c, const std::function<void(Tally&)>& work)
+// was done before the end still counts, in the metrics too.
+CommandResult tallied(const Context& c, const std::function<void(Tally&)>& work)
 {
     Tally tally;
     tally.connections = c.call.connections;
+    CommandResult result;
     try {
         work(tally);
+        printTally(c, tally);
+        result.status = tally.exitStatus();
     } catch (const Failure& f) {
         // A stopped run ends with its line as every run does; one that failed before its first
         // file has nothing to count.
@@ -330,11 +314,10 @@ int tallied(const Context& c, const std::function<void(Tally&)>& work)
             Interruption::requested()) {
             printTally(c, tally);
         }
-        noteMetrics(c, tally, f.status());
-        throw;
+        result = CommandResult(f);
     }
-    printTally(c, tally);
-    return noteMetrics(c, tally, tally.exitStatus());
+    result.files = FileCounts{tally.saved, tally.failed, tally.bytes};
+    return result;
 }
 
 // Prints the day's entries that keep takes, of what the call asks for: the recordings of its index,
@@ -396,7 +379,7 @@ int listWindow(const Context& c, Camera& camera)
     return failed ? ExitFailed : ExitOk;
 }
 
-int listCommand(const Context& c)
+CommandResult listCommand(const Context& c)
 {
     requireAddress(c.config);
     Camera camera(c);
@@ -407,7 +390,7 @@ int listCommand(const Context& c)
     return ok ? ExitOk : ExitFailed;
 }
 
-int saveCommand(const Context& c)
+CommandResult saveCommand(const Context& c)
 {
     requireAddress(c.config);
     requireDirectory(c.config);
@@ -423,7 +406,7 @@ int saveCommand(const Context& c)
     return tallied(c, [&](Tally& tally) { saveDay(c, camera, dayOrYesterday(c), DayOf::Save, tally); });
 }
 
-int daysCommand(const Context& c)
+CommandResult daysCommand(const Context& c)
 {
     requireAddress(c.config);
     Camera camera(c);
@@ -433,20 +416,20 @@ int daysCommand(const Context& c)
     return ExitOk;
 }
 
-int syncCommand(const Context& c)
+CommandResult syncCommand(const Context& c)
 {
     requireAddress(c.config);
     requireDirectory(c.config);
     const FolderLock lock = holdDownloadFolder(c);
-    removeAbandonedExports(c.config.directory);
+    removeAbandonedExports(c.config.profile.folder);
     Camera camera(c);
     // The days that clear removes, or an earlier clear removed, are not fetched again, or every
     // sync would undo the clear.
-    const std::optional<int> keep = c.call.days          ? c.call.days
-                                    : c.config.autoClear ? std::optional(clearDays(c.config))
-                                                         : std::nullopt;
+    const std::optional<int> keep = c.call.days                          ? c.call.days
+                                    : c.config.settings.values.autoClear ? std::optional(clearDays(c.config))
+                                                                         : std::nullopt;
     const QString byKeep = keep ? lastClearedDay(*keep, c.today) : QString();
-    const QString byRecord = clearedThrough(c.config.directory);
+    const QString byRecord = clearedThrough(c.config.profile.folder);
     const QString lastCleared = std::max(byKeep, byRecord);
     return tallied(c, [&](Tally& tally) {
         int leftOut = 0;
@@ -505,12 +488,12 @@ QStringList verifiedDays(const Context& c, const QString& folder)
     return {c.call.day};
 }
 
-int verifyCommand(const Context& c)
+CommandResult verifyCommand(const Context& c)
 {
     requireDirectory(c.config);
     // It moves files and rewrites the record of saved files: no save may run meanwhile.
     const FolderLock lock = holdDownloadFolder(c);
-    const QString folder = withTrailingSeparator(c.config.directory);
+    const QString folder = withTrailingSeparator(c.config.profile.folder);
     VerifyTally tally;
     for (const QString& day : verifiedDays(c, folder)) {
         DayVerifier verifier(folder + day);
@@ -534,7 +517,7 @@ int verifyCommand(const Context& c)
     return tally.notWhole + tally.unreadable > 0 ? ExitFailed : ExitOk;
 }
 
-int clearCommand(const Context& c)
+CommandResult clearCommand(const Context& c)
 {
     requireDirectory(c.config);
     const int days = c.call.days ? *c.call.days : clearDays(c.config);
@@ -543,7 +526,7 @@ int clearCommand(const Context& c)
         c.call.dryRun ? std::nullopt : std::optional<FolderLock>(holdDownloadFolder(c));
     QObject owner; // takes the job with it
     const ClearResult result =
-        waitFor(AutoClearJob::clear({c.config.directory, days, c.today, c.call.dryRun}, &owner));
+        waitFor(AutoClearJob::clear({c.config.profile.folder, days, c.today, c.call.dryRun}, &owner));
     if (result.error.kind == Error::Kind::ClearFailed) {
         throw failureOf(result.error);
     }
@@ -583,7 +566,7 @@ TransferProgress shownProgress(const ExportProgress& p, const QElapsedTimer& pie
 }
 
 // The recordings of the window saved first (but with --saved-only), then joined into one video.
-int exportCommand(const Context& c)
+CommandResult exportCommand(const Context& c)
 {
     requireDirectory(c.config);
     const TimeWindow& window = *c.call.window;
@@ -601,20 +584,23 @@ int exportCommand(const Context& c)
         requireAddress(c.config);
         Invocation call = c.call;
         call.skipExisting = true; // a recording saved whole is not fetched again
-        const Context saving{call,     c.config, c.console,    c.interruption, c.today,
-                             c.limits, c.clock,  c.cameraName, c.metricsNoted};
+        const Context saving{call, c.config, c.console, c.interruption, c.today};
         lock.emplace(holdDownloadFolder(saving));
         Camera camera(saving);
-        status = tallied(saving, [&](Tally& tally) {
+        const CommandResult saved = tallied(saving, [&](Tally& tally) {
             for (const QString& day : windowDays(camera, window)) {
                 saveDay(saving, camera, day, DayOf::Window, tally);
             }
         });
-    } else if (QFileInfo(c.config.directory).isDir()) {
+        if (saved.failure) {
+            throw *saved.failure;
+        }
+        status = saved.status;
+    } else if (QFileInfo(c.config.profile.folder).isDir()) {
         lock.emplace(holdDownloadFolder(c));
     }
     const ExportPlan plan =
-        planExport(savedRecordings(c.config.directory, window.from, window.to), window.from, window.to);
+        planExport(savedRecordings(c.config.profile.folder, window.from, window.to), window.from, window.to);
     if (plan.pieces.isEmpty()) {
         throw Failure(ExitFailed,
                       u"no saved recording overlaps the window: nothing written to %1"_s.arg(target));

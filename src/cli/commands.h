@@ -10,6 +10,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <optional>
+
 namespace camsd::cli {
 
 struct Context
@@ -19,10 +21,25 @@ struct Context
     Console& console;
     Interruption& interruption;
     QDate today;
-    TransferLimits limits; // of every request to the camera
-    const Clock& clock;    // the times the metrics file tells
-    QString cameraName;    // the metrics file's label for this camera
-    bool* metricsNoted;    // set once the run is in the metrics file
+};
+
+// What a save or sync counted of its files.
+struct FileCounts
+{
+    int saved = 0;
+    int failed = 0;
+    qint64 bytes = 0; // of the files saved
+};
+
+// How a command ended, for its exit status and the metrics file.
+struct CommandResult
+{
+    CommandResult(int exitStatus = ExitOk) : status(exitStatus) {} // NOLINT: a status alone is a result
+    explicit CommandResult(const Failure& f) : status(f.status()), failure(f) {}
+
+    int status;
+    std::optional<FileCounts> files; // what a save or sync did, also when it failed part way
+    std::optional<Failure> failure;  // why it failed: said once the run is noted
 };
 
 // One command of camsd-cli: how it is called, the options of its own, its help and its run.
@@ -34,7 +51,7 @@ struct CommandEntry
     qsizetype maxArguments; // positional ones: the DAY of list and save
     QStringList options;    // without their "--"; any other command refuses them
     QStringList help;       // the help's lines, without their indent
-    int (*run)(const Context& c);
+    CommandResult (*run)(const Context& c);
 };
 
 // In the order of the help.

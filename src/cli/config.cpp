@@ -1,13 +1,10 @@
 #include "cli/config.h"
 
-#include "common/paths.h"
+#include "automation/settingsprofile.h"
 #include "settings/folders.h"
-#include "settings/inifile.h"
 #include "settings/keyring.h"
-#include "settings/settings.h"
 #include "settings/smallfile.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -41,22 +38,6 @@ QString firstLine(const QString& path)
     return QString::fromUtf8(line);
 }
 
-// A file named with --settings must be one: text with an [IP_Cam] section. Anything else would
-// silently give the defaults (another camera address, the default login).
-void checkSettingsFile(const QString& path)
-{
-    IniFile ini;
-    if (!ini.load(path)) {
-        settingsError(u"cannot read the settings file %1: %2"_s.arg(path, ini.errorString()));
-    }
-    if (!ini.isText()) {
-        settingsError(u"%1 is not a settings file: it is not text"_s.arg(path));
-    }
-    if (!ini.hasSection(u"IP_Cam")) {
-        settingsError(u"%1 is not a settings file: it has no [IP_Cam] section"_s.arg(path));
-    }
-}
-
 // A certificate file that cannot be read would only show later, as a camera whose certificate
 // cannot be checked.
 void checkCertificateFile(const QString& path)
@@ -72,7 +53,7 @@ void checkCertificateFile(const QString& path)
 
 } // namespace
 
-Config loadConfig(const Invocation& call)
+Config loadConfig(const Invocation& call, const TransferLimits& limits)
 {
     // The window's download folder when its settings name none.
     QString downloads = defaultDownloadFolder(QString());
@@ -85,65 +66,62 @@ Config loadConfig(const Invocation& call)
     } else if (!QFileInfo::exists(file)) {
         // A named file that is not there is a typo, not a request for the defaults.
         settingsError(u"the settings file %1 does not exist"_s.arg(file));
-    } else {
-        checkSettingsFile(file);
     }
-    Settings s = defaultSettings(downloads);
-    QStringList wrong;
-    if (!readSettings(file, downloads, s, &wrong)) {
-        IniFile ini;
-        ini.load(file);
-        settingsError(u"cannot read the settings file %1: %2"_s.arg(file, ini.errorString()));
+    Config config;
+    config.settings = readSettings(file, downloads);
+    const SettingsRead& read = config.settings;
+    if (read.error) {
+        settingsError(u"cannot read the settings file %1: %2"_s.arg(file, read.error.detail));
+    }
+    // A file named with --settings must be one: anything else would silently give the defaults
+    // (another camera address, the default login).
+    if (!call.settingsFile.isEmpty() && !read.notSettings.isEmpty()) {
+        settingsError(u"%1 is not a settings file: %2"_s.arg(file, read.notSettings));
     }
     // A switch that reads as neither on nor off is not guessed at in an unattended run.
-    if (!wrong.isEmpty()) {
-        settingsError(wrong.join(u"; "_s));
+    if (!read.wrong.isEmpty()) {
+        settingsError(read.wrong.join(u"; "_s));
     }
 
-    Config config;
-    config.address = call.url.value_or(s.url);
-    config.user = call.user.value_or(s.userName);
-    config.password = call.passwordFile.isEmpty() ? s.password : firstLine(call.passwordFile);
-    if (call.passwordFile.isEmpty() && s.keyring && s.password.isEmpty()) {
+    const Settings& s = read.values;
+    ProfileOverrides overrides;
+    overrides.address = call.url;
+    overrides.user = call.user;
+    if (!call.passwordFile.isEmpty()) {
+        overrides.password = firstLine(call.passwordFile);
+    } else if (s.keyring && s.password.isEmpty()) {
         // The name the window stored it under: the settings' own camera and user, not --url's.
         config.keyringEntry = keyringEntry(s.userName, s.url);
     }
-    const QString directory = call.directory.value_or(s.directory);
+    overrides.folder = call.directory;
     // Relative to the folder the command runs in (for cron, the home folder).
-    config.directory = directory.isEmpty()
-                           ? QString()
-                           : withTrailingSeparator(QDir::cleanPath(QDir().absoluteFilePath(directory)));
-    IniFile ini;
-    if (ini.load(file)) {
-        config.clearSetting = ini.value(u"IP_Cam", u"Clear");
-    }
-    config.autoClear = s.autoClear;
+    overrides.resolveFolder = true;
+    overrides.caCert = call.caCert;
+    overrides.limits = limits;
+    overrides.retries = call.retries;
+    overrides.connections = call.connections;
+    overrides.keepFree = call.keepFree;
+    config.profile = profileFrom(s, overrides);
     config.settingsFile = file;
-    config.caCert = call.caCert.value_or(s.caCert);
-    config.pinnedKey = s.pinnedKey;
-    if (!config.caCert.isEmpty()) {
-        checkCertificateFile(config.caCert);
+    if (!config.profile.tls.caFile.isEmpty()) {
+        checkCertificateFile(config.profile.tls.caFile);
     }
     return config;
 }
 
 int clearDays(const Config& config)
 {
-    if (!config.clearSetting) {
-        return Settings().clearDays;
-    }
-    bool ok = false;
-    const int days = config.clearSetting->toInt(&ok);
-    if (!ok || days < 1 || days > 365) {
+    const std::optional<int> days = camsd::clearDays(config.settings, ClearRule::Refuse);
+    if (!days) {
         settingsError(u"\"Clear\" in the settings is \"%1\": it wants a whole number from 1 to 365"_s.arg(
-            *config.clearSetting));
+            config.settings.clearText.value_or(QString())));
     }
-    return days;
+    return *days;
 }
 
 void requireAddress(const Config& config)
 {
-    if (config.address.trimmed().isEmpty()) {
+    if (config.profile.address.trimmed().isEmpty()) {
         throw Failure(ExitUsage,
                       u"no camera address in %1: set \"URL\" there or give --url"_s.arg(config.settingsFile));
     }
@@ -151,15 +129,16 @@ void requireAddress(const Config& config)
 
 void requireDirectory(const Config& config)
 {
-    if (config.directory.isEmpty()) {
+    const QString& directory = config.profile.folder;
+    if (directory.isEmpty()) {
         throw Failure(ExitUsage, u"no download folder: set \"Directory\" in the settings or give --dir"_s);
     }
-    const QFileInfo info(config.directory.size() > 1 ? config.directory.chopped(1) : config.directory);
+    const QFileInfo info(directory.size() > 1 ? directory.chopped(1) : directory);
     if (info.exists() && !info.isDir()) {
         throw Failure(ExitUsage, u"the download folder %1 names a file, not a folder"_s.arg(info.filePath()));
     }
     if (!info.isDir()) {
-        throw Failure(ExitUsage, u"the download folder %1 does not exist"_s.arg(config.directory));
+        throw Failure(ExitUsage, u"the download folder %1 does not exist"_s.arg(directory));
     }
 }
 

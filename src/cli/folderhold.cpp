@@ -25,7 +25,7 @@ constexpr std::chrono::milliseconds StopCheck{100};
 
 FolderLock holdDownloadFolder(const Context& c)
 {
-    const QString& directory = c.config.directory;
+    const QString& directory = c.config.profile.folder;
     const QString folder =
         directory.size() > 1 && directory.endsWith(u'/') ? directory.chopped(1) : directory;
     QObject owner; // takes the job with it

@@ -59,7 +59,7 @@ void takeKeyringPassword(Config& config, const KeyringMaker& maker, std::chrono:
         outcome = answered.get();
     }
     if (outcome.answer.ok) {
-        config.password = outcome.answer.password;
+        config.profile.password = outcome.answer.password;
         return;
     }
     const QString said =

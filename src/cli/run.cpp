@@ -21,8 +21,10 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
+#include <variant>
 #include <vector>
 
 #include <dirent.h>
@@ -34,19 +36,6 @@ namespace camsd::cli {
 
 namespace {
 
-// CAMSD_TODAY=yyyymmdd fixes today, so that tests need not race the date.
-QDate today()
-{
-    const QString fixed = qEnvironmentVariable("CAMSD_TODAY");
-    if (fixed.isEmpty()) {
-        return SystemClock().now().date();
-    }
-    if (!isDayKey(fixed)) {
-        throw Failure(ExitUsage, u"CAMSD_TODAY=\"%1\" is not a day (yyyymmdd)"_s.arg(fixed));
-    }
-    return QDate::fromString(fixed, u"yyyyMMdd"_s);
-}
-
 // What every camera of a run shares.
 struct Shared
 {
@@ -57,24 +46,46 @@ struct Shared
     const Clock& clock;
 };
 
-// A save or sync that ended before its first request (settings it cannot use, no download folder,
-// the folder held) is a run all the same: a collector must see that the camera was not saved.
-void noteRunThatNeverBegan(const Invocation& call, const QString& name, const Shared& s)
+// Notes a save or sync in the metrics file, when one was asked for, from how it ended. One that
+// ended before its first request (settings it cannot use, no download folder, the folder held) is
+// a run all the same: a collector must see that the camera was not saved. A file that cannot be
+// written fails a run that did not fail already: a collector would otherwise show an old success as
+// the last.
+int noteRun(const Invocation& call, const QString& name, const Shared& s, const CommandResult& result)
 {
     if (call.metricsFile.isEmpty() || (call.command != Command::Save && call.command != Command::Sync)) {
-        return;
+        return result.status;
     }
-    const QString why = updateMetricsFile(call.metricsFile, {name, s.clock.now(), false, 0, 0, 0});
-    if (!why.isEmpty()) {
-        s.console.error(u"cannot write the metrics file %1: %2"_s.arg(call.metricsFile, why));
+    const FileCounts files = result.files.value_or(FileCounts{});
+    const QString why = updateMetricsFile(call.metricsFile, {name, s.clock.now(), result.status == ExitOk,
+                                                             files.saved, files.failed, files.bytes});
+    if (why.isEmpty()) {
+        return result.status;
+    }
+    s.console.error(u"cannot write the metrics file %1: %2"_s.arg(call.metricsFile, why));
+    return std::max(result.status, int(ExitFailed));
+}
+
+// A camera's settings, read once: the values, or why they cannot be used.
+using LoadedConfig = std::variant<Config, Failure>;
+
+LoadedConfig loadedConfig(const Invocation& call, const RunSetup& setup)
+{
+    try {
+        return loadConfig(call, setup.limits);
+    } catch (const Failure& f) {
+        return f;
     }
 }
 
-int runCamera(const Invocation& call, const QString& name, const Shared& s)
+int runCamera(const Invocation& call, const QString& name, const Shared& s, LoadedConfig loaded)
 {
-    bool noted = false;
+    CommandResult result;
     try {
-        Config config = loadConfig(call);
+        if (const Failure* failure = std::get_if<Failure>(&loaded)) {
+            throw *failure;
+        }
+        Config& config = std::get<Config>(loaded);
         // clear, verify and export --saved-only never ask the camera: a keyring they cannot open
         // (locked, or no session bus) must not stop them.
         const bool offline = call.command == Command::Clear || call.command == Command::Verify ||
@@ -82,16 +93,17 @@ int runCamera(const Invocation& call, const QString& name, const Shared& s)
         if (!offline) {
             takeKeyringPassword(config, s.setup.keyring);
         }
-        s.console.setSecret(config.password);
-        const Context c{call,           config,  s.console, s.interruption, s.today,
-                        s.setup.limits, s.clock, name,      &noted};
-        return commandEntry(call.command).run(c);
-    } catch (const Failure&) {
-        if (!noted) {
-            noteRunThatNeverBegan(call, name, s);
-        }
-        throw;
+        s.console.setSecret(config.profile.password);
+        const Context c{call, config, s.console, s.interruption, s.today};
+        result = commandEntry(call.command).run(c);
+    } catch (const Failure& f) {
+        result = CommandResult(f);
     }
+    const int status = noteRun(call, name, s, result);
+    if (result.failure) {
+        throw *result.failure;
+    }
+    return status;
 }
 
 // A name the system gave as bytes, printable: what is not printable ASCII as \xNN.
@@ -168,49 +180,35 @@ QString folderIdentity(const QString& directory)
 // Two cameras that save into one folder would take each other's recordings for their own (the
 // record of saved files, the day folders): refused before either runs. A settings file that cannot
 // be read is that camera's failure when its turn comes.
-void refuseSharedFolders(const Invocation& call, const QStringList& files)
+void refuseSharedFolders(const Invocation& call, const std::vector<LoadedConfig>& configs)
 {
     if (call.command != Command::Save && call.command != Command::Sync && call.command != Command::Clear) {
         return;
     }
-    const QDir dir(call.camerasFolder);
     std::map<QString, std::pair<QString, QString>> firstOf; // by identity: the settings file and its folder
-    for (const QString& file : files) {
-        Invocation one = call;
-        one.settingsFile = dir.filePath(file);
-        Config config;
-        try {
-            config = loadConfig(one);
-        } catch (const Failure&) {
+    for (const LoadedConfig& loaded : configs) {
+        const Config* config = std::get_if<Config>(&loaded);
+        if (config == nullptr || config->profile.folder.isEmpty()) {
             continue;
         }
-        if (config.directory.isEmpty()) {
-            continue;
-        }
-        const auto [it, first] =
-            firstOf.try_emplace(folderIdentity(config.directory), one.settingsFile, config.directory);
+        const QString& folder = config->profile.folder;
+        const auto [it, first] = firstOf.try_emplace(folderIdentity(folder), config->settingsFile, folder);
         if (!first) {
             const QString other = QDir::cleanPath(it->second.second);
-            const QString mine = QDir::cleanPath(config.directory);
+            const QString mine = QDir::cleanPath(folder);
             const QString folders = other == mine ? other : u"%1 (as %2)"_s.arg(other, mine);
             throw Failure(ExitUsage, u"the settings files %1 and %2 name the same download folder %3: each "
-                                     u"camera needs a folder of its own"_s.arg(it->second.first,
-                                                                               one.settingsFile, folders));
+                                     u"camera needs a folder of its own"_s.arg(
+                                         it->second.first, config->settingsFile, folders));
         }
     }
 }
 
-// One camera of the folder, with a console of its own that puts its name before every line; its
-// failure is its own status.
-int runNamedCamera(const Invocation& call, const QString& file, const Shared& s)
+// Runs work; a failure is said on console and becomes its status.
+int statusOf(Console& console, const std::function<int()>& work)
 {
-    const QString name = file.chopped(4);
-    Console console(s.console, name + u": "_s);
-    const Shared own{console, s.interruption, s.today, s.setup, s.clock};
-    Invocation one = call;
-    one.settingsFile = QDir(call.camerasFolder).filePath(file);
     try {
-        return runCamera(one, name, own);
+        return work();
     } catch (const Failure& f) {
         console.error(QString::fromStdString(f.what()));
         return f.status();
@@ -220,13 +218,31 @@ int runNamedCamera(const Invocation& call, const QString& file, const Shared& s)
     }
 }
 
+// The call for the camera of the folder's settings file.
+Invocation cameraCall(const Invocation& call, const QString& file)
+{
+    Invocation one = call;
+    one.settingsFile = QDir(call.camerasFolder).filePath(file);
+    return one;
+}
+
+// One camera of the folder, with a console of its own that puts its name before every line; its
+// failure is its own status.
+int runNamedCamera(const Invocation& call, const QString& file, const Shared& s, LoadedConfig loaded)
+{
+    const QString name = file.chopped(4);
+    Console console(s.console, name + u": "_s);
+    const Shared own{console, s.interruption, s.today, s.setup, s.clock};
+    return statusOf(console, [&] { return runCamera(cameraCall(call, file), name, own, std::move(loaded)); });
+}
+
 // A camera the run could not begin: named, with why, under its own name; a save or sync is noted
 // in the metrics as one that did not succeed.
 int cameraNotRun(const Invocation& call, const QString& name, const QString& why, const Shared& s)
 {
     Console console(s.console, name + u": "_s);
     console.error(why);
-    noteRunThatNeverBegan(call, name, {console, s.interruption, s.today, s.setup, s.clock});
+    noteRun(call, name, {console, s.interruption, s.today, s.setup, s.clock}, CommandResult(ExitFailed));
     return ExitFailed;
 }
 
@@ -239,7 +255,11 @@ int runCameras(const Invocation& call, const Shared& s)
 {
     const CameraFiles found = cameraFiles(call.camerasFolder);
     const QStringList& files = found.names;
-    refuseSharedFolders(call, files);
+    std::vector<LoadedConfig> configs;
+    for (const QString& file : files) {
+        configs.push_back(loadedConfig(cameraCall(call, file), s.setup));
+    }
+    refuseSharedFolders(call, configs);
     int worst = ExitOk;
     for (const QString& unnamed : found.unnamed) {
         worst = std::max(worst, cameraNotRun(call, unnamed.chopped(4),
@@ -253,7 +273,7 @@ int runCameras(const Invocation& call, const Shared& s)
     const auto takeTurns = [&] {
         // After an interruption no camera starts; those under way end at their next step.
         for (qsizetype i = next++; i < files.size() && !Interruption::requested(); i = next++) {
-            statuses[size_t(i)] = runNamedCamera(call, files[i], s);
+            statuses[size_t(i)] = runNamedCamera(call, files[i], s, std::move(configs[size_t(i)]));
         }
     };
     QEventLoop loop;
@@ -304,7 +324,7 @@ int dispatch(const Invocation& call, Console& console, const RunSetup& setup)
     }
     Interruption interruption;
     const SystemClock systemClock;
-    const Shared shared{console, interruption, setup.today ? *setup.today : today(), setup,
+    const Shared shared{console, interruption, setup.today.value_or(systemClock.now().date()), setup,
                         setup.clock ? *setup.clock : systemClock};
     // One camera of the folder, its lines named as every camera's of --cameras are.
     if (!call.camera.isEmpty()) {
@@ -312,12 +332,13 @@ int dispatch(const Invocation& call, Console& console, const RunSetup& setup)
             throw Failure(ExitUsage, u"the cameras folder %1 holds no settings file %2.ini"_s.arg(
                                          call.camerasFolder, call.camera));
         }
-        return runNamedCamera(call, call.camera + u".ini"_s, shared);
+        const QString file = call.camera + u".ini"_s;
+        return runNamedCamera(call, file, shared, loadedConfig(cameraCall(call, file), setup));
     }
     if (!call.camerasFolder.isEmpty()) {
         return runCameras(call, shared);
     }
-    return runCamera(call, u"camera"_s, shared);
+    return runCamera(call, u"camera"_s, shared, loadedConfig(call, setup));
 }
 
 } // namespace
@@ -325,20 +346,22 @@ int dispatch(const Invocation& call, Console& console, const RunSetup& setup)
 int run(const QStringList& arguments)
 {
     Console console;
-    return run(arguments, console);
+    RunSetup setup;
+    // CAMSD_TODAY=yyyymmdd fixes today for the program, as setup.today does in-process, so that
+    // tests need not race the date.
+    if (const QString fixed = qEnvironmentVariable("CAMSD_TODAY"); !fixed.isEmpty()) {
+        if (!isDayKey(fixed)) {
+            console.error(u"CAMSD_TODAY=\"%1\" is not a day (yyyymmdd)"_s.arg(fixed));
+            return ExitUsage;
+        }
+        setup.today = QDate::fromString(fixed, u"yyyyMMdd"_s);
+    }
+    return run(arguments, console, setup);
 }
 
 int run(const QStringList& arguments, Console& console, const RunSetup& setup)
 {
-    try {
-        return dispatch(parseArguments(arguments), console, setup);
-    } catch (const Failure& f) {
-        console.error(QString::fromStdString(f.what()));
-        return f.status();
-    } catch (const std::exception& e) {
-        console.error(QString::fromStdString(e.what()));
-        return ExitFailed;
-    }
+    return statusOf(console, [&] { return dispatch(parseArguments(arguments), console, setup); });
 }
 
 } // namespace camsd::cli

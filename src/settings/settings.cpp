@@ -100,7 +100,7 @@ std::optional<bool> toBool(QStringView text)
 
 // A value that is neither keeps the key's default, and is named in wrong: quietly taking "off" for
 // a typo would silently stop what the user switched on.
-bool readBool(const IniFile& ini, QStringView key, bool fallback, QStringList* wrong)
+bool readBool(const IniFile& ini, QStringView key, bool fallback, QStringList& wrong)
 {
     const auto text = ini.value(Section, key);
     if (!text || text->isEmpty()) {
@@ -109,11 +109,8 @@ bool readBool(const IniFile& ini, QStringView key, bool fallback, QStringList* w
     if (const std::optional<bool> value = toBool(*text)) {
         return *value;
     }
-    if (wrong != nullptr) {
-        wrong->append(
-            u"\"%1\" in the settings is \"%2\": it wants true or false (or yes/no, on/off, 1/0)"_s.arg(
-                key, *text));
-    }
+    wrong.append(u"\"%1\" in the settings is \"%2\": it wants true or false (or yes/no, on/off, 1/0)"_s.arg(
+        key, *text));
     return fallback;
 }
 
@@ -152,13 +149,23 @@ int clampDays(int days)
     return std::clamp(days, 1, 365);
 }
 
-bool readSettings(const QString& file, const QString& downloadFolder, Settings& s, QStringList* wrong)
+SettingsRead readSettings(const QString& file, const QString& downloadFolder)
 {
+    SettingsRead read;
+    Settings& s = read.values;
+    s = defaultSettings(downloadFolder);
     IniFile ini;
     if (!ini.load(file)) {
-        return false;
+        read.error = {SettingsError::Kind::Unreadable, ini.errorString()};
+        return read;
     }
-    const Settings d = defaultSettings(downloadFolder);
+    if (!ini.isText()) {
+        read.notSettings = u"it is not text"_s;
+    } else if (!ini.hasSection(Section)) {
+        read.notSettings = u"it has no [IP_Cam] section"_s;
+    }
+    const Settings d = s;
+    QStringList& wrong = read.wrong;
     s.keyring = readBool(ini, u"Keyring", d.keyring, wrong);
     // Without a "Version", the keyring's password, not the default one.
     s.password = readString(ini, u"Version", s.keyring ? QString() : d.password);
@@ -172,7 +179,24 @@ bool readSettings(const QString& file, const QString& downloadFolder, Settings& 
     s.aviJpg = readBool(ini, u"AVIJPG", d.aviJpg, wrong);
     s.caCert = readString(ini, u"CACert", d.caCert);
     s.pinnedKey = readString(ini, u"PinnedKey", d.pinnedKey);
-    return true;
+    read.clearText = ini.value(Section, u"Clear");
+    return read;
+}
+
+std::optional<int> clearDays(const SettingsRead& read, ClearRule rule)
+{
+    if (rule == ClearRule::Clamp) {
+        return clampDays(read.values.clearDays);
+    }
+    if (!read.clearText) {
+        return Settings().clearDays;
+    }
+    bool ok = false;
+    const int days = read.clearText->toInt(&ok);
+    if (!ok || days < 1 || days > 365) {
+        return std::nullopt;
+    }
+    return days;
 }
 
 bool writeSettings(const QString& file, const Settings& s)

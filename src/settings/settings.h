@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace camsd {
 
 struct Settings
@@ -40,13 +42,46 @@ QString suggestedAddress();
 // 1..365, the range of the days field.
 int clampDays(int days);
 
-// Reads the keys in their order; each key replaces the field with the stored value or the key's
-// default. A missing file reads as all defaults. A failure ends the read silently, keeping what
-// came before; returns false then. A switch (Last_Day, Auto_Close, Auto_Clear, AVIJPG, Keyring)
-// takes true/yes/on and false/no/off in any case, or a whole number; any other value keeps the
-// default and is described, naming its key, in wrong.
-bool readSettings(const QString& file, const QString& downloadFolder, Settings& s,
-                  QStringList* wrong = nullptr);
+// Why a settings file gave no values. A small value of its own until the errors of the whole
+// program share one type.
+struct SettingsError
+{
+    enum class Kind {
+        None,
+        Unreadable, // it exists but cannot be read, is no regular file or is over 64 KiB
+    };
+    Kind kind = Kind::None;
+    QString detail; // the system's words, for the message
+
+    explicit operator bool() const { return kind != Kind::None; }
+};
+
+// What one read of a settings file gave.
+struct SettingsRead
+{
+    Settings values;     // the file's, each key it lacks at its default; all defaults on an error
+    SettingsError error; // why the file could not be read
+    // A switch (Last_Day, Auto_Close, Auto_Clear, AVIJPG, Keyring) takes true/yes/on and
+    // false/no/off in any case, or a whole number; any other value keeps the default and is
+    // described here, naming its key.
+    QStringList wrong;
+    // Why the file is no settings file though it could be read (not text, no [IP_Cam] section);
+    // empty when it is one. The window reads it all the same; a file named to camsd-cli must be one.
+    QString notSettings;
+    std::optional<QString> clearText; // "Clear" as written; unset when absent
+};
+
+// Reads the keys in their order, one read of the file. A missing file reads as all defaults.
+SettingsRead readSettings(const QString& file, const QString& downloadFolder);
+
+// How a front end takes a "Clear" that is no day count from 1 to 365.
+enum class ClearRule {
+    Clamp,  // the window: into 1..365, as its days field holds it
+    Refuse, // camsd-cli: none at all, since an unattended clear must not keep fewer days than meant
+};
+
+// The days the clear keeps by the read's "Clear" (5 when absent); nullopt when rule refuses it.
+std::optional<int> clearDays(const SettingsRead& read, ClearRule rule);
 
 // Writes the nine keys in the write order, and "Keyring", "CACert" and "PinnedKey" each when set or
 // already there, keeping other

@@ -271,7 +271,7 @@ TEST(KeyringPassword, AKeyringThatDoesNotAnswerIsGivenUpOn)
         EXPECT_EQ(f.status(), cli::ExitUsage);
         EXPECT_TRUE(QString::fromStdString(f.what()).contains(u"gave no answer within"_s)) << f.what();
     }
-    EXPECT_TRUE(config.password.isEmpty());
+    EXPECT_TRUE(config.profile.password.isEmpty());
 }
 
 // Cameras run at once on threads of their own; the keyring is asked on the main thread all the same,
@@ -290,7 +290,7 @@ TEST(KeyringPassword, ACameraOnAThreadOfItsOwnHasThePasswordReadOnTheMainThread)
     std::unique_ptr<QThread> camera(QThread::create([&] { cli::takeKeyringPassword(config, maker); }));
     camera->start();
     ASSERT_TRUE(waitUntil([&] { return camera->isFinished(); }));
-    EXPECT_EQ(config.password, u"s3cr3t"_s);
+    EXPECT_EQ(config.profile.password, u"s3cr3t"_s);
     EXPECT_EQ(madeOn.load(), QThread::currentThread());
 }
 

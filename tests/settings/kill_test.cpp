@@ -166,9 +166,9 @@ TEST(SettingsUnderKill, EveryReaderFindsOneWholeVersion)
             }
         }
     }
-    Settings last;
-    ASSERT_TRUE(readSettings(file, dir.path() + u'/', last));
-    EXPECT_EQ(last, versionB());
+    const SettingsRead last = readSettings(file, dir.path() + u'/');
+    ASSERT_FALSE(last.error);
+    EXPECT_EQ(last.values, versionB());
 
     // The figures of the run, for the record.
     std::cout << Kills << " kills within " << 4 * oneWrite

@@ -44,9 +44,9 @@ protected:
 
     Settings read() const
     {
-        Settings s;
-        EXPECT_TRUE(readSettings(path(), folder(), s));
-        return s;
+        const SettingsRead r = readSettings(path(), folder());
+        EXPECT_FALSE(r.error);
+        return r.values;
     }
 
     QTemporaryDir m_dir;
@@ -113,8 +113,9 @@ TEST(Settings, DaysAreClampedToTheRangeOfTheField)
 
 TEST_F(SettingsFileTest, AMissingFileReadsAsAllDefaults)
 {
-    Settings s = sample(u"/elsewhere/"_s);
-    ASSERT_TRUE(readSettings(path(), folder(), s));
+    const SettingsRead r = readSettings(path(), folder());
+    ASSERT_FALSE(r.error);
+    const Settings& s = r.values;
 
     EXPECT_EQ(s.password, u"1234"_s);
     // No address the user did not give: the built-in one is only a suggestion.
@@ -184,9 +185,10 @@ TEST_F(SettingsFileTest, ASwitchReadsTheWordsAndNumbersPeopleWrite)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text ? c.text->constData() : "(missing)");
         writeText(c.text ? "[IP_Cam]\nLast_Day=" + *c.text + "\n" : QByteArray("[IP_Cam]\n"));
-        Settings s;
-        QStringList wrong;
-        ASSERT_TRUE(readSettings(path(), folder(), s, &wrong));
+        const SettingsRead r = readSettings(path(), folder());
+        ASSERT_FALSE(r.error);
+        const Settings& s = r.values;
+        const QStringList& wrong = r.wrong;
         EXPECT_EQ(s.lastDay, c.ticked);
         const QStringList expected{
             u"\"Last_Day\" in the settings is \"%1\": it wants true or false (or yes/no, on/off, 1/0)"_s.arg(
@@ -195,9 +197,10 @@ TEST_F(SettingsFileTest, ASwitchReadsTheWordsAndNumbersPeopleWrite)
     }
     // Each switch is read so, and one that is wrong keeps its own default only.
     writeText("[IP_Cam]\nAuto_Close=yes\nAuto_Clear=On\nAVIJPG=true\nKeyring=nope\nLast_Day=no\n");
-    Settings s;
-    QStringList wrong;
-    ASSERT_TRUE(readSettings(path(), folder(), s, &wrong));
+    const SettingsRead r = readSettings(path(), folder());
+    ASSERT_FALSE(r.error);
+    const Settings& s = r.values;
+    const QStringList& wrong = r.wrong;
     EXPECT_TRUE(s.autoClose);
     EXPECT_TRUE(s.autoClear);
     EXPECT_TRUE(s.aviJpg);
@@ -284,8 +287,12 @@ TEST_F(SettingsFileTest, AFileThatCannotBeReadKeepsWhatCameBefore)
 {
     ASSERT_TRUE(QDir(m_dir.path()).mkdir(u"camsd.ini"_s));
     Settings s = sample(u"/before/"_s);
+    const SettingsRead r = readSettings(path(), folder());
+    if (!r.error) {
+        s = r.values;
+    }
 
-    EXPECT_FALSE(readSettings(path(), folder(), s));
+    EXPECT_TRUE(r.error);
     EXPECT_EQ(s, sample(u"/before/"_s));
 }
 
@@ -293,7 +300,11 @@ TEST_F(SettingsFileTest, AFileOver64KiBIsNotRead)
 {
     writeText("[IP_Cam]\nURL=elsewhere\n;" + QByteArray(64 * 1024, 'x') + "\n");
     Settings s = sample(u"/before/"_s);
-    EXPECT_FALSE(readSettings(path(), folder(), s));
+    const SettingsRead r = readSettings(path(), folder());
+    if (!r.error) {
+        s = r.values;
+    }
+    EXPECT_TRUE(r.error);
     EXPECT_EQ(s, sample(u"/before/"_s));
 }
 
