@@ -4,6 +4,7 @@
 #include "cli/console.h"
 #include "cli/run.h"
 #include "support/card.h"
+#include "support/cli.h"
 #include "support/eventloop.h"
 #include "support/fakecam.h"
 #include "support/files.h"
@@ -42,13 +43,6 @@ namespace {
 constexpr int RunBoundMs = 120000;
 const QString Today = u"20250612"_s;
 const QString Yesterday = u"20250611"_s;
-
-struct CliRun
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
 
 QString fileName(const QString& serverPath)
 {
@@ -113,12 +107,7 @@ pid_t threadWaitingToPrint(qint64 pid)
 class CamerasAtOnceTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        // The camera's Date is in UTC; so is the day it names here, wherever the test runs.
-        qputenv("TZ", "UTC");
-        ::tzset();
-    }
+    static void SetUpTestSuite() { useUtcZone(); }
 
     void SetUp() override
     {
@@ -136,29 +125,14 @@ protected:
     void addCamera(const QString& name, const QString& address)
     {
         ASSERT_TRUE(QDir().mkpath(folderOf(name)));
-        writeFile(
-            cameras() + u'/' + name + u".ini"_s,
-            u"[IP_Cam]\nURL=%1\nUserName=admin\nVersion=admin\nDirectory=%2\n"_s.arg(address, folderOf(name))
-                .toUtf8());
+        writeCameraSettings(cameras() + u'/' + name + u".ini"_s,
+                            {.address = address, .directory = folderOf(name), .lineEnd = "\n"});
     }
 
     // In-process, with retry pauses of a millisecond.
     CliRun run(const QStringList& args)
     {
-        QBuffer out;
-        QBuffer err;
-        out.open(QIODevice::WriteOnly);
-        err.open(QIODevice::WriteOnly);
-        cli::RunSetup setup;
-        setup.today = QDate::fromString(Today, u"yyyyMMdd"_s);
-        setup.limits.firstPause = std::chrono::milliseconds(1);
-        setup.limits.longestRetryAfter = std::chrono::milliseconds(1);
-        int exitCode = -1;
-        {
-            cli::Console console(out, err, false, 80);
-            exitCode = cli::run(QStringList{u"camsd-cli"_s} + args, console, setup);
-        }
-        return {exitCode, QString::fromUtf8(out.data()), QString::fromUtf8(err.data())};
+        return runCli(args, quickSetup(QDate::fromString(Today, u"yyyyMMdd"_s)));
     }
 
     QTemporaryDir work;

@@ -1,15 +1,14 @@
 // camsd-cli as a user runs it, against fakecam, with settings and folders of the test's own: in-process
 // on buffers, and as the built program where signals, a terminal or its exit status matter.
 #include "automation/folderlock.h"
-#include "cli/console.h"
 #include "cli/run.h"
 #include "support/card.h"
+#include "support/cli.h"
 #include "support/clock.h"
 #include "support/eventloop.h"
 #include "support/fakecam.h"
 #include "support/files.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDate>
 #include <QDeadlineTimer>
@@ -47,13 +46,6 @@ constexpr int RunBoundMs = 120000;
 const QString Today = u"20250612"_s;
 const QString Yesterday = u"20250611"_s;
 
-struct CliRun
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
 QString fileName(const QString& serverPath)
 {
     return serverPath.mid(serverPath.lastIndexOf(u'/') + 1);
@@ -74,12 +66,7 @@ QStringList recordingGets(const FakeCam& cam)
 class CliTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        // The camera's Date is in UTC; so is the day it names here, wherever the test runs.
-        qputenv("TZ", "UTC");
-        ::tzset();
-    }
+    static void SetUpTestSuite() { useUtcZone(); }
 
     void SetUp() override
     {
@@ -98,12 +85,11 @@ protected:
     QString settings(const QString& address, const QString& user = u"admin"_s,
                      const QString& password = u"admin"_s, const QString& extra = {})
     {
-        const QString path = work.filePath(u"camsd.ini"_s);
-        writeFile(path, (u"[IP_Cam]\r\nURL=%1\r\nUserName=%2\r\nVersion=%3\r\nDirectory=%4\r\n"_s.arg(
-                             address, user, password, downloads()) +
-                         extra)
-                            .toUtf8());
-        return path;
+        return writeCameraSettings(work.filePath(u"camsd.ini"_s), {.address = address,
+                                                                   .directory = downloads(),
+                                                                   .user = user,
+                                                                   .password = password,
+                                                                   .extra = extra.toUtf8()});
     }
 
     QString passwordFile(const QString& password)
@@ -125,22 +111,10 @@ protected:
     // In-process, with retry pauses of a millisecond.
     CliRun run(const QStringList& args)
     {
-        QBuffer out;
-        QBuffer err;
-        out.open(QIODevice::WriteOnly);
-        err.open(QIODevice::WriteOnly);
-        cli::RunSetup setup;
-        setup.today = QDate::fromString(today, u"yyyyMMdd"_s);
-        setup.limits.firstPause = std::chrono::milliseconds(1);
-        setup.limits.longestRetryAfter = std::chrono::milliseconds(1);
+        cli::RunSetup setup = quickSetup(QDate::fromString(today, u"yyyyMMdd"_s));
         const FixedClock clock(now);
         setup.clock = &clock;
-        int exitCode = -1;
-        {
-            cli::Console console(out, err, false, 80);
-            exitCode = cli::run(QStringList{u"camsd-cli"_s} + args, console, setup);
-        }
-        return {exitCode, QString::fromUtf8(out.data()), QString::fromUtf8(err.data())};
+        return runCli(args, setup);
     }
 
     // The built program.

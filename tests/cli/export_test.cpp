@@ -1,14 +1,13 @@
 // camsd-cli export as a user runs it: against fakecam holding the demo card's recordings, with
 // settings and folders of the test's own, in-process on buffers.
-#include "cli/console.h"
 #include "cli/invocation.h"
 #include "cli/run.h"
 #include "support/card.h"
+#include "support/cli.h"
 #include "support/fakecam.h"
 #include "support/files.h"
 #include "support/videos.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -22,13 +21,6 @@ using namespace Qt::StringLiterals;
 
 namespace camsd {
 namespace {
-
-struct CliRun
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
 
 const QString Day = u"20250611"_s;
 
@@ -67,29 +59,10 @@ protected:
 
     QString settings(const QString& address, const QString& file = u"camsd.ini"_s)
     {
-        const QString path = work.filePath(file);
-        writeFile(path, u"[IP_Cam]\r\nURL=%1\r\nUserName=admin\r\nVersion=admin\r\nDirectory=%2\r\n"_s
-                            .arg(address, downloads())
-                            .toUtf8());
-        return path;
+        return writeCameraSettings(work.filePath(file), {.address = address, .directory = downloads()});
     }
 
-    CliRun run(const QStringList& args)
-    {
-        QBuffer out;
-        QBuffer err;
-        out.open(QIODevice::WriteOnly);
-        err.open(QIODevice::WriteOnly);
-        cli::RunSetup setup;
-        setup.today = QDate(2025, 6, 12);
-        setup.limits.firstPause = std::chrono::milliseconds(1);
-        int exitCode = -1;
-        {
-            cli::Console console(out, err, false, 80);
-            exitCode = cli::run(QStringList{u"camsd-cli"_s} + args, console, setup);
-        }
-        return {exitCode, QString::fromUtf8(out.data()), QString::fromUtf8(err.data())};
-    }
+    CliRun run(const QStringList& args) { return runCli(args, quickSetup(QDate(2025, 6, 12))); }
 
     QStringList window(const QString& from, const QString& to) const
     {

@@ -1,19 +1,18 @@
 // camsd-cli with settings that leave the password to the desktop's keyring: read from it (a fake
 // keyring here) for the camera on 127.0.0.1, and a clear refusal when it cannot give one.
 #include "cli/config.h"
-#include "cli/console.h"
 #include "cli/invocation.h"
 #include "cli/keyringpassword.h"
 #include "cli/run.h"
 #include "settings/keyring.h"
 #include "support/card.h"
+#include "support/cli.h"
 #include "support/eventloop.h"
 #include "support/fakecam.h"
 #include "support/files.h"
 #include "support/jobs.h"
 #include "support/keyring.h"
 
-#include <QBuffer>
 #include <QDate>
 #include <QDir>
 #include <QProcess>
@@ -33,13 +32,6 @@ namespace camsd {
 namespace {
 
 const QString Day = u"20250611"_s;
-
-struct CliRun
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
 
 // A keyring the run makes on its own thread, from what the test put in; counts how often it is made.
 struct KeyringSetup
@@ -77,31 +69,19 @@ protected:
     // Settings as the window writes them once the keyring holds the password.
     QString settings(const QString& address, const QByteArray& passwordLines = "Version=\nKeyring=1\n")
     {
-        const QString path = work.filePath(u"camsd.ini"_s);
-        writeFile(path, "[IP_Cam]\nURL=" + address.toUtf8() + "\nUserName=admin\n" + passwordLines +
-                            "Directory=" + downloads().toUtf8() + "\n");
-        return path;
+        return writeCameraSettings(
+            work.filePath(u"camsd.ini"_s),
+            {.address = address, .directory = downloads(), .passwordLines = passwordLines, .lineEnd = "\n"});
     }
 
     // With the keyring the test set up; none: the desktop's.
     CliRun run(const QStringList& args, const std::optional<KeyringSetup>& keyring)
     {
-        QBuffer out;
-        QBuffer err;
-        out.open(QIODevice::WriteOnly);
-        err.open(QIODevice::WriteOnly);
-        cli::RunSetup setup;
-        setup.today = QDate(2025, 6, 12);
-        setup.limits.firstPause = std::chrono::milliseconds(1);
+        cli::RunSetup setup = quickSetup(QDate(2025, 6, 12));
         if (keyring) {
             setup.keyring = keyring->maker();
         }
-        int exitCode = -1;
-        {
-            cli::Console console(out, err, false, 80);
-            exitCode = cli::run(QStringList{u"camsd-cli"_s} + args, console, setup);
-        }
-        return {exitCode, QString::fromUtf8(out.data()), QString::fromUtf8(err.data())};
+        return runCli(args, setup);
     }
 
     QTemporaryDir work;

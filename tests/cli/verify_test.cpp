@@ -1,13 +1,12 @@
 // camsd-cli verify and --verify-files against fakecam's demo card, whose recordings are real
 // motion-JPEG AVIs: damaged files are named, set aside and fetched again by the next sync.
-#include "cli/console.h"
 #include "cli/run.h"
 #include "support/card.h"
+#include "support/cli.h"
 #include "support/fakecam.h"
 #include "support/files.h"
 #include "transfer/manifest.h"
 
-#include <QBuffer>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -24,13 +23,6 @@ using namespace Qt::StringLiterals;
 
 namespace camsd {
 namespace {
-
-struct CliRun
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
 
 class VerifyTest : public ::testing::Test
 {
@@ -85,23 +77,9 @@ protected:
     // terminal: as on a terminal, where the progress line shows.
     CliRun run(const QStringList& args, bool terminal = false)
     {
-        const QString ini = work.filePath(u"camsd.ini"_s);
-        writeFile(ini, u"[IP_Cam]\r\nURL=%1\r\nUserName=admin\r\nVersion=admin\r\nDirectory=%2\r\n"_s
-                           .arg(cam->address(), downloads())
-                           .toUtf8());
-        QBuffer out;
-        QBuffer err;
-        out.open(QIODevice::WriteOnly);
-        err.open(QIODevice::WriteOnly);
-        cli::RunSetup setup;
-        setup.today = QDate::currentDate();
-        setup.limits.firstPause = std::chrono::milliseconds(1);
-        int exitCode = -1;
-        {
-            cli::Console console(out, err, terminal, 80);
-            exitCode = cli::run(QStringList{u"camsd-cli"_s, u"--settings"_s, ini} + args, console, setup);
-        }
-        return {exitCode, QString::fromUtf8(out.data()), QString::fromUtf8(err.data())};
+        const QString ini = writeCameraSettings(work.filePath(u"camsd.ini"_s),
+                                                {.address = cam->address(), .directory = downloads()});
+        return runCli(QStringList{u"--settings"_s, ini} + args, quickSetup(QDate::currentDate()), terminal);
     }
 
     QTemporaryDir work;

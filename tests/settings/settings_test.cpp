@@ -478,3 +478,87 @@ TEST_F(SettingsFileTest, KeyringIsWrittenOnlyOnceAFileHasUsedIt)
     EXPECT_TRUE(fileBytes().endsWith("AVIJPG=1\nKeyring=0\n"));
     EXPECT_EQ(read(), s);
 }
+
+// One read gives the values, why the file gave none, the switches it could not read and whether it
+// is a settings file at all, whatever the form of the file.
+TEST_F(SettingsFileTest, OneReadSaysWhatTheFileGaveAndWhy)
+{
+    using Kind = SettingsError::Kind;
+    struct Case
+    {
+        const char* what;
+        std::optional<QByteArray> bytes; // none: no file; "/": a folder in its place
+        Kind error;
+        QString url;
+        QStringList wrong;
+        QString notSettings;
+        std::optional<QString> clearText;
+    };
+    const QString bad = u"\"Auto_Close\" in the settings is \"perhaps\": it wants true or false (or yes/no, "
+                        u"on/off, 1/0)"_s;
+    const Case cases[] = {
+        {"no file", std::nullopt, Kind::None, {}, {}, u"it has no [IP_Cam] section"_s, std::nullopt},
+        {"a folder", QByteArray("/"), Kind::Unreadable, {}, {}, {}, std::nullopt},
+        {"LF", QByteArray("[IP_Cam]\nURL=cam\nClear=7\n"), Kind::None, u"cam"_s, {}, {}, u"7"_s},
+        {"CRLF", QByteArray("[IP_Cam]\r\nURL=cam\r\nClear=7\r\n"), Kind::None, u"cam"_s, {}, {}, u"7"_s},
+        {"CR only", QByteArray("[IP_Cam]\rURL=cam\rClear=7"), Kind::None, u"cam"_s, {}, {}, u"7"_s},
+        {"empty", QByteArray(), Kind::None, {}, {}, u"it has no [IP_Cam] section"_s, std::nullopt},
+        {"a bad switch",
+         QByteArray("[IP_Cam]\r\nURL=cam\r\nAuto_Close=perhaps\r\n"),
+         Kind::None,
+         u"cam"_s,
+         {bad},
+         {},
+         std::nullopt},
+        {"not text",
+         QByteArray("[IP_Cam]\nURL=cam\n") + '\0' + "\n",
+         Kind::None,
+         u"cam"_s,
+         {},
+         u"it is not text"_s,
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(path());
+        QDir(m_dir.path()).rmdir(u"camsd.ini"_s);
+        if (c.bytes == QByteArray("/")) {
+            ASSERT_TRUE(QDir(m_dir.path()).mkdir(u"camsd.ini"_s));
+        } else if (c.bytes) {
+            writeText(*c.bytes);
+        }
+        const SettingsRead r = readSettings(path(), folder());
+        EXPECT_EQ(r.error.kind, c.error);
+        EXPECT_EQ(r.error.detail.isEmpty(), c.error == Kind::None) << r.error.detail.toStdString();
+        EXPECT_EQ(r.values.url, c.url);
+        EXPECT_EQ(r.values.directory, folder());
+        EXPECT_EQ(r.wrong, c.wrong);
+        EXPECT_EQ(r.notSettings, c.notSettings);
+        EXPECT_EQ(r.clearText, c.clearText);
+    }
+}
+
+// The window clamps a "Clear" it cannot use into its field's range; camsd-cli refuses it.
+TEST_F(SettingsFileTest, TheClearRuleDecidesWhatAStoredDayCountGives)
+{
+    struct Case
+    {
+        std::optional<QByteArray> stored;
+        int clamped;
+        std::optional<int> refused;
+    };
+    const Case cases[] = {
+        {std::nullopt, 5, 5},      {"7", 7, 7},
+        {"365", 365, 365},         {"0", 1, std::nullopt},
+        {"-5", 1, std::nullopt},   {"366", 365, std::nullopt},
+        {"30x", 5, std::nullopt},  {"", 5, std::nullopt},
+        {"$0C", 12, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored.value_or("(none)").toStdString());
+        writeText(c.stored ? "[IP_Cam]\nClear=" + *c.stored + "\n" : QByteArray("[IP_Cam]\n"));
+        const SettingsRead r = readSettings(path(), folder());
+        EXPECT_EQ(clearDays(r, ClearRule::Clamp), c.clamped);
+        EXPECT_EQ(clearDays(r, ClearRule::Refuse), c.refused);
+    }
+}
