@@ -23,19 +23,12 @@ const QByteArray CameraMark = "camera ";
 const QByteArray DamagedMark = "d ";
 const QByteArray NoValidator = "-";
 
-struct Line
-{
-    qint64 size = 0;
-    qint64 mtimeMs = 0;
-    bool provisional = false;
-};
-
 struct Manifest
 {
     // Empty for a manifest of an earlier version, which named none: its files are asked about once
     // more, as a folder of another camera's, since nothing shows which camera it was.
     QString camera;
-    std::map<QString, Line> entries;
+    std::map<QString, SavedRecord> entries;
     std::map<QString, CameraVersion> damaged; // on the camera, no file here: no entry names them
 };
 
@@ -56,7 +49,7 @@ void readDamaged(const QByteArray& raw, std::map<QString, CameraVersion>& damage
 Manifest readManifest(const QString& dir)
 {
     Manifest manifest;
-    std::map<QString, Line>& entries = manifest.entries;
+    std::map<QString, SavedRecord>& entries = manifest.entries;
     const std::optional<QByteArray> bytes = readStateFile(dir + u'/' + ManifestName, ReadLimit);
     if (!bytes) {
         return manifest;
@@ -81,8 +74,8 @@ Manifest readManifest(const QString& dir)
         }
         bool sizeOk = false;
         bool timeOk = false;
-        const Line line{raw.left(a).toLongLong(&sizeOk), raw.mid(a + 1, b - a - 1).toLongLong(&timeOk),
-                        provisional};
+        const SavedRecord line{raw.left(a).toLongLong(&sizeOk), raw.mid(a + 1, b - a - 1).toLongLong(&timeOk),
+                               provisional};
         if (sizeOk && timeOk) {
             entries[QString::fromUtf8(raw.mid(b + 1))] = line;
         }
@@ -139,9 +132,9 @@ void ManifestWriter::flush(FileOps& ops)
         if (manifest.camera != added.camera) {
             manifest = Manifest{added.camera, {}, {}};
         }
-        std::map<QString, Line>& entries = manifest.entries;
-        for (const auto& [name, e] : added.entries) {
-            entries[name] = {e.size, e.mtimeMs, e.provisional};
+        std::map<QString, SavedRecord>& entries = manifest.entries;
+        for (const auto& [name, record] : added.entries) {
+            entries[name] = record;
             manifest.damaged.erase(name); // saved again: another version
         }
         // A file replaced or removed since is left out, so the manifest stays small.
@@ -180,9 +173,7 @@ SavedFiles::SavedFiles(const QString& dir, const QString& cameraUrl) : m_dir(dir
     if (!cameraUrl.isEmpty() && manifest.camera != manifestCamera(cameraUrl)) {
         return;
     }
-    for (const auto& [name, line] : manifest.entries) {
-        m_entries[name] = {line.size, line.mtimeMs, line.provisional};
-    }
+    m_entries = manifest.entries;
     m_damaged = manifest.damaged;
 }
 

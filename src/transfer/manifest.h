@@ -28,6 +28,14 @@ struct CameraVersion
     bool operator==(const CameraVersion&) const = default;
 };
 
+// A file the record vouches for, as it was when saved whole.
+struct SavedRecord
+{
+    qint64 size = 0;
+    qint64 mtimeMs = 0;
+    bool provisional = false; // saved while its day may still have been recorded
+};
+
 // The camera that url (an address of a file on its card) belongs to: scheme, host, port and any
 // path in front of the card folder.
 QString manifestCamera(const QString& url);
@@ -46,16 +54,10 @@ public:
     void flush(FileOps& ops = FileOps::system());
 
 private:
-    struct Entry
-    {
-        qint64 size = 0;
-        qint64 mtimeMs = 0;
-        bool provisional = false;
-    };
     struct Folder
     {
         QString camera;
-        std::map<QString, Entry> entries;
+        std::map<QString, SavedRecord> entries;
     };
     std::map<QString, Folder> m_pending;
 };
@@ -90,14 +92,8 @@ public:
     std::optional<CameraVersion> damagedOnCamera(const QString& name) const;
 
 private:
-    struct Entry
-    {
-        qint64 size = 0;
-        qint64 mtimeMs = 0;
-        bool provisional = false;
-    };
     QString m_dir;
-    std::map<QString, Entry> m_entries;
+    std::map<QString, SavedRecord> m_entries;
     std::map<QString, CameraVersion> m_damaged;
 };
 

@@ -2,6 +2,8 @@
 // damaged the ways a cut transfer or a disk that lost blocks leaves them, and the demo card's own.
 #include "catalogue/recordingcheck.h"
 
+#include "fakecam/riff.h"
+
 #include "support/card.h"
 #include "support/fakecam.h"
 #include "support/files.h"
@@ -23,43 +25,7 @@ namespace {
 
 using Verdict = RecordingCheck::Verdict;
 
-// A RIFF file written front to back; each chunk's size is filled in when it ends.
-class Riff
-{
-public:
-    void fourcc(const char* id) { m_bytes.append(id, 4); }
-    void u32(quint32 v)
-    {
-        for (int i = 0; i < 4; ++i) {
-            m_bytes.append(char((v >> (8 * i)) & 0xff));
-        }
-    }
-    qsizetype begin(const char* id)
-    {
-        fourcc(id);
-        u32(0);
-        return m_bytes.size() - 4;
-    }
-    void end(qsizetype sizeAt)
-    {
-        setU32(sizeAt, quint32(m_bytes.size() - sizeAt - 4));
-        if (m_bytes.size() % 2 != 0) {
-            m_bytes.append('\0');
-        }
-    }
-    void setU32(qsizetype at, quint32 v)
-    {
-        for (int i = 0; i < 4; ++i) {
-            m_bytes[at + i] = char((v >> (8 * i)) & 0xff);
-        }
-    }
-    void raw(const QByteArray& data) { m_bytes.append(data); }
-    qsizetype size() const { return m_bytes.size(); }
-    QByteArray bytes() const { return m_bytes; }
-
-private:
-    QByteArray m_bytes;
-};
+using fakecam::Riff;
 
 struct AviShape
 {

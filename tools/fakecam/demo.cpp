@@ -1,5 +1,7 @@
 #include "demo.h"
 
+#include "riff.h"
+
 #include <QBuffer>
 #include <QImage>
 #include <QLinearGradient>
@@ -100,47 +102,6 @@ QByteArray jpeg(const QImage& image)
     }
     return bytes;
 }
-
-class Riff
-{
-public:
-    void fourcc(const char* id) { m_bytes.append(id, 4); }
-    void u16(quint32 v)
-    {
-        for (int i = 0; i < 2; ++i) {
-            m_bytes.append(static_cast<char>((v >> (8 * i)) & 0xff));
-        }
-    }
-    void u32(quint32 v)
-    {
-        for (int i = 0; i < 4; ++i) {
-            m_bytes.append(static_cast<char>((v >> (8 * i)) & 0xff));
-        }
-    }
-    qsizetype begin(const char* id)
-    {
-        fourcc(id);
-        const qsizetype at = m_bytes.size();
-        u32(0);
-        return at;
-    }
-    void end(qsizetype sizeAt)
-    {
-        const auto size = static_cast<quint32>(m_bytes.size() - sizeAt - 4);
-        for (int i = 0; i < 4; ++i) {
-            m_bytes[sizeAt + i] = static_cast<char>((size >> (8 * i)) & 0xff);
-        }
-        if (m_bytes.size() % 2 != 0) {
-            m_bytes.append('\0');
-        }
-    }
-    void raw(const QByteArray& data) { m_bytes.append(data); }
-    qsizetype size() const { return m_bytes.size(); }
-    const QByteArray& bytes() const { return m_bytes; }
-
-private:
-    QByteArray m_bytes;
-};
 
 // A motion-JPEG AVI: what the camera records, small enough for a demo.
 QByteArray mjpegAvi(const std::vector<QByteArray>& frames)
