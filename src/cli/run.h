@@ -16,13 +16,16 @@ class Console;
 // their own and pauses of milliseconds.
 struct RunSetup
 {
-    std::optional<QDate> today; // empty: CAMSD_TODAY, else this computer's clock
+    // Empty: this computer's clock. The program sets it from CAMSD_TODAY=yyyymmdd, for tests that
+    // run it out of process.
+    std::optional<QDate> today;
     TransferLimits limits;
     const Clock* clock = nullptr; // the metrics file's times; null: this computer's clock
     KeyringMaker keyring;         // holds what the settings leave to it; empty: the desktop's
 };
 
-// Carries out the command line (arguments[0] is the program) and returns the exit status.
+// Carries out the command line (arguments[0] is the program) and returns the exit status; today is
+// CAMSD_TODAY's day when it is set.
 int run(const QStringList& arguments);
 // The same, with its output going to console.
 int run(const QStringList& arguments, Console& console, const RunSetup& setup = {});
