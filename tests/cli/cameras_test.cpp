@@ -32,6 +32,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -180,6 +181,62 @@ TEST_F(CamerasAtOnceTest, EveryCameraIsSavedWholeOneAfterAnotherOrAtOnce)
             EXPECT_TRUE(text.contains(u"camsd_files_saved{camera=\"%1\"} 3\n"_s.arg(name)))
                 << text.toStdString();
             EXPECT_TRUE(text.contains(u"camsd_last_success_timestamp_seconds{camera=\"%1\"} "_s.arg(name)));
+        }
+    }
+}
+
+// Every camera's settings file is opened once a run, however many steps read what it holds (the
+// check that it is one, the values, "Clear", the folders two cameras may share).
+TEST_F(CamerasAtOnceTest, EachSettingsFileIsOpenedOnceARun)
+{
+    TestCard card;
+    card.addDay(Yesterday, {100});
+    FakeCam cam(card.root());
+    addCamera(u"a"_s, cam.address());
+    addCamera(u"b"_s, cam.address());
+    const QString one = work.filePath(u"one.ini"_s);
+    ASSERT_TRUE(QFile::copy(cameras() + u"/a.ini"_s, one));
+    struct Case
+    {
+        QStringList args;
+        QStringList files;
+        int exitCode = 0;
+    };
+    const Case cases[] = {
+        {{u"--settings"_s, one, u"days"_s}, {one}},
+        {{u"--settings"_s, one, u"clear"_s, u"--dry-run"_s}, {one}},
+        {{u"--settings"_s, one, u"sync"_s}, {one}},
+        {{u"--cameras"_s, cameras(), u"sync"_s}, {cameras() + u"/a.ini"_s, cameras() + u"/b.ini"_s}},
+        // Nothing saved lies in the window: the run fails after the settings were read.
+        {{u"--cameras"_s, cameras(), u"--camera"_s, u"b"_s, u"--saved-only"_s, u"export"_s, u"--from"_s,
+          u"2020-01-01 08:00"_s, u"--to"_s, u"2020-01-01 09:00"_s, u"-o"_s, work.filePath(u"out.mkv"_s)},
+         {cameras() + u"/b.ini"_s},
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        std::map<int, QString> watched;
+        for (const QString& file : c.files) {
+            const int wd = ::inotify_add_watch(watch, QFile::encodeName(file).constData(), IN_OPEN);
+            ASSERT_GE(wd, 0);
+            watched[wd] = file;
+        }
+        const CliRun r = run(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
+        std::map<QString, int> opens;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t n = 0; (n = ::read(watch, buffer, sizeof buffer)) > 0;) {
+            for (char* at = buffer; at < buffer + n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                ++opens[watched[event->wd]];
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        ::close(watch);
+        for (const QString& file : c.files) {
+            EXPECT_EQ(opens[file], 1) << file.toStdString();
         }
     }
 }
