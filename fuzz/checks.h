@@ -204,12 +204,12 @@ inline QStringList checkSettings(QByteArrayView input, const QString& workDir)
         return p.list();
     }
     const SettingsRead first = readSettings(path, folder);
-    p.expect(!first.error, u"a readable file failed to read"_s);
+    p.expect(!first.error.failed(), u"a readable file failed to read"_s);
     const Settings& read = first.values;
     p.expect(writeSettings(path, read), u"the settings read could not be written"_s);
     const QByteArray written = readFile(path);
     const SettingsRead second = readSettings(path, folder);
-    p.expect(!second.error, u"the written file failed to read"_s);
+    p.expect(!second.error.failed(), u"the written file failed to read"_s);
     const Settings& again = second.values;
     const auto show = [](const Settings& s) {
         return u"[%1|%2|%3|%4|%5%6%7|%8|%9]"_s.arg(s.password, s.url, s.userName, s.directory)

@@ -116,7 +116,7 @@ void MainWindow::loadSettings()
 {
     const QString file = settingsFilePath(m_folders.config);
     const SettingsRead read = readSettings(file, defaultDownloadFolder(m_folders));
-    if (read.error) {
+    if (read.error.failed()) {
         // The fields keep their values.
         m_keyringOption->load(m_settings);
         setListNote(tr("The settings file %1 could not be read: %2").arg(file, read.error.detail));

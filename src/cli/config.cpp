@@ -70,7 +70,7 @@ Config loadConfig(const Invocation& call, const TransferLimits& limits)
     Config config;
     config.settings = readSettings(file, downloads);
     const SettingsRead& read = config.settings;
-    if (read.error) {
+    if (read.error.failed()) {
         settingsError(u"cannot read the settings file %1: %2"_s.arg(file, read.error.detail));
     }
     // A file named with --settings must be one: anything else would silently give the defaults

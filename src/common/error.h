@@ -23,6 +23,7 @@ struct Error
         ExportFailed,       // a recording or the target could not be read or written
         FetchFailed,        // a page of the camera could not be fetched
         ReadFailed,         // a page the camera sent could not be read as what it should be
+        SettingsUnreadable, // the settings file path exists but cannot be read
     };
     Kind kind = Kind::None;
     QString detail = {};

@@ -156,7 +156,7 @@ SettingsRead readSettings(const QString& file, const QString& downloadFolder)
     s = defaultSettings(downloadFolder);
     IniFile ini;
     if (!ini.load(file)) {
-        read.error = {SettingsError::Kind::Unreadable, ini.errorString()};
+        read.error = {Error::Kind::SettingsUnreadable, ini.errorString(), file};
         return read;
     }
     if (!ini.isText()) {

@@ -2,6 +2,8 @@
 // The settings file: one section "IP_Cam" with the nine keys of the window's fields, "Keyring"
 // once the password was kept in the desktop's keyring, and the trust given to an HTTPS camera's
 // certificate ("CACert", "PinnedKey").
+#include "common/error.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -42,25 +44,13 @@ QString suggestedAddress();
 // 1..365, the range of the days field.
 int clampDays(int days);
 
-// Why a settings file gave no values. A small value of its own until the errors of the whole
-// program share one type.
-struct SettingsError
-{
-    enum class Kind {
-        None,
-        Unreadable, // it exists but cannot be read, is no regular file or is over 64 KiB
-    };
-    Kind kind = Kind::None;
-    QString detail; // the system's words, for the message
-
-    explicit operator bool() const { return kind != Kind::None; }
-};
-
 // What one read of a settings file gave.
 struct SettingsRead
 {
-    Settings values;     // the file's, each key it lacks at its default; all defaults on an error
-    SettingsError error; // why the file could not be read
+    Settings values; // the file's, each key it lacks at its default; all defaults on an error
+    // SettingsUnreadable when the file exists but cannot be read, is no regular file or is over
+    // 64 KiB; the detail says which.
+    Error error;
     // A switch (Last_Day, Auto_Close, Auto_Clear, AVIJPG, Keyring) takes true/yes/on and
     // false/no/off in any case, or a whole number; any other value keeps the default and is
     // described here, naming its key.

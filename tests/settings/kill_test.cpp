@@ -167,7 +167,7 @@ TEST(SettingsUnderKill, EveryReaderFindsOneWholeVersion)
         }
     }
     const SettingsRead last = readSettings(file, dir.path() + u'/');
-    ASSERT_FALSE(last.error);
+    ASSERT_FALSE(last.error.failed());
     EXPECT_EQ(last.values, versionB());
 
     // The figures of the run, for the record.

@@ -45,7 +45,7 @@ protected:
     Settings read() const
     {
         const SettingsRead r = readSettings(path(), folder());
-        EXPECT_FALSE(r.error);
+        EXPECT_FALSE(r.error.failed());
         return r.values;
     }
 
@@ -114,7 +114,7 @@ TEST(Settings, DaysAreClampedToTheRangeOfTheField)
 TEST_F(SettingsFileTest, AMissingFileReadsAsAllDefaults)
 {
     const SettingsRead r = readSettings(path(), folder());
-    ASSERT_FALSE(r.error);
+    ASSERT_FALSE(r.error.failed());
     const Settings& s = r.values;
 
     EXPECT_EQ(s.password, u"1234"_s);
@@ -186,7 +186,7 @@ TEST_F(SettingsFileTest, ASwitchReadsTheWordsAndNumbersPeopleWrite)
         SCOPED_TRACE(c.text ? c.text->constData() : "(missing)");
         writeText(c.text ? "[IP_Cam]\nLast_Day=" + *c.text + "\n" : QByteArray("[IP_Cam]\n"));
         const SettingsRead r = readSettings(path(), folder());
-        ASSERT_FALSE(r.error);
+        ASSERT_FALSE(r.error.failed());
         const Settings& s = r.values;
         const QStringList& wrong = r.wrong;
         EXPECT_EQ(s.lastDay, c.ticked);
@@ -198,7 +198,7 @@ TEST_F(SettingsFileTest, ASwitchReadsTheWordsAndNumbersPeopleWrite)
     // Each switch is read so, and one that is wrong keeps its own default only.
     writeText("[IP_Cam]\nAuto_Close=yes\nAuto_Clear=On\nAVIJPG=true\nKeyring=nope\nLast_Day=no\n");
     const SettingsRead r = readSettings(path(), folder());
-    ASSERT_FALSE(r.error);
+    ASSERT_FALSE(r.error.failed());
     const Settings& s = r.values;
     const QStringList& wrong = r.wrong;
     EXPECT_TRUE(s.autoClose);
@@ -288,11 +288,11 @@ TEST_F(SettingsFileTest, AFileThatCannotBeReadKeepsWhatCameBefore)
     ASSERT_TRUE(QDir(m_dir.path()).mkdir(u"camsd.ini"_s));
     Settings s = sample(u"/before/"_s);
     const SettingsRead r = readSettings(path(), folder());
-    if (!r.error) {
+    if (!r.error.failed()) {
         s = r.values;
     }
 
-    EXPECT_TRUE(r.error);
+    EXPECT_TRUE(r.error.failed());
     EXPECT_EQ(s, sample(u"/before/"_s));
 }
 
@@ -301,10 +301,10 @@ TEST_F(SettingsFileTest, AFileOver64KiBIsNotRead)
     writeText("[IP_Cam]\nURL=elsewhere\n;" + QByteArray(64 * 1024, 'x') + "\n");
     Settings s = sample(u"/before/"_s);
     const SettingsRead r = readSettings(path(), folder());
-    if (!r.error) {
+    if (!r.error.failed()) {
         s = r.values;
     }
-    EXPECT_TRUE(r.error);
+    EXPECT_TRUE(r.error.failed());
     EXPECT_EQ(s, sample(u"/before/"_s));
 }
 
@@ -483,7 +483,7 @@ TEST_F(SettingsFileTest, KeyringIsWrittenOnlyOnceAFileHasUsedIt)
 // is a settings file at all, whatever the form of the file.
 TEST_F(SettingsFileTest, OneReadSaysWhatTheFileGaveAndWhy)
 {
-    using Kind = SettingsError::Kind;
+    using Kind = Error::Kind;
     struct Case
     {
         const char* what;
@@ -498,7 +498,7 @@ TEST_F(SettingsFileTest, OneReadSaysWhatTheFileGaveAndWhy)
                         u"on/off, 1/0)"_s;
     const Case cases[] = {
         {"no file", std::nullopt, Kind::None, {}, {}, u"it has no [IP_Cam] section"_s, std::nullopt},
-        {"a folder", QByteArray("/"), Kind::Unreadable, {}, {}, {}, std::nullopt},
+        {"a folder", QByteArray("/"), Kind::SettingsUnreadable, {}, {}, {}, std::nullopt},
         {"LF", QByteArray("[IP_Cam]\nURL=cam\nClear=7\n"), Kind::None, u"cam"_s, {}, {}, u"7"_s},
         {"CRLF", QByteArray("[IP_Cam]\r\nURL=cam\r\nClear=7\r\n"), Kind::None, u"cam"_s, {}, {}, u"7"_s},
         {"CR only", QByteArray("[IP_Cam]\rURL=cam\rClear=7"), Kind::None, u"cam"_s, {}, {}, u"7"_s},
