@@ -247,7 +247,7 @@ int cameraNotRun(const Invocation& call, const QString& name, const QString& why
 }
 
 // Up to --parallel cameras at once, in name order, each on a thread of its own: a command waits for
-// its camera's jobs in an event loop of its own (and for a held folder in a sleep), so two cameras
+// its camera's jobs, a held folder's included, in an event loop of its own, so two cameras
 // cannot share one thread. Each thread has its camera's engine, session and lock, as a lone camera
 // has; this thread runs the loop that hears Ctrl-C. The run ends with the worst status; a camera an
 // interruption kept from starting was not done.
