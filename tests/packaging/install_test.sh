@@ -36,7 +36,9 @@ done
 # Every page and picture the installed documents link to is installed too.
 doc="$usr/share/doc/camsd"
 while IFS= read -r page; do
-  for link in $(grep -o '\]([^)#]*' "$page" | sed 's/^](//' | grep -v '^[a-z]*:'); do
+  # Code blocks are not links, though a lambda's "](const T& x)" reads like one.
+  for link in $(awk '/^```/ { code = !code; next } !code' "$page" | grep -o '\]([^)#]*' | sed 's/^](//' |
+                grep -v '^[a-z]*:'); do
     [ -e "$(dirname "$page")/$link" ] || { echo "${page#"$usr"} links to $link, which is not installed"; status=1; }
   done
 done < <(find "$doc" -name '*.md')
