@@ -19,6 +19,9 @@ QVariant SelectionModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         return row.text;
     case Qt::CheckStateRole:
+        if (index.row() == 0 && m_someChecked) {
+            return Qt::PartiallyChecked;
+        }
         return row.checked ? Qt::Checked : Qt::Unchecked;
     default:
         return {};
@@ -37,6 +40,7 @@ void SelectionModel::clear()
 {
     beginResetModel();
     m_rows.clear();
+    m_someChecked = false;
     endResetModel();
 }
 
@@ -46,6 +50,7 @@ void SelectionModel::addRow(const QString& text)
     beginInsertRows({}, row, row);
     m_rows.append(Row{text, false});
     endInsertRows();
+    followEntries();
 }
 
 void SelectionModel::reset()
@@ -53,6 +58,7 @@ void SelectionModel::reset()
     beginResetModel();
     m_rows.clear();
     m_rows.append(Row{SelectAllRow, false});
+    m_someChecked = false;
     endResetModel();
 }
 
@@ -73,6 +79,7 @@ void SelectionModel::removeRowsNotContaining(const QString& folderPath)
         m_rows.remove(row + 1, last - row);
         endRemoveRows();
     }
+    followEntries();
 }
 
 QString SelectionModel::text(int row) const
@@ -93,6 +100,10 @@ void SelectionModel::setChecked(int row, bool checked)
     m_rows[row].checked = checked;
     const QModelIndex changed = index(row);
     Q_EMIT dataChanged(changed, changed, {Qt::CheckStateRole});
+    // Row 0 set from code is the user's "Select all"; checkClick hands it on to the entries.
+    if (row > 0) {
+        followEntries();
+    }
 }
 
 void SelectionModel::toggle(int row)
@@ -113,6 +124,25 @@ void SelectionModel::setRange(int from, int to, bool checked)
     if (changed) {
         Q_EMIT dataChanged(index(from), index(to), {Qt::CheckStateRole});
     }
+    followEntries();
+}
+
+void SelectionModel::followEntries()
+{
+    if (m_rows.size() < 2) {
+        m_someChecked = false;
+        return;
+    }
+    const qsizetype ticked = checkedRows().size();
+    const bool all = ticked == m_rows.size() - 1;
+    const bool some = ticked > 0 && !all;
+    if (m_rows[0].checked == all && m_someChecked == some) {
+        return;
+    }
+    m_rows[0].checked = all;
+    m_someChecked = some;
+    const QModelIndex selectAll = index(0);
+    Q_EMIT dataChanged(selectAll, selectAll, {Qt::CheckStateRole});
 }
 
 bool SelectionModel::checkClick(int index)

@@ -16,7 +16,8 @@ public:
     using QAbstractListModel::QAbstractListModel;
 
     int rowCount(const QModelIndex& parent = {}) const override;
-    // Qt::DisplayRole: the row's text (light markup included); Qt::CheckStateRole: its tick.
+    // Qt::DisplayRole: the row's text (light markup included); Qt::CheckStateRole: its tick, for
+    // row 0 Qt::PartiallyChecked while some entries but not all are ticked.
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
@@ -28,6 +29,7 @@ public:
     void removeRowsNotContaining(const QString& folderPath);
 
     QString text(int row) const;
+    // Row 0 is ticked while every entry is (as the user left it while there are none).
     bool isChecked(int row) const;
     // Sets a tick from code: views repaint, but it is no check notification (checkClick is not
     // run). Rows that do not exist are left alone.
@@ -54,10 +56,13 @@ private:
     };
     bool exists(int row) const { return row >= 0 && row < m_rows.size(); }
     void setRange(int from, int to, bool checked); // cut to the rows that exist
+    // Row 0 shows what the entries hold, however their ticks changed.
+    void followEntries();
 
     QList<Row> m_rows;
     int m_clickIndex = 0;
     int m_anchorIndex = 0;
+    bool m_someChecked = false; // row 0's third state: some entries ticked, not all
 };
 
 } // namespace camsd

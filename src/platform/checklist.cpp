@@ -81,7 +81,7 @@ public:
             option.palette, option.palette.color(selected ? QPalette::Highlight : QPalette::Base),
             selected ? QPalette::HighlightedText : QPalette::Text);
         const QRect box = tickBoxIn(widget, option.rect);
-        drawTickBox(*painter, box, index.data(Qt::CheckStateRole).toInt() == Qt::Checked, colours);
+        drawTickBox(*painter, box, index.data(Qt::CheckStateRole).value<Qt::CheckState>(), colours);
 
         InertDocument document;
         document.setDefaultFont(option.font);

@@ -8,7 +8,7 @@
 
 namespace camsd {
 
-void drawTickBox(QPainter& painter, const QRect& box, bool ticked, const TickBoxColours& colours)
+void drawTickBox(QPainter& painter, const QRect& box, Qt::CheckState state, const TickBoxColours& colours)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -16,9 +16,13 @@ void drawTickBox(QPainter& painter, const QRect& box, bool ticked, const TickBox
     painter.setPen(QPen(colours.edge, 1));
     painter.setBrush(colours.fill);
     painter.drawRoundedRect(r, 2, 2);
-    if (ticked) {
-        const qreal w = r.width();
-        const qreal h = r.height();
+    const qreal w = r.width();
+    const qreal h = r.height();
+    if (state == Qt::PartiallyChecked) {
+        painter.setPen(QPen(colours.mark, std::max<qreal>(1.5, w / 7), Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(QPointF(r.left() + w * 0.25, r.center().y()),
+                         QPointF(r.right() - w * 0.25, r.center().y()));
+    } else if (state == Qt::Checked) {
         QPainterPath tick;
         tick.moveTo(r.left() + w * 0.22, r.top() + h * 0.52);
         tick.lineTo(r.left() + w * 0.42, r.top() + h * 0.72);
@@ -44,7 +48,10 @@ void TickBoxStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* o
         QProxyStyle::drawPrimitive(element, option, painter, widget);
         return;
     }
-    drawTickBox(*painter, option->rect, (option->state & State_On) != 0, colours(option->palette));
+    const Qt::CheckState state = (option->state & State_On) != 0         ? Qt::Checked
+                                 : (option->state & State_NoChange) != 0 ? Qt::PartiallyChecked
+                                                                         : Qt::Unchecked;
+    drawTickBox(*painter, option->rect, state, colours(option->palette));
 }
 
 void TickBoxStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,

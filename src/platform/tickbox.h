@@ -11,8 +11,8 @@ class QPainter;
 
 namespace camsd {
 
-// Draws a tick box into box, ticked or not.
-void drawTickBox(QPainter& painter, const QRect& box, bool ticked, const TickBoxColours& colours);
+// Draws a tick box into box: ticked, not, or partly (a bar, for a box that stands for others).
+void drawTickBox(QPainter& painter, const QRect& box, Qt::CheckState state, const TickBoxColours& colours);
 
 // A check box's box and caption in tickBoxColours, on the check box's Window colour or, where
 // it lies over something else (the camera's white page), on that surface.

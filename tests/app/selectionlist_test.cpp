@@ -113,7 +113,8 @@ TEST_F(SelectionListTest, AShiftPressOnATickBoxTicksTheRangeThenTogglesThatRowOf
 TEST_F(SelectionListTest, AShiftPressBeforeAnyPressRangesFromRowZero)
 {
     press(text(3), Qt::ShiftModifier);
-    EXPECT_EQ(ticked(), (QList<int>{0, 1, 2, 3}));
+    EXPECT_EQ(ticked(), (QList<int>{1, 2, 3}));
+    EXPECT_EQ(w.selection->data(w.selection->index(0), Qt::CheckStateRole), QVariant(Qt::PartiallyChecked));
 }
 
 TEST_F(SelectionListTest, APressOnRowZeroNeitherTicksNorMovesTheAnchor)
@@ -140,7 +141,7 @@ TEST_F(SelectionListTest, AnAnchorBeyondARefilledListIsCutAtTheLastRow)
     w.selection->addRow(u"/sd/20261211/record000/a.avi"_s);
     w.selection->addRow(u"/sd/20261211/record000/b.avi"_s);
     press(text(1), Qt::ShiftModifier);
-    EXPECT_EQ(ticked(), (QList<int>{1, 2}));
+    EXPECT_EQ(ticked(), (QList<int>{0, 1, 2})) << "every entry ticked: Select all too";
 }
 
 TEST_F(SelectionListTest, ADragOverTheTimelineTicksTheRecordingsInItsSpanAndTheButtonsFollow)
@@ -165,6 +166,33 @@ TEST_F(SelectionListTest, ADragOverTheTimelineTicksTheRecordingsInItsSpanAndTheB
     const QColor highlight = strip.palette().color(QPalette::Highlight);
     EXPECT_EQ(shown.pixelColor(strip.blockRect(3).center()), highlight);
     EXPECT_NE(shown.pixelColor(strip.blockRect(4).center()), highlight);
+}
+
+// Select all shows what the rows hold, after a click on it, a row's untick and a drag over the day.
+TEST_F(SelectionListTest, SelectAllFollowsTheRowsAndTheTimeline)
+{
+    const auto selectAll = [&] {
+        return w.selection->data(w.selection->index(0), Qt::CheckStateRole).value<Qt::CheckState>();
+    };
+    press(tick(0));
+    EXPECT_EQ(selectAll(), Qt::Checked);
+    press(tick(4));
+    EXPECT_EQ(selectAll(), Qt::PartiallyChecked);
+    EXPECT_EQ(w.recordingList->model()->index(0, 0).data(Qt::CheckStateRole), QVariant(Qt::PartiallyChecked))
+        << "what the list and screen readers show";
+    press(tick(0));
+    EXPECT_EQ(ticked().size(), 9) << "from the third state Select all ticks every row";
+    press(tick(0));
+    EXPECT_TRUE(ticked().isEmpty());
+    EXPECT_FALSE(buttons());
+
+    TimelineStrip& strip = control<TimelineStrip>(*w.form, "Timeline");
+    const int y = strip.blockRect(1).center().y();
+    QTest::mousePress(&strip, Qt::LeftButton, {}, {strip.xOf(0), y});
+    QTest::mouseMove(&strip, {strip.xOf(24 * 3600 - 1), y});
+    QTest::mouseRelease(&strip, Qt::LeftButton, {}, {strip.xOf(24 * 3600 - 1), y});
+    EXPECT_EQ(selectAll(), Qt::Checked) << "a drag that ticks every row";
+    EXPECT_TRUE(buttons());
 }
 
 // The strip lies over the list's lower part, clear of its rows and of every other control,

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace camsd;
 using namespace Qt::StringLiterals;
 
@@ -119,8 +121,10 @@ TEST(SelectionModel, TheAnchorStartsAtZeroSoAFirstShiftPressTicksRowZeroToo)
     fill(model, 10);
     model.setChecked(8, true);
     model.mouseDown(4, true);
-    EXPECT_TRUE(model.isChecked(0));
     EXPECT_EQ(model.checkedRows(), range(1, 4) << 8);
+    // Row 0 then shows what the entries hold: some ticked, not all.
+    EXPECT_FALSE(model.isChecked(0));
+    EXPECT_EQ(model.data(model.index(0), Qt::CheckStateRole), QVariant(Qt::PartiallyChecked));
     EXPECT_EQ(model.anchorIndex(), 4);
 }
 
@@ -162,15 +166,91 @@ TEST(SelectionModel, AnAnchorPastTheEndAfterARefillIsCutAtTheLastRow)
     }
 }
 
+// "Select all" follows the entries however their ticks change: the user's clicks, a Shift range,
+// ticks set from code (a drag over the timeline), the folder filter, rows added to a full list.
+TEST(SelectionModel, SelectAllFollowsTheEntriesTicks)
+{
+    using Step = std::function<void(SelectionModel&)>;
+    struct Case
+    {
+        const char* name;
+        Step step;
+        Qt::CheckState shown;
+    };
+    const auto selectAll = [](SelectionModel& m) {
+        m.toggle(0);
+        m.checkClick(0);
+    };
+    const auto untick = [](int row) {
+        return [row](SelectionModel& m) {
+            m.toggle(row);
+            m.checkClick(row);
+        };
+    };
+    const auto tickRows = [](int from, int to) {
+        return [from, to](SelectionModel& m) {
+            for (int r = from; r <= to; ++r) {
+                m.setChecked(r, true);
+            }
+        };
+    };
+    const Case cases[] = {
+        {"Select all", selectAll, Qt::Checked},
+        {"an entry unticked after Select all", untick(3), Qt::PartiallyChecked},
+        {"Select all again from the third state", selectAll, Qt::Checked},
+        {"Select all when all are ticked", selectAll, Qt::Unchecked},
+        {"one entry ticked", untick(2), Qt::PartiallyChecked},
+        {"the last entry unticked", untick(2), Qt::Unchecked},
+        {"a drag ticking every entry", tickRows(1, 5), Qt::Checked},
+        {"an entry added to a full list", [](SelectionModel& m) { m.addRow(u"/sd/x/P6.avi"_s); },
+         Qt::PartiallyChecked},
+        {"the unticked entries filtered away",
+         [](SelectionModel& m) { m.removeRowsNotContaining(u"/sd/20261211/"_s); }, Qt::Checked},
+        {"a Shift range from row 0 over part of the list",
+         [](SelectionModel& m) {
+             fill(m, 6);
+             m.mouseDown(3, true);
+         },
+         Qt::PartiallyChecked},
+        {"a new listing", [](SelectionModel& m) { fill(m, 2); }, Qt::Unchecked},
+    };
+    SelectionModel model;
+    fill(model, 5);
+    int rowZeroChanges = 0;
+    QObject::connect(&model, &SelectionModel::dataChanged, [&](const QModelIndex& first, const QModelIndex&) {
+        rowZeroChanges += first.row() == 0 ? 1 : 0;
+    });
+    for (const Case& c : cases) {
+        const int before = rowZeroChanges;
+        c.step(model);
+        EXPECT_EQ(model.data(model.index(0), Qt::CheckStateRole), QVariant(c.shown)) << c.name;
+        EXPECT_EQ(model.isChecked(0), c.shown == Qt::Checked) << c.name;
+        EXPECT_EQ(model.checkedRows().isEmpty(), c.shown == Qt::Unchecked) << c.name;
+        if (c.shown != Qt::Unchecked) {
+            EXPECT_GT(rowZeroChanges, before) << c.name << ": the view repaints row 0";
+        }
+    }
+}
+
+TEST(SelectionModel, SelectAllOnAListWithoutEntriesKeepsTheUsersTick)
+{
+    SelectionModel model;
+    fill(model, 0);
+    model.toggle(0);
+    EXPECT_FALSE(model.checkClick(0));
+    EXPECT_TRUE(model.isChecked(0));
+}
+
 TEST(SelectionModel, TickChangesReachViewsWithoutACheckNotification)
 {
     SelectionModel model;
     fill(model, 3);
     int changes = 0;
     QObject::connect(&model, &SelectionModel::dataChanged,
-                     [&](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
+                     [&](const QModelIndex& first, const QModelIndex&, const QList<int>& roles) {
                          EXPECT_TRUE(roles.contains(Qt::CheckStateRole));
-                         ++changes;
+                         // Row 0 follows in a notification of its own.
+                         changes += first.row() == 2 ? 1 : 0;
                      });
     model.setChecked(2, true);
     EXPECT_EQ(changes, 1);

@@ -75,19 +75,19 @@ TEST(TickBoxColours, TheThemesOwnColoursStayWhereTheyRead)
 }
 
 // What drawTickBox puts on the screen is what the colours promise: the middle of each side of
-// the box is its edge colour.
+// the box is its edge colour; a partly ticked box shows its bar in the tick's colour.
 TEST(DrawTickBox, DrawsTheEdgeAndTheTickInTheirColours)
 {
     for (const QPalette& palette : {lightPalette(), adwaitaDarkPalette()}) {
         const QColor surface = palette.color(QPalette::Window);
         const TickBoxColours c = tickBoxColours(palette, surface, QPalette::WindowText);
-        for (const bool ticked : {false, true}) {
+        for (const Qt::CheckState state : {Qt::Unchecked, Qt::PartiallyChecked, Qt::Checked}) {
             QImage image(40, 40, QImage::Format_RGB32);
             image.fill(surface);
             const QRect box(10, 10, 16, 16);
             {
                 QPainter painter(&image);
-                drawTickBox(painter, box, ticked, c);
+                drawTickBox(painter, box, state, c);
             }
             const QPoint c0 = box.center();
             for (const QPoint side : {QPoint(box.left(), c0.y()), QPoint(box.right(), c0.y()),
@@ -101,7 +101,9 @@ TEST(DrawTickBox, DrawsTheEdgeAndTheTickInTheirColours)
                     markShown = markShown || image.pixelColor(x, y) == c.mark;
                 }
             }
-            EXPECT_EQ(markShown, ticked);
+            EXPECT_EQ(markShown, state != Qt::Unchecked);
+            // The third state is a bar through the middle, which the tick misses.
+            EXPECT_EQ(image.pixelColor(box.center()) == c.mark, state == Qt::PartiallyChecked);
         }
     }
 }
