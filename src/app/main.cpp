@@ -2,6 +2,7 @@
 #include "app/language.h"
 #include "app/mainwindow.h"
 #include "app/windowsize.h"
+#include "platform/accessibility.h"
 #include "platform/browserpane.h"
 #include "platform/messageboxes.h"
 #include "platform/shell.h"
@@ -82,6 +83,7 @@ int main(int argc, char** argv)
 {
     // A file-size limit (ulimit -f) then fails the write like a full disk instead of killing us.
     std::signal(SIGXFSZ, SIG_IGN);
+    camsd::enableAccessibility();
     const QString home = homeOption(argc, argv);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);

@@ -442,6 +442,9 @@ void MainWindow::nameControls()
     m_list.timeline->setAccessibleName(tr("Recordings by time of day"));
     m_options.clearDaysField->setAccessibleName(tr("Days to keep"));
     m_options.creditLabel->setAccessibleName(m_options.creditLabel->text());
+    // Its hint is the page's address, which a screen reader would otherwise read out as the
+    // description.
+    m_options.creditLabel->setAccessibleDescription(tr("Opens the user guide in the window."));
     m_list.note->setAccessibleName(tr("Note on the list"));
     // Said by a pane in place of the camera's refusal once its login prompt was cancelled.
     const QString loginHelp =

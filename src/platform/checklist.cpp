@@ -15,6 +15,8 @@
 #include <QStyledItemDelegate>
 #include <QTextDocument>
 
+#include <utility>
+
 namespace camsd {
 
 namespace {
@@ -195,11 +197,24 @@ void HtmlCheckList::mouseReleaseEvent(QMouseEvent* event)
 void HtmlCheckList::focusInEvent(QFocusEvent* event)
 {
     // A keyboard user sees at once which row Space would tick; a press picks its own row.
+    const int rest = std::exchange(m_restRow, -1);
     if (event->reason() != Qt::MouseFocusReason && !currentIndex().isValid() && model() != nullptr &&
         model()->rowCount() > 0) {
-        setCurrentIndex(model()->index(0, 0));
+        const int row = rest >= 0 && rest < model()->rowCount() ? rest : 0;
+        setCurrentIndex(model()->index(row, 0));
     }
     QListView::focusInEvent(event);
+}
+
+void HtmlCheckList::focusOutEvent(QFocusEvent* event)
+{
+    // Screen readers take the current row for the focused one: it would stay "focused" while the
+    // focus is elsewhere. The row is kept for the focus's return; the ticks and selection stay.
+    if (selectionModel() != nullptr && currentIndex().isValid()) {
+        m_restRow = currentIndex().row();
+        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    }
+    QListView::focusOutEvent(event);
 }
 
 void HtmlCheckList::keyPressEvent(QKeyEvent* event)

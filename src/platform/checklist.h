@@ -37,6 +37,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void press(QMouseEvent* event);
@@ -44,6 +45,8 @@ private:
     SelectionModel* m_rows = nullptr;
     // The rows as the view shows them: the same rows, with the plain words for screen readers.
     QAbstractProxyModel* m_shownRows = nullptr;
+    // The current row while the list has no focus, which it takes back with the focus.
+    int m_restRow = -1;
 };
 
 } // namespace camsd

@@ -3,6 +3,7 @@
 // that grows with the desktop's font.
 #include "app/fakes.h"
 
+#include "platform/accessibility.h"
 #include "platform/checklist.h"
 #include "platform/directoryedit.h"
 #include "platform/gradientlabel.h"
@@ -62,6 +63,22 @@ TEST_F(AccessTest, ScreenReadersGetPlainNamesForTheListAndTheFolderButton)
     auto* folderButton = w.folderField->findChild<QToolButton*>();
     ASSERT_NE(folderButton, nullptr);
     EXPECT_EQ(folderButton->accessibleName(), u"Choose the folder"_s);
+}
+
+// A screen reader announces the application's window as a frame, and the credit line by what it
+// does rather than by the file it opens.
+TEST_F(AccessTest, TheWindowIsAFrameAndTheCreditLineSaysWhatItDoes)
+{
+    enableAccessibility(); // as main does
+    auto w = open();
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(w.form.get());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->role(), QAccessible::Window);
+    auto& credit = control<GradientLabel>(*w.form, "GradientLabel1");
+    QAccessibleInterface* line = QAccessible::queryAccessibleInterface(&credit);
+    const QString description = line->text(QAccessible::Description);
+    EXPECT_FALSE(description.contains(u'/')) << qPrintable(description);
+    EXPECT_TRUE(description.endsWith(u'.')) << qPrintable(description);
 }
 
 TEST_F(AccessTest, TheCreditLineIsReachedWithTabAndFollowedWithReturn)

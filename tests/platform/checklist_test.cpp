@@ -122,7 +122,8 @@ TEST_F(CheckListTest, ControlCharactersOfARowShowEscaped)
     QAccessibleInterface* view = QAccessible::queryAccessibleInterface(&list);
     ASSERT_NE(view, nullptr);
     ASSERT_EQ(view->childCount(), 5);
-    EXPECT_EQ(view->child(4)->text(QAccessible::Name), u"/sd/20261211/record000/x\\x1b[2J\\x0asaved 99.avi"_s);
+    EXPECT_EQ(view->child(4)->text(QAccessible::Name),
+              u"/sd/20261211/record000/x\\x1b[2J\\x0asaved 99.avi"_s);
     // The row keeps the name itself: it is what a download asks for.
     EXPECT_EQ(rows.text(4), u"/sd/20261211/record000/x\x1b[2J\nsaved 99.avi"_s);
 }
@@ -163,6 +164,32 @@ TEST_F(CheckListTest, FocusFromTheKeyboardShowsACurrentRow)
     QApplication::sendEvent(&list, &focus);
     QTest::keyClick(&list, Qt::Key_Space);
     EXPECT_EQ(events, QStringList{u"check 0 ticked=1"_s});
+}
+
+// Screen readers are told a row is focused only while the list has the focus; when it comes back
+// from the keyboard, the row the user left is current again.
+TEST_F(CheckListTest, ARowIsFocusedForScreenReadersOnlyWhileTheListIs)
+{
+    const auto focusedRows = [this] {
+        QList<int> found;
+        QAccessibleInterface* view = QAccessible::queryAccessibleInterface(&list);
+        for (int i = 0; i < view->childCount(); ++i) {
+            if (view->child(i)->state().focused) {
+                found << i;
+            }
+        }
+        return found;
+    };
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, onText(2));
+    EXPECT_EQ(focusedRows(), QList<int>{2});
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(&list, &out);
+    EXPECT_TRUE(focusedRows().isEmpty()) << "no stale focus on a row";
+    EXPECT_TRUE(list.selectionModel()->isSelected(list.model()->index(2, 0))) << "the selection stays";
+    QFocusEvent in(QEvent::FocusIn, Qt::BacktabFocusReason);
+    QApplication::sendEvent(&list, &in);
+    EXPECT_EQ(list.itemIndex(), 2);
+    EXPECT_EQ(focusedRows(), QList<int>{2});
 }
 
 } // namespace
