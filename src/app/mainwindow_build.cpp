@@ -413,6 +413,8 @@ void MainWindow::applyColours()
         setColour(m_options.creditLabel, QPalette::WindowText,
                   readableOn(midpoint(left, window), {theme.color(QPalette::Link), windowText}));
     }
+    // A disabled Download or Play reads as disabled, not as blank.
+    setPalette(withReadableDisabledText(palette(), theme));
 }
 
 void MainWindow::applyFonts()

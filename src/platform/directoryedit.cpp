@@ -3,6 +3,7 @@
 #include "platform/returnkey.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QFileDialog>
 #include <QStyle>
 #include <QToolButton>
@@ -23,7 +24,21 @@ DirectoryEdit::DirectoryEdit(QWidget* parent) : QLineEdit(parent)
         button->setAccessibleName(tr("Choose the folder"));
         button->setCursor(Qt::PointingHandCursor);
         clickOnReturn(button);
+        // The field's button draws its icon only, never a focus: a keyboard user would not see
+        // where Tab went.
+        m_focusRing = new QFocusFrame(this);
+        button->installEventFilter(this);
     }
+}
+
+bool DirectoryEdit::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn) {
+        m_focusRing->setWidget(static_cast<QWidget*>(watched));
+    } else if (event->type() == QEvent::FocusOut) {
+        m_focusRing->setWidget(nullptr);
+    }
+    return QLineEdit::eventFilter(watched, event);
 }
 
 void DirectoryEdit::browse()

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace camsd {
 
@@ -55,6 +56,39 @@ QColor midpoint(const QColor& a, const QColor& b)
     const QColor x = a.toRgb();
     const QColor y = b.toRgb();
     return QColor((x.red() + y.red()) / 2, (x.green() + y.green()) / 2, (x.blue() + y.blue()) / 2);
+}
+
+QColor faintestOn(const QColor& surface, const QColor& ink, double minimum)
+{
+    const QColor s = surface.toRgb();
+    const QColor x = ink.toRgb();
+    constexpr int Steps = 40;
+    for (int step = 1; step < Steps; ++step) {
+        const auto mix = [step](int from, int to) { return from + (to - from) * step / Steps; };
+        const QColor c(mix(s.red(), x.red()), mix(s.green(), x.green()), mix(s.blue(), x.blue()));
+        if (contrastRatio(c, surface) >= minimum) {
+            return c;
+        }
+    }
+    return ink;
+}
+
+QPalette withReadableDisabledText(QPalette palette, const QPalette& theme)
+{
+    const std::pair<QPalette::ColorRole, QPalette::ColorRole> textOn[] = {
+        {QPalette::ButtonText, QPalette::Button},
+        {QPalette::WindowText, QPalette::Window},
+        {QPalette::Text, QPalette::Base},
+    };
+    for (const auto& [text, surface] : textOn) {
+        const QColor under = palette.color(QPalette::Disabled, surface);
+        const QColor themed = theme.color(QPalette::Disabled, text);
+        palette.setColor(QPalette::Disabled, text,
+                         contrastRatio(themed, under) >= MinimumEdgeContrast
+                             ? themed
+                             : faintestOn(under, palette.color(QPalette::Active, text)));
+    }
+    return palette;
 }
 
 TickBoxColours tickBoxColours(const QPalette& palette, const QColor& surface, QPalette::ColorRole textRole)

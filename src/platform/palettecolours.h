@@ -27,6 +27,14 @@ QColor backgroundFor(const QColor& described, const QColor& text, const QColor& 
 // The colour halfway between a and b, where a centred text sits on a gradient from a to b.
 QColor midpoint(const QColor& a, const QColor& b);
 
+// The faintest colour on the way from surface to ink that keeps minimum against surface: a line
+// that must be seen without competing with the text beside it. ink when even ink falls short.
+QColor faintestOn(const QColor& surface, const QColor& ink, double minimum = MinimumEdgeContrast);
+
+// The palette with the theme's disabled texts, raised to MinimumEdgeContrast against what they lie
+// on where the theme draws them fainter: still fainter than enabled text, but readable.
+QPalette withReadableDisabledText(QPalette palette, const QPalette& theme);
+
 // What a tick box and its caption are drawn with. Themes draw an unticked box with an edge
 // barely apart from its surroundings (1.04:1 in a dark theme), so it is drawn from these instead.
 struct TickBoxColours

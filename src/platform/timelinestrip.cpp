@@ -137,13 +137,14 @@ void TimelineStrip::paintHours(QPainter& painter) const
     QFont small = font();
     small.setPointSizeF(std::max(6.0, small.pointSizeF() - 1));
     painter.setFont(small);
-    // The hours stay in the strip's lighter grey and mostly below the blocks' middle, so that a
-    // short recording is not taken for an hour.
-    painter.setPen(palette().color(QPalette::Mid));
+    // The hours stay fainter than the blocks and mostly below their middle, so that a short
+    // recording is not taken for an hour, yet they stand out from the strip in any theme.
+    const QColor hours = faintestOn(palette().color(QPalette::Base), palette().color(QPalette::Text));
+    painter.setPen(hours);
     painter.drawLine(l.left(), l.bottom(), xOf(DaySeconds), l.bottom());
     for (int hour = 0; hour <= 24; ++hour) {
         const int x = xOf(hour * 3600);
-        painter.setPen(palette().color(QPalette::Mid));
+        painter.setPen(hours);
         painter.drawLine(x, l.top() + (hour % 3 == 0 ? 0 : l.height() * 2 / 3), x, l.bottom());
         if (hour % 3 == 0 && hour < 24) {
             painter.setPen(text);

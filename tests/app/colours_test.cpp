@@ -132,6 +132,24 @@ TEST_F(ColoursTest, AThemeSwitchedWhileOpenIsFollowed)
     }
 }
 
+// A disabled Download or Play stays readable (the themes drew it at 1.58:1 and 2.4:1) while
+// reading fainter than an enabled button.
+TEST_F(ColoursTest, DisabledButtonsReadOnLightAndDark)
+{
+    for (const auto& [theme, palette] :
+         {std::pair{"light", plainLightPalette()}, std::pair{"dark", adwaitaDarkPalette()}}) {
+        const PaletteScope scope(palette);
+        auto w = open();
+        ASSERT_FALSE(w.downloadButton->isEnabled());
+        const QPalette shown = w.downloadButton->palette();
+        const QColor button = shown.color(QPalette::Disabled, QPalette::Button);
+        const double disabled = contrastRatio(shown.color(QPalette::Disabled, QPalette::ButtonText), button);
+        EXPECT_GE(disabled, MinimumEdgeContrast) << theme;
+        EXPECT_LT(disabled, contrastRatio(shown.color(QPalette::Active, QPalette::ButtonText), button))
+            << theme;
+    }
+}
+
 // The lowest contrast of the middles of a box's four sides against the surface it lies on, as
 // drawn on the screen.
 double edgeContrast(const QImage& image, const QRect& box, const QColor& surface)

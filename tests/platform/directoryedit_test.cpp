@@ -2,14 +2,18 @@
 // runs go on while it is open, and only a chosen folder changes the field.
 #include "platform/directoryedit.h"
 
+#include "platform/palettecolours.h"
 #include "support/eventloop.h"
 #include "support/printers.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFileDialog>
+#include <QImage>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -76,6 +80,40 @@ TEST_F(DirectoryEditTest, CancelledKeepsTheField)
     QFileDialog* next = browse();
     ASSERT_NE(next, nullptr);
     next->reject();
+}
+
+// Tab onto the folder button draws a ring round it that stands out from the field (3:1); it goes
+// when the focus moves on.
+TEST_F(DirectoryEditTest, TheFolderButtonShowsWhenItHasTheFocus)
+{
+    auto* button = field.findChild<QToolButton*>();
+    ASSERT_NE(button, nullptr);
+    field.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&field));
+    field.setFocus(Qt::TabFocusReason);
+    const QColor base = field.palette().color(QPalette::Base);
+    // The pixels just outside the button that stand out from the field.
+    const auto ring = [&] {
+        const QImage shown = field.grab().toImage();
+        const QRect inner = button->geometry();
+        const QRect outer = inner.adjusted(-2, -2, 2, 2) & field.rect();
+        int standing = 0;
+        for (int y = outer.top(); y <= outer.bottom(); ++y) {
+            for (int x = outer.left(); x <= outer.right(); ++x) {
+                if (!inner.contains(x, y) &&
+                    contrastRatio(shown.pixelColor(x, y), base) >= MinimumEdgeContrast) {
+                    ++standing;
+                }
+            }
+        }
+        return standing;
+    };
+    const int unfocused = ring();
+    button->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(button->hasFocus());
+    EXPECT_GE(ring() - unfocused, button->width() + button->height()) << "a ring round the button";
+    field.setFocus(Qt::BacktabFocusReason);
+    EXPECT_EQ(ring(), unfocused);
 }
 
 } // namespace

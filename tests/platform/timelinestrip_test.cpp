@@ -1,10 +1,13 @@
 // The day's timeline: a block per recording whose name gives its span, a drag or a click that
 // picks the recordings met, the ticks of the list in its colours, and a hover that names a block.
 #include "catalogue/selection.h"
+#include "platform/palettecolours.h"
 #include "platform/timelinestrip.h"
 #include "support/eventloop.h"
+#include "support/palettes.h"
 
 #include <QHelpEvent>
+#include <QImage>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolTip>
@@ -111,6 +114,27 @@ TEST_F(TimelineStripTest, ATickedRecordingsBlockIsHighlighted)
     EXPECT_NE(colourAt(strip.blockRect(1).center()), highlight) << "only the ticked one";
     rows.setChecked(3, false);
     EXPECT_NE(colourAt(block), highlight);
+}
+
+// The hour ticks stand out from the strip (3:1) on light and dark palettes (they were 1.42:1 and
+// 1.03:1), and a recording's block stands out more.
+TEST_F(TimelineStripTest, TheHourTicksStandOutOnLightAndDark)
+{
+    for (const auto& [theme, palette] :
+         {std::pair{"light", plainLightPalette()}, std::pair{"dark", adwaitaDarkPalette()}}) {
+        strip.setPalette(palette);
+        const QImage shown = strip.grab().toImage();
+        const QColor base = palette.color(QPalette::Base);
+        // Three o'clock: no recording there, its tick runs the strip's height.
+        const int x = strip.xOf(3 * Hour);
+        double tick = 1;
+        for (int y = 0; y < shown.height(); ++y) {
+            tick = std::max(tick, contrastRatio(shown.pixelColor(x, y), base));
+        }
+        const double block = contrastRatio(shown.pixelColor(strip.blockRect(1).center()), base);
+        EXPECT_GE(tick, MinimumEdgeContrast) << theme;
+        EXPECT_GT(block, tick) << theme;
+    }
 }
 
 TEST_F(TimelineStripTest, HoveringABlockNamesItsRecordingAndTime)
