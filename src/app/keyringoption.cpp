@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QTimer>
 
 #include <utility>
 
@@ -19,18 +20,53 @@ class AbsentKeyring final : public Keyring
 protected:
     void carryOut(Operation, const QString&, const QString&, Answer answer) override
     {
-        answer({false, {}, false, KeyringOption::tr("no keyring is available")});
+        KeyringAnswer none;
+        none.error = u"no keyring was given to the window"_s;
+        none.failure = KeyringAnswer::Failure::NoKeyring;
+        answer(none);
     }
 };
+
+// A keyring that answers within this is not said to be awaited: most do at once.
+constexpr int AwaitedAfterMs = 1500;
+
+// Why the keyring said no, in the window's language: the service's own words (D-Bus errors, in
+// English) are for the log.
+QString reasonOf(const KeyringAnswer& answer)
+{
+    using Failure = KeyringAnswer::Failure;
+    switch (answer.failure) {
+    case Failure::NoKeyring:
+        return KeyringOption::tr("no keyring is available");
+    case Failure::Locked:
+        return KeyringOption::tr("the keyring is locked");
+    case Failure::Denied:
+        return KeyringOption::tr("the keyring refused access");
+    case Failure::NoAnswer:
+        return KeyringOption::tr("the keyring did not answer");
+    case Failure::None:
+    case Failure::Other:
+        break;
+    }
+    return KeyringOption::tr("the keyring failed (camsd.log tells why)");
+}
 
 } // namespace
 
 KeyringOption::KeyringOption(std::unique_ptr<Keyring> keyring, const Controls& controls,
-                             std::function<void(const QString&)> note, std::function<void()> store,
+                             std::function<void(const QString&)> note,
+                             std::function<void(const QString&)> log, std::function<void()> store,
                              QObject* parent)
     : QObject(parent), m_keyring(keyring ? std::move(keyring) : std::make_unique<AbsentKeyring>()),
-      m_controls(controls), m_note(std::move(note)), m_store(std::move(store))
+      m_controls(controls), m_note(std::move(note)), m_log(std::move(log)), m_store(std::move(store)),
+      m_waiting(new QTimer(this))
 {
+    m_waiting->setSingleShot(true);
+    m_waiting->setInterval(AwaitedAfterMs);
+    connect(m_waiting, &QTimer::timeout, this, [this] {
+        m_waitingSaid = true;
+        m_note(tr("Waiting for the keyring to answer…"));
+    });
     connect(m_controls.box, &QCheckBox::clicked, this, &KeyringOption::onBoxClicked);
     for (QLineEdit* field : {m_controls.address, m_controls.user, m_controls.password}) {
         connect(field, &QLineEdit::editingFinished, this, &KeyringOption::sync);
@@ -53,6 +89,7 @@ void KeyringOption::load(const Settings& loaded)
     }
     const QString name = keyringEntry(loaded.userName, loaded.url);
     m_read = m_keyring->read(name);
+    await(m_read);
     connect(m_read, &KeyringJob::finished, this, [this, name](const KeyringAnswer& answer) {
         // Over, though the job is deleted only later.
         m_read.clear();
@@ -65,8 +102,9 @@ void KeyringOption::load(const Settings& loaded)
         } else if (answer.missing) {
             m_note(tr("The keyring holds no password for %1: type it in the Password field.").arg(name));
         } else {
-            m_note(tr("The password could not be read from the keyring: %1. Type it in the Password field.")
-                       .arg(answer.error));
+            noteFailure(
+                tr("The password could not be read from the keyring: %1. Type it in the Password field."),
+                answer);
         }
         sync();
     });
@@ -121,6 +159,7 @@ void KeyringOption::sync()
         return;
     }
     m_job = m_keyring->write(want.name, want.password);
+    await(m_job);
     connect(m_job, &KeyringJob::finished, this, [this, want](const KeyringAnswer& answer) {
         m_job.clear();
         if (answer.ok) {
@@ -128,8 +167,8 @@ void KeyringOption::sync()
         } else {
             m_held.reset();
             m_controls.box->setChecked(false);
-            m_note(tr("The keyring cannot keep the password (%1): it stays in the settings file.")
-                       .arg(answer.error));
+            noteFailure(tr("The keyring cannot keep the password (%1): it stays in the settings file."),
+                        answer);
         }
         // The file gives up its copy now, or keeps it, not only at close.
         m_store();
@@ -140,15 +179,34 @@ void KeyringOption::sync()
 void KeyringOption::remove(const QString& name)
 {
     m_job = m_keyring->remove(name);
+    await(m_job);
     connect(m_job, &KeyringJob::finished, this, [this, name](const KeyringAnswer& answer) {
         m_job.clear();
         if (!answer.ok) {
-            m_note(tr("The password could not be removed from the keyring: %1").arg(answer.error));
+            noteFailure(tr("The password could not be removed from the keyring: %1"), answer);
         } else if (m_held && m_held->name == name) {
             m_held.reset();
         }
         sync();
     });
+}
+
+void KeyringOption::await(KeyringJob* job)
+{
+    m_waiting->start();
+    connect(job, &KeyringJob::finished, this, [this] {
+        m_waiting->stop();
+        // The waiting is over; a failure says so next.
+        if (std::exchange(m_waitingSaid, false)) {
+            m_note({});
+        }
+    });
+}
+
+void KeyringOption::noteFailure(const QString& sentence, const KeyringAnswer& answer)
+{
+    m_log(u"keyring: "_s + answer.error);
+    m_note(sentence.arg(reasonOf(answer)));
 }
 
 } // namespace camsd

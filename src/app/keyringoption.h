@@ -14,6 +14,7 @@
 
 class QCheckBox;
 class QLineEdit;
+class QTimer;
 
 namespace camsd {
 
@@ -30,9 +31,11 @@ public:
         QLineEdit* user;
         QLineEdit* password;
     };
-    // note tells the user what came of it; store writes the settings file at once.
+    // note tells the user what came of it, in the window's language, and log keeps the keyring's
+    // own words; store writes the settings file at once.
     KeyringOption(std::unique_ptr<Keyring> keyring, const Controls& controls,
-                  std::function<void(const QString&)> note, std::function<void()> store, QObject* parent);
+                  std::function<void(const QString&)> note, std::function<void(const QString&)> log,
+                  std::function<void()> store, QObject* parent);
     ~KeyringOption() override;
 
     // After the settings were read into the fields: ticks the box, and fetches the password when
@@ -56,11 +59,18 @@ private:
     // Brings the keyring to what the box and fields ask for, one job at a time.
     void sync();
     void remove(const QString& name);
+    // A job started: a keyring that takes long to answer is said to be awaited.
+    void await(KeyringJob* job);
+    // The answer came: what it says, worded from its failure, and its own words to the log.
+    void noteFailure(const QString& sentence, const KeyringAnswer& answer);
 
     std::unique_ptr<Keyring> m_keyring;
     Controls m_controls;
     std::function<void(const QString&)> m_note;
+    std::function<void(const QString&)> m_log;
     std::function<void()> m_store;
+    QTimer* m_waiting;           // until a job's answer is said to be awaited
+    bool m_waitingSaid = false;  // the note says so now
     QPointer<KeyringJob> m_read; // of start-up
     QPointer<KeyringJob> m_job;  // a write or removal under way
     std::optional<Entry> m_held; // what the keyring is known to hold for this window

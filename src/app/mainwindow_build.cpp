@@ -139,7 +139,8 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
     m_keyringOption = new KeyringOption(
         std::move(services.keyring),
         {m_options.keyringBox, m_fields.addressField, m_fields.userField, m_fields.passwordField},
-        [this](const QString& text) { setListNote(text); }, [this] { storeSettings(); }, this);
+        [this](const QString& text) { setListNote(text); },
+        [this](const QString& line) { m_log.append(line); }, [this] { storeSettings(); }, this);
     resize(m_placement.designSize());
     setMinimumSize(minimumWindowSize(m_placement.designSize(), m_placement.shownControls(), MinimumPane));
     initialise();

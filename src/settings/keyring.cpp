@@ -40,6 +40,20 @@ QString errorText(const QKeychain::Job& job)
                                        : job.errorString();
 }
 
+KeyringAnswer::Failure failureOf(QKeychain::Error error)
+{
+    switch (error) {
+    case QKeychain::NoBackendAvailable:
+    case QKeychain::NotImplemented:
+        return KeyringAnswer::Failure::NoKeyring;
+    case QKeychain::AccessDenied:
+    case QKeychain::AccessDeniedByUser:
+        return KeyringAnswer::Failure::Denied;
+    default:
+        return KeyringAnswer::Failure::Other;
+    }
+}
+
 // The keyring library says "not found" also of an entry in a locked collection it could not open.
 // The Secret Service itself tells locked entries apart (SearchItems: unlocked, then locked), under
 // the attributes the library stores its entries with; where no Secret Service answers (KWallet),
@@ -64,6 +78,7 @@ void answerUnlessLocked(const QString& entry, KeyringAnswer missing,
                              a.missing = false;
                              a.locked = true;
                              a.error = u"the keyring is locked"_s;
+                             a.failure = KeyringAnswer::Failure::Locked;
                          }
                          answer(a);
                      });
@@ -73,7 +88,10 @@ void answerUnlessLocked(const QString& entry, KeyringAnswer missing,
 
 void KeyringJob::cancel()
 {
-    answer({false, {}, false, u"nobody waited longer for the keyring's answer"_s});
+    KeyringAnswer none;
+    none.error = u"nobody waited longer for the keyring's answer"_s;
+    none.failure = KeyringAnswer::Failure::NoAnswer;
+    answer(none);
 }
 
 void KeyringJob::answer(const KeyringAnswer& answer)
@@ -143,6 +161,9 @@ void DesktopKeyring::carryOut(Operation operation, const QString& entry, const Q
         }
         if (!a.ok) {
             a.error = errorText(*done);
+            // Without a session bus the library only says it could not connect.
+            a.failure = QDBusConnection::sessionBus().isConnected() ? failureOf(done->error())
+                                                                    : KeyringAnswer::Failure::NoKeyring;
         }
         if (a.missing) {
             answerUnlessLocked(done->key(), a, answer);

@@ -21,6 +21,16 @@ struct KeyringAnswer
     // A read found the name only among locked entries: the keyring holds it, but is locked and was
     // not opened (its user did not unlock it, or nobody was there to ask).
     bool locked = false;
+    // Why not, as a value the window words in its language; error keeps the keyring's own words.
+    enum class Failure {
+        None,
+        NoKeyring, // no keyring service answers on the desktop
+        Locked,    // the keyring stayed locked
+        Denied,    // the keyring, or its user, refused the access
+        NoAnswer,  // nobody waited longer for the answer
+        Other,
+    };
+    Failure failure = Failure::None;
 };
 
 class KeyringJob final : public SessionJob

@@ -98,11 +98,14 @@ TEST_F(KeyringBoxTest, AnEmptiedPasswordIsTakenOutOfTheKeyring)
 TEST_F(KeyringBoxTest, WithoutAKeyringTheTickIsUndoneAndThePasswordStaysInTheFile)
 {
     settings("Version=s3cr3t\n");
-    auto w = open({}, u"no keyring service is available"_s);
+    auto w = open({}, u"org.freedesktop.DBus.Error.ServiceUnknown"_s);
     box(w)->click();
     ASSERT_TRUE(waitUntil([&] { return !box(w)->isChecked(); }));
-    EXPECT_TRUE(w->listNote().contains(u"no keyring service is available"_s)) << w->listNote().toStdString();
-    EXPECT_TRUE(w->listNote().contains(u"stays in the settings file"_s));
+    EXPECT_EQ(w->listNote(), u"The keyring cannot keep the password (no keyring is available): it stays in "
+                             "the settings file."_s);
+    // The service's own words, which the user's language has not, are for the log.
+    EXPECT_TRUE(
+        readFile(home.filePath(u"camsd.log"_s)).contains("org.freedesktop.DBus.Error.ServiceUnknown"));
     w->close();
     EXPECT_TRUE(fileHolds("Version=s3cr3t\n"));
     EXPECT_FALSE(fileHolds("Keyring=1"));
@@ -120,8 +123,8 @@ TEST_F(KeyringBoxTest, APasswordTheKeyringCannotGiveIsSaidAndNothingIsOverwritte
     const Case cases[] = {
         {"no keyring",
          {},
-         u"the keyring is locked"_s,
-         u"could not be read from the keyring: the keyring is locked"_s},
+         u"no keyring service is available"_s,
+         u"could not be read from the keyring: no keyring is available"_s},
         {"another camera's entry only",
          {{keyringEntry(u"admin"_s, u"127.0.0.2"_s), u"other"_s}},
          {},
@@ -175,6 +178,45 @@ TEST_F(KeyringBoxTest, TheAutoSaveWaitsForTheKeyringsAnswer)
     EXPECT_TRUE(w->autoSaveInProgress());
     EXPECT_EQ(w->profile().password, u"s3cr3t"_s);
     EXPECT_TRUE(waitUntil([&] { return !w->autoSaveInProgress(); }));
+}
+
+// The keyring's refusals worded in the window's language, whatever words its service used.
+TEST_F(KeyringBoxTest, TheKeyringsRefusalIsWordedFromItsCause)
+{
+    using Failure = KeyringAnswer::Failure;
+    const std::pair<Failure, QString> cases[] = {
+        {Failure::NoKeyring, u"no keyring is available"_s},
+        {Failure::Locked, u"the keyring is locked"_s},
+        {Failure::Denied, u"the keyring refused access"_s},
+        {Failure::NoAnswer, u"the keyring did not answer"_s},
+        {Failure::Other, u"the keyring failed (camsd.log tells why)"_s},
+    };
+    for (const auto& [failure, said] : cases) {
+        settings("Version=s3cr3t\n");
+        auto w = open();
+        w.keyring->unavailable = u"org.freedesktop.Secret.Error.IsLocked: raw words"_s;
+        w.keyring->unavailableAs = failure;
+        box(w)->click();
+        ASSERT_TRUE(waitUntil([&] { return !box(w)->isChecked(); }));
+        EXPECT_TRUE(w->listNote().contains(said)) << w->listNote().toStdString();
+        EXPECT_FALSE(w->listNote().contains(u"org.freedesktop"_s));
+    }
+}
+
+// A keyring that hangs: the box says nothing for as long as it waits unless the note does.
+TEST_F(KeyringBoxTest, AKeyringThatTakesLongIsSaidToBeAwaited)
+{
+    settings("Version=s3cr3t\n");
+    auto w = open();
+    w.keyring->holdAnswers = true;
+    box(w)->click();
+    ASSERT_TRUE(waitUntil([&] { return w.keyring->pending() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return !w->listNote().isEmpty(); }));
+    EXPECT_EQ(w->listNote(), u"Waiting for the keyring to answer…"_s);
+    EXPECT_TRUE(box(w)->isChecked());
+    w.keyring->release();
+    ASSERT_TRUE(waitUntil([&] { return w.keyring->entries.value(Entry) == u"s3cr3t"_s; }));
+    EXPECT_TRUE(w->listNote().isEmpty()) << "answered: the note goes";
 }
 
 } // namespace

@@ -98,6 +98,7 @@ TEST(KeyringJobs, ACancelledJobEndsAtOnceAndItsLateAnswerIsDropped)
     EXPECT_EQ(finishedCount, 1);
     EXPECT_FALSE(answer.ok);
     EXPECT_FALSE(answer.error.isEmpty());
+    EXPECT_EQ(answer.failure, KeyringAnswer::Failure::NoAnswer);
     // The job is gone before the keyring answers.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_TRUE(keyring.findChildren<KeyringJob*>().isEmpty());
@@ -118,6 +119,8 @@ TEST(DesktopKeyring, WithoutASessionBusEveryJobFailsAndSaysWhy)
         const KeyringAnswer answer = finish(job);
         EXPECT_FALSE(answer.ok);
         EXPECT_FALSE(answer.error.isEmpty());
+        // Said in the window's words: there is no keyring.
+        EXPECT_EQ(answer.failure, KeyringAnswer::Failure::NoKeyring) << answer.error.toStdString();
     }
 }
 

@@ -6,6 +6,18 @@ using namespace Qt::StringLiterals;
 
 namespace camsd {
 
+namespace {
+
+KeyringAnswer failed(const QString& error, KeyringAnswer::Failure failure)
+{
+    KeyringAnswer a;
+    a.error = error;
+    a.failure = failure;
+    return a;
+}
+
+} // namespace
+
 void FakeKeyring::release()
 {
     holdAnswers = false;
@@ -21,7 +33,7 @@ void FakeKeyring::carryOut(Operation operation, const QString& entry, const QStr
     // The keyring's state as the job is carried out, not as it was asked for.
     auto give = [this, operation, entry, password, answer] {
         if (!unavailable.isEmpty()) {
-            answer({false, {}, false, unavailable});
+            answer(failed(unavailable, unavailableAs));
         } else if (operation == Operation::Write) {
             entries.insert(entry, password);
             answer({true, {}, false, {}});
@@ -29,11 +41,15 @@ void FakeKeyring::carryOut(Operation operation, const QString& entry, const QStr
             entries.remove(entry);
             answer({true, {}, false, {}});
         } else if (locked.contains(entry)) {
-            answer({false, {}, false, u"the keyring is locked"_s, true});
+            KeyringAnswer a = failed(u"the keyring is locked"_s, KeyringAnswer::Failure::Locked);
+            a.locked = true;
+            answer(a);
         } else if (const auto it = entries.constFind(entry); it != entries.cend()) {
             answer({true, *it, false, {}});
         } else {
-            answer({false, {}, true, u"no such entry"_s});
+            KeyringAnswer a = failed(u"no such entry"_s, KeyringAnswer::Failure::None);
+            a.missing = true;
+            answer(a);
         }
     };
     if (holdAnswers) {

@@ -22,6 +22,7 @@ public:
     QStringList locked;
     // Empty: the keyring works; otherwise every job fails with this error, as without a desktop.
     QString unavailable;
+    KeyringAnswer::Failure unavailableAs = KeyringAnswer::Failure::NoKeyring;
     // Answers wait in pending until release() while this holds.
     bool holdAnswers = false;
     int jobs = 0; // how many were asked for
