@@ -29,6 +29,7 @@ void BrowserPane::setLogin(const Login& login)
         return;
     }
     m_login = login;
+    m_loginTyped = false;
     forgetLogins();
 }
 
@@ -65,8 +66,11 @@ QDialog* askLogin(QWidget* parent, const LoginRequest& request, LoginAnswer answ
                                    : QObject::tr("%1 asks for a login (%2).").arg(serverOf(url), realm));
     intro->setTextFormat(Qt::PlainText);
     layout->addWidget(intro);
-    if (request.storedRefused) {
-        auto* refused = new QLabel(QObject::tr("The camera refused the stored login."));
+    if (request.refused != LoginRequest::Refused::None) {
+        // Not "the stored login" when it was the one just typed: the user would look in the wrong place.
+        auto* refused = new QLabel(request.refused == LoginRequest::Refused::Typed
+                                       ? QObject::tr("The camera refused the login you typed.")
+                                       : QObject::tr("The camera refused the stored login."));
         refused->setObjectName(u"refused"_s);
         layout->addWidget(refused);
     }
@@ -228,7 +232,11 @@ void WebEnginePane::authenticate(const QUrl& url, QAuthenticator* authenticator)
     // Asked again within one load: the camera refused the login just given. The browser wants an
     // answer before this returns, and the user's comes later: the challenge is refused now (a null
     // authenticator cancels it) and the page loaded again with what the user types.
-    const LoginRequest request{url, authenticator->realm(), login().user, hasLogin() && m_loginTried};
+    using Refused = LoginRequest::Refused;
+    const Refused refused = !hasLogin() || !m_loginTried ? Refused::None
+                            : loginTyped()               ? Refused::Typed
+                                                         : Refused::Stored;
+    const LoginRequest request{url, authenticator->realm(), login().user, refused};
     *authenticator = QAuthenticator();
     m_asking = Asking{m_loadUrl.isEmpty() ? url : m_loadUrl, !m_loading, false, false};
     if (std::exchange(m_promptOpen, true)) {

@@ -66,12 +66,19 @@ protected:
     // The browser's own store of logins answered before; the next page asks with the pane's.
     virtual void forgetLogins() {}
     // A login the pane's own prompt got: the browser holds it already.
-    void keepLogin(const Login& login) { m_login = login; }
+    void keepLogin(const Login& login)
+    {
+        m_login = login;
+        m_loginTyped = true;
+    }
+    // The pane's login is the one typed into its prompt, not the window's.
+    bool loginTyped() const { return m_loginTyped; }
     const QString& loginHelp() const { return m_loginHelp; }
     const CertificateCheck& certificateCheck() const { return m_certificateCheck; }
 
 private:
     Login m_login;
+    bool m_loginTyped = false;
     QString m_loginHelp;
     CertificateCheck m_certificateCheck;
 };
@@ -79,14 +86,19 @@ private:
 // The page source as one text; throws std::runtime_error when the document cannot give it.
 QString documentText(BrowserPane& pane);
 
-// What a login request asks: for the user name the dialog starts with, and whether the camera
-// has just refused the stored login.
+// What a login request asks: for the user name the dialog starts with, and which login the camera
+// has just refused, if any.
 struct LoginRequest
 {
+    enum class Refused {
+        None,
+        Stored, // the login the window gave the pane
+        Typed,  // the one the user typed into the last prompt
+    };
     QUrl url;
     QString realm;
     QString user;
-    bool storedRefused = false;
+    Refused refused = Refused::None;
 };
 // What the user answered, once they answer; nullopt: cancelled.
 using LoginAnswer = std::function<void(const std::optional<Login>& typed)>;

@@ -136,7 +136,7 @@ TEST(WebEngineWindow, AChangedPasswordIsTheOneTheNextPageUses)
     QTest::keyClick(&password, Qt::Key_Return); // Show SD
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.prompts > 0; }, Bound))
         << "the page was shown with the login the browser kept";
-    EXPECT_TRUE(w.promptRequests.front().storedRefused);
+    EXPECT_EQ(w.promptRequests.front().refused, LoginRequest::Refused::Stored);
     EXPECT_TRUE(QTest::qWaitFor([&] { return selection.rowCount() == 1; }, Bound));
     // Cancelled: the pane says so in the window's words, and where the login goes.
     auto* pane = w.form->findChild<WebEnginePane*>(u"WebBrowser1"_s);

@@ -120,7 +120,7 @@ TEST_P(BrowserPaneTest, ARefusedLoginAsksTheUserWithTheNameFilledInAndKeepsWhatW
     const QString source = load(u"http://"_s + cam.address() + u"/sd/"_s);
     ASSERT_EQ(log.requests.size(), 1);
     EXPECT_EQ(log.requests[0].user, u"admin"_s);
-    EXPECT_TRUE(log.requests[0].storedRefused);
+    EXPECT_EQ(log.requests[0].refused, LoginRequest::Refused::Stored);
     EXPECT_TRUE(source.contains(u"Index of /sd/"_s));
     EXPECT_EQ(entered.size(), 1);
     EXPECT_EQ(pane.login().password, u"p@ss:w/rd"_s);
@@ -267,8 +267,9 @@ TEST_P(BrowserPaneTest, ATypedLoginTheCameraRefusesIsAskedForAgain)
     log.answers.push_back(Login{u"admin"_s, u"wrong"_s});
     const QString source = load(u"http://"_s + cam.address() + u"/sd/"_s);
     ASSERT_EQ(log.requests.size(), 2);
-    EXPECT_FALSE(log.requests[0].storedRefused);
-    EXPECT_TRUE(log.requests[1].storedRefused);
+    EXPECT_EQ(log.requests[0].refused, LoginRequest::Refused::None);
+    EXPECT_EQ(log.requests[1].refused, LoginRequest::Refused::Typed)
+        << "not the stored one: the one just typed";
     EXPECT_EQ(log.requests[1].user, u"admin"_s);
     EXPECT_TRUE(source.contains(u"asked for a user name and password"_s)) << source.toStdString();
 }
@@ -291,8 +292,9 @@ TEST(LoginDialog, OkGivesWhatWasTypedAndCancelGivesNothing)
     };
     for (const Case& c : {Case{true, Login{u"admin"_s, u"p@ss"_s}}, Case{false, std::nullopt}}) {
         std::optional<std::optional<Login>> answered;
-        QDialog* dialog = askLogin(nullptr, {QUrl(u"http://127.0.0.1:8080/sd"_s), u"cam"_s, {}, false},
-                                   [&](const std::optional<Login>& typed) { answered = typed; });
+        QDialog* dialog = askLogin(
+            nullptr, {QUrl(u"http://127.0.0.1:8080/sd"_s), u"cam"_s, {}, LoginRequest::Refused::None},
+            [&](const std::optional<Login>& typed) { answered = typed; });
         ASSERT_NE(dialog, nullptr);
         EXPECT_TRUE(dialog->isVisible());
         EXPECT_FALSE(answered.has_value()) << "answered before the user did";
@@ -308,17 +310,23 @@ TEST(LoginDialog, OkGivesWhatWasTypedAndCancelGivesNothing)
 
 TEST(LoginDialog, AfterARefusalTheUserNameIsFilledInAndTheRefusalSaid)
 {
-    std::optional<std::optional<Login>> answered;
-    QDialog* dialog = askLogin(nullptr, {QUrl(u"http://cam/sd"_s), u"cam"_s, u"viewer"_s, true},
-                               [&](const std::optional<Login>& typed) { answered = typed; });
-    EXPECT_EQ(dialog->findChild<QLineEdit*>(u"user"_s)->text(), u"viewer"_s);
-    const auto* refused = dialog->findChild<QLabel*>(u"refused"_s);
-    ASSERT_NE(refused, nullptr);
-    EXPECT_TRUE(refused->text().contains(u"refused the stored login"_s));
-    // Closed by the window manager: an answer all the same.
-    dialog->close();
-    ASSERT_TRUE(answered.has_value());
-    EXPECT_FALSE(answered->has_value());
+    const std::pair<LoginRequest::Refused, QString> cases[] = {
+        {LoginRequest::Refused::Stored, u"The camera refused the stored login."_s},
+        {LoginRequest::Refused::Typed, u"The camera refused the login you typed."_s},
+    };
+    for (const auto& [which, said] : cases) {
+        std::optional<std::optional<Login>> answered;
+        QDialog* dialog = askLogin(nullptr, {QUrl(u"http://cam/sd"_s), u"cam"_s, u"viewer"_s, which},
+                                   [&](const std::optional<Login>& typed) { answered = typed; });
+        EXPECT_EQ(dialog->findChild<QLineEdit*>(u"user"_s)->text(), u"viewer"_s);
+        const auto* refused = dialog->findChild<QLabel*>(u"refused"_s);
+        ASSERT_NE(refused, nullptr);
+        EXPECT_EQ(refused->text(), said);
+        // Closed by the window manager: an answer all the same.
+        dialog->close();
+        ASSERT_TRUE(answered.has_value());
+        EXPECT_FALSE(answered->has_value());
+    }
 }
 
 } // namespace
