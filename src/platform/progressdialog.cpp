@@ -35,6 +35,8 @@ constexpr double RateSpan = 1.0;
 constexpr double TimeLeftSpan = 3.0;
 // An attempt without a byte for this long shows as stalled instead of with a rate.
 constexpr double StallShown = 5.0;
+// No byte for this long (the engine reports ten times a second): no rate, however many came before.
+constexpr double RateShownAfterByte = 1.0;
 
 int wholeSeconds(double seconds)
 {
@@ -253,6 +255,7 @@ void ProgressDialog::onRunStarted(int itemCount, const Shown& shown)
     m_failures.clear();
     m_retryable.clear();
     m_arrivals.clear();
+    m_lastByteAt = 0;
     m_items.clear();
     m_entries = shown.entries;
     m_refusals = shown.refusals;
@@ -302,6 +305,9 @@ void ProgressDialog::noteArrival(const TransferProgress& p)
     ItemState& item = m_items[p.itemNumber];
     item.received = p.received;
     item.size = p.size;
+    if (m_arrivals.empty() || p.arrived > m_arrivals.back().arrived) {
+        m_lastByteAt = p.elapsedSeconds;
+    }
     m_arrivals.push_back({p.elapsedSeconds, p.arrived});
     // The oldest kept sample is the last one at least RateWindow old.
     while (m_arrivals.size() > 2 && m_arrivals[1].at <= p.elapsedSeconds - RateWindow) {
@@ -333,12 +339,11 @@ void ProgressDialog::showProgress(const TransferProgress& p)
         m_file->setText(head + metrics.elidedText(p.fileName, Qt::ElideMiddle,
                                                   m_file->width() - metrics.horizontalAdvance(head)));
     }
-    if (p.size > 0) {
+    // The bar has the time left's scope: the whole batch.
+    const double share = batchShare();
+    if (share >= 0) {
         m_bar->setRange(0, 1000);
-        m_bar->setValue(static_cast<int>(std::min<qint64>(p.received, p.size) * 1000 / p.size));
-    } else if (p.size == 0) {
-        m_bar->setRange(0, 1000);
-        m_bar->setValue(1000);
+        m_bar->setValue(static_cast<int>(std::lround(share * 1000)));
     } else {
         m_bar->setRange(0, 0);
     }
@@ -350,12 +355,16 @@ void ProgressDialog::showProgress(const TransferProgress& p)
     m_amount->setText(line(progressLabel(), amount));
     const bool waiting = p.retryInSeconds >= 0;
     const bool stalled = !waiting && p.silentSeconds >= StallShown;
-    m_rate->setText(line(rateLabel(), waiting ? waitText(p) : stalled ? stallText(p) : rateText()));
+    const bool flowing = p.elapsedSeconds - m_lastByteAt < RateShownAfterByte;
+    m_rate->setText(line(rateLabel(), waiting   ? waitText(p)
+                                      : stalled ? stallText(p)
+                                      : flowing ? rateText()
+                                                : QString()));
     // Only while bytes flow, over a few seconds (a camera that cuts and resumes would otherwise
     // swing it by hours).
     const double steady = recentRate(TimeLeftSpan);
     const qint64 left = bytesLeft();
-    const bool meaningful = !waiting && !stalled && left > 0 && steady > 0;
+    const bool meaningful = !waiting && !stalled && flowing && left > 0 && steady > 0;
     m_timeLeft->setText(
         line(timeLabel(), meaningful ? durationText(static_cast<double>(left) / steady) : QString()));
     m_elapsed->setText(line(elapsedLabel(), durationText(p.elapsedSeconds)));
@@ -417,6 +426,25 @@ qint64 ProgressDialog::bytesLeft() const
         left += notBegun * known / sized;
     }
     return open > 0 || notBegun > 0 ? left : 0;
+}
+
+double ProgressDialog::batchShare() const
+{
+    qint64 have = 0;
+    double items = 0;
+    for (const auto& [number, item] : m_items) {
+        const bool whole = item.done && item.size >= 0;
+        have += whole ? item.size : std::max<qint64>(item.received, 0);
+        items += item.done       ? 1.0
+                 : item.size > 0 ? static_cast<double>(std::min(item.received, item.size)) /
+                                       static_cast<double>(item.size)
+                                 : 0.0;
+    }
+    if (const qint64 left = bytesLeft(); left >= 0 && have + left > 0) {
+        return static_cast<double>(have) / static_cast<double>(have + left);
+    }
+    // Sizes still unknown: the items' shares, as far as any is known.
+    return items > 0 ? items / std::max(m_itemCount, 1) : -1;
 }
 
 void ProgressDialog::onFileDone(int index, const WebCopyFileResult& result)

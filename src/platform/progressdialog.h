@@ -2,10 +2,10 @@
 // The download engine's progress dialog: shown for the jobs it is told to follow, kept above the window,
 // closed by the end of the run only; its button (or Escape) cancels the run. The rate is that of
 // the bytes that arrived over the last seconds, shown only while they flow: a pause before a retry
-// counts down, and an attempt without data says how long; the time left is the whole batch's. A run
-// that ends with failed items keeps it open with the tally and each failed name with its reason
-// in the window's words; Close then closes it, and "Retry failed" asks for a run of the failed
-// items only.
+// counts down, and an attempt without data says how long; the bar and the time left are the whole
+// batch's. A run that ends with failed items keeps it open with the tally and each failed name
+// with its reason in the window's words; Close then closes it, and "Retry failed" asks for a run
+// of the failed items only.
 #include "automation/enginejob.h"
 #include "transfer/webcopy.h"
 
@@ -80,6 +80,9 @@ private:
     static QString stallText(const TransferProgress& p);
     // Of the whole batch, the items not yet begun taken as large as those seen; -1: unknown.
     qint64 bytesLeft() const;
+    // How much of the batch is done, 0 to 1: by bytes where the sizes tell, else by items; -1
+    // while nothing tells.
+    double batchShare() const;
 
     struct Arrival
     {
@@ -105,6 +108,7 @@ private:
     QStringList m_failures; // "name: reason", in item order
     QList<int> m_retryable; // failed items that were requested (not refused beforehand)
     std::deque<Arrival> m_arrivals;
+    double m_lastByteAt = 0;          // the run's elapsed seconds when a byte last arrived
     std::map<int, ItemState> m_items; // by item number, those reported or done
     int m_shownItem = 0;              // the item whose progress the lines show; 0: none yet in this run
     TransferProgress m_latest;

@@ -501,9 +501,12 @@ void WebCopy::Driver::report(Item& item, bool always)
     p.itemCount = static_cast<int>(m_rq.items.size());
     p.fileName = item.urlName;
     const bool wrote = item.wrote();
-    const qint64 here = wrote ? item.partial->size() : 0;
+    // Between attempts, and before the camera answers the next, what is kept for it: a resumed
+    // retry is not back at nothing.
+    const qint64 kept = item.partial ? item.partial->resumableSize() : 0;
+    const qint64 here = wrote ? item.partial->size() : kept;
     p.received = here;
-    p.size = wrote ? item.end.head.total : -1;
+    p.size = wrote ? item.end.head.total : kept > 0 && item.partial->total() > 0 ? item.partial->total() : -1;
     const bool appending = wrote && item.end.head.action == HeadVerdict::Action::Append;
     const qint64 moved = wrote ? here - (appending ? item.kept.bytes : 0) : 0;
     const double seconds = secondsOf(now - item.itemStarted);

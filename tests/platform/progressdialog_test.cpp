@@ -81,23 +81,24 @@ TEST(ProgressDialog, LinesFollowTheEngineProgress)
          u"Progress : 0 bytes"_s,
          {},
          u"Elapsed time : 0 sec"_s},
+        // The bar is the batch's: half of one item of three.
         {"second of three, size known",
          {2, 3, u"b.avi"_s, 1536 * 1024, 3 * 1024 * 1024, 350 * 1024, 4.4, 12.6},
          u"File : 2 of 3: b.avi"_s,
          u"Progress : 1.5 MB of 3.0 MB"_s,
-         u"50%"_s,
+         u"16%"_s,
          u"Elapsed time : 13 sec"_s},
         {"a long one, without a size",
          {3, 3, u"c.avi"_s, 5LL * 1024 * 1024 * 1024, -1, 1023, -1, 125},
          u"File : 3 of 3: c.avi"_s,
          u"Progress : 5.0 GB"_s,
-         {},
+         u"16%"_s,
          u"Elapsed time : 2 minutes 5 sec"_s},
         {"retried",
          {2, 2, u"e.avi"_s, 2048, 4096, 0, -1, 127, 2, 3},
          u"File : 2 of 2: e.avi"_s,
          u"Progress : 2 KB of 4 KB (retry 2 of 3)"_s,
-         u"50%"_s,
+         u"16%"_s,
          u"Elapsed time : 2 minutes 7 sec"_s},
     };
     TransferJob job;
@@ -180,6 +181,49 @@ TEST(ProgressDialog, RateAndTimeLeftFollowTheBytesThatFlow)
         EXPECT_EQ(lineOf(dialog, u"Transfer rate :"_s), QString(u"Transfer rate : "_s + c.rate).trimmed());
         EXPECT_EQ(lineOf(dialog, u"Estimated time left :"_s),
                   QString(u"Estimated time left : "_s + c.timeLeft).trimmed());
+    }
+    Q_EMIT job.finished(false);
+}
+
+// After a stall the bytes kept for the retry show, not "0 bytes"; while none arrive there is no rate
+// and no time left; the bar, like the time left, is the batch's.
+TEST(ProgressDialog, AfterAStallTheKeptBytesShowAndNoRateWithoutBytes)
+{
+    constexpr qint64 Size = 20 * 1024;
+    constexpr qint64 Kept = 10 * 1024;
+    struct Case
+    {
+        const char* name;
+        qint64 received, arrived;
+        double at;
+        int retry;
+        double retryIn, silent;
+        QString amount, rate, timeLeft, bar;
+    };
+    const Case cases[] = {
+        {"flowing", Kept, Kept, 2, 0, -1, 0, u"10 KB of 20 KB"_s, u"5 KB/s"_s, u""_s, u"25%"_s},
+        // Cut, and tried again at once: the bytes of two seconds ago are no rate now.
+        {"the retry before the camera answers", Kept, Kept, 3.5, 1, -1, 0.5,
+         u"10 KB of 20 KB (retry 1 of 3)"_s, u""_s, u""_s, u"25%"_s},
+        {"waiting for the next retry", Kept, Kept, 9, 2, 2, 6, u"10 KB of 20 KB (retry 2 of 3)"_s,
+         u"no data for 6 s, trying again in 2 s"_s, u""_s, u"25%"_s},
+    };
+    TransferJob job;
+    ProgressDialog dialog;
+    dialog.follow(&job);
+    Q_EMIT job.started(2);
+    Q_EMIT job.progress({1, 2, u"a.avi"_s, 0, Size, 0, -1, 0, 0, 3, 0, -1, 0});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Q_EMIT job.progress(
+            {1, 2, u"a.avi"_s, c.received, Size, 0, -1, c.at, c.retry, 3, c.arrived, c.retryIn, c.silent});
+        const QString elapsed = u"Elapsed time : %1 sec"_s.arg(std::lround(c.at));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return lineOf(dialog, u"Elapsed time :"_s) == elapsed; }, 60000));
+        EXPECT_EQ(lineOf(dialog, u"Progress :"_s), u"Progress : "_s + c.amount);
+        EXPECT_EQ(lineOf(dialog, u"Transfer rate :"_s), QString(u"Transfer rate : "_s + c.rate).trimmed());
+        EXPECT_EQ(lineOf(dialog, u"Estimated time left :"_s),
+                  QString(u"Estimated time left : "_s + c.timeLeft).trimmed());
+        EXPECT_EQ(dialog.findChild<QProgressBar*>()->text(), c.bar);
     }
     Q_EMIT job.finished(false);
 }

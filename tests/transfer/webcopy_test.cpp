@@ -991,6 +991,11 @@ TEST_F(WebCopyTest, AStallEndsTheAttemptAndTheNextResumesIt)
     EXPECT_GE(between->silentSeconds, 0.3);
     EXPECT_LT(between->silentSeconds, 10.0);
     EXPECT_EQ(between->retry, 0) << "100,000 bytes came: no retry used";
+    // From the stall on, the kept bytes are shown, also before the camera answers the next attempt.
+    for (auto p = between; p != rec.progress.end(); ++p) {
+        EXPECT_GE(p->received, 100000) << "at " << p->elapsedSeconds << " s";
+        EXPECT_EQ(p->size, body.size());
+    }
 }
 
 // What stands under the name of one of the engine's own state files when a run begins.
