@@ -7,6 +7,7 @@
 #include "common/daykey.h"
 #include "common/filenames.h"
 #include "platform/busycursor.h"
+#include "platform/causetext.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -174,7 +175,8 @@ void AutoSaveController::onFinished(const DaySaveReport& report)
     case DaySaveReport::End::NoIndex:
         // Only yesterday's recordings are saved: the rows stay as they were (they are not the
         // day's), with the reason under them.
-        m_view.setListNote(tr("Auto save: %1").arg(report.why));
+        // In the window's words; the log keeps the core's.
+        m_view.setListNote(tr("Auto save: %1").arg(dayListFailureText(m_day, report)));
         end(report.why);
         return;
     case DaySaveReport::End::NoFolder:

@@ -109,6 +109,28 @@ QString failureText(const WebCopyFileResult& result)
     return causeText(result.cause);
 }
 
+QString dayListFailureText(const QString& day, const DaySaveReport& report)
+{
+    const DayIndexFetch& index = report.index;
+    if (!index.page.isEmpty()) {
+        return QCoreApplication::translate("camsd::CauseText",
+                                           "the camera sent a page instead of the index of %1")
+            .arg(day);
+    }
+    if (!index.fetch.ok && !index.fetch.error.isEmpty()) {
+        return QCoreApplication::translate("camsd::CauseText", "cannot fetch the index of %1: %2")
+            .arg(day, causeText(index.fetch.cause));
+    }
+    const FetchResult& pictures = report.snapshots.fetch;
+    if (!pictures.ok && pictures.cause.kind != FailureCause::Kind::Unstated) {
+        return QCoreApplication::translate("camsd::CauseText", "cannot list the snapshots of %1: %2")
+            .arg(day, causeText(pictures.cause));
+    }
+    return QCoreApplication::translate("camsd::CauseText",
+                                       "the recordings of %1 could not be listed (camsd.log tells why)")
+        .arg(day);
+}
+
 QString errorText(const Error& error)
 {
     if (error.kind == Error::Kind::PageUnreadable) {
