@@ -401,6 +401,8 @@ void MainWindow::applyColours()
     }
     setColour(m_list.note, QPalette::WindowText,
               readableOn(window, {NoteColour, LightNoteColour, windowText}));
+    // What was saved is said in the window's own text colour (the note's Text role).
+    setColour(m_list.note, QPalette::Text, windowText);
     // The mode box lies over the camera's pages, which are white whatever the theme.
     setColour(m_options.snapshotModeBox, QPalette::WindowText,
               readableOn(Qt::white, {windowText, Qt::black}));

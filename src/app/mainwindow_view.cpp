@@ -78,6 +78,7 @@ void MainWindow::showEntries(const QStringList& entries)
 void MainWindow::setListNote(const QString& text)
 {
     m_list.openFolderButton->hide();
+    m_list.note->setForegroundRole(QPalette::WindowText);
     m_list.note->setText(text);
     m_list.note->setToolTip(text);
     m_list.note->setVisible(!text.isEmpty());
@@ -107,6 +108,8 @@ void MainWindow::showFolderText(const QString& folder)
 void MainWindow::showSaved(const QString& note)
 {
     setListNote(note);
+    // Not in the colour of what went wrong.
+    m_list.note->setForegroundRole(QPalette::Text);
     m_list.openFolderButton->show();
     layOut();
 }

@@ -139,6 +139,10 @@ TEST_F(DownloadTest, ACompleteRunSaysWhereItSavedAndAnEmptyOneLeavesNoFolder)
     ASSERT_TRUE(waitUntilIdle());
     const QString folder = downloads.path() + u'/' + Day;
     EXPECT_EQ(w->listNote(), u"1 saved in "_s + QDir::toNativeSeparators(folder));
+    // Said in the window's text colour, not in the one of what went wrong.
+    const auto* note = w->findChild<QLabel*>(u"ListNote"_s);
+    EXPECT_EQ(note->palette().color(note->foregroundRole()), w->palette().color(QPalette::WindowText));
+    EXPECT_NE(note->palette().color(note->foregroundRole()), note->palette().color(QPalette::WindowText));
     auto* open = w->findChild<QPushButton*>(u"OpenFolder_Button"_s);
     ASSERT_TRUE(open->isVisibleTo(w.form.get()));
     open->click();
