@@ -53,6 +53,10 @@
         <source>Password</source>
         <translation>Passwort</translation>
     </message>
+    <message>
+        <source>The camera refused the login you typed.</source>
+        <translation>Die Kamera hat die eingegebene Anmeldung abgelehnt.</translation>
+    </message>
 </context>
 <context>
     <name>camsd::AutoSaveController</name>
@@ -191,6 +195,22 @@
     <message>
         <source>The page&apos;s source could not be read from the browser.</source>
         <translation>Der Quelltext der Seite konnte nicht aus dem Browser gelesen werden.</translation>
+    </message>
+    <message>
+        <source>the camera sent a page instead of the index of %1</source>
+        <translation>die Kamera hat statt des Index von %1 eine Seite gesendet</translation>
+    </message>
+    <message>
+        <source>cannot fetch the index of %1: %2</source>
+        <translation>der Index von %1 kann nicht geholt werden: %2</translation>
+    </message>
+    <message>
+        <source>cannot list the snapshots of %1: %2</source>
+        <translation>die Schnappschüsse von %1 können nicht aufgelistet werden: %2</translation>
+    </message>
+    <message>
+        <source>the recordings of %1 could not be listed (camsd.log tells why)</source>
+        <translation>die Aufnahmen von %1 konnten nicht aufgelistet werden (camsd.log nennt den Grund)</translation>
     </message>
 </context>
 <context>
@@ -341,6 +361,26 @@ Vertrauen Sie dieser Kamera nur, wenn der Fingerabdruck der ist, den die Kamera 
     <message>
         <source>The keyring cannot keep the password (%1): it stays in the settings file.</source>
         <translation>Der Schlüsselbund kann das Passwort nicht aufbewahren (%1): es bleibt in der Einstellungsdatei.</translation>
+    </message>
+    <message>
+        <source>the keyring is locked</source>
+        <translation>der Schlüsselbund ist gesperrt</translation>
+    </message>
+    <message>
+        <source>the keyring refused access</source>
+        <translation>der Schlüsselbund hat den Zugriff verweigert</translation>
+    </message>
+    <message>
+        <source>the keyring did not answer</source>
+        <translation>der Schlüsselbund hat nicht geantwortet</translation>
+    </message>
+    <message>
+        <source>the keyring failed (camsd.log tells why)</source>
+        <translation>der Schlüsselbund ist gescheitert (camsd.log nennt den Grund)</translation>
+    </message>
+    <message>
+        <source>Waiting for the keyring to answer…</source>
+        <translation>Warte auf die Antwort des Schlüsselbunds …</translation>
     </message>
 </context>
 <context>
@@ -611,6 +651,10 @@ Vertrauen Sie dieser Kamera nur, wenn der Fingerabdruck der ist, den die Kamera 
         <source>Video (*.mkv *.mp4)</source>
         <translation>Video (*.mkv *.mp4)</translation>
     </message>
+    <message>
+        <source>Opens the user guide in the window.</source>
+        <translation>Öffnet die Anleitung im Fenster.</translation>
+    </message>
 </context>
 <context>
     <name>camsd::OwnPage</name>
@@ -691,7 +735,7 @@ Vertrauen Sie dieser Kamera nur, wenn der Fingerabdruck der ist, den die Kamera 
     </message>
     <message>
         <source> (retry %1 of %2)</source>
-        <translation> (Versuch %1 von %2)</translation>
+        <translation> (Wiederholung %1 von %2)</translation>
     </message>
     <message>
         <source>%1/s</source>
@@ -727,8 +771,8 @@ Vertrauen Sie dieser Kamera nur, wenn der Fingerabdruck der ist, den die Kamera 
     <message numerus="yes">
         <source>waiting, retry %1 of %2 in %n s</source>
         <translation>
-            <numerusform>warte, Versuch %1 von %2 in %n s</numerusform>
-            <numerusform>warte, Versuch %1 von %2 in %n s</numerusform>
+            <numerusform>warte, Wiederholung %1 von %2 in %n s</numerusform>
+            <numerusform>warte, Wiederholung %1 von %2 in %n s</numerusform>
         </translation>
     </message>
     <message numerus="yes">

@@ -314,6 +314,48 @@ TEST(CauseText, EachCauseHasASentenceInEnglishAndInGerman)
     EXPECT_EQ(failureText(own), own.error);
 }
 
+// Why the auto-save found no list of the day: from the cause, in the window's language, never in
+// the transport's words, which go to the log.
+TEST(CauseText, TheDayListsFailureIsWordedFromItsCause)
+{
+    using Kind = FailureCause::Kind;
+    const QString day = u"20261210"_s;
+    DaySaveReport unreachable;
+    unreachable.index.fetch = {
+        false, 0, u"Failed to connect to 127.0.0.1 port 9 after 0 ms"_s, {}, {Kind::NoConnection}};
+    DaySaveReport page;
+    page.index.fetch = {false, 200, u"the index of 20261210 is an HTML page, not an index"_s, {}, {}};
+    page.index.page = u"an HTML page"_s;
+    DaySaveReport pictures;
+    pictures.snapshots.fetch = {
+        false, 0, u"Operation timed out after 8000 milliseconds"_s, {}, {Kind::TimedOut}};
+    const DaySaveReport unknown;
+    struct Case
+    {
+        DaySaveReport report;
+        QString english, german;
+    };
+    const Case cases[] = {
+        {unreachable, u"cannot fetch the index of 20261210: the camera did not answer"_s,
+         u"der Index von 20261210 kann nicht geholt werden: die Kamera hat nicht geantwortet"_s},
+        {page, u"the camera sent a page instead of the index of 20261210"_s,
+         u"die Kamera hat statt des Index von 20261210 eine Seite gesendet"_s},
+        {pictures, u"cannot list the snapshots of 20261210: the camera did not answer in time"_s,
+         u"die Schnappschüsse von 20261210 können nicht aufgelistet werden: die Kamera hat nicht rechtzeitig "
+         "geantwortet"_s},
+        {unknown, u"the recordings of 20261210 could not be listed (camsd.log tells why)"_s,
+         u"die Aufnahmen von 20261210 konnten nicht aufgelistet werden (camsd.log nennt den Grund)"_s},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(dayListFailureText(day, c.report), c.english);
+    }
+    const LanguageScope german(QLocale(u"de_DE"_s));
+    ASSERT_TRUE(german.installed);
+    for (const Case& c : cases) {
+        EXPECT_EQ(dayListFailureText(day, c.report), c.german);
+    }
+}
+
 // The window's own sentences where the desktop or the camera leaves it without words: German with
 // the German catalogue, with no English left in them.
 TEST(OwnSentences, AreGermanWithTheGermanCatalogue)
@@ -337,6 +379,14 @@ TEST(OwnSentences, AreGermanWithTheGermanCatalogue)
 
     EXPECT_EQ(QCoreApplication::translate("camsd::ProgressDialog", "no data for %1 s, trying again").arg(30),
               u"seit 30 s keine Daten, neuer Versuch"_s);
+    // Retries are counted, not requests: the third retry is the fourth request, not its "Versuch 3".
+    EXPECT_EQ(QCoreApplication::translate("camsd::ProgressDialog", " (retry %1 of %2)").arg(3).arg(3),
+              u" (Wiederholung 3 von 3)"_s);
+    EXPECT_EQ(
+        QCoreApplication::translate("camsd::ProgressDialog", "waiting, retry %1 of %2 in %n s", nullptr, 4)
+            .arg(3)
+            .arg(3),
+        u"warte, Wiederholung 3 von 3 in 4 s"_s);
 }
 
 // Whatever the sources say, the German catalogue translates it: lupdate leaves nothing unfinished.
