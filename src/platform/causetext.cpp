@@ -10,6 +10,16 @@ using namespace Qt::StringLiterals;
 
 namespace camsd {
 
+namespace {
+
+// The status words of the engine, from the window's catalogue.
+QString statusWords(const char* english)
+{
+    return QCoreApplication::translate("camsd::HttpStatus", english);
+}
+
+} // namespace
+
 QString sizeText(qint64 bytes)
 {
     if (bytes < 1024) {
@@ -59,7 +69,7 @@ QString causeText(const FailureCause& cause)
         return QCoreApplication::translate("camsd::CauseText", "the camera sent no data for %n s", nullptr,
                                            cause.seconds);
     case Kind::HttpStatus:
-        return redirectReason(cause.httpStatus, cause.target);
+        return redirectReason(cause.httpStatus, cause.target, statusWords);
     case Kind::Changed:
         return QCoreApplication::translate("camsd::CauseText",
                                            "the file changed on the camera while it was saved");

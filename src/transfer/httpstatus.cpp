@@ -1,64 +1,58 @@
 #include "transfer/httpstatus.h"
 
-#include <QCoreApplication>
+#include <QtGlobal>
 
 namespace camsd {
 
-namespace {
-
-// The window installs a catalogue for these; camsd-cli installs none and stays English.
-QString translated(const char* text)
+QString englishWords(const char* english)
 {
-    return QCoreApplication::translate("camsd::HttpStatus", text);
+    return QString::fromUtf8(english);
 }
 
-} // namespace
-
-QString refusedLogin()
+QString refusedLogin(StatusWords words)
 {
-    return translated(QT_TRANSLATE_NOOP("camsd::HttpStatus", "the camera refused the user name or password"));
+    return words(QT_TRANSLATE_NOOP("camsd::HttpStatus", "the camera refused the user name or password"));
 }
 
-QString httpStatusReason(int status)
+QString httpStatusReason(int status, StatusWords words)
 {
-    QString words;
+    QString reason;
     switch (status) {
     case 401:
-        return refusedLogin();
+        return refusedLogin(words);
     case 403:
-        words = translated(QT_TRANSLATE_NOOP("camsd::HttpStatus", "the camera forbids it"));
+        reason = words(QT_TRANSLATE_NOOP("camsd::HttpStatus", "the camera forbids it"));
         break;
     case 404:
     case 410:
-        words = translated(QT_TRANSLATE_NOOP("camsd::HttpStatus", "not on the camera"));
+        reason = words(QT_TRANSLATE_NOOP("camsd::HttpStatus", "not on the camera"));
         break;
     case 416:
-        words =
-            translated(QT_TRANSLATE_NOOP("camsd::HttpStatus", "the camera cannot send the part asked for"));
+        reason = words(QT_TRANSLATE_NOOP("camsd::HttpStatus", "the camera cannot send the part asked for"));
         break;
     case 429:
     case 503:
-        words = translated(QT_TRANSLATE_NOOP("camsd::HttpStatus", "the camera is busy"));
+        reason = words(QT_TRANSLATE_NOOP("camsd::HttpStatus", "the camera is busy"));
         break;
     default:
         if (status >= 500) {
-            words = translated(QT_TRANSLATE_NOOP("camsd::HttpStatus", "the camera failed to answer"));
+            reason = words(QT_TRANSLATE_NOOP("camsd::HttpStatus", "the camera failed to answer"));
         } else if (status >= 300 && status < 400) {
-            words = translated(QT_TRANSLATE_NOOP("camsd::HttpStatus", "the camera sends it elsewhere"));
+            reason = words(QT_TRANSLATE_NOOP("camsd::HttpStatus", "the camera sends it elsewhere"));
         } else {
-            words = translated(QT_TRANSLATE_NOOP("camsd::HttpStatus", "the camera refused the request"));
+            reason = words(QT_TRANSLATE_NOOP("camsd::HttpStatus", "the camera refused the request"));
         }
     }
-    return translated(QT_TRANSLATE_NOOP("camsd::HttpStatus", "%1 (HTTP status %2)")).arg(words).arg(status);
+    return words(QT_TRANSLATE_NOOP("camsd::HttpStatus", "%1 (HTTP status %2)")).arg(reason).arg(status);
 }
 
-QString redirectReason(int status, const QString& target)
+QString redirectReason(int status, const QString& target, StatusWords words)
 {
     if (target.isEmpty()) {
-        return httpStatusReason(status);
+        return httpStatusReason(status, words);
     }
-    return translated(QT_TRANSLATE_NOOP("camsd::HttpStatus", "%1 to %2"))
-        .arg(httpStatusReason(status), target);
+    return words(QT_TRANSLATE_NOOP("camsd::HttpStatus", "%1 to %2"))
+        .arg(httpStatusReason(status, words), target);
 }
 
 } // namespace camsd

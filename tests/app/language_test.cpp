@@ -110,7 +110,16 @@ TEST_F(LanguageTest, GermanCarriesTheDescribedTextsAsTheyStand)
     }
     EXPECT_EQ(question().arg(u"/v/20261211"_s),
               u"Verzeichnis /v/20261211 existiert bereits, Download trotzdem starten ?"_s);
-    EXPECT_EQ(refusedLogin(), u"die Kamera hat Benutzername oder Passwort abgelehnt"_s);
+    FailureCause refused;
+    refused.kind = FailureCause::Kind::HttpStatus;
+    refused.httpStatus = 401;
+    EXPECT_EQ(causeText(refused), u"die Kamera hat Benutzername oder Passwort abgelehnt"_s);
+    // The engine's own words stay English for camsd.log, beside the window's German.
+    FailureCause busy = refused;
+    busy.httpStatus = 503;
+    EXPECT_EQ(causeText(busy), u"die Kamera ist beschäftigt (HTTP-Status 503)"_s);
+    EXPECT_EQ(httpStatusReason(503), u"the camera is busy (HTTP status 503)"_s);
+    EXPECT_EQ(refusedLogin(), u"the camera refused the user name or password"_s);
     // The list's first row is shown in the language; the model keeps the described text.
     EXPECT_EQ(QCoreApplication::translate("camsd::HtmlCheckList", "<b><u>Select all</u></b>"),
               u"<b><u>Alle auswählen</u></b>"_s);
