@@ -409,6 +409,14 @@ Vertrauen Sie dieser Kamera nur, wenn der Fingerabdruck der ist, den die Kamera 
         <source>The camera sent a page in place of the day index: there is nothing to list.</source>
         <translation>Die Kamera hat statt des Tagesindex eine Seite geschickt: es gibt nichts aufzulisten.</translation>
     </message>
+    <message>
+        <source>Loading %1 ...</source>
+        <translation>Lade %1 ...</translation>
+    </message>
+    <message>
+        <source>Fetching the day&apos;s index from the camera ...</source>
+        <translation>Hole den Tagesindex von der Kamera ...</translation>
+    </message>
 </context>
 <context>
     <name>camsd::Main</name>
@@ -860,6 +868,13 @@ Open it in a file manager of your choice; camsd.log holds the desktop&apos;s rea
     <message>
         <source>The preview of %1 could not be fetched: %2</source>
         <translation>Die Vorschau von %1 konnte nicht geholt werden: %2</translation>
+    </message>
+</context>
+<context>
+    <name>camsd::WebEnginePane</name>
+    <message>
+        <source>Loading %1 ...</source>
+        <translation>Lade %1 ...</translation>
     </message>
 </context>
 </TS>

@@ -26,6 +26,11 @@ ListingController::ListingController(ListingView& view, BrowserPane& pane, Selec
     : QObject(parent), m_view(view), m_pane(pane), m_rows(rows), m_session(session), m_log(log),
       m_cacheFolder(std::move(cacheFolder))
 {
+    // A camera that answers slowly would otherwise leave the rows of the page before on show,
+    // as if they were this page's.
+    connect(&m_pane, &BrowserPane::loadStarted, this, [this](const QUrl& url) {
+        showWaiting(tr("Loading %1 ...").arg(url.toDisplayString(QUrl::RemoveUserInfo)));
+    });
 }
 
 void ListingController::showCard(const QString& address)
@@ -38,13 +43,7 @@ void ListingController::showCard(const QString& address)
 
 void ListingController::onListingLoaded()
 {
-    const quint64 run = ++m_documentRun;
-    // The index fetch of a page that a newer page replaced: the newer one need not wait behind it
-    // on a slow camera.
-    if (m_indexFetch) {
-        m_indexFetch->cancel();
-    }
-
+    const quint64 run = supersede();
     const QString fallback = std::exchange(m_cardFallback, {});
     const bool notFound = m_pane.httpError() == 404;
     if (notFound && !fallback.isEmpty()) {
@@ -53,14 +52,51 @@ void ListingController::onListingLoaded()
         return;
     }
     if (std::exchange(m_cardFallbackTried, false) && notFound) {
+        endWaiting();
         m_view.showEntries({});
         m_view.setListNote(tr("The camera has no card listing at /sd or /sd/: is a card in it?"));
         return;
     }
+    listDocument(run);
+}
 
+void ListingController::followMode()
+{
+    m_view.showEntries({});
+    // A page on its way is listed in the new mode once it completes.
+    if (!m_pane.loading()) {
+        listDocument(supersede());
+    }
+}
+
+quint64 ListingController::supersede()
+{
+    // The index fetch of a page that a newer page replaced: the newer one need not wait behind it
+    // on a slow camera.
+    if (m_indexFetch) {
+        m_indexFetch->cancel();
+    }
+    return ++m_documentRun;
+}
+
+void ListingController::listDocument(quint64 run)
+{
     QFile::remove(m_cacheFolder + DayIndexName);
     const QStringList lines = pageLines(m_pane.documentSource().value_or(QString()));
     fetchIndexLinks(planListing(lines, m_view.snapshotMode()), run, 0, {});
+}
+
+void ListingController::showWaiting(const QString& text)
+{
+    m_waitingShown = true;
+    m_view.setListNote(text);
+}
+
+void ListingController::endWaiting()
+{
+    if (std::exchange(m_waitingShown, false)) {
+        m_view.setListNote({});
+    }
 }
 
 void ListingController::fetchIndexLinks(const ListingPlan& plan, quint64 run, qsizetype next,
@@ -82,6 +118,7 @@ void ListingController::fetchIndexLinks(const ListingPlan& plan, quint64 run, qs
     // file of the cache folder.
     FetchJob* job = m_session.fetch(url, m_cacheFolder, DayIndexName, DayIndexMaxBytes);
     m_indexFetch = job;
+    showWaiting(tr("Fetching the day's index from the camera ..."));
     connect(job, &FetchJob::finished, this, [this, job, plan, run, next](const Fetched& ended) {
         if (m_indexFetch == job) {
             m_indexFetch.clear();
@@ -95,6 +132,7 @@ void ListingController::fetchIndexLinks(const ListingPlan& plan, quint64 run, qs
 
 void ListingController::applyListing(const ListingPlan& plan, const FetchResult& fetched, quint64 run)
 {
+    endWaiting();
     switch (plan.action) {
     case ListingAction::ListDayIndex:
         // The rows of the page before are not this day's: without its index the list stays empty.

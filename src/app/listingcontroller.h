@@ -52,12 +52,22 @@ public:
     void showCard(const QString& address);
     // The pane completed a page.
     void onListingLoaded();
+    // "AVI or JPG" changed: the rows of the other mode go at once, and the page shown is listed
+    // again in the new one, with what the note says of it.
+    void followMode();
     // The rows of the index copy, if one was fetched.
     void loadDayIndex();
     // A listing page's index is being fetched.
     bool inProgress() const { return !m_indexFetch.isNull(); }
 
 private:
+    // Whatever listing was on its way stops at its next step; the new listing's run.
+    quint64 supersede();
+    // Lists the page the pane shows as run.
+    void listDocument(quint64 run);
+    // The note says what the list waits for, until the listing ends.
+    void showWaiting(const QString& text);
+    void endWaiting();
     // Fetches the plan's index links from next on, one job each, then applies the plan.
     void fetchIndexLinks(const ListingPlan& plan, quint64 run, qsizetype next, const FetchResult& fetched);
     void applyListing(const ListingPlan& plan, const FetchResult& fetched, quint64 run);
@@ -77,6 +87,7 @@ private:
     // "/sd/", while Show SD's "/sd" is loading; set once that was not found and "/sd/" is tried.
     QString m_cardFallback;
     bool m_cardFallbackTried = false;
+    bool m_waitingShown = false; // the note says what the list waits for
 };
 
 } // namespace camsd

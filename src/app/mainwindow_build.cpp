@@ -561,6 +561,8 @@ void MainWindow::bindRuns()
         new TransferController(*this, *m_session, *m_list.selection, *m_shell, m_log, m_folders.cache, this);
     m_autoSave = new AutoSaveController(*this, *m_session, *m_transfers, *m_clock, m_log, this);
     m_export = new ExportController(*this, *m_session, this);
+    // After the caption: the list then follows the mode at once, not at the next page.
+    connect(m_options.snapshotModeBox, &QCheckBox::clicked, m_listing, &ListingController::followMode);
 
     m_dialogs.progress = new ProgressDialog(this);
     m_dialogs.progress->setObjectName(u"ProgressDialog"_s);

@@ -112,11 +112,17 @@ QString cancelledLoginPage(const QUrl& url, const QString& help)
     return ownPageHtml(QObject::tr("Login cancelled"), {{asked}, {how}});
 }
 
-WebEnginePane::WebEnginePane(QWidget* parent) : BrowserPane(parent), m_view(new QWebEngineView(this))
+WebEnginePane::WebEnginePane(QWidget* parent)
+    : BrowserPane(parent), m_view(new QWebEngineView(this)), m_loadingLabel(new QLabel(this))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_view);
+    m_loadingLabel->setObjectName(u"Loading"_s);
+    m_loadingLabel->setTextFormat(Qt::PlainText);
+    m_loadingLabel->setAutoFillBackground(true);
+    m_loadingLabel->setMargin(4);
+    m_loadingLabel->hide();
     connect(m_view, &QWebEngineView::loadFinished, this, &WebEnginePane::loadFinished);
     watch(m_view->page());
 }
@@ -130,6 +136,7 @@ void WebEnginePane::watch(QWebEnginePage* page)
             m_loading = true;
             m_loadUrl = info.url();
             m_httpError = 0;
+            showLoading(info.url());
         } else if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus &&
                    info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain) {
             m_httpError = info.errorCode();
@@ -169,9 +176,23 @@ void WebEnginePane::load(const QUrl& url)
     m_view->load(url);
 }
 
+void WebEnginePane::showLoading(const QUrl& url)
+{
+    // The program's own pages show at once.
+    if (url.scheme() == u"data"_s) {
+        return;
+    }
+    m_loadingLabel->setText(tr("Loading %1 ...").arg(url.toDisplayString(QUrl::RemoveUserInfo)));
+    m_loadingLabel->adjustSize();
+    m_loadingLabel->raise();
+    m_loadingLabel->show();
+    Q_EMIT loadStarted(url);
+}
+
 void WebEnginePane::loadFinished()
 {
     m_loading = false;
+    m_loadingLabel->hide();
     // The source is taken as the load completes: the browser cannot deliver it to a handler that
     // waits for it inside a nested event loop.
     const quint64 load = ++m_loads;

@@ -13,6 +13,7 @@ class QAuthenticator;
 class QSslCertificate;
 class QWebEngineCertificateError;
 class QDialog;
+class QLabel;
 class QLineEdit;
 class QWebEnginePage;
 class QWebEngineView;
@@ -54,8 +55,12 @@ public:
     // The HTTP status with which the server refused the document last completed (404, 401, ...);
     // 0 when it served it or gave no status.
     virtual int httpError() const { return 0; }
+    // A page is loading: its documentComplete is still to come.
+    virtual bool loading() const { return false; }
 
 Q_SIGNALS:
+    // A page from elsewhere than the program itself began to load; a slow camera is seen waited on.
+    void loadStarted(const QUrl& url);
     // Every finished load, an error page's too, once its source is at hand.
     void documentComplete();
     // The user typed a login after the camera refused the pane's: it is the pane's login now.
@@ -121,6 +126,7 @@ public:
     void navigate(const QString& address) override;
     std::optional<QString> documentSource() override;
     int httpError() const override { return m_httpError; }
+    bool loading() const override { return m_loading; }
 
     QWebEngineView* view() const { return m_view; }
     void setLoginPrompt(LoginPrompt prompt) { m_prompt = std::move(prompt); }
@@ -140,6 +146,8 @@ private:
     void watch(QWebEnginePage* page);
     void load(const QUrl& url);
     void loadFinished();
+    // Over the page while the next one loads: the browser keeps showing the old one meanwhile.
+    void showLoading(const QUrl& url);
     void authenticate(const QUrl& url, QAuthenticator* authenticator);
     void checkCertificate(const QWebEngineCertificateError& error);
     void answered(const std::optional<Login>& typed);
@@ -147,6 +155,7 @@ private:
     void settle();
 
     QWebEngineView* m_view;
+    QLabel* m_loadingLabel;
     LoginPrompt m_prompt = [](QWidget* parent, const LoginRequest& request, LoginAnswer answer) {
         askLogin(parent, request, std::move(answer));
     };

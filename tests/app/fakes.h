@@ -53,8 +53,16 @@ public:
 
     int forgotten = 0;   // times the pane was told to forget the logins its browser kept
     int refusedWith = 0; // the HTTP status that refused the page last completed; 0: served
+    bool loadingNow = false;
 
     void navigate(const QString& address) override { navigations.append(address); }
+    bool loading() const override { return loadingNow; }
+    // A page from the camera began to load, as the browser tells it.
+    void startLoading(const QUrl& url)
+    {
+        loadingNow = true;
+        Q_EMIT loadStarted(url);
+    }
     void forgetLogins() override { ++forgotten; }
     int httpError() const override { return refusedWith; }
     std::optional<QString> documentSource() override
@@ -81,6 +89,7 @@ public:
     // (an index fetch) waited for.
     void complete(const QString& page)
     {
+        loadingNow = false;
         source = page;
         Q_EMIT documentComplete();
         if (settled) {

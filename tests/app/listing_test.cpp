@@ -341,6 +341,31 @@ TEST_F(ListingTest, SnapshotModeStillFetchesTheIndexButListsTheLinks)
               u"videos."_s);
 }
 
+// Ticking "AVI or JPG" over a day's videos: the click empties the rows and disables the buttons,
+// so Show JPG can never show a video's name over a blank picture; the note on the mode comes
+// without showing the page again, and unticking lists the videos again.
+TEST_F(ListingTest, TheModeSwitchEmptiesTheVideoRowsAndSaysWhyAtOnce)
+{
+    w.listing->complete(page(u"/sd/"_s + Day + u'/'));
+    ASSERT_EQ(rows(), withSelectAll(recordings));
+    tickAndEnable(1);
+    const qsizetype loads = w.listing->navigations.size();
+
+    w.snapshotModeBox->click();
+    EXPECT_EQ(w.previewButton->text(), u"Show JPG"_s);
+    EXPECT_EQ(rows(), QStringList{SelectAllRow});
+    EXPECT_FALSE(w.downloadButton->isEnabled());
+    EXPECT_FALSE(w.previewButton->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return !w->listingInProgress() && !w->listNote().isEmpty(); }));
+    EXPECT_TRUE(w->listNote().startsWith(u"\"AVI or JPG\" is ticked"_s)) << w->listNote().toStdString();
+    EXPECT_EQ(w.listing->navigations.size(), loads) << "the page is not loaded again";
+
+    w.snapshotModeBox->click();
+    EXPECT_EQ(w.previewButton->text(), u"Play AVI"_s);
+    ASSERT_TRUE(waitUntil([&] { return rows() == withSelectAll(recordings); }));
+    EXPECT_EQ(w->listNote(), QString());
+}
+
 TEST_F(ListingTest, AFolderPageNarrowsTheListToItsFolder)
 {
     fill(otherRecordings + recordings);

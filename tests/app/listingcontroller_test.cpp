@@ -10,6 +10,7 @@
 #include "transfer/webcopy.h"
 
 #include <QFileInfo>
+#include <QUrl>
 
 #include <QTest>
 
@@ -89,6 +90,67 @@ TEST_F(ListingControllerTest, UnreadableSourcesAndIndexesAreReportedAsValues)
     EXPECT_EQ(view.reports[1].kind, Error::Kind::DayIndexUnreadable);
     EXPECT_TRUE(view.reports[1].detail.contains(DayIndexName)) << view.reports[1].detail.toStdString();
     EXPECT_EQ(view.entries, QStringList());
+}
+
+// "AVI or JPG" takes effect at the click: the rows of the other mode go before anything is
+// fetched, and the page shown is listed again in the new mode, not at the next page.
+TEST_F(ListingControllerTest, TheModeSwitchEmptiesTheRowsAtOnceAndListsThePageAgain)
+{
+    startCamera();
+    complete(page(u"/sd/20261211/"_s));
+    ASSERT_EQ(view.entries, recordings);
+
+    view.snapshots = true;
+    listing.followMode();
+    EXPECT_EQ(view.entries, QStringList()) << "the videos must not stay for Show JPG";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !listing.inProgress(); }, Bound));
+    EXPECT_EQ(rows.rowCount(), 1) << "a day page links no picture";
+    ASSERT_FALSE(view.notes.isEmpty());
+    EXPECT_TRUE(view.notes.last().startsWith(u"\"AVI or JPG\" is ticked"_s))
+        << view.notes.last().toStdString();
+
+    view.snapshots = false;
+    listing.followMode();
+    EXPECT_EQ(view.entries, QStringList());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.entries == recordings; }, Bound));
+
+    // A page still on its way is listed in the new mode when it completes: nothing is read now.
+    const int reads = pane.sourceReads;
+    pane.startLoading(QUrl(cam->url(u"/sd/20261211/"_s)));
+    view.snapshots = true;
+    listing.followMode();
+    EXPECT_EQ(view.entries, QStringList());
+    EXPECT_FALSE(listing.inProgress());
+    EXPECT_EQ(pane.sourceReads, reads);
+}
+
+// A camera that answers slowly: the note under the list says what is waited for, the page and
+// then its index, and goes once the rows are there.
+TEST_F(ListingControllerTest, APageAndItsIndexOnTheirWayAreSaidUnderTheList)
+{
+    startCamera();
+    const QString day = page(u"/sd/20261211/"_s);
+    QUrl address(cam->url(u"/sd/20261211/"_s));
+    address.setUserInfo(u"admin:pw"_s);
+    pane.startLoading(address);
+    ASSERT_FALSE(view.notes.isEmpty());
+    EXPECT_EQ(view.notes.last(), u"Loading %1 ..."_s.arg(cam->url(u"/sd/20261211/"_s)));
+    EXPECT_FALSE(view.notes.last().contains(u"pw"_s)) << "no login in a shown address";
+
+    pane.source = day;
+    listing.onListingLoaded();
+    ASSERT_TRUE(listing.inProgress());
+    EXPECT_EQ(view.notes.last(), u"Fetching the day's index from the camera ..."_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !listing.inProgress(); }, Bound));
+    EXPECT_EQ(view.entries, recordings);
+    EXPECT_EQ(view.notes.last(), QString());
+
+    // The camera is gone: the failure replaces the wait, it is not cleared after it.
+    cam->stop();
+    pane.startLoading(QUrl(cam->url(u"/sd/20261211/"_s)));
+    complete(day);
+    EXPECT_TRUE(view.notes.last().startsWith(u"The day index could not be fetched"_s))
+        << view.notes.last().toStdString();
 }
 
 } // namespace

@@ -2,18 +2,21 @@
 // Digest, the login prompt when it is missing or refused, and the page source as text.
 #include "platform/browserpane.h"
 
+#include "platform/ownpage.h"
 #include "support/card.h"
 #include "support/fakecam.h"
 
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QHostAddress>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSslCertificate>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -125,6 +128,32 @@ TEST_P(BrowserPaneTest, ARefusedLoginAsksTheUserWithTheNameFilledInAndKeepsWhatW
     EXPECT_EQ(entered.size(), 1);
     EXPECT_EQ(pane.login().password, u"p@ss:w/rd"_s);
     expectPasswordNowhere(pane, source, u"p@ss:w/rd"_s);
+}
+
+// A camera that takes its time: the browser keeps the page before on show, so the pane says what
+// it loads (without the login) until the page is there. Its own pages show at once, unsaid.
+TEST(BrowserPaneLoading, APageOnItsWayIsSaidOverThePaneUntilItLoads)
+{
+    QTcpServer silent; // accepts and never answers
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    WebEnginePane pane;
+    pane.resize(600, 400);
+    pane.show();
+    QSignalSpy started(&pane, &BrowserPane::loadStarted);
+    pane.navigate(u"http://admin:secret@127.0.0.1:%1/sd/"_s.arg(silent.serverPort()));
+    ASSERT_TRUE(started.wait(LoadBound));
+    const auto* label = pane.findChild<QLabel*>(u"Loading"_s);
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->isVisible());
+    EXPECT_TRUE(pane.loading());
+    EXPECT_EQ(label->text(), u"Loading http://127.0.0.1:%1/sd/ ..."_s.arg(silent.serverPort()));
+
+    QSignalSpy complete(&pane, &BrowserPane::documentComplete);
+    pane.navigate(ownPageAddress(ownPageHtml(u"Own"_s, {})));
+    ASSERT_TRUE(complete.wait(LoadBound));
+    EXPECT_FALSE(label->isVisible());
+    EXPECT_FALSE(pane.loading());
+    EXPECT_EQ(started.size(), 1);
 }
 
 // An unreachable camera's error page names the address: it holds no login.
