@@ -690,6 +690,14 @@ Vertrauen Sie dieser Kamera nur, wenn der Fingerabdruck der ist, den die Kamera 
         <source>The credit line below the list opens the user guide.</source>
         <translation>Die Zeile mit dem Hinweis auf die Entwickler unter der Liste öffnet das Benutzerhandbuch.</translation>
     </message>
+    <message>
+        <source>The camera is set</source>
+        <translation>Die Kamera ist eingetragen</translation>
+    </message>
+    <message>
+        <source>Click %1 to list the days on the camera&apos;s SD card, or %2 for its live picture.</source>
+        <translation>Klicken Sie auf %1, um die Tage auf der SD-Karte der Kamera aufzulisten, oder auf %2 für ihr Livebild.</translation>
+    </message>
 </context>
 <context>
     <name>camsd::ProgressDialog</name>

@@ -43,6 +43,11 @@ void ListingController::showCard(const QString& address)
 
 void ListingController::onListingLoaded()
 {
+    // Such a page lists nothing, and must not take the rows a run fills meanwhile (the auto-save
+    // at start, while the pane shows what to click).
+    if (m_pane.showsOwnPage()) {
+        return;
+    }
     const quint64 run = supersede();
     const QString fallback = std::exchange(m_cardFallback, {});
     const bool notFound = m_pane.httpError() == 404;

@@ -60,12 +60,11 @@ void MainWindow::initialise()
 {
     m_list.selection->reset();
     loadSettings();
-    // The pane stays blank until the camera is shown: at the first start, or without an address,
-    // it tells how to begin.
-    if (!QFileInfo::exists(settingsFilePath(m_folders.config)) ||
-        m_fields.addressField->text().trimmed().isEmpty()) {
-        m_panes.listingPane->navigate(ownPageAddress(startPageHtml()));
-    }
+    // No camera is contacted before a click; until then the pane tells how to begin: at the first
+    // start, or without an address, where to type it, and with one, what to click.
+    const bool cameraSet = QFileInfo::exists(settingsFilePath(m_folders.config)) &&
+                           !m_fields.addressField->text().trimmed().isEmpty();
+    m_panes.listingPane->navigate(ownPageAddress(cameraSet ? cameraSetPageHtml() : startPageHtml()));
     refreshProfile();
     // A clean-up that failed is looked into before any run saves into the folder.
     runAutoClear([this] { armAutoSave(); });

@@ -204,16 +204,19 @@ void WebEnginePane::loadFinished()
         QMetaObject::invokeMethod(this, &WebEnginePane::settle, Qt::QueuedConnection);
         return;
     }
-    if (std::exchange(m_refusalPage, false)) {
+    const bool refusal = std::exchange(m_refusalPage, false);
+    if (refusal) {
         m_httpError = 401; // the page stands for the camera's refusal
     }
+    const bool ownPage = !refusal && m_view->url().scheme() == u"data"_s;
     QPointer<WebEnginePane> alive(this);
-    m_view->page()->toHtml([alive, load](const QString& html) {
+    m_view->page()->toHtml([alive, load, ownPage](const QString& html) {
         WebEnginePane* pane = alive.data();
         if (pane == nullptr || load != pane->m_loads) {
             return; // a newer load reports instead
         }
         pane->m_source = html;
+        pane->m_ownPage = ownPage;
         // Queued, so that the handler does not run inside the browser's own notification.
         QMetaObject::invokeMethod(pane, &BrowserPane::documentComplete, Qt::QueuedConnection);
     });

@@ -57,6 +57,9 @@ public:
     virtual int httpError() const { return 0; }
     // A page is loading: its documentComplete is still to come.
     virtual bool loading() const { return false; }
+    // The document last completed is a page of the program's own that tells the user what to do
+    // (not a camera's page, nor one that stands for its refusal).
+    virtual bool showsOwnPage() const { return false; }
 
 Q_SIGNALS:
     // A page from elsewhere than the program itself began to load; a slow camera is seen waited on.
@@ -127,6 +130,7 @@ public:
     std::optional<QString> documentSource() override;
     int httpError() const override { return m_httpError; }
     bool loading() const override { return m_loading; }
+    bool showsOwnPage() const override { return m_ownPage; }
 
     QWebEngineView* view() const { return m_view; }
     void setLoginPrompt(LoginPrompt prompt) { m_prompt = std::move(prompt); }
@@ -167,6 +171,7 @@ private:
     bool m_promptOpen = false;  // one prompt at a time answers every challenge
     bool m_refusalPage = false; // the page loading is the pane's own, after a cancelled login
     std::optional<QString> m_source;
+    bool m_ownPage = false;
     int m_httpError = 0;
 };
 

@@ -62,6 +62,24 @@ QString startPageHtml()
                                       "The credit line below the list opens the user guide.")}});
 }
 
+QString cameraSetPageHtml()
+{
+    const QString show = QCoreApplication::translate("camsd::MainWindow", "Show SD");
+    const QString live = QCoreApplication::translate("camsd::MainWindow", "Show Cam");
+    const QString download = QCoreApplication::translate("camsd::MainWindow", "Download");
+    return ownPageHtml(
+        QCoreApplication::translate("camsd::OwnPage", "The camera is set"),
+        {{QCoreApplication::translate("camsd::OwnPage",
+                                      "Click %1 to list the days on the camera's SD card, or %2 for its "
+                                      "live picture.")
+              .arg(quoted(show), quoted(live))},
+         {QCoreApplication::translate("camsd::OwnPage", "The card's days then show here. Open a day, tick "
+                                                        "the recordings you want in the list and click %1.")
+              .arg(quoted(download))},
+         {QCoreApplication::translate("camsd::OwnPage",
+                                      "The credit line below the list opens the user guide.")}});
+}
+
 QString ownPageAddress(const QString& html)
 {
     return u"data:text/html;charset=utf-8;base64,"_s + QString::fromLatin1(html.toUtf8().toBase64());

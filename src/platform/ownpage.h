@@ -21,6 +21,9 @@ QString ownPageHtml(const QString& heading, const QList<PageBlock>& blocks);
 // password, and how to try the program on its simulated camera.
 QString startPageHtml();
 
+// What the pane shows at start once a camera is set: what to click to see it.
+QString cameraSetPageHtml();
+
 // The page's address for the pane: the page itself, so that no file is left behind for it.
 QString ownPageAddress(const QString& html);
 

@@ -54,9 +54,11 @@ public:
     int forgotten = 0;   // times the pane was told to forget the logins its browser kept
     int refusedWith = 0; // the HTTP status that refused the page last completed; 0: served
     bool loadingNow = false;
+    bool ownPage = false; // the page completed is one of the program's own
 
     void navigate(const QString& address) override { navigations.append(address); }
     bool loading() const override { return loadingNow; }
+    bool showsOwnPage() const override { return ownPage; }
     // A page from the camera began to load, as the browser tells it.
     void startLoading(const QUrl& url)
     {

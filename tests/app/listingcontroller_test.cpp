@@ -153,4 +153,19 @@ TEST_F(ListingControllerTest, APageAndItsIndexOnTheirWayAreSaidUnderTheList)
         << view.notes.last().toStdString();
 }
 
+// The page the pane shows at start, what to click, completes while the auto-save may have filled
+// the list: it takes nothing from it.
+TEST_F(ListingControllerTest, APageOfTheProgramsOwnLeavesTheRowsAlone)
+{
+    startCamera();
+    list(recordings);
+    pane.ownPage = true;
+    pane.source = u"<html><body><p>Click \"Show SD\"</p></body></html>"_s;
+    listing.onListingLoaded();
+    EXPECT_FALSE(listing.inProgress());
+    EXPECT_FALSE(view.entries.has_value());
+    EXPECT_EQ(rows.rowCount(), recordings.size() + 1);
+    EXPECT_TRUE(view.notes.isEmpty());
+}
+
 } // namespace

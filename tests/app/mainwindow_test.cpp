@@ -42,23 +42,24 @@ QString iniValue(const QString& folder, const QString& key)
     return QSettings(folder + u"camsd.ini"_s, QSettings::IniFormat).value(u"IP_Cam/"_s + key).toString();
 }
 
-// The listing pane is blank until the camera is shown: at the first start, and whenever no address
-// is set, it shows a page of the program's own that tells how to begin.
+// No camera is contacted before a click: the listing pane shows a page of the program's own that
+// tells how to begin. At the first start, and whenever no address is set, where to type it; with
+// a camera set, what to click to see it.
 TEST_F(WindowTest, TheFirstStartOrAMissingAddressShowsHowToBegin)
 {
     struct Case
     {
         const char* name;
         QByteArray ini; // empty: no settings file, the first start
-        bool page;
+        bool cameraSet;
     };
     const Case cases[] = {
-        {"the first start", {}, true},
-        {"no address", "URL=\n", true},
+        {"the first start", {}, false},
+        {"no address", "URL=\n", false},
         // No URL line at all (a lone CR ends each line as an old editor writes them): the built-in
         // address is a suggestion only.
-        {"no URL line", "UserName=viewer\rLast_Day=0\r", true},
-        {"a camera set", "URL=127.0.0.1:8099\n", false},
+        {"no URL line", "UserName=viewer\rLast_Day=0\r", false},
+        {"a camera set", "URL=127.0.0.1:8099\n", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -67,23 +68,27 @@ TEST_F(WindowTest, TheFirstStartOrAMissingAddressShowsHowToBegin)
             settings(c.ini);
         }
         auto w = open();
-        if (!c.page) {
-            EXPECT_TRUE(w.listing->navigations.isEmpty());
-            continue;
-        }
-        EXPECT_EQ(w.addressField->text(), QString());
-        EXPECT_EQ(w.addressField->placeholderText(), u"192.168.0.100"_s);
         ASSERT_EQ(w.listing->navigations.size(), 1);
         // The page itself: no file is left behind for it.
         const QString prefix = u"data:text/html;charset=utf-8;base64,"_s;
         ASSERT_TRUE(w.listing->navigations.front().startsWith(prefix));
         const QString html = QString::fromUtf8(
             QByteArray::fromBase64(w.listing->navigations.front().mid(prefix.size()).toLatin1()));
+        EXPECT_FALSE(html.contains(u"href"_s)) << "no link that the listing could take for a day";
+        if (c.cameraSet) {
+            EXPECT_EQ(w.addressField->text(), u"127.0.0.1:8099"_s);
+            for (const QString& part : {u"\"Show SD\""_s, u"\"Show Cam\""_s, u"\"Download\""_s}) {
+                EXPECT_TRUE(html.contains(part.toHtmlEscaped())) << part.toStdString();
+            }
+            EXPECT_FALSE(html.contains(u"scripts/run --demo"_s));
+            continue;
+        }
+        EXPECT_EQ(w.addressField->text(), QString());
+        EXPECT_EQ(w.addressField->placeholderText(), u"192.168.0.100"_s);
         for (const QString& part : {u"URL or IP address : port"_s, u"UserName"_s, u"Password"_s, u"Show SD"_s,
                                     u"scripts/run --demo"_s}) {
             EXPECT_TRUE(html.contains(part)) << part.toStdString();
         }
-        EXPECT_FALSE(html.contains(u"href"_s)) << "no link that the listing could take for a day";
     }
 }
 
@@ -348,17 +353,20 @@ TEST_F(WindowTest, AnUnreadableSettingsFileLeavesTheDesignValuesAndSaysWhyWithou
     EXPECT_TRUE(QFileInfo(folder() + u"camsd.ini"_s).isDir());
 }
 
-TEST_F(WindowTest, ModeBoxClicksSwitchTheCaptionAndLeaveTheList)
+// The caption follows each click, and so does the list: a video's row is no row of the snapshot
+// mode, and Show JPG must not take it.
+TEST_F(WindowTest, ModeBoxClicksSwitchTheCaptionAndTheListFollows)
 {
     auto w = open();
     w.selection->addRow(u"/sd/20261211/record000/a.avi"_s);
     w.selection->setChecked(1, true);
+    w->onRowChecked(1);
     w.snapshotModeBox->click();
     EXPECT_EQ(w.previewButton->text(), u"Show JPG"_s);
+    EXPECT_EQ(w.selection->rowCount(), 1);
+    EXPECT_FALSE(w.previewButton->isEnabled());
     w.snapshotModeBox->click();
     EXPECT_EQ(w.previewButton->text(), u"Play AVI"_s);
-    EXPECT_EQ(w.selection->rowCount(), 2);
-    EXPECT_TRUE(w.selection->isChecked(1));
 }
 
 TEST_F(WindowTest, TheAutoSaveBoxArmsAndDisarmsItsTimer)

@@ -153,6 +153,7 @@ TEST(BrowserPaneLoading, APageOnItsWayIsSaidOverThePaneUntilItLoads)
     ASSERT_TRUE(complete.wait(LoadBound));
     EXPECT_FALSE(label->isVisible());
     EXPECT_FALSE(pane.loading());
+    EXPECT_TRUE(pane.showsOwnPage());
     EXPECT_EQ(started.size(), 1);
 }
 
