@@ -877,6 +877,30 @@ Open it in a file manager of your choice; camsd.log holds the desktop&apos;s rea
         <source>The preview of %1 could not be fetched: %2</source>
         <translation>Die Vorschau von %1 konnte nicht geholt werden: %2</translation>
     </message>
+    <message>
+        <source>the download folder &quot;%1&quot; is not a full path. Choose it with the folder button.</source>
+        <translation>der Download-Ordner &quot;%1&quot; ist kein vollständiger Pfad. Wählen Sie ihn mit dem Ordnerknopf.</translation>
+    </message>
+    <message>
+        <source>the download folder %1 is not there, and camsd makes only its own default folder. Connect its drive or share, or choose another folder.</source>
+        <translation>der Download-Ordner %1 ist nicht da, und camsd legt nur seinen eigenen Standardordner an. Verbinden Sie sein Laufwerk oder seine Freigabe, oder wählen Sie einen anderen Ordner.</translation>
+    </message>
+    <message>
+        <source>the download folder %1 does not let you write in it.</source>
+        <translation>in den Download-Ordner %1 dürfen Sie nicht schreiben.</translation>
+    </message>
+    <message>
+        <source>something of that name is in the way in %1.</source>
+        <translation>in %1 ist schon etwas dieses Namens im Weg.</translation>
+    </message>
+    <message>
+        <source>%1 cannot be made: %2</source>
+        <translation>%1 kann nicht angelegt werden: %2</translation>
+    </message>
+    <message>
+        <source>Cannot create &quot;%1&quot; !</source>
+        <translation>&quot;%1&quot; kann nicht angelegt werden !</translation>
+    </message>
 </context>
 <context>
     <name>camsd::WebEnginePane</name>

@@ -184,6 +184,9 @@ void AutoSaveController::onFinished(const DaySaveReport& report)
         if (!m_view.autoClose()) {
             m_view.showError(tr("Cannot create \"%1\" !").arg(report.dayFolder));
         }
+        m_view.setListNote(
+            tr("Auto save: %1")
+                .arg(TransferController::folderNote(report.dayFolder, m_session.profile().folder)));
         end(report.why);
         return;
     case DaySaveReport::End::Cancelled:
@@ -202,10 +205,9 @@ void AutoSaveController::end(const QString& why)
 {
     m_run.reset();
     m_transfers.setAutoSaving(false);
-    if (!why.isEmpty()) {
-        m_log.append(why);
-    }
-    m_log.append(u"auto-save of %1 ended: saved %2, failed %3"_s.arg(m_day).arg(m_saved).arg(m_failed));
+    // A day that could not be had at all must not read like a day without recordings.
+    const QString how = why.isEmpty() ? u"ended"_s : u"ended in failure (%1)"_s.arg(why);
+    m_log.append(u"auto-save of %1 %2: saved %3, failed %4"_s.arg(m_day, how).arg(m_saved).arg(m_failed));
     if (m_failed > 0 || !why.isEmpty()) {
         m_exitStatus = 1;
         m_view.notify(

@@ -7,6 +7,7 @@
 #include "platform/busycursor.h"
 #include "platform/causetext.h"
 #include "platform/shell.h"
+#include "transfer/batch.h"
 
 #include <QDir>
 #include <QFile>
@@ -143,8 +144,9 @@ void TransferController::startDownload(const QList<SaveItem>& items)
         shown.entries.append(item.entry);
         shown.refusals.append(item.refusal);
     }
-    // Also without items: the dialog of the empty run opens and closes.
-    SaveJob* job = m_session.save({items});
+    // Also without items: the dialog of the empty run opens and closes. A download folder the
+    // user named that is not there is not made here, as the auto-save does not make it.
+    SaveJob* job = m_session.save({items, 0, true});
     m_retryOffered = true;
     m_view.follow(RunDialog::Download, job, shown);
     connect(job, &SaveJob::finished, this, &TransferController::onDownloadFinished);
@@ -174,8 +176,43 @@ void TransferController::retryHeld(const QList<int>& items)
     startDownload(again);
 }
 
+QString TransferController::folderNote(const QString& dayFolder, const QString& downloadFolder)
+{
+    const QString shown = QDir::toNativeSeparators(downloadFolder);
+    const QFileInfo folder(downloadFolder);
+    QString why;
+    if (!folder.isAbsolute()) {
+        why =
+            tr("the download folder \"%1\" is not a full path. Choose it with the folder button.").arg(shown);
+    } else if (!folder.isDir()) {
+        // A share that is not mounted must not be replaced by a folder on the local disk.
+        why = tr("the download folder %1 is not there, and camsd makes only its own default folder. "
+                 "Connect its drive or share, or choose another folder.")
+                  .arg(shown);
+    } else if (!folder.isWritable()) {
+        why = tr("the download folder %1 does not let you write in it.").arg(shown);
+    } else {
+        why = tr("something of that name is in the way in %1.").arg(shown);
+    }
+    return tr("%1 cannot be made: %2").arg(QDir::toNativeSeparators(dayFolder), why);
+}
+
 void TransferController::onDownloadFinished(const SaveReport& report)
 {
+    if (!report.folderError.isEmpty()) {
+        // Nothing was requested. The core's words are kept for a closer look.
+        m_log.append(report.folderError);
+        QString dayFolder;
+        for (const SaveItem& item : report.items) {
+            if (!isRejected(item.item) && !QFileInfo(item.item.folder).isDir()) {
+                dayFolder = item.item.folder;
+                break;
+            }
+        }
+        m_view.showError(tr("Cannot create \"%1\" !").arg(dayFolder));
+        m_view.setListNote(folderNote(dayFolder, m_session.profile().folder));
+        return;
+    }
     for (qsizetype i = 0; i < report.results.size(); ++i) {
         if (!report.results[i].ok) {
             // The dialog words the cause; the transport's own words are kept for a closer look.

@@ -75,6 +75,10 @@ public:
     // The dialog shows a run whose failures are not a Download's to retry.
     void withdrawRetry() { m_retryOffered = false; }
 
+    // The note that says why dayFolder could not be made below downloadFolder: the same for a
+    // Download and the auto-save.
+    static QString folderNote(const QString& dayFolder, const QString& downloadFolder);
+
     // The window is closing: no click starts anything, the wait and the player's next row end.
     void quit();
     // Cancels every run of the session: the window's downloads, previews and index.

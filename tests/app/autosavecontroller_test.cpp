@@ -65,6 +65,13 @@ TEST_F(AutoSaveControllerTest, ADayWithoutItsIndexFailsAndLeavesTheRows)
     ASSERT_EQ(view.notices.size(), 1);
     EXPECT_TRUE(view.notices.first().startsWith(u"Auto save of 20261211 failed: "_s));
     EXPECT_EQ(view.closes, 1); // Auto close ends the program whatever the end
+    // The log's last word on the run says it failed, and why: "saved 0, failed 0" alone reads
+    // like a day without recordings.
+    const QString last = logText().trimmed().section(u'\n', -1);
+    EXPECT_TRUE(
+        last.contains(u"auto-save of 20261211 ended in failure (cannot fetch the index of 20261211"_s))
+        << last.toStdString();
+    EXPECT_TRUE(last.endsWith(u"saved 0, failed 0"_s)) << last.toStdString();
 }
 
 TEST_F(AutoSaveControllerTest, AnExistingDayFolderIsAskedAboutAndANoSavesNothing)

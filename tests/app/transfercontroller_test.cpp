@@ -3,6 +3,7 @@
 // writes into is waited for.
 #include "app/transfercontroller.h"
 
+#include "app/autosavecontroller.h"
 #include "app/controllerrig.h"
 #include "automation/folderlock.h"
 #include "support/files.h"
@@ -78,6 +79,48 @@ TEST_F(TransferControllerTest, AQuitEndsTheWaitAndClosesOnceTheEngineIsIdle)
     transfers.download(); // nothing starts once the window closes
     EXPECT_TRUE(transfers.idle());
     EXPECT_FALSE(QFileInfo::exists(saved(0)));
+}
+
+// A download folder the user named that is not there (a share not mounted) is made neither by a
+// Download nor by the auto-save: both end before any request, with the quoted box and the reason
+// under the list. The program's own default folder is another matter (the auto-save's tests).
+TEST_F(TransferControllerTest, AMissingNamedFolderIsMadeByNoRunAndTheReasonIsSaid)
+{
+    struct Case
+    {
+        const char* name;
+        bool autoSave;
+    };
+    for (const Case c : {Case{"Download", false}, Case{"auto-save", true}}) {
+        SCOPED_TRACE(c.name);
+        view.errors.clear();
+        view.notes.clear();
+        startCamera();
+        const QString missing = downloads.path() + u"/share"_s;
+        CameraProfile profile = session.profile();
+        profile.folder = missing + u'/';
+        session.setProfile(profile);
+        AutoSaveController autoSave{view, session, transfers, clock, log};
+        list(recordings, {1});
+        if (c.autoSave) {
+            autoSave.run();
+        } else {
+            transfers.download();
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !autoSave.inProgress() && transfers.idle(); }, Bound));
+        const QString dayFolder = missing + u'/' + fake::Yesterday;
+        EXPECT_EQ(view.errors, QStringList{u"Cannot create \"%1\" !"_s.arg(dayFolder)});
+        ASSERT_FALSE(view.notes.isEmpty());
+        EXPECT_TRUE(view.notes.last().contains(
+            u"%1 cannot be made: the download folder %2 is not there"_s.arg(dayFolder, missing + u'/')))
+            << view.notes.last().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(missing));
+        for (const LoggedRequest& r : cam->loggedRequests()) {
+            EXPECT_FALSE(r.path.endsWith(u".avi"_s)) << r.path.toStdString();
+        }
+        EXPECT_TRUE(logText().contains(u"cannot create the folder %1"_s.arg(dayFolder)))
+            << logText().toStdString();
+    }
 }
 
 } // namespace
