@@ -289,6 +289,10 @@ Vertrauen Sie dieser Kamera nur, wenn der Fingerabdruck der ist, den die Kamera 
         <source>Left out %1: %2</source>
         <translation>%1 ausgelassen: %2</translation>
     </message>
+    <message>
+        <source>Another run is saving into %1: export once it is done.</source>
+        <translation>Ein anderer Lauf speichert in %1: exportieren Sie, wenn er fertig ist.</translation>
+    </message>
 </context>
 <context>
     <name>camsd::HtmlCheckList</name>
@@ -662,6 +666,10 @@ Vertrauen Sie dieser Kamera nur, wenn der Fingerabdruck der ist, den die Kamera 
     <message>
         <source>Opens the user guide in the window.</source>
         <translation>Öffnet die Anleitung im Fenster.</translation>
+    </message>
+    <message>
+        <source>Stop the export and quit?</source>
+        <translation>Export abbrechen und beenden?</translation>
     </message>
 </context>
 <context>

@@ -47,6 +47,8 @@ public:
     bool allowed() const;
     // Asks for the file, then exports into it.
     void exportTicked();
+    // An export is on its way.
+    bool running() const { return !m_job.isNull(); }
     // Stops the export and waits for it, so that nothing half-written is left under its file.
     void stop();
 

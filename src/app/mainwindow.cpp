@@ -167,14 +167,17 @@ void MainWindow::showCredits()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (!m_transfers->quitting() && m_transfers->cameraOwned()) {
+    const bool downloading = m_transfers->cameraOwned();
+    if (!m_transfers->quitting() && (downloading || m_export->running())) {
         // A run left going behind a hidden window would keep the process, and what was clicked
         // meanwhile, alive long after the user meant to quit.
         event->ignore();
         if (m_settings.autoClose) {
             stopAndQuit();
         } else if (!std::exchange(m_askingToQuit, true)) {
-            m_messages->question(this, tr("Stop the download and quit?"), std::chrono::seconds(0),
+            const QString question =
+                downloading ? tr("Stop the download and quit?") : tr("Stop the export and quit?");
+            m_messages->question(this, question, std::chrono::seconds(0),
                                  [window = QPointer<MainWindow>(this)](MessageBoxes::Answer answer) {
                                      if (MainWindow* w = window.data()) {
                                          w->m_askingToQuit = false;
@@ -205,6 +208,8 @@ void MainWindow::stopAndQuit()
 {
     m_transfers->quit();
     m_autoSave->cancel();
+    // Waited for here: its file and its temporary one are gone before the window is.
+    m_export->stop();
     m_transfers->cancelAll();
 }
 

@@ -40,7 +40,7 @@ public:
         layout->addWidget(buttons);
         setMinimumWidth(360);
     }
-    void show(int permille, const QString& name)
+    void showProgress(int permille, const QString& name)
     {
         if (!m_cancelling) {
             m_label.setText(MainWindow::tr("Exporting %1").arg(name));
@@ -111,13 +111,15 @@ void MainWindow::showExportProgress(std::function<void()> cancel)
 {
     auto* progress = new ExportProgressDialog(this, std::move(cancel));
     m_dialogs.exportProgress = progress;
-    progress->open();
+    // Not modal: a modal dialog would block the window's close, and a quit would go unheard. It
+    // stays above the window all the same, as the download's dialog does.
+    progress->show();
 }
 
 void MainWindow::exportProgress(int permille, const QString& name)
 {
     if (auto* progress = static_cast<ExportProgressDialog*>(m_dialogs.exportProgress.data())) {
-        progress->show(permille, name);
+        progress->showProgress(permille, name);
     }
 }
 

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTime>
 
 using namespace Qt::StringLiterals;
 using namespace camsd;
@@ -45,6 +46,25 @@ protected:
         const QString path = downloads.filePath(entry(i).mid(4, 8) + u'/' + name);
         writeFile(path, readFile(s_demo[i]));
         return path;
+    }
+
+    // Saves count copies of the first demo recording, a minute apart from midnight on, as the
+    // download folder would hold a long day; returns their entries. An export of them takes a
+    // while, so that it can be closed on while it runs.
+    QStringList saveMany(int count)
+    {
+        const QByteArray bytes = readFile(s_demo[0]);
+        const QString folderDay = entry(0).mid(4, 8);
+        const QTime midnight(0, 0);
+        QStringList entries;
+        for (int i = 0; i < count; ++i) {
+            const QString name =
+                u"P%1_%2_%3.avi"_s.arg(folderDay.mid(2), midnight.addSecs(i * 60).toString(u"hhmmss"_s),
+                                       midnight.addSecs(i * 60 + 59).toString(u"hhmmss"_s));
+            writeFile(downloads.filePath(folderDay + u'/' + name), bytes);
+            entries.append(u"/sd/%1/record000/%2"_s.arg(folderDay, name));
+        }
+        return entries;
     }
 
     // The list's menu as the keyboard's menu key opens it; returns its export entry.
@@ -141,7 +161,13 @@ TEST_F(ExportTest, ClosingTheWindowDuringAnExportLeavesNothingHalfWritten)
     const QPointer<QDialog> progress = w->findChild<QDialog*>(u"Export_Progress"_s);
     ASSERT_FALSE(progress.isNull());
     w->close();
-    EXPECT_FALSE(w->isVisible());
+    // Asked first, unless the export ended before the close; the answer here is Yes.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [this, &progress] {
+            const QDialog* shown = progress.data();
+            return !w->isVisible() && (shown == nullptr || shown->isHidden());
+        },
+        Bound));
     if (const QDialog* shown = progress.data()) {
         EXPECT_FALSE(shown->isVisible());
     }
@@ -152,6 +178,67 @@ TEST_F(ExportTest, ClosingTheWindowDuringAnExportLeavesNothingHalfWritten)
     }
     w.form.reset();
     EXPECT_EQ(filesBelow(out.path()), left);
+}
+
+// The export's dialog must not keep the window from closing: a close (the title bar's, the
+// window manager's) asks as a download's does. No: the export goes on and writes its file. Yes: it
+// stops, nothing is written (no file, no temporary one) and the program's last window goes.
+TEST_F(ExportTest, ClosingDuringAnExportAsksAndYesStopsItWithNothingWritten)
+{
+    constexpr int Parts = 600;
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "Yes" : "No");
+        open();
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.form.get()));
+        const QStringList entries = saveMany(Parts);
+        QList<int> ticked;
+        for (int i = 0; i < entries.size(); ++i) {
+            ticked.append(i + 1);
+        }
+        list(entries, ticked);
+        QAction* action = openMenu();
+        ASSERT_NE(action, nullptr);
+        action->trigger();
+        closeMenu();
+        ASSERT_TRUE(
+            QTest::qWaitFor([this] { return fileDialog() != nullptr && fileDialog()->isVisible(); }, Bound));
+        QTemporaryDir out;
+        const QString target = out.filePath(u"joined.mkv"_s);
+        fileDialog()->selectFile(target);
+        w.messages->answers = {stop};
+        // At once, as the export starts: it cannot have ended before the answer comes.
+        static_cast<QDialog*>(fileDialog())->accept();
+        const QPointer<QDialog> progress = w->findChild<QDialog*>(u"Export_Progress"_s);
+        if (const QDialog* shown = progress.data()) {
+            EXPECT_FALSE(shown->isModal()) << "a modal dialog keeps the window from hearing its close";
+        } else {
+            FAIL() << "no progress";
+        }
+        w->close();
+        EXPECT_EQ(w.messages->questions, QStringList{u"Stop the export and quit?"_s});
+
+        if (!stop) {
+            ASSERT_TRUE(QTest::qWaitFor([this] { return !w.messages->infos.isEmpty(); }, Bound));
+            EXPECT_TRUE(w->isVisible());
+            EXPECT_EQ(filesBelow(out.path()), QStringList{u"joined.mkv"_s});
+            EXPECT_EQ(probeVideo(target).frames, 8 * Parts);
+            continue;
+        }
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !w->isVisible(); }, Bound));
+        EXPECT_EQ(filesBelow(out.path()), QStringList{}) << "neither the video nor its temporary file";
+        EXPECT_TRUE(w.messages->infos.isEmpty());
+        EXPECT_TRUE(w.messages->errors.isEmpty()) << w.messages->errors.join(u'\n').toStdString();
+        if (const QDialog* left = progress.data()) {
+            EXPECT_FALSE(left->isVisible());
+        }
+        // The program ends with its last window: one left shown would keep it.
+        for (const QWidget* top : QApplication::topLevelWidgets()) {
+            EXPECT_FALSE(top->isVisible()) << top->objectName().toStdString();
+        }
+        w.form.reset();
+        EXPECT_EQ(filesBelow(out.path()), QStringList{});
+    }
 }
 
 TEST_F(ExportTest, ShiftF10OpensTheMenu)
