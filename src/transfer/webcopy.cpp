@@ -224,6 +224,7 @@ struct WebCopy::Item
     SteadyClock::time_point lastByte; // of the attempt in progress, or its start
     qint64 seenBytes = 0;             // of the attempt in progress, when lastByte was taken
     double silentBefore = 0;          // of the attempt the stall bound ended, until the next one
+    bool retrying = false;            // the attempt to come uses up a retry
 
     // The attempt in progress (slot >= 0) or just ended.
     int slot = -1;
@@ -524,6 +525,11 @@ void WebCopy::Driver::report(Item& item, bool always)
         // A stall is said also where the next attempt follows at once.
         p.retryInSeconds = std::max(secondsOf(item.notBefore - now), 0.0);
         p.silentSeconds = item.silentBefore;
+        // A resume after an attempt that moved the file on is not the retry the count last
+        // named: "retry 1 of 3" again would read as one retry made twice.
+        if (!item.retrying) {
+            p.retry = 0;
+        }
     }
     m_engine.post(m_run, [p](TransferJob& job) { Q_EMIT job.progress(p); });
 }
@@ -770,6 +776,7 @@ void WebCopy::Driver::finish(Item& item, const CurlPool::Finished& f)
 // Does what the attempt rule decided.
 void WebCopy::Driver::settle(Item& item, const Verdict& verdict)
 {
+    item.retrying = verdict.history.retriesUsed > item.history.retriesUsed;
     item.history = verdict.history;
     if (verdict.action == Verdict::Action::Commit) {
         if (m_engine.stopRequested(*m_run)) {

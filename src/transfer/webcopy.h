@@ -94,8 +94,10 @@ struct TransferProgress
     double bytesPerSecond = 0; // of the current item
     double secondsLeft = -1;   // of the current item; -1: unknown
     double elapsedSeconds = 0; // since the run started
-    int retry = 0;             // of this item: retries used so far (an attempt that moved it on uses none)
-    int maxRetries = 0;        // of this run
+    // Of this item: retries used so far (an attempt that moved it on uses none). Between two
+    // attempts, the one to come when it is a retry; 0 when it resumes without using one.
+    int retry = 0;
+    int maxRetries = 0; // of this run
     // Body bytes that came over the network in this run, all items together: what a rate is made
     // of. A part resumed from an earlier attempt or run is not in it, nor counted again.
     qint64 arrived = 0;

@@ -971,6 +971,30 @@ TEST_F(WebCopyTest, ProgressNamesTheRetry)
     EXPECT_EQ(retries, (QStringList{u"0 of 3"_s, u"1 of 3"_s, u"2 of 3"_s}));
 }
 
+// Between two attempts the count names the retry to come: after a refused request, retry 1; after
+// attempts that moved the file on (a cut connection), a resume that uses none, not retry 1 again.
+TEST_F(WebCopyTest, TheWaitNamesTheRetryToComeAndAResumeAsNone)
+{
+    const QByteArray body(300000, 'c');
+    const QString path = record(u"c.avi"_s, body);
+    auto cam = startCam({u"--status"_s, path + u"=503@1"_s, u"--cut-every"_s, u"100000"_s});
+    WebCopy engine;
+    Recorder rec(engine);
+    const QList<WebCopyFileResult> results =
+        runAndWait(engine, requestFor({{cam->baseUrl() + path, downloads(), {}}}));
+    EXPECT_EQ(outcomes(results), QStringList{u"ok 206"_s});
+    EXPECT_EQ(readFile(downloads() + u"/c.avi"_s), body);
+    QList<int> waits; // the retry named by each wait, once per wait
+    bool waiting = false;
+    for (const TransferProgress& p : rec.progress) {
+        if (p.retryInSeconds >= 0 && !waiting) {
+            waits << p.retry;
+        }
+        waiting = p.retryInSeconds >= 0;
+    }
+    EXPECT_EQ(waits, (QList<int>{1, 0, 0}));
+}
+
 // A camera that stops sending ends the attempt at the stall bound, long before the speed rule
 // would; the report before the next attempt says how long no data came, and that attempt resumes.
 TEST_F(WebCopyTest, AStallEndsTheAttemptAndTheNextResumesIt)
