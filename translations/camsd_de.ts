@@ -87,6 +87,10 @@
             <numerusform>%n Dateien konnten nicht gespeichert werden</numerusform>
         </translation>
     </message>
+    <message>
+        <source>it was cancelled</source>
+        <translation>es wurde abgebrochen</translation>
+    </message>
 </context>
 <context>
     <name>camsd::CauseText</name>

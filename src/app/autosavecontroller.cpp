@@ -171,26 +171,27 @@ void AutoSaveController::onFinished(const DaySaveReport& report)
     if (report.end != DaySaveReport::End::NoIndex) {
         m_view.showFolderText(m_session.profile().folder);
     }
+    QString shown;
     switch (report.end) {
     case DaySaveReport::End::NoIndex:
         // Only yesterday's recordings are saved: the rows stay as they were (they are not the
         // day's), with the reason under them.
         // In the window's words; the log keeps the core's.
-        m_view.setListNote(tr("Auto save: %1").arg(dayListFailureText(m_day, report)));
-        end(report.why);
+        shown = dayListFailureText(m_day, report);
+        m_view.setListNote(tr("Auto save: %1").arg(shown));
+        end(report.why, shown);
         return;
     case DaySaveReport::End::NoFolder:
         // Said in a box only to someone who is there: unattended, the log and the desktop say it.
         if (!m_view.autoClose()) {
             m_view.showError(tr("Cannot create \"%1\" !").arg(report.dayFolder));
         }
-        m_view.setListNote(
-            tr("Auto save: %1")
-                .arg(TransferController::folderNote(report.dayFolder, m_session.profile().folder)));
-        end(report.why);
+        shown = TransferController::folderNote(report.dayFolder, m_session.profile().folder);
+        m_view.setListNote(tr("Auto save: %1").arg(shown));
+        end(report.why, shown);
         return;
     case DaySaveReport::End::Cancelled:
-        end(u"the auto-save was cancelled"_s);
+        end(u"the auto-save was cancelled"_s, tr("it was cancelled"));
         return;
     case DaySaveReport::End::Declined:
     case DaySaveReport::End::Done:
@@ -201,7 +202,7 @@ void AutoSaveController::onFinished(const DaySaveReport& report)
 
 // Every end comes here: with Auto close the program then ends, whatever the end was, and a
 // failure is said on the desktop, as no one may be watching the window.
-void AutoSaveController::end(const QString& why)
+void AutoSaveController::end(const QString& why, const QString& shown)
 {
     m_run.reset();
     m_transfers.setAutoSaving(false);
@@ -210,9 +211,10 @@ void AutoSaveController::end(const QString& why)
     m_log.append(u"auto-save of %1 %2: saved %3, failed %4"_s.arg(m_day, how).arg(m_saved).arg(m_failed));
     if (m_failed > 0 || !why.isEmpty()) {
         m_exitStatus = 1;
-        m_view.notify(
-            tr("Auto save of %1 failed: %2")
-                .arg(m_day, why.isEmpty() ? tr("%n file(s) could not be saved", nullptr, m_failed) : why));
+        m_view.notify(tr("Auto save of %1 failed: %2")
+                          .arg(m_day, why.isEmpty() ? tr("%n file(s) could not be saved", nullptr, m_failed)
+                                      : shown.isEmpty() ? why
+                                                        : shown));
     }
     m_transfers.releaseWhenIdle();
     if (m_view.autoClose() && !m_transfers.quitting()) {

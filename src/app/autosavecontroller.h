@@ -72,8 +72,9 @@ private:
     class Hooks;
     struct Run;
     void onFinished(const DaySaveReport& report);
-    // The tally and the exit status; with Auto close the program then ends.
-    void end(const QString& why);
+    // The tally and the exit status; with Auto close the program then ends. why goes to the log
+    // as the core has it; shown, when given, says it on the desktop in the window's language.
+    void end(const QString& why, const QString& shown = {});
 
     AutoSaveView& m_view;
     CameraSession& m_session;

@@ -114,6 +114,11 @@ TEST_F(TransferControllerTest, AMissingNamedFolderIsMadeByNoRunAndTheReasonIsSai
         EXPECT_TRUE(view.notes.last().contains(
             u"%1 cannot be made: the download folder %2 is not there"_s.arg(dayFolder, missing + u'/')))
             << view.notes.last().toStdString();
+        if (c.autoSave) {
+            // On the desktop too, in the window's words rather than the core's.
+            ASSERT_FALSE(view.notices.isEmpty());
+            EXPECT_TRUE(view.notices.last().contains(u"is not there"_s)) << view.notices.last().toStdString();
+        }
         EXPECT_FALSE(QFileInfo::exists(missing));
         for (const LoggedRequest& r : cam->loggedRequests()) {
             EXPECT_FALSE(r.path.endsWith(u".avi"_s)) << r.path.toStdString();
