@@ -913,6 +913,10 @@ Open it in a file manager of your choice; camsd.log holds the desktop&apos;s rea
         <source>Cannot create &quot;%1&quot; !</source>
         <translation>&quot;%1&quot; kann nicht angelegt werden !</translation>
     </message>
+    <message>
+        <source>&quot;%1&quot; is ticked, and no ticked row is a picture: untick &quot;%1&quot; to play the videos.</source>
+        <translation>&quot;%1&quot; ist angehakt, und keine angehakte Zeile ist ein Bild: wählen Sie &quot;%1&quot; ab, um die Videos abzuspielen.</translation>
+    </message>
 </context>
 <context>
     <name>camsd::WebEnginePane</name>

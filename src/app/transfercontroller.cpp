@@ -243,18 +243,36 @@ void TransferController::showSavedFolder()
     m_shell.showFolder(m_savedFolder);
 }
 
+bool TransferController::previewable(int row) const
+{
+    return m_rows.isChecked(row) &&
+           !(m_view.snapshotMode() && m_rows.text(row).endsWith(u".avi"_s, Qt::CaseInsensitive));
+}
+
 void TransferController::preview()
 {
-    if (cameraFree() && !m_playing) {
-        previewFrom(1);
+    if (!cameraFree() || m_playing) {
+        return;
     }
+    bool any = false;
+    for (int row = 1; row < m_rows.rowCount() && !any; ++row) {
+        any = previewable(row);
+    }
+    // The list an auto-save filled holds the day's videos whatever the mode.
+    if (!any && !m_rows.checkedRows().isEmpty()) {
+        m_view.setListNote(tr("\"%1\" is ticked, and no ticked row is a picture: untick \"%1\" to play "
+                              "the videos.")
+                               .arg(m_view.snapshotModeCaption()));
+        return;
+    }
+    previewFrom(1);
 }
 
 void TransferController::previewFrom(int row)
 {
     for (; row < m_rows.rowCount(); ++row) {
         m_rows.setClickIndex(row);
-        if (m_rows.isChecked(row)) {
+        if (previewable(row)) {
             break;
         }
     }
@@ -332,7 +350,7 @@ void TransferController::showNextPicture()
     const auto busy = std::make_shared<BusyCursor>();
     bool found = false;
     for (int looked = 0; looked < rows - 1; ++looked) {
-        if (m_rows.isChecked(row)) {
+        if (previewable(row)) {
             found = true;
             break;
         }

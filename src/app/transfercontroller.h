@@ -28,6 +28,7 @@ class TransferView
 public:
     virtual ~TransferView() = default;
     virtual bool snapshotMode() const = 0;
+    virtual QString snapshotModeCaption() const = 0;
     virtual void setListNote(const QString& text) = 0;
     virtual void showError(const QString& text) = 0;
     // The download folder field shows folder, completed as the run uses it.
@@ -97,6 +98,9 @@ private:
     void startDownload(const QList<SaveItem>& items);
     void retryHeld(const QList<int>& items);
     void onDownloadFinished(const SaveReport& report);
+    // A ticked row the preview shows: in snapshot mode, not a video, whose file would show as a
+    // blank picture under the video's name.
+    bool previewable(int row) const;
     // Play from row on: the first ticked row's preview, then, once its player ended, the next.
     void previewFrom(int row);
     void onPreviewFetched(int row, const QString& entry);

@@ -128,4 +128,25 @@ TEST_F(TransferControllerTest, AMissingNamedFolderIsMadeByNoRunAndTheReasonIsSai
     }
 }
 
+// The auto-save lists the day's videos whatever the mode: Show JPG must not fetch one and show
+// it as a blank picture under its name. Pictures ticked among them are shown.
+TEST_F(TransferControllerTest, ShowJpgSkipsVideosAndSaysWhenOnlyVideosAreTicked)
+{
+    startCamera();
+    view.snapshots = true;
+    list(recordings, {1, 2});
+    transfers.preview();
+    EXPECT_TRUE(view.followed.isEmpty()) << "nothing fetched";
+    ASSERT_FALSE(view.notes.isEmpty());
+    EXPECT_EQ(view.notes.last(), u"\"AVI or JPG\" is ticked, and no ticked row is a picture: untick \"AVI or "
+                                 u"JPG\" to play the videos."_s);
+
+    const QString picture = card.addSnapshot(fake::Yesterday, u"080000"_s);
+    list(recordings + QStringList{picture}, {1, 4});
+    transfers.preview();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return transfers.idle(); }, Bound));
+    EXPECT_EQ(view.followed, QList<RunDialog>{RunDialog::Preview});
+    EXPECT_EQ(rows.clickIndex(), 4) << "the picture's row, past the ticked video";
+}
+
 } // namespace
