@@ -56,7 +56,7 @@ namespace camsd {
 
 bool MainWindow::snapshotMode() const
 {
-    return m_options.snapshotModeBox->isChecked();
+    return m_settings.aviJpg;
 }
 
 QString MainWindow::snapshotModeCaption() const
@@ -148,7 +148,7 @@ void MainWindow::closeWindow()
 
 bool MainWindow::autoClose() const
 {
-    return m_options.autoCloseBox->isChecked();
+    return m_settings.autoClose;
 }
 
 bool MainWindow::readingPassword() const
