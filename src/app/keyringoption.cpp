@@ -20,10 +20,7 @@ class AbsentKeyring final : public Keyring
 protected:
     void carryOut(Operation, const QString&, const QString&, Answer answer) override
     {
-        KeyringAnswer none;
-        none.error = u"no keyring was given to the window"_s;
-        none.failure = KeyringAnswer::Failure::NoKeyring;
-        answer(none);
+        answer({{}, {Error::Kind::NoKeyring, u"no keyring was given to the window"_s}});
     }
 };
 
@@ -32,20 +29,18 @@ constexpr int AwaitedAfterMs = 1500;
 
 // Why the keyring said no, in the window's language: the service's own words (D-Bus errors, in
 // English) are for the log.
-QString reasonOf(const KeyringAnswer& answer)
+QString reasonOf(const Error& error)
 {
-    using Failure = KeyringAnswer::Failure;
-    switch (answer.failure) {
-    case Failure::NoKeyring:
+    switch (error.kind) {
+    case Error::Kind::NoKeyring:
         return KeyringOption::tr("no keyring is available");
-    case Failure::Locked:
+    case Error::Kind::KeyringLocked:
         return KeyringOption::tr("the keyring is locked");
-    case Failure::Denied:
+    case Error::Kind::KeyringDenied:
         return KeyringOption::tr("the keyring refused access");
-    case Failure::NoAnswer:
+    case Error::Kind::KeyringSilent:
         return KeyringOption::tr("the keyring did not answer");
-    case Failure::None:
-    case Failure::Other:
+    default:
         break;
     }
     return KeyringOption::tr("the keyring failed (camsd.log tells why)");
@@ -93,18 +88,18 @@ void KeyringOption::load(const Settings& loaded)
     connect(m_read, &KeyringJob::finished, this, [this, name](const KeyringAnswer& answer) {
         // Over, though the job is deleted only later.
         m_read.clear();
-        if (answer.ok) {
+        if (answer.ok()) {
             // One typed meanwhile is the newer: sync moves it into the keyring.
             if (m_controls.password->text().isEmpty()) {
                 m_controls.password->setText(answer.password);
             }
             m_held = Entry{name, answer.password};
-        } else if (answer.missing) {
+        } else if (answer.error.kind == Error::Kind::NoStoredPassword) {
             m_note(tr("The keyring holds no password for %1: type it in the Password field.").arg(name));
         } else {
             noteFailure(
                 tr("The password could not be read from the keyring: %1. Type it in the Password field."),
-                answer);
+                answer.error);
         }
         sync();
     });
@@ -162,13 +157,13 @@ void KeyringOption::sync()
     await(m_job);
     connect(m_job, &KeyringJob::finished, this, [this, want](const KeyringAnswer& answer) {
         m_job.clear();
-        if (answer.ok) {
+        if (answer.ok()) {
             m_held = want;
         } else {
             m_held.reset();
             m_controls.box->setChecked(false);
             noteFailure(tr("The keyring cannot keep the password (%1): it stays in the settings file."),
-                        answer);
+                        answer.error);
         }
         // The file gives up its copy now, or keeps it, not only at close.
         m_store();
@@ -182,8 +177,8 @@ void KeyringOption::remove(const QString& name)
     await(m_job);
     connect(m_job, &KeyringJob::finished, this, [this, name](const KeyringAnswer& answer) {
         m_job.clear();
-        if (!answer.ok) {
-            noteFailure(tr("The password could not be removed from the keyring: %1"), answer);
+        if (!answer.ok()) {
+            noteFailure(tr("The password could not be removed from the keyring: %1"), answer.error);
         } else if (m_held && m_held->name == name) {
             m_held.reset();
         }
@@ -203,10 +198,10 @@ void KeyringOption::await(KeyringJob* job)
     });
 }
 
-void KeyringOption::noteFailure(const QString& sentence, const KeyringAnswer& answer)
+void KeyringOption::noteFailure(const QString& sentence, const Error& error)
 {
-    m_log(u"keyring: "_s + answer.error);
-    m_note(sentence.arg(reasonOf(answer)));
+    m_log(u"keyring: "_s + error.detail);
+    m_note(sentence.arg(reasonOf(error)));
 }
 
 } // namespace camsd

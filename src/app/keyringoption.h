@@ -55,14 +55,13 @@ private:
     };
     Entry wanted() const;
     void onBoxClicked(bool ticked);
-    void onRead(const KeyringAnswer& answer, const Entry& asked);
     // Brings the keyring to what the box and fields ask for, one job at a time.
     void sync();
     void remove(const QString& name);
     // A job started: a keyring that takes long to answer is said to be awaited.
     void await(KeyringJob* job);
-    // The answer came: what it says, worded from its failure, and its own words to the log.
-    void noteFailure(const QString& sentence, const KeyringAnswer& answer);
+    // The answer came: what it says, worded from its kind, and the keyring's own words to the log.
+    void noteFailure(const QString& sentence, const Error& error);
 
     std::unique_ptr<Keyring> m_keyring;
     Controls m_controls;

@@ -24,6 +24,13 @@ struct Error
         FetchFailed,        // a page of the camera could not be fetched
         ReadFailed,         // a page the camera sent could not be read as what it should be
         SettingsUnreadable, // the settings file path exists but cannot be read
+        // The desktop's keyring, the detail in its service's own words:
+        NoKeyring,        // no keyring service answers on the desktop
+        KeyringLocked,    // the keyring holds the entry, but stayed locked
+        KeyringDenied,    // the keyring, or its user, refused the access
+        KeyringSilent,    // nobody waited longer for the keyring's answer
+        KeyringFailed,    // the keyring failed otherwise
+        NoStoredPassword, // the keyring works, but holds no password under the name
     };
     Kind kind = Kind::None;
     QString detail = {};

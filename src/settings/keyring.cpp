@@ -40,17 +40,19 @@ QString errorText(const QKeychain::Job& job)
                                        : job.errorString();
 }
 
-KeyringAnswer::Failure failureOf(QKeychain::Error error)
+Error::Kind kindOf(QKeychain::Error error, bool reading)
 {
     switch (error) {
     case QKeychain::NoBackendAvailable:
     case QKeychain::NotImplemented:
-        return KeyringAnswer::Failure::NoKeyring;
+        return Error::Kind::NoKeyring;
     case QKeychain::AccessDenied:
     case QKeychain::AccessDeniedByUser:
-        return KeyringAnswer::Failure::Denied;
+        return Error::Kind::KeyringDenied;
+    case QKeychain::EntryNotFound:
+        return reading ? Error::Kind::NoStoredPassword : Error::Kind::KeyringFailed;
     default:
-        return KeyringAnswer::Failure::Other;
+        return Error::Kind::KeyringFailed;
     }
 }
 
@@ -75,10 +77,7 @@ void answerUnlessLocked(const QString& entry, KeyringAnswer missing,
                          KeyringAnswer a = missing;
                          const QDBusPendingReply<QList<QDBusObjectPath>, QList<QDBusObjectPath>> found = *w;
                          if (found.isValid() && !found.argumentAt<1>().isEmpty()) {
-                             a.missing = false;
-                             a.locked = true;
-                             a.error = u"the keyring is locked"_s;
-                             a.failure = KeyringAnswer::Failure::Locked;
+                             a.error = {Error::Kind::KeyringLocked, u"the keyring is locked"_s};
                          }
                          answer(a);
                      });
@@ -88,10 +87,7 @@ void answerUnlessLocked(const QString& entry, KeyringAnswer missing,
 
 void KeyringJob::cancel()
 {
-    KeyringAnswer none;
-    none.error = u"nobody waited longer for the keyring's answer"_s;
-    none.failure = KeyringAnswer::Failure::NoAnswer;
-    answer(none);
+    answer({{}, {Error::Kind::KeyringSilent, u"nobody waited longer for the keyring's answer"_s}});
 }
 
 void KeyringJob::answer(const KeyringAnswer& answer)
@@ -150,22 +146,22 @@ void DesktopKeyring::carryOut(Operation operation, const QString& entry, const Q
     job->setKey(entry);
     connect(job, &QKeychain::Job::finished, this, [operation, answer](QKeychain::Job* done) {
         KeyringAnswer a;
-        a.ok = done->error() == QKeychain::NoError;
-        if (a.ok && operation == Operation::Read) {
-            a.password = static_cast<QKeychain::ReadPasswordJob*>(done)->textData();
-        }
+        const QKeychain::Error error = done->error();
         // A removal of what is not there leaves the keyring as asked.
-        if (done->error() == QKeychain::EntryNotFound) {
-            a.ok = operation == Operation::Remove;
-            a.missing = operation == Operation::Read;
-        }
-        if (!a.ok) {
-            a.error = errorText(*done);
+        if (error == QKeychain::NoError ||
+            (error == QKeychain::EntryNotFound && operation == Operation::Remove)) {
+            if (operation == Operation::Read) {
+                a.password = static_cast<QKeychain::ReadPasswordJob*>(done)->textData();
+            }
+        } else {
+            Error::Kind kind = kindOf(error, operation == Operation::Read);
             // Without a session bus the library only says it could not connect.
-            a.failure = QDBusConnection::sessionBus().isConnected() ? failureOf(done->error())
-                                                                    : KeyringAnswer::Failure::NoKeyring;
+            if (kind != Error::Kind::NoStoredPassword && !QDBusConnection::sessionBus().isConnected()) {
+                kind = Error::Kind::NoKeyring;
+            }
+            a.error = {kind, errorText(*done)};
         }
-        if (a.missing) {
+        if (a.error.kind == Error::Kind::NoStoredPassword) {
             answerUnlessLocked(done->key(), a, answer);
             return;
         }

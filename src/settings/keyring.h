@@ -2,6 +2,7 @@
 // The desktop's keyring (the Secret Service), where the camera's password may be kept instead of
 // the settings file. Its answers take their time (a locked keyring asks its user), so they come as
 // jobs of the session's contract: the window carries on in their finished handler, camsd-cli waits.
+#include "common/error.h"
 #include "common/job.h"
 
 #include <QObject>
@@ -13,24 +14,13 @@ namespace camsd {
 
 struct KeyringAnswer
 {
-    bool ok = false;
     QString password; // what a read found
-    // A read found no password under the name: the keyring itself works.
-    bool missing = false;
-    QString error; // why not, in the keyring's words; empty when ok
-    // A read found the name only among locked entries: the keyring holds it, but is locked and was
-    // not opened (its user did not unlock it, or nobody was there to ask).
-    bool locked = false;
-    // Why not, as a value the window words in its language; error keeps the keyring's own words.
-    enum class Failure {
-        None,
-        NoKeyring, // no keyring service answers on the desktop
-        Locked,    // the keyring stayed locked
-        Denied,    // the keyring, or its user, refused the access
-        NoAnswer,  // nobody waited longer for the answer
-        Other,
-    };
-    Failure failure = Failure::None;
+    // Why not: its kind is what the front ends word, its detail the keyring's own words. A read of
+    // an entry found only among locked ones is KeyringLocked: the keyring holds it, but was not
+    // opened (its user did not unlock it, or nobody was there to ask).
+    Error error = {};
+
+    bool ok() const { return !error.failed(); }
 };
 
 class KeyringJob final : public SessionJob

@@ -183,13 +183,12 @@ TEST_F(KeyringBoxTest, TheAutoSaveWaitsForTheKeyringsAnswer)
 // The keyring's refusals worded in the window's language, whatever words its service used.
 TEST_F(KeyringBoxTest, TheKeyringsRefusalIsWordedFromItsCause)
 {
-    using Failure = KeyringAnswer::Failure;
-    const std::pair<Failure, QString> cases[] = {
-        {Failure::NoKeyring, u"no keyring is available"_s},
-        {Failure::Locked, u"the keyring is locked"_s},
-        {Failure::Denied, u"the keyring refused access"_s},
-        {Failure::NoAnswer, u"the keyring did not answer"_s},
-        {Failure::Other, u"the keyring failed (camsd.log tells why)"_s},
+    const std::pair<Error::Kind, QString> cases[] = {
+        {Error::Kind::NoKeyring, u"no keyring is available"_s},
+        {Error::Kind::KeyringLocked, u"the keyring is locked"_s},
+        {Error::Kind::KeyringDenied, u"the keyring refused access"_s},
+        {Error::Kind::KeyringSilent, u"the keyring did not answer"_s},
+        {Error::Kind::KeyringFailed, u"the keyring failed (camsd.log tells why)"_s},
     };
     for (const auto& [failure, said] : cases) {
         settings("Version=s3cr3t\n");

@@ -192,7 +192,7 @@ TEST_F(KeyringPasswordTest, APrivateSecretServiceGivesTheProgramItsPassword)
     DesktopKeyring keyring;
     const QString name = keyringEntry(u"admin"_s, cam.address());
     const KeyringAnswer written = finish(keyring.write(name, u"admin"_s));
-    ASSERT_TRUE(written.ok) << written.error.toStdString();
+    ASSERT_TRUE(written.ok()) << written.error.detail.toStdString();
     const QString ini = settings(cam.address());
 
     const CliRun inProcess = run({u"--settings"_s, ini, u"list"_s, Day}, std::nullopt);
@@ -203,7 +203,7 @@ TEST_F(KeyringPasswordTest, APrivateSecretServiceGivesTheProgramItsPassword)
     EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
     EXPECT_EQ(QDir(downloads() + u'/' + Day).entryList(QDir::Files).size(), 2);
 
-    EXPECT_TRUE(finish(keyring.remove(name)).ok);
+    EXPECT_TRUE(finish(keyring.remove(name)).ok());
     const CliRun removed = run({u"--settings"_s, ini, u"list"_s, Day}, std::nullopt);
     EXPECT_EQ(removed.exitCode, 2);
     EXPECT_TRUE(removed.err.contains(u"holds none under that name"_s)) << removed.err.toStdString();
@@ -219,7 +219,7 @@ TEST_F(KeyringPasswordTest, APrivateSecretServiceThatIsLockedIsSaidToBeLocked)
     FakeCam cam(card.root());
     DesktopKeyring keyring;
     const KeyringAnswer written = finish(keyring.write(keyringEntry(u"admin"_s, cam.address()), u"admin"_s));
-    ASSERT_TRUE(written.ok) << written.error.toStdString();
+    ASSERT_TRUE(written.ok()) << written.error.detail.toStdString();
     QProcess lock;
     lock.start(u"dbus-send"_s, {u"--session"_s, u"--print-reply"_s, u"--dest=org.freedesktop.secrets"_s,
                                 u"/org/freedesktop/secrets"_s, u"org.freedesktop.Secret.Service.Lock"_s,

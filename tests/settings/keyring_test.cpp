@@ -62,22 +62,22 @@ TEST(KeyringJobs, EachAnswersOnceAfterItsCallerConnected)
 {
     FakeKeyring keyring;
     // The fake answers at once when asked; the job still reaches a caller that connects after.
-    EXPECT_TRUE(watch(keyring.write(u"admin@cam"_s, u"s3cr3t"_s)).answer.ok);
+    EXPECT_TRUE(watch(keyring.write(u"admin@cam"_s, u"s3cr3t"_s)).answer.ok());
     const Watched read = watch(keyring.read(u"admin@cam"_s));
-    EXPECT_TRUE(read.answer.ok);
+    EXPECT_TRUE(read.answer.ok());
     EXPECT_EQ(read.answer.password, u"s3cr3t"_s);
     EXPECT_EQ(read.finishedCount, 1);
 
-    EXPECT_TRUE(watch(keyring.remove(u"admin@cam"_s)).answer.ok);
+    EXPECT_TRUE(watch(keyring.remove(u"admin@cam"_s)).answer.ok());
     const Watched gone = watch(keyring.read(u"admin@cam"_s));
-    EXPECT_FALSE(gone.answer.ok);
-    EXPECT_TRUE(gone.answer.missing);
+    EXPECT_FALSE(gone.answer.ok());
+    EXPECT_EQ(gone.answer.error.kind, Error::Kind::NoStoredPassword);
 
     keyring.unavailable = u"no keyring here"_s;
     const Watched refused = watch(keyring.write(u"admin@cam"_s, u"s3cr3t"_s));
-    EXPECT_FALSE(refused.answer.ok);
-    EXPECT_FALSE(refused.answer.missing);
-    EXPECT_EQ(refused.answer.error, u"no keyring here"_s);
+    EXPECT_FALSE(refused.answer.ok());
+    EXPECT_NE(refused.answer.error.kind, Error::Kind::NoStoredPassword);
+    EXPECT_EQ(refused.answer.error.detail, u"no keyring here"_s);
 }
 
 TEST(KeyringJobs, ACancelledJobEndsAtOnceAndItsLateAnswerIsDropped)
@@ -96,9 +96,9 @@ TEST(KeyringJobs, ACancelledJobEndsAtOnceAndItsLateAnswerIsDropped)
 
     job->cancel();
     EXPECT_EQ(finishedCount, 1);
-    EXPECT_FALSE(answer.ok);
-    EXPECT_FALSE(answer.error.isEmpty());
-    EXPECT_EQ(answer.failure, KeyringAnswer::Failure::NoAnswer);
+    EXPECT_FALSE(answer.ok());
+    EXPECT_FALSE(answer.error.detail.isEmpty());
+    EXPECT_EQ(answer.error.kind, Error::Kind::KeyringSilent);
     // The job is gone before the keyring answers.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_TRUE(keyring.findChildren<KeyringJob*>().isEmpty());
@@ -117,10 +117,10 @@ TEST(DesktopKeyring, WithoutASessionBusEveryJobFailsAndSaysWhy)
     for (KeyringJob* job :
          {keyring.write(u"admin@127.0.0.1"_s, u"s3cr3t"_s), keyring.read(u"admin@127.0.0.1"_s)}) {
         const KeyringAnswer answer = finish(job);
-        EXPECT_FALSE(answer.ok);
-        EXPECT_FALSE(answer.error.isEmpty());
+        EXPECT_FALSE(answer.ok());
+        EXPECT_FALSE(answer.error.detail.isEmpty());
         // Said in the window's words: there is no keyring.
-        EXPECT_EQ(answer.failure, KeyringAnswer::Failure::NoKeyring) << answer.error.toStdString();
+        EXPECT_EQ(answer.error.kind, Error::Kind::NoKeyring) << answer.error.detail.toStdString();
     }
 }
 
@@ -134,12 +134,13 @@ TEST(DesktopKeyring, APrivateSecretServiceKeepsReturnsAndRemovesThePassword)
     DesktopKeyring keyring;
     const QString name = keyringEntry(u"admin"_s, u"127.0.0.1:8080"_s);
     const KeyringAnswer written = finish(keyring.write(name, u"p@ss wörd"_s));
-    ASSERT_TRUE(written.ok) << written.error.toStdString();
+    ASSERT_TRUE(written.ok()) << written.error.detail.toStdString();
     const KeyringAnswer read = finish(keyring.read(name));
-    ASSERT_TRUE(read.ok) << read.error.toStdString();
+    ASSERT_TRUE(read.ok()) << read.error.detail.toStdString();
     EXPECT_EQ(read.password, u"p@ss wörd"_s);
-    EXPECT_TRUE(finish(keyring.read(keyringEntry(u"viewer"_s, u"127.0.0.1:8080"_s))).missing);
+    EXPECT_EQ(finish(keyring.read(keyringEntry(u"viewer"_s, u"127.0.0.1:8080"_s))).error.kind,
+              Error::Kind::NoStoredPassword);
 
-    EXPECT_TRUE(finish(keyring.remove(name)).ok);
-    EXPECT_TRUE(finish(keyring.read(name)).missing);
+    EXPECT_TRUE(finish(keyring.remove(name)).ok());
+    EXPECT_EQ(finish(keyring.read(name)).error.kind, Error::Kind::NoStoredPassword);
 }

@@ -6,18 +6,6 @@ using namespace Qt::StringLiterals;
 
 namespace camsd {
 
-namespace {
-
-KeyringAnswer failed(const QString& error, KeyringAnswer::Failure failure)
-{
-    KeyringAnswer a;
-    a.error = error;
-    a.failure = failure;
-    return a;
-}
-
-} // namespace
-
 void FakeKeyring::release()
 {
     holdAnswers = false;
@@ -33,23 +21,19 @@ void FakeKeyring::carryOut(Operation operation, const QString& entry, const QStr
     // The keyring's state as the job is carried out, not as it was asked for.
     auto give = [this, operation, entry, password, answer] {
         if (!unavailable.isEmpty()) {
-            answer(failed(unavailable, unavailableAs));
+            answer({{}, {unavailableAs, unavailable}});
         } else if (operation == Operation::Write) {
             entries.insert(entry, password);
-            answer({true, {}, false, {}});
+            answer({});
         } else if (operation == Operation::Remove) {
             entries.remove(entry);
-            answer({true, {}, false, {}});
+            answer({});
         } else if (locked.contains(entry)) {
-            KeyringAnswer a = failed(u"the keyring is locked"_s, KeyringAnswer::Failure::Locked);
-            a.locked = true;
-            answer(a);
+            answer({{}, {Error::Kind::KeyringLocked, u"the keyring is locked"_s}});
         } else if (const auto it = entries.constFind(entry); it != entries.cend()) {
-            answer({true, *it, false, {}});
+            answer({*it});
         } else {
-            KeyringAnswer a = failed(u"no such entry"_s, KeyringAnswer::Failure::None);
-            a.missing = true;
-            answer(a);
+            answer({{}, {Error::Kind::NoStoredPassword, u"no such entry"_s}});
         }
     };
     if (holdAnswers) {

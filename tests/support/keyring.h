@@ -20,9 +20,9 @@ public:
     QMap<QString, QString> entries;
     // Entries the keyring holds locked: a read finds them but gets no password.
     QStringList locked;
-    // Empty: the keyring works; otherwise every job fails with this error, as without a desktop.
+    // Empty: the keyring works; otherwise every job fails with these words, as without a desktop.
     QString unavailable;
-    KeyringAnswer::Failure unavailableAs = KeyringAnswer::Failure::NoKeyring;
+    Error::Kind unavailableAs = Error::Kind::NoKeyring;
     // Answers wait in pending until release() while this holds.
     bool holdAnswers = false;
     int jobs = 0; // how many were asked for
