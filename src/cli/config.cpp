@@ -24,7 +24,7 @@ QString firstLine(const QString& path)
 {
     const SmallFile file = readSmallFile(path);
     if (!file.bytes) {
-        settingsError(u"cannot read the password file %1: %2"_s.arg(path, file.error));
+        settingsError(u"cannot read the password file %1: %2"_s.arg(path, file.error.detail));
     }
     // A file without a newline (printf pw > file) is one line, not an empty one; a line ends at LF,
     // CR LF or a lone CR, as the settings' lines do.
@@ -44,7 +44,7 @@ void checkCertificateFile(const QString& path)
 {
     const SmallFile file = readSmallFile(path);
     if (!file.bytes) {
-        settingsError(u"cannot read the certificate file %1: %2"_s.arg(path, file.error));
+        settingsError(u"cannot read the certificate file %1: %2"_s.arg(path, file.error.detail));
     }
     if (!file.bytes->contains("-----BEGIN CERTIFICATE-----")) {
         settingsError(u"%1 holds no certificate (PEM, \"-----BEGIN CERTIFICATE-----\")"_s.arg(path));

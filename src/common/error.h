@@ -23,6 +23,7 @@ struct Error
         ExportFailed,       // a recording or the target could not be read or written
         FetchFailed,        // a page of the camera could not be fetched
         ReadFailed,         // a page the camera sent could not be read as what it should be
+        FileUnreadable,     // the file path cannot be read whole, as the detail says why
         SettingsUnreadable, // the settings file path exists but cannot be read
         // The desktop's keyring, the detail in its service's own words:
         NoKeyring,        // no keyring service answers on the desktop

@@ -53,7 +53,7 @@ bool sameName(QStringView a, QStringView b)
 bool IniFile::load(const QString& path)
 {
     m_lines.clear();
-    m_error.clear();
+    m_error = {};
     m_isText = true;
     if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) {
         return true;

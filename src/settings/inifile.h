@@ -1,6 +1,8 @@
 #pragma once
 // An INI file with profile semantics: read whole, section and key names matched case-insensitively,
 // lines that are not touched kept in their places, new keys appended at the end of their section.
+#include "common/error.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -15,9 +17,9 @@ public:
     static constexpr qsizetype MaxValueLength = 2047;
 
     // Reads the whole file. A missing file is an empty one; false when it exists but cannot be read,
-    // is not a regular file or is larger than 64 KiB (errorString says which).
+    // is not a regular file or is larger than 64 KiB (error says which).
     bool load(const QString& path);
-    QString errorString() const { return m_error; }
+    const Error& error() const { return m_error; }
     // Whether the file loaded was text: UTF-8 without NUL bytes.
     bool isText() const { return m_isText; }
     // Whether the file has the section.
@@ -47,7 +49,7 @@ private:
     qsizetype findKey(const Range& range, QStringView key) const;
 
     QStringList m_lines;
-    QString m_error;
+    Error m_error;
     bool m_isText = true;
 };
 

@@ -156,7 +156,9 @@ SettingsRead readSettings(const QString& file, const QString& downloadFolder)
     s = defaultSettings(downloadFolder);
     IniFile ini;
     if (!ini.load(file)) {
-        read.error = {Error::Kind::SettingsUnreadable, ini.errorString(), file};
+        // Which file could not be read is what the user must know.
+        read.error = ini.error();
+        read.error.kind = Error::Kind::SettingsUnreadable;
         return read;
     }
     if (!ini.isText()) {

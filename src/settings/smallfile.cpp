@@ -9,33 +9,29 @@ namespace camsd {
 
 SmallFile readSmallFile(const QString& path, qint64 maxBytes)
 {
-    SmallFile out;
+    const auto refused = [&path](const QString& why) {
+        return SmallFile{std::nullopt, {Error::Kind::FileUnreadable, why, path}};
+    };
     const QFileInfo info(path);
     if (!info.exists()) {
-        out.error = u"it does not exist"_s;
-        return out;
+        return refused(u"it does not exist"_s);
     }
     if (!info.isFile()) {
-        out.error = u"it is not a regular file"_s;
-        return out;
+        return refused(u"it is not a regular file"_s);
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        out.error = file.errorString();
-        return out;
+        return refused(file.errorString());
     }
     // One byte beyond the bound tells a file that is too large, without reading all of it.
     QByteArray bytes = file.read(maxBytes + 1);
     if (file.error() != QFileDevice::NoError) {
-        out.error = file.errorString();
-        return out;
+        return refused(file.errorString());
     }
     if (bytes.size() > maxBytes) {
-        out.error = u"it is larger than %1 KiB"_s.arg(maxBytes / 1024);
-        return out;
+        return refused(u"it is larger than %1 KiB"_s.arg(maxBytes / 1024));
     }
-    out.bytes = std::move(bytes);
-    return out;
+    return {std::move(bytes)};
 }
 
 } // namespace camsd

@@ -111,6 +111,7 @@ TEST_F(IniFileTest, AMissingFileIsEmptyAndAFolderCannotBeRead)
 
     ASSERT_TRUE(QDir(m_dir.path()).mkdir(u"test.ini"_s));
     EXPECT_FALSE(ini.load(path()));
+    EXPECT_EQ(ini.error(), (Error{Error::Kind::FileUnreadable, u"it is not a regular file"_s, path()}));
 }
 
 TEST_F(IniFileTest, SetValueReplacesInPlaceOrAppendsAtTheEndOfTheSection)

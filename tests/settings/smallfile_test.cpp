@@ -40,10 +40,13 @@ TEST(SmallFile, ARegularFileUpTo64KiBIsReadAndAnythingElseIsRefusedWithTheReason
         const SmallFile file = readSmallFile(c.path);
         if (c.bytes < 0) {
             EXPECT_FALSE(file.bytes.has_value());
-            EXPECT_TRUE(file.error.contains(c.reason)) << file.error.toStdString();
+            EXPECT_EQ(file.error.kind, Error::Kind::FileUnreadable);
+            EXPECT_EQ(file.error.path, c.path);
+            EXPECT_TRUE(file.error.detail.contains(c.reason)) << file.error.detail.toStdString();
         } else {
-            ASSERT_TRUE(file.bytes.has_value()) << file.error.toStdString();
+            ASSERT_TRUE(file.bytes.has_value()) << file.error.detail.toStdString();
             EXPECT_EQ(file.bytes->size(), c.bytes);
+            EXPECT_FALSE(file.error.failed());
         }
     }
 }
