@@ -1,7 +1,6 @@
 #include "automation/camerasession.h"
 
 #include "camera/address.h"
-#include "catalogue/dayindex.h"
 #include "common/cardnames.h"
 #include "transfer/batch.h"
 
@@ -139,11 +138,7 @@ void DayListJob::start()
     login.keepFree = 0; // a few KiB of index into the work folder are not held back
     m_fetch = startDayIndexFetch(session.engine(), login, p.address, m_day, p.workDir);
     connect(m_fetch, &TransferJob::finished, this, [this, job = m_fetch.data(), workDir = p.workDir] {
-        try {
-            m_result = readFetchedDayIndex(fetchResultOf(*job), m_day, workDir);
-        } catch (const DayIndexError& e) {
-            m_result.fetch = {false, 200, QString::fromStdString(e.what()), {}};
-        }
+        m_result = readFetchedDayIndex(fetchResultOf(*job), m_day, workDir);
         finish([this] { Q_EMIT finished(m_result); });
     });
 }
@@ -172,8 +167,12 @@ void DaysJob::start()
     connect(m_fetch, &TransferJob::finished, this, [this, job = m_fetch.data(), local, address = p.address] {
         m_result.fetch = fetchResultOf(*job);
         if (!m_result.fetch.ok) {
-            m_result.error = {Error::Kind::FetchFailed, u"cannot fetch the card listing %1: %2"_s.arg(
-                                                            m_result.url, m_result.fetch.error)};
+            m_result.error = {
+                Error::Kind::FetchFailed,
+                u"cannot fetch the card listing %1: %2"_s.arg(m_result.url, m_result.fetch.error),
+                {},
+                0,
+                m_result.fetch.cause};
         } else if (QFile file(local); !file.open(QIODevice::ReadOnly)) {
             m_result.error = {Error::Kind::ReadFailed,
                               u"cannot read the card listing: %1"_s.arg(file.errorString())};

@@ -47,17 +47,16 @@ TransferJob* startDayIndexFetch(WebCopy& engine, const TransferRequest& login, c
                       {downloadAddress(address, dayIndexPath(day)), folder, DayIndexName, DayIndexMaxBytes});
 }
 
-QString dayIndexFailure(const QString& day, const DayIndexFetch& index)
-{
-    return index.page.isEmpty() ? u"cannot fetch the index of %1: %2"_s.arg(day, index.fetch.error)
-                                : index.fetch.error;
-}
-
 DayIndexFetch readFetchedDayIndex(const FetchResult& fetch, const QString& day, const QString& workDir)
 {
     DayIndexFetch out;
     out.fetch = fetch;
     if (!out.fetch.ok) {
+        out.error = {Error::Kind::FetchFailed,
+                     u"cannot fetch the index of %1: %2"_s.arg(day, fetch.error),
+                     {},
+                     0,
+                     fetch.cause};
         return out;
     }
     const QString path = withTrailingSeparator(workDir) + DayIndexName;
@@ -68,14 +67,18 @@ DayIndexFetch readFetchedDayIndex(const FetchResult& fetch, const QString& day, 
     if (!out.page.isEmpty()) {
         out.fetch.ok = false;
         out.fetch.error = u"the index of %1 is %2, not an index"_s.arg(day, out.page);
+        out.error = {Error::Kind::ReadFailed, out.fetch.error, path};
         return out;
     }
-    const std::optional<QStringList> entries = readDayIndex(path, &out.refused);
-    if (!entries) {
-        out.fetch = {false, out.fetch.httpStatus, u"the fetched index is gone"_s, {}};
+    DayIndexRead read = readDayIndexFile(path, &out.refused);
+    if (read.entries) {
+        out.entries = std::move(*read.entries);
         return out;
     }
-    out.entries = *entries;
+    const QString why = read.error.failed() ? read.error.detail : u"the fetched index is gone"_s;
+    out.fetch = {false, fetch.httpStatus, why, {}};
+    out.refused.clear();
+    out.error = {Error::Kind::DayIndexUnreadable, u"cannot fetch the index of %1: %2"_s.arg(day, why), path};
     return out;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // One file fetched from the camera as a job of its own, and a day's index through it: the piece
 // that the window and the command line share.
+#include "common/error.h"
 #include "transfer/webcopy.h"
 
 #include <QString>
@@ -26,11 +27,11 @@ struct DayIndexFetch
     QStringList refused; // "record N: REASON" of each record the index reader refused
     QString page;        // what the fetched file is instead of an index ("an HTML page"); fetch.ok
                          // is then false
+    // Why it was not read: FetchFailed, with the transport's cause; ReadFailed, a page in its place;
+    // DayIndexUnreadable. Its detail is the sentence: "the index of DAY is an HTML page, not an
+    // index", or "cannot fetch the index of DAY: " and the fetch's error.
+    Error error;
 };
-
-// What went wrong with a day's index that was not read, as a sentence: "the index of DAY is an
-// HTML page, not an index", or "cannot fetch the index of DAY: " and the fetch's error.
-QString dayIndexFailure(const QString& day, const DayIndexFetch& index);
 
 // Deletes workDir + "recdata.db" and starts the fetch of the day's index into it, so that an
 // earlier copy is never taken for the day's index.
@@ -38,8 +39,7 @@ TransferJob* startDayIndexFetch(WebCopy& engine, const TransferRequest& login, c
                                 const QString& day, const QString& workDir);
 
 // Reads the copy of day's index that a finished startDayIndexFetch left in workDir; a page sent in
-// its place fails the fetch (see DayIndexFetch::page). Throws DayIndexError when the fetched file
-// cannot be read.
+// its place fails the fetch (see DayIndexFetch::page).
 DayIndexFetch readFetchedDayIndex(const FetchResult& fetch, const QString& day, const QString& workDir);
 
 } // namespace camsd

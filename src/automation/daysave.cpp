@@ -152,8 +152,7 @@ void DaySaveJob::Steps::onLists()
         return;
     }
     if (!indexRead && !snapshotsRead) {
-        end(End::NoIndex,
-            videos ? dayIndexFailure(m_rq.day, m_report.index) : m_report.snapshots.error.detail);
+        end(End::NoIndex, videos ? m_report.index.error.detail : m_report.snapshots.error.detail);
         return;
     }
     QStringList dayEntries;

@@ -48,7 +48,8 @@ void DaySnapshotsJob::fetchListing(const QString& serverPath, std::function<void
                 m_result.fetch = fetchResultOf(*job);
                 if (!m_result.fetch.ok) {
                     fail(Error::Kind::FetchFailed,
-                         u"cannot fetch the listing %1: %2"_s.arg(m_result.url, m_result.fetch.error));
+                         u"cannot fetch the listing %1: %2"_s.arg(m_result.url, m_result.fetch.error),
+                         m_result.fetch.cause);
                     return;
                 }
                 QFile file(local);
@@ -116,10 +117,10 @@ void DaySnapshotsJob::noteRefused(const FolderListing& listing, const QString& f
     }
 }
 
-void DaySnapshotsJob::fail(Error::Kind kind, const QString& why)
+void DaySnapshotsJob::fail(Error::Kind kind, const QString& why, const FailureCause& cause)
 {
     m_result.entries.clear();
-    m_result.error = {kind, u"cannot read the snapshots of %1: %2"_s.arg(m_day, why)};
+    m_result.error = {kind, u"cannot read the snapshots of %1: %2"_s.arg(m_day, why), {}, 0, cause};
     finish([this] { Q_EMIT finished(m_result); });
 }
 

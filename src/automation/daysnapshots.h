@@ -70,7 +70,8 @@ private:
     // Notes the names of listing, the listing of folderPath, that were refused and wanted.
     void noteRefused(const FolderListing& listing, const QString& folderPath,
                      const std::function<bool(const QString& name)>& wanted);
-    void fail(Error::Kind kind, const QString& why);
+    // cause: of a FetchFailed, the transport's.
+    void fail(Error::Kind kind, const QString& why, const FailureCause& cause = {});
 
     QString m_day;
     // Of the session's profile as the job was made.

@@ -172,10 +172,10 @@ std::optional<QStringList> readDayIndex(const QString& path, QStringList* refuse
     return entries;
 }
 
-DayIndexRead readDayIndexFile(const QString& path)
+DayIndexRead readDayIndexFile(const QString& path, QStringList* refused)
 {
     try {
-        return {readDayIndex(path), {}};
+        return {readDayIndex(path, refused), {}};
     } catch (const DayIndexError& e) {
         return {std::nullopt, {Error::Kind::DayIndexUnreadable, QString::fromStdString(e.what()), path}};
     }

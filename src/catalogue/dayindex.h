@@ -51,6 +51,6 @@ struct DayIndexRead
     std::optional<QStringList> entries; // nullopt when the file does not exist, or on an error
     Error error;                        // DayIndexUnreadable, with readDayIndex's sentence
 };
-DayIndexRead readDayIndexFile(const QString& path);
+DayIndexRead readDayIndexFile(const QString& path, QStringList* refused = nullptr);
 
 } // namespace camsd

@@ -271,7 +271,7 @@ void saveDay(const Context& c, Camera& camera, const QString& day, DayOf kind, T
         const FetchResult& index = report.index.fetch;
         if (includesVideos(c.call.media) && !index.ok) {
             unread(index, index.httpStatus == 404, tally.daysWithoutIndex, u"the index of %1"_s.arg(day),
-                   dayIndexFailure(day, report.index));
+                   report.index.error.detail);
         }
         const DaySnapshots& snapshots = report.snapshots;
         if (includesSnapshots(c.call.media) && !snapshots.ok()) {
@@ -330,7 +330,7 @@ bool printDay(const Context& c, Camera& camera, const QString& day, bool absentI
     if (includesVideos(c.call.media)) {
         const DayIndexFetch index = camera.dayIndex(day);
         if (!index.fetch.ok && !(absentIsEmpty && index.fetch.httpStatus == 404)) {
-            c.console.error(dayIndexFailure(day, index));
+            c.console.error(index.error.detail);
             ok = false;
         }
         for (const QString& entry : index.entries) {

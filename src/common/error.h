@@ -4,6 +4,8 @@
 // command line and the log show it; the window words the kind in its language where it has words
 // of its own). A default Error is no error. Exceptions end where their library ends: what reaches
 // the front ends is one of these.
+#include "common/failurecause.h"
+
 #include <QString>
 
 namespace camsd {
@@ -21,7 +23,7 @@ struct Error
         ClearIncomplete,    // count old day folders (or the record of the days cleared) stayed
         ExportRefused,      // what was asked for cannot be done without re-encoding
         ExportFailed,       // a recording or the target could not be read or written
-        FetchFailed,        // a page of the camera could not be fetched
+        FetchFailed,        // a page of the camera could not be fetched, for the transport's cause
         ReadFailed,         // a page the camera sent could not be read as what it should be
         FileUnreadable,     // the file path cannot be read whole, as the detail says why
         SettingsUnreadable, // the settings file path exists but cannot be read
@@ -35,8 +37,9 @@ struct Error
     };
     Kind kind = Kind::None;
     QString detail = {};
-    QString path = {}; // the file or folder it is about, where there is one
-    qint64 count = 0;  // how many of what the kind counts, where it counts
+    QString path = {};       // the file or folder it is about, where there is one
+    qint64 count = 0;        // how many of what the kind counts, where it counts
+    FailureCause cause = {}; // FetchFailed: why, as the window words it
 
     bool failed() const { return kind != Kind::None; }
 

@@ -121,18 +121,18 @@ QString failureText(const WebCopyFileResult& result)
 
 QString dayListFailureText(const QString& day, const DaySaveReport& report)
 {
-    const DayIndexFetch& index = report.index;
-    if (!index.page.isEmpty()) {
+    const Error& index = report.index.error;
+    if (index.kind == Error::Kind::ReadFailed) {
         return QCoreApplication::translate("camsd::CauseText",
                                            "the camera sent a page instead of the index of %1")
             .arg(day);
     }
-    if (!index.fetch.ok && !index.fetch.error.isEmpty()) {
+    if (index.failed()) {
         return QCoreApplication::translate("camsd::CauseText", "cannot fetch the index of %1: %2")
-            .arg(day, causeText(index.fetch.cause));
+            .arg(day, causeText(index.cause));
     }
-    const FetchResult& pictures = report.snapshots.fetch;
-    if (!pictures.ok && pictures.cause.kind != FailureCause::Kind::Unstated) {
+    const Error& pictures = report.snapshots.error;
+    if (pictures.kind == Error::Kind::FetchFailed && pictures.cause.kind != FailureCause::Kind::Unstated) {
         return QCoreApplication::translate("camsd::CauseText", "cannot list the snapshots of %1: %2")
             .arg(day, causeText(pictures.cause));
     }

@@ -3,7 +3,7 @@
 // no socket, no file. The engine's run loop carries the verdicts out. Two moments are judged: the
 // response's headers (write the body, append it to what is kept, read an error page, start over,
 // or give up) and the attempt's end (keep the file, try again after a pause, or fail).
-#include "transfer/failurecause.h"
+#include "common/failurecause.h"
 
 #include <QByteArray>
 #include <QDateTime>

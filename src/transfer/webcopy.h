@@ -2,8 +2,8 @@
 // The download engine: the items of a request fetched over HTTP on one worker thread, up to a few
 // at once on reused connections, each resumed and retried on its own. Every run is a TransferJob
 // whose events reach the thread that owns the engine.
+#include "common/failurecause.h"
 #include "common/fileops.h"
-#include "transfer/failurecause.h"
 #include "transfer/freespace.h"
 
 #include <QDateTime>

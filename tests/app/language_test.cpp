@@ -330,14 +330,19 @@ TEST(CauseText, TheDayListsFailureIsWordedFromItsCause)
     using Kind = FailureCause::Kind;
     const QString day = u"20261210"_s;
     DaySaveReport unreachable;
-    unreachable.index.fetch = {
-        false, 0, u"Failed to connect to 127.0.0.1 port 9 after 0 ms"_s, {}, {Kind::NoConnection}};
+    unreachable.index.error = {Error::Kind::FetchFailed,
+                               u"cannot fetch the index of 20261210: Failed to connect to 127.0.0.1 port 9"_s,
+                               {},
+                               0,
+                               {Kind::NoConnection}};
     DaySaveReport page;
-    page.index.fetch = {false, 200, u"the index of 20261210 is an HTML page, not an index"_s, {}, {}};
-    page.index.page = u"an HTML page"_s;
+    page.index.error = {Error::Kind::ReadFailed, u"the index of 20261210 is an HTML page, not an index"_s};
     DaySaveReport pictures;
-    pictures.snapshots.fetch = {
-        false, 0, u"Operation timed out after 8000 milliseconds"_s, {}, {Kind::TimedOut}};
+    pictures.snapshots.error = {Error::Kind::FetchFailed,
+                                u"cannot read the snapshots of 20261210: Operation timed out after 8000 ms"_s,
+                                {},
+                                0,
+                                {Kind::TimedOut}};
     const DaySaveReport unknown;
     struct Case
     {

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -16,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -98,6 +100,48 @@ TEST(FetchFile, ACancelledFetchFailsWithoutAStatus)
     EXPECT_EQ(result.httpStatus, 0);
     EXPECT_TRUE(result.error.contains(u"cancelled"_s)) << result.error.toStdString();
     EXPECT_FALSE(QFile::exists(out.filePath(u"slow.avi"_s)));
+}
+
+// What kept a day's index from being read, as the window words it: a failed fetch keeps the
+// transport's cause, a page or an unreadable file are kinds of their own; the sentence is the
+// command line's.
+TEST(ReadFetchedDayIndex, SaysWhyNoIndexWasReadAsAValue)
+{
+    const QString day = u"20261211"_s;
+    const FetchResult unreachable{
+        false, 0, u"Failed to connect to 127.0.0.1 port 9"_s, {}, {FailureCause::Kind::NoConnection}};
+    const FetchResult fetched{true, 200, {}, {}};
+    struct Case
+    {
+        const char* what;
+        FetchResult fetch;
+        std::optional<QByteArray> file; // none: a folder in its place
+        Error::Kind kind;
+        QString detail;
+    };
+    const Case cases[] = {
+        {"no connection", unreachable, QByteArray(), Error::Kind::FetchFailed,
+         u"cannot fetch the index of 20261211: Failed to connect to 127.0.0.1 port 9"_s},
+        {"a page", fetched, QByteArray("<html><body>login</body></html>"), Error::Kind::ReadFailed,
+         u"the index of 20261211 is an HTML page, not an index"_s},
+        {"a folder", fetched, std::nullopt, Error::Kind::DayIndexUnreadable,
+         u"cannot fetch the index of 20261211: "_s},
+        {"an index", fetched, QByteArray(144, '\0'), Error::Kind::None, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir work;
+        if (c.file) {
+            writeFile(work.filePath(u"recdata.db"_s), *c.file);
+        } else {
+            ASSERT_TRUE(QDir(work.path()).mkdir(u"recdata.db"_s));
+        }
+        const DayIndexFetch index = readFetchedDayIndex(c.fetch, day, work.path());
+        EXPECT_EQ(index.error.kind, c.kind);
+        EXPECT_TRUE(index.error.detail.startsWith(c.detail)) << index.error.detail.toStdString();
+        EXPECT_EQ(index.fetch.ok, c.kind == Error::Kind::None);
+        EXPECT_EQ(index.error.cause, c.fetch.cause);
+    }
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #pragma once
 // Why an item failed, as a value with its figures: each front end words it in its own language,
 // while the engine's English text (WebCopyFileResult::error) keeps the transport's own words for
-// the command line and the log.
+// the command line and the log. A fetch's Error carries it too, so it lives beside Error.
 #include <QByteArray>
 #include <QString>
 
