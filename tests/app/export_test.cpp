@@ -90,6 +90,20 @@ protected:
         }
     }
     QFileDialog* fileDialog() const { return w->findChild<QFileDialog*>(u"Export_FileDialog"_s); }
+    // Asks for the export through the menu and waits for its file dialog; null when none shows.
+    QFileDialog* askExport()
+    {
+        QAction* action = openMenu();
+        if (action == nullptr) {
+            return nullptr;
+        }
+        EXPECT_TRUE(action->isEnabled());
+        action->trigger();
+        closeMenu();
+        EXPECT_TRUE(
+            QTest::qWaitFor([this] { return fileDialog() != nullptr && fileDialog()->isVisible(); }, Bound));
+        return fileDialog();
+    }
 
     static inline std::unique_ptr<QTemporaryDir> s_made;
     static inline QStringList s_demo;
@@ -102,14 +116,8 @@ TEST_F(ExportTest, TwoTickedSavedRecordingsBecomeOneVideoOfAllTheirFrames)
     save(2); // saved but not ticked: not in the video
     list({entry(0), entry(1), entry(2)}, {1, 2});
 
-    QAction* action = openMenu();
-    ASSERT_NE(action, nullptr);
-    ASSERT_TRUE(action->isEnabled());
-    action->trigger();
-    closeMenu();
-    ASSERT_TRUE(
-        QTest::qWaitFor([this] { return fileDialog() != nullptr && fileDialog()->isVisible(); }, Bound));
-    QFileDialog* dialog = fileDialog();
+    QFileDialog* dialog = askExport();
+    ASSERT_NE(dialog, nullptr);
     const QString folderDay = entry(0).mid(4, 8);
     EXPECT_EQ(QFileInfo(dialog->selectedFiles().value(0)).fileName(), folderDay + u".mkv"_s);
     EXPECT_EQ(dialog->nameFilters(), QStringList{u"Video (*.mkv *.mp4)"_s});
@@ -146,16 +154,12 @@ TEST_F(ExportTest, ClosingTheWindowDuringAnExportLeavesNothingHalfWritten)
         ticked.append(i + 1);
     }
     list(entries, ticked);
-    QAction* action = openMenu();
-    ASSERT_NE(action, nullptr);
-    action->trigger();
-    closeMenu();
-    ASSERT_TRUE(
-        QTest::qWaitFor([this] { return fileDialog() != nullptr && fileDialog()->isVisible(); }, Bound));
+    QFileDialog* dialog = askExport();
+    ASSERT_NE(dialog, nullptr);
     QTemporaryDir out;
     const QString target = out.filePath(u"joined.mkv"_s);
-    fileDialog()->selectFile(target);
-    static_cast<QDialog*>(fileDialog())->accept();
+    dialog->selectFile(target);
+    static_cast<QDialog*>(dialog)->accept();
 
     // Opened as the file was chosen; it goes with the window.
     const QPointer<QDialog> progress = w->findChild<QDialog*>(u"Export_Progress"_s);
@@ -197,18 +201,14 @@ TEST_F(ExportTest, ClosingDuringAnExportAsksAndYesStopsItWithNothingWritten)
             ticked.append(i + 1);
         }
         list(entries, ticked);
-        QAction* action = openMenu();
-        ASSERT_NE(action, nullptr);
-        action->trigger();
-        closeMenu();
-        ASSERT_TRUE(
-            QTest::qWaitFor([this] { return fileDialog() != nullptr && fileDialog()->isVisible(); }, Bound));
+        QFileDialog* dialog = askExport();
+        ASSERT_NE(dialog, nullptr);
         QTemporaryDir out;
         const QString target = out.filePath(u"joined.mkv"_s);
-        fileDialog()->selectFile(target);
+        dialog->selectFile(target);
         w.messages->answers = {stop};
         // At once, as the export starts: it cannot have ended before the answer comes.
-        static_cast<QDialog*>(fileDialog())->accept();
+        static_cast<QDialog*>(dialog)->accept();
         const QPointer<QDialog> progress = w->findChild<QDialog*>(u"Export_Progress"_s);
         if (const QDialog* shown = progress.data()) {
             EXPECT_FALSE(shown->isModal()) << "a modal dialog keeps the window from hearing its close";
