@@ -50,17 +50,21 @@ def check_compose(text):
         check("file" in compose.get("secrets", {}).get(name, {}), f"compose: secret {name} names no file")
 
 
-# Kubernetes names the body of each object by this key.
-BODY = "spec"
+def body_of(obj):
+    """The one key of a Kubernetes object beside its type and name: what the object asks for."""
+    rest = [v for k, v in obj.items() if k not in ("apiVersion", "kind", "metadata")]
+    kind = obj.get("kind", "object")
+    check(len(rest) == 1, f"{kind}: {len(rest)} bodies beside apiVersion, kind and metadata")
+    return rest[0] if rest else {}
 
 
 def pod_of(cronjob):
-    cron = cronjob[BODY]
+    cron = body_of(cronjob)
     check(cronjob.get("apiVersion") == "batch/v1", "cronjob: apiVersion is not batch/v1")
     check(len(str(cron.get("schedule", "")).split()) == 5, f"cronjob: schedule {cron.get('schedule')!r}")
     # Two runs of one download folder at once would only wait for its lock.
     check(cron.get("concurrencyPolicy") == "Forbid", "cronjob: concurrencyPolicy is not Forbid")
-    pod = cron["jobTemplate"][BODY]["template"][BODY]
+    pod = body_of(body_of(cron["jobTemplate"])["template"])
     check(pod.get("restartPolicy") in ("Never", "OnFailure"), f"cronjob: restartPolicy {pod.get('restartPolicy')}")
     check(pod.get("securityContext", {}).get("runAsUser") == 10001, "cronjob: not the image's account 10001")
     return pod
